@@ -358,6 +358,24 @@ TEST_F(PdfWriterTest, RefusedFaceIsListedAndItsRunsUseTheRomanBodyFont) {
     EXPECT_EQ(fonts.find("Italic"), std::string::npos) << fonts;  // unused fonts are not written
 }
 
+TEST_F(PdfWriterTest, StylesSharingAFaceFileEmbedItOnce) {
+    std::vector<FaceFile> list = files_;
+    list.push_back({kChapter, files_[0].bytes});
+    PdfAssets a = pdf_fonts(396, 612, list);
+    EXPECT_EQ(a.fonts.at(kChapter), a.fonts.at(kRoman));
+    Page page;
+    page.runs.push_back(line("Body text", 60, 100));
+    GlyphRun heading = line("Heading", 60, 130);
+    heading.style = kChapter;
+    page.runs.push_back(heading);
+    const std::string fonts = run("pdffonts '" + write(a, {page}) + "'").text;
+    std::size_t rows = 0;
+    for (std::size_t at = fonts.find("CID TrueType"); at != std::string::npos; at = fonts.find("CID TrueType", at + 1)) {
+        ++rows;
+    }
+    EXPECT_EQ(rows, 1u) << fonts;
+}
+
 TEST_F(PdfWriterTest, FallbackStyleWithoutARomanBodyFace) {
     PdfAssets italic_only = pdf_fonts(396, 612, {files_[1]});
     EXPECT_EQ(italic_only.fallback_style, kItalic);

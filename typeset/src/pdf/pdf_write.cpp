@@ -1,4 +1,5 @@
 // pdf_fonts, add_pdf_picture and write_pdf: the laid-out pages drawn as PDF content streams.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <new>
@@ -580,7 +581,17 @@ Result<std::vector<std::uint8_t>> write_document(const PdfAssets& assets, const 
 PdfAssets pdf_fonts(double page_width, double page_height, const std::vector<FaceFile>& faces) {
     PdfAssets assets;
     for (const FaceFile& face : faces) {
-        if (auto font = pdf::load_font(face.bytes)) {
+        // Roles often share a family's file; one font then serves them all and is embedded once.
+        std::shared_ptr<const PdfFont> font;
+        for (const auto& [style, existing] : assets.fonts) {
+            if (existing->bytes.size() == face.bytes.size() &&
+                std::equal(existing->bytes.begin(), existing->bytes.end(), face.bytes.begin())) {
+                font = existing;
+                break;
+            }
+        }
+        if (!font) font = pdf::load_font(face.bytes);
+        if (font) {
             assets.fonts[face.style] = std::move(font);
         } else {
             assets.unembedded.push_back(face.style);
