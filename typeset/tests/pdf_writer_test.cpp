@@ -60,7 +60,9 @@ protected:
                   {kItalic, read_bytes(font_path("eb-garamond-400-italic.ttf"))}};
         for (const auto& f : files_) ASSERT_TRUE(add_face(faces_, f.style, f.bytes));
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override {
+        if (!std::getenv("TS_KEEP")) fs::remove_all(dir_);  // TS_KEEP leaves the files for a look
+    }
 
     PdfAssets assets(double width = 396, double height = 612) { return pdf_fonts(width, height, files_); }
 
@@ -374,6 +376,29 @@ TEST_F(PdfWriterTest, StylesSharingAFaceFileEmbedItOnce) {
         ++rows;
     }
     EXPECT_EQ(rows, 1u) << fonts;
+}
+
+TEST_F(PdfWriterTest, PostScriptOutlinedFaceIsEmbeddedAsASubset) {
+    const fs::path otf = "/usr/share/fonts/opentype/urw-base35/URWBookman-Light.otf";
+    if (!fs::exists(otf)) GTEST_SKIP() << "no CFF face on this machine";
+    const std::vector<FaceFile> list{{kRoman, read_bytes(otf)}};
+    FaceSet faces(11);
+    ASSERT_TRUE(add_face(faces, kRoman, list[0].bytes));
+    PdfAssets a = pdf_fonts(396, 612, list);
+    ASSERT_TRUE(a.unembedded.empty());
+    Page page;
+    page.runs.push_back(pdf_sample::glyph_run(faces, "Bookman in outline", kRoman, 24, 40, 100));
+    const std::string path = write(a, {page});
+    const std::string fonts = run("pdffonts '" + path + "'").text;
+    EXPECT_NE(fonts.find("+URWBookman-Light"), std::string::npos) << fonts;
+    EXPECT_NE(fonts.find("CID Type 0C (OT)  Identity-H       yes yes yes"), std::string::npos) << fonts;
+    EXPECT_NE(squeeze(text_of(path)).find("Bookman in outline"), std::string::npos);
+    const Raster r = render(path, dir_);
+    int ink = 0;
+    for (int y = 80; y < 105; ++y) {
+        for (int x = 40; x < 250; ++x) ink += r.at(x, y) < 128;
+    }
+    EXPECT_GT(ink, 300);  // the glyphs are drawn, not blank boxes of a missing outline
 }
 
 TEST_F(PdfWriterTest, FallbackStyleWithoutARomanBodyFace) {

@@ -17,10 +17,12 @@ namespace pdf {
 
 namespace {
 
-// Tables a reader needs to draw a TrueType subset through a CIDFont.
-constexpr hb_tag_t kRequiredTables[] = {HB_TAG('g', 'l', 'y', 'f'), HB_TAG('l', 'o', 'c', 'a'),
-                                        HB_TAG('h', 'e', 'a', 'd'), HB_TAG('h', 'h', 'e', 'a'),
+// Tables a reader needs to draw a subset through a CIDFont, besides the outlines.
+constexpr hb_tag_t kRequiredTables[] = {HB_TAG('h', 'e', 'a', 'd'), HB_TAG('h', 'h', 'e', 'a'),
                                         HB_TAG('h', 'm', 't', 'x'), HB_TAG('m', 'a', 'x', 'p')};
+constexpr hb_tag_t kGlyf = HB_TAG('g', 'l', 'y', 'f');
+constexpr hb_tag_t kLoca = HB_TAG('l', 'o', 'c', 'a');
+constexpr hb_tag_t kCff = HB_TAG('C', 'F', 'F', ' ');
 
 // Layout tables are of no use to a reader: the glyphs arrive already shaped. Dropping them also keeps
 // the subsetter from pulling in every glyph a substitution could reach.
@@ -37,6 +39,67 @@ bool has_table(hb_face_t* face, hb_tag_t tag) {
     const bool present = hb_blob_get_length(blob) > 0;
     hb_blob_destroy(blob);
     return present;
+}
+
+// A CID-keyed CFF (its top DICT has the ROS operator) numbers its glyphs through its charset, so a
+// reader would not find the shaper's glyph ids in it. Anything unreadable counts as CID-keyed.
+bool cff_is_cid_keyed(hb_face_t* face) {
+    hb_blob_t* blob = hb_face_reference_table(face, kCff);
+    unsigned length = 0;
+    const auto* d = reinterpret_cast<const unsigned char*>(hb_blob_get_data(blob, &length));
+    bool cid_keyed = true;
+    auto index_end = [&](std::size_t at, std::size_t& data_start, std::size_t& first_end) -> std::size_t {
+        if (at + 2 > length) return 0;
+        const std::size_t count = (std::size_t(d[at]) << 8) | d[at + 1];
+        if (count == 0) {
+            data_start = first_end = at + 2;
+            return at + 2;
+        }
+        if (at + 3 > length) return 0;
+        const unsigned off_size = d[at + 2];
+        if (off_size < 1 || off_size > 4 || at + 3 + (count + 1) * off_size > length) return 0;
+        auto offset = [&](std::size_t i) {
+            std::size_t v = 0;
+            for (unsigned k = 0; k < off_size; ++k) v = (v << 8) | d[at + 3 + i * off_size + k];
+            return v;
+        };
+        data_start = at + 3 + (count + 1) * off_size - 1;
+        first_end = data_start + offset(1);
+        const std::size_t end = data_start + offset(count);
+        return end <= length ? end : 0;
+    };
+    if (length >= 4) {
+        std::size_t data = 0, first = 0;
+        const std::size_t names_end = index_end(d[2], data, first);
+        std::size_t top = 0, top_end = 0;
+        if (names_end && index_end(names_end, top, top_end) && top_end <= length) {
+            cid_keyed = false;
+            // Walk the operands and operators of the first top DICT looking for 12 30.
+            for (std::size_t i = top + 1; i < top_end;) {
+                const unsigned char b = d[i];
+                if (b == 12) {
+                    if (i + 1 < top_end && d[i + 1] == 30) cid_keyed = true;
+                    i += 2;
+                } else if (b <= 21) {
+                    i += 1;
+                } else if (b == 28) {
+                    i += 3;
+                } else if (b == 29) {
+                    i += 5;
+                } else if (b == 30) {
+                    ++i;
+                    while (i < top_end && (d[i] & 0x0F) != 0x0F && (d[i] >> 4) != 0x0F) ++i;
+                    ++i;
+                } else if (b >= 247 && b <= 254) {
+                    i += 2;
+                } else {
+                    i += 1;
+                }
+            }
+        }
+    }
+    hb_blob_destroy(blob);
+    return cid_keyed;
 }
 
 std::string postscript_name(hb_face_t* face) {
@@ -158,6 +221,10 @@ std::shared_ptr<const PdfFont> load_font(std::span<const std::uint8_t> bytes) {
     for (hb_tag_t t : kRequiredTables) {
         if (!has_table(font->face, t)) return nullptr;
     }
+    if (!(has_table(font->face, kGlyf) && has_table(font->face, kLoca))) {
+        if (!has_table(font->face, kCff) || cff_is_cid_keyed(font->face)) return nullptr;
+        font->cff = true;
+    }
     font->postscript_name = postscript_name(font->face);
     return font;
 }
@@ -188,7 +255,7 @@ void write_font(PdfFile& file, Deflater& deflater, const FontUse& use) {
     const int program_obj = file.reserve();
     const std::string program = subset_program(font, gids);
     std::string packed;
-    std::string dict = "/Length1 " + std::to_string(program.size());
+    std::string dict = font.cff ? "/Subtype/OpenType" : "/Length1 " + std::to_string(program.size());
     if (deflater.compress(program, packed)) {
         file.stream(program_obj, dict, packed, true);
     } else {
@@ -226,7 +293,7 @@ void write_font(PdfFile& file, Deflater& deflater, const FontUse& use) {
     put_num(out, descender * per_unit, 0);
     out.append("/CapHeight ");
     put_num(out, cap_height * per_unit, 0);
-    out.append("/StemV 80/FontFile2 ");
+    out.append(font.cff ? "/StemV 80/FontFile3 " : "/StemV 80/FontFile2 ");
     put_int(out, program_obj);
     out.append(" 0 R>>");
     file.end();
@@ -234,11 +301,12 @@ void write_font(PdfFile& file, Deflater& deflater, const FontUse& use) {
     // Descendant CIDFont with the widths of the glyphs drawn.
     const int cid_obj = file.reserve();
     std::string& cid = file.begin(cid_obj);
-    cid.append("<</Type/Font/Subtype/CIDFontType2/BaseFont");
+    cid.append(font.cff ? "<</Type/Font/Subtype/CIDFontType0/BaseFont" : "<</Type/Font/Subtype/CIDFontType2/BaseFont");
     put_name(cid, base);
     cid.append("/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor ");
     put_int(cid, descriptor_obj);
-    cid.append(" 0 R/CIDToGIDMap/Identity/DW 0/W[");
+    // A CFF outline that is not CID-keyed is addressed by glyph index directly.
+    cid.append(font.cff ? " 0 R/DW 0/W[" : " 0 R/CIDToGIDMap/Identity/DW 0/W[");
     for (std::size_t i = 0; i < gids.size();) {
         std::size_t j = i + 1;
         while (j < gids.size() && gids[j] == gids[j - 1] + 1) ++j;

@@ -20,6 +20,7 @@ struct PdfFont {
     hb_face_t* face = nullptr;
     unsigned upem = 1000;
     unsigned glyph_count = 0;
+    bool cff = false;  // PostScript outlines (CFF) rather than TrueType ones
     std::string postscript_name;
 
     PdfFont() = default;
@@ -30,7 +31,8 @@ struct PdfFont {
 
 namespace pdf {
 
-// Makes a font of a face file, or nothing when the bytes are not a TrueType face the writer embeds.
+// Makes a font of a face file, or nothing when the bytes are not a face the writer can embed: TrueType
+// outlines, or CFF outlines addressed by glyph index.
 std::shared_ptr<const PdfFont> load_font(std::span<const std::uint8_t> bytes);
 
 // What one document uses of one font: the glyphs drawn and, per glyph, the text it stands for in the
