@@ -600,7 +600,7 @@ Result<std::vector<std::uint8_t>> write_document(const PdfAssets& assets, const 
     catalog.append(" 0 R>>");
     file.end();
 
-    return file.finish(catalog_obj, info_obj);
+    return file.finish(catalog_obj, info_obj, deflater);
 }
 
 }  // namespace
