@@ -26,13 +26,11 @@ void put_num(std::string& out, double v, int decimals) {
         out.push_back('0');
         return;
     }
+    // Readers keep whole numbers in 32 bits; only absurd input comes near, and it is clamped.
+    constexpr double kLimit = 1.0e9;
+    v = std::clamp(v, -kLimit, kLimit);
     const double scale = kPow10[decimals];
     const double scaled = std::round(v * scale);
-    // Numbers beyond what a reader takes as a real are clamped; they only arise from absurd input.
-    if (std::fabs(scaled) > 9.0e15) {
-        put_num(out, v < 0 ? -32767.0 : 32767.0, 0);
-        return;
-    }
     long long units = static_cast<long long>(scaled);
     if (units == 0) {
         out.push_back('0');
