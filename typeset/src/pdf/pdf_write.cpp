@@ -448,8 +448,9 @@ Result<std::vector<std::uint8_t>> write_document(const PdfAssets& assets, const 
         for (const OrnamentPlacement& o : page.ornaments) draw_ornament(content, o, box_h);
 
         for (const OutlineRect& f : page.outlines) {
-            if (!finite(f.x, f.y, f.width, f.height) || !std::isfinite(f.lineWidth) || f.lineWidth <= 0) continue;
+            if (!finite(f.x, f.y, f.width, f.height) || !std::isfinite(f.lineWidth) || f.lineWidth < 0) continue;
             // Default joins and caps: mitre joins (limit 10), butt caps, no dashes; centred on the edges.
+            // A width of 0 is the thinnest line the device can show.
             content.append("q 0 G ");
             put_num(content, f.lineWidth);
             content.append(" w ");
