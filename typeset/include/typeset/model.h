@@ -1,0 +1,244 @@
+// The print document model: the manuscript and the print style as the interface sends them, read from
+// JSON text into plain records with every default filled in.
+//
+// C++ fields are the JSON keys in snake_case (`wordCount` is `word_count`); `break` of a run is
+// `line_break`. Fields stand in declaration order, which is also the order of each record's array form.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "typeset/result.h"
+
+namespace typeset {
+
+// ---------------------------------------------------------------------------------------------
+// Print style
+
+struct Margins {
+    double inside = 0.75;
+    double outside = 0.5;
+    double top = 0.75;
+    double bottom = 0.6;
+};
+
+struct PageSetup {
+    std::string trim_id = "6x9";
+    Margins margins;
+    bool bleed = false;
+    bool auto_gutter = true;
+};
+
+// The defaults here are those of a `chapterArt` object that is present; an absent `chapterArt` has an
+// empty placement (see PrintStyle).
+struct ChapterArt {
+    std::string file;
+    std::string placement = "none";
+};
+
+struct ChapterVerso {
+    std::string file;
+    std::string placement;
+    std::string when;
+};
+
+struct ChapterFrame {
+    std::string style = "none";
+    double weight = 0.6;
+    std::string corner;
+};
+
+struct CustomOrnament {
+    std::string file;
+    double width_em = 8.0;
+};
+
+struct CustomOrnaments {
+    CustomOrnament scene;
+    CustomOrnament chapter;
+    CustomOrnament part;
+};
+
+struct BodyStyle {
+    std::string font_id = "garamond";
+};
+
+struct ChapterStyle {
+    std::string font_id = "garamond";
+    double size_em = 1.67;
+    std::string case_ = "smallcaps";  // JSON key `case`
+    std::string align = "center";
+    double space_above_pct = 18.0;
+    std::string ornament = "fleuron";
+    std::string ornament_position = "below";
+    std::string drop_cap = "sunken";
+    double opener_gap_em = 2.0;
+    std::uint64_t drop_cap_lines = 3;
+    std::string drop_cap_font_id = "garamond";
+};
+
+struct PartStyle {
+    std::string font_id = "garamond";
+    double size_em = 2.33;
+    std::string case_ = "smallcaps";  // JSON key `case`
+    double space_above_pct = 30.0;
+    std::string ornament = "none";
+};
+
+struct TitlePageStyle {
+    std::string font_id = "garamond";
+    double title_size_em = 2.83;
+    std::string case_ = "title";  // JSON key `case`
+    double space_above_pct = 25.0;
+};
+
+struct SceneBreakStyle {
+    std::string ornament = "fleuron";
+    double gap_em = 1.2;
+};
+
+struct Look {
+    bool smart_punctuation = true;
+    BodyStyle body;
+    ChapterStyle chapter;
+    PartStyle part;
+    TitlePageStyle title_page;
+    SceneBreakStyle scene_break;
+};
+
+struct PrintStyle {
+    PageSetup page;
+    double body_pt = 11.0;
+    double leading = 1.5;
+    bool justified = true;
+    bool fill_pages = false;
+    bool hyphenate = true;
+    double indent_em = 1.2;
+    std::string running_head = "author-title";
+    ChapterArt chapter_art{"", ""};  // absent: placement empty, unlike a present record
+    ChapterVerso chapter_verso;
+    ChapterFrame chapter_frame;
+    CustomOrnaments custom_ornaments;
+    bool contents = false;
+    std::string contents_entry = "both";
+    double chapter_ornament_scale = 1.0;
+    double scene_ornament_scale = 1.0;
+    double part_ornament_scale = 1.0;
+    std::string folio = "bottom-centre";
+    bool drop_folio = true;
+    bool chapters_recto = true;
+    double chapter_sink = 22.0;
+    Look look;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Manuscript
+
+// One stretch of inline text with one set of marks.
+struct Run {
+    std::string text;
+    bool bold = false;
+    bool italic = false;
+    bool strike = false;
+    bool line_break = false;  // JSON key `break`: a forced line break, sent with empty text
+    std::optional<std::string> href;
+};
+
+using RunList = std::vector<Run>;
+
+enum class Align { Center, Right };
+
+struct QuoteParagraph {
+    RunList runs;
+    std::optional<Align> align;
+};
+
+// Per-chapter replacements of print-style settings; each present field replaces the style's own.
+struct ChapterOverrides {
+    std::optional<ChapterArt> art;
+    std::optional<ChapterVerso> verso;
+    std::optional<std::string> ornament;
+    std::optional<std::string> scene_ornament;
+    std::optional<std::string> drop_cap;
+    std::optional<std::uint64_t> drop_cap_lines;
+};
+
+// One block of the book, tagged in JSON by its `type` ("titlePage", "partBreak", ...).
+struct Block {
+    struct TitlePage {
+        std::string title;
+        std::string author;
+    };
+    struct PartBreak {
+        std::string text;
+    };
+    struct MatterBreak {
+        std::string title;
+        std::optional<std::string> kind;
+    };
+    struct ChapterBreak {
+        std::string id;
+        std::string heading;
+        std::string subheading;
+        std::optional<ChapterOverrides> overrides;
+    };
+    struct SceneBreak {
+        std::string text;
+    };
+    struct Paragraph {
+        RunList runs;
+        std::optional<Align> align;
+    };
+    struct Heading {
+        std::uint8_t level = 0;
+        RunList runs;
+    };
+    struct Quote {
+        std::vector<QuoteParagraph> paragraphs;
+    };
+    struct Verse {
+        std::vector<RunList> lines;
+    };
+    struct List {
+        bool ordered = false;
+        std::vector<RunList> items;
+    };
+    struct Image {
+        std::string name;
+        std::string alt;
+        std::string placement;
+    };
+
+    using Value = std::variant<TitlePage, PartBreak, MatterBreak, ChapterBreak, SceneBreak, Paragraph,
+                               Heading, Quote, Verse, List, Image>;
+    Value value;
+};
+
+struct Document {
+    std::string title;
+    std::string author;
+    std::vector<Block> blocks;
+    std::uint64_t word_count = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Entry functions
+
+// Reads a manuscript. The error text is the reader's message followed by " at line L column C".
+Result<Document> parse_document(std::string_view json);
+
+// Reads a print style; every field the text leaves out takes its default.
+Result<PrintStyle> parse_print_style(std::string_view json);
+
+// The print style of one chapter: a copy of `style` with the chapter's overrides in place.
+PrintStyle apply_chapter_overrides(const PrintStyle& style, const std::optional<ChapterOverrides>& overrides);
+
+// Compact JSON of a record with every field present (absent options as null), keys as in the input.
+std::string to_json(const Document& document);
+std::string to_json(const PrintStyle& style);
+
+}  // namespace typeset
