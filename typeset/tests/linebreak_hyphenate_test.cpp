@@ -45,6 +45,19 @@ TEST(Hyphenation, PointsFollowThePatternTable) {
     EXPECT_GT(cases, 20);
 }
 
+TEST(Hyphenation, VeryLongWordsKeepTheMinimums) {
+    const Hyphenator patterns = Hyphenator::english();
+    std::string word;
+    for (int i = 0; i < 2000; ++i) word += "hyphenation";
+    const auto points = patterns.points(word);
+    ASSERT_FALSE(points.empty());
+    EXPECT_GE(points.front(), 2u);
+    EXPECT_LE(points.back(), word.size() - 3);
+    // Letters beyond the Basic Multilingual Plane are one character each, like any other.
+    const std::string astral = "\xF0\x9D\x90\x80\xF0\x9D\x90\x81\xF0\x9D\x90\x82\xF0\x9D\x90\x83\xF0\x9D\x90\x84";
+    for (std::size_t p : patterns.points(astral)) EXPECT_EQ(p, 2u);  // five letters: only 2|3
+}
+
 TEST(Hyphenation, WithoutPatternsFindsNothing) {
     EXPECT_TRUE(Hyphenator().points("hyphenation").empty());
     EXPECT_FALSE(Hyphenator().loaded());
