@@ -718,7 +718,7 @@ void Reader::read_tree(Tree& tree, std::string_view key) {
         }
         case '[': {
             enter();
-            std::uint32_t count = 0;
+            std::size_t count = 0;
             while (next_element()) {
                 read_tree(tree);
                 ++count;
@@ -730,7 +730,7 @@ void Reader::read_tree(Tree& tree, std::string_view key) {
         }
         case '{': {
             enter();
-            std::uint32_t count = 0;
+            std::size_t count = 0;
             std::string_view k;
             while (next_key(k)) {
                 k = keep(tree, k);
@@ -755,7 +755,7 @@ void Reader::read_tree(Tree& tree, std::string_view key) {
         }
     }
     tree.nodes[index].kind = kind;
-    tree.nodes[index].end = static_cast<std::uint32_t>(tree.nodes.size());
+    tree.nodes[index].end = tree.nodes.size();
 }
 
 void Reader::finish() {
