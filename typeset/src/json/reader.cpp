@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace typeset::json {
@@ -115,11 +116,30 @@ std::string found_unsigned(std::uint64_t v) { return "integer `" + std::to_strin
 std::string found_signed(std::int64_t v) { return "integer `" + std::to_string(v) + "`"; }
 
 std::string found_float(double v) {
-    // Plain decimal digits, the shortest that read back the same, with a decimal point always shown.
-    char buf[400];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-    std::string s = ec == std::errc() ? std::string(buf, end) : std::to_string(v);
-    if (std::isfinite(v) && s.find('.') == std::string::npos) s += ".0";
+    // The shortest digits that read back the same, written out without an exponent, and always with a
+    // decimal point.
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    std::string sci = ec == std::errc() ? std::string(buf, end) : std::string("0e0");
+    std::string s;
+    std::size_t i = 0;
+    if (sci[0] == '-') {
+        s += '-';
+        i = 1;
+    }
+    std::size_t e = sci.find('e');
+    std::string digits;
+    for (std::size_t k = i; k < e; ++k)
+        if (sci[k] != '.') digits += sci[k];
+    int exponent = std::atoi(sci.c_str() + e + 1);
+    int point = exponent + 1;  // digits before the decimal point
+    if (point <= 0) {
+        s += "0." + std::string(std::size_t(-point), '0') + digits;
+    } else if (std::size_t(point) >= digits.size()) {
+        s += digits + std::string(std::size_t(point) - digits.size(), '0') + ".0";
+    } else {
+        s += digits.substr(0, std::size_t(point)) + "." + digits.substr(std::size_t(point));
+    }
     return "floating point `" + s + "`";
 }
 
@@ -623,6 +643,8 @@ void Reader::skip_number() {
     }
 }
 
+// Reads over a value that no record wants. Its refusals are those of a reader that only checks the
+// value is well formed: a comma before a closing bracket is met as a missing value or key.
 void Reader::skip_value() {
     int c = skip_blanks();
     switch (c) {
@@ -632,25 +654,42 @@ void Reader::skip_value() {
         case 'f': ++pos_; parse_ident("alse"); return;
         case '-': ++pos_; skip_number(); return;
         case '"': ++pos_; skip_string(); return;
-        case '[': {
-            enter();
-            while (next_element()) skip_value();
-            close(Form::Array);
-            return;
-        }
-        case '{': {
-            enter();
-            std::string_view key;
-            while (next_key(key)) {
-                colon();
-                skip_value();
-            }
-            close(Form::Object);
-            return;
-        }
+        case '[':
+        case '{': break;
         default:
             if (!is_digit(c)) refuse_ahead("expected value");
             skip_number();
+            return;
+    }
+    const bool object = c == '{';
+    const char closer = object ? '}' : ']';
+    enter();
+    bool accept_comma = false;
+    for (;;) {
+        c = skip_blanks();
+        if (c == closer) {
+            ++pos_;
+            first_.pop_back();
+            return;
+        }
+        if (c < 0) refuse_ahead(object ? kEofObject : kEofList);
+        if (accept_comma) {
+            if (c != ',') refuse_ahead(object ? "expected `,` or `}`" : "expected `,` or `]`");
+            ++pos_;
+        }
+        if (object) {
+            c = skip_blanks();
+            if (c < 0) refuse_ahead(kEofObject);
+            if (c != '"') refuse_ahead("key must be a string");
+            ++pos_;
+            skip_string();
+            c = skip_blanks();
+            if (c < 0) refuse_ahead(kEofObject);
+            if (c != ':') refuse_ahead("expected `:`");
+            ++pos_;
+        }
+        skip_value();
+        accept_comma = true;
     }
 }
 
@@ -679,7 +718,7 @@ void Reader::read_tree(Tree& tree, std::string_view key) {
         }
         case '[': {
             enter();
-            std::uint32_t count = 0;
+            std::size_t count = 0;
             while (next_element()) {
                 read_tree(tree);
                 ++count;
@@ -691,7 +730,7 @@ void Reader::read_tree(Tree& tree, std::string_view key) {
         }
         case '{': {
             enter();
-            std::uint32_t count = 0;
+            std::size_t count = 0;
             std::string_view k;
             while (next_key(k)) {
                 k = keep(tree, k);
@@ -716,7 +755,7 @@ void Reader::read_tree(Tree& tree, std::string_view key) {
         }
     }
     tree.nodes[index].kind = kind;
-    tree.nodes[index].end = static_cast<std::uint32_t>(tree.nodes.size());
+    tree.nodes[index].end = tree.nodes.size();
 }
 
 void Reader::finish() {
