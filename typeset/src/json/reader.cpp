@@ -293,8 +293,20 @@ Number Reader::parse_float_tail(bool positive, std::size_t start) {
         if (!is_digit(text_[pos_++])) refuse_here(kInvalidNumber);
         exponent = text_[pos_ - 1] - '0';
         while (is_digit(peek())) {
-            if (exponent < 100000000) exponent = exponent * 10 + (text_[pos_] - '0');
-            ++pos_;
+            int digit = text_[pos_++] - '0';
+            if (exponent > (INT32_MAX - digit) / 10) {
+                // An exponent beyond 32 bits: a zero or a shrinking number is zero, a growing one is
+                // refused at the digit that overflows.
+                std::string_view mantissa = text_.substr(start, pos_ - start);
+                bool zero = mantissa.find_first_of("123456789") >= mantissa.find_first_of("eE");
+                if (!zero && !negative_exponent) refuse_here("number out of range");
+                while (is_digit(peek())) ++pos_;
+                Number n;
+                n.kind = Number::Float;
+                n.f = positive ? 0.0 : -0.0;
+                return n;
+            }
+            exponent = exponent * 10 + digit;
         }
     }
     std::string_view digits = text_.substr(start, pos_ - start);
