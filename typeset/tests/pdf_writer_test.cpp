@@ -308,6 +308,33 @@ TEST_F(PdfWriterTest, DrawsAtPagePositionsWithFramesCentredOnTheirEdges) {
     EXPECT_EQ(r.at(272, 30), 255);
 }
 
+TEST_F(PdfWriterTest, GlyphsAreDrawnWithTheirOwnOutlines) {
+    // A full stop only inks near its baseline and an l rises well above it: drawn from the wrong glyph
+    // outline, the ink would land elsewhere.
+    Page page;
+    page.runs.push_back(line(".", 50, 100, kRoman, 40));
+    page.runs.push_back(line("l", 150, 100, kRoman, 40));
+    const Raster r = render(write(assets(300, 200), {page}), dir_);
+    auto ink_rows = [&](int x0, int x1) {
+        int top = 1000, bottom = -1;
+        for (int y = 0; y < r.height; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                if (r.at(x, y) < 128) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+        return std::pair(top, bottom);
+    };
+    const auto [stop_top, stop_bottom] = ink_rows(45, 120);
+    const auto [ell_top, ell_bottom] = ink_rows(145, 220);
+    EXPECT_GE(stop_top, 92);  // within 0.2 em above the baseline
+    EXPECT_LE(stop_bottom, 101);
+    EXPECT_LE(ell_top, 76);   // at least 0.6 em above it
+    EXPECT_LE(ell_bottom, 101);
+}
+
 TEST_F(PdfWriterTest, RulesLieOverPicturesAndUnusablePlacementsAreSkipped) {
     PdfAssets a = assets(300, 400);
     ASSERT_TRUE(add_pdf_picture(a, "photo.jpg", pdf_sample::jpeg(32, 32)));
