@@ -8,6 +8,7 @@
 #include "pdf/pdf_font.hh"
 #include "pdf/pdf_out.hh"
 #include "pdf/pdf_picture.hh"
+#include "pdf/pdf_text.hh"
 #include "typeset/pdf.h"
 
 namespace typeset {
@@ -19,16 +20,6 @@ using pdf::put_num;
 
 // Content streams are most of the file; level 6 trades a little speed for a clearly smaller book.
 constexpr int kContentDeflateLevel = 6;
-// Texts longer than this stand for a whole cluster run rather than one glyph, so they stay out of the
-// ToUnicode map and travel as ActualText where they occur.
-constexpr std::size_t kMaxMappedText = 32;
-// Glyph positions are written in tenths of a thousandth of the em, and the reader's pen never strays
-// more than half a thousandth of the em (0.0055 pt at 11 pt) from the layout's position.
-constexpr double kAdjustUnits = 1.0;
-constexpr int kAdjustDecimals = 0;
-constexpr double kDriftTolerance = 0.5;
-
-double round_to(double v, double units) { return std::round(v * units) / units; }
 
 // "666.0", "0.5": the shortest form that reads back as the same double, with ".0" on whole numbers.
 std::string shortest(double v) {
@@ -46,232 +37,16 @@ bool usable_size(double v) {
     return std::isfinite(f) && f > 0;
 }
 
-// The text one glyph stands for: from its cluster to the next glyph's cluster, never backwards.
-std::string_view glyph_text(const GlyphRun& run, std::size_t i) {
-    const std::size_t length = run.text.size();
-    const std::size_t start = i < run.clusters.size() ? std::min<std::size_t>(run.clusters[i], length) : 0;
-    std::size_t end = i + 1 < run.clusters.size() ? std::min<std::size_t>(run.clusters[i + 1], length) : length;
-    if (end < start) end = start;
-    return std::string_view(run.text).substr(start, end - start);
-}
-
-std::size_t glyph_count(const GlyphRun& run) { return std::min(run.glyphs.size(), run.advances.size()); }
-
 bool finite(double a, double b, double c = 0, double d = 0) {
     return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
 }
 
-// The fonts one document draws with, in order of first use.
-struct FontTable {
-    std::vector<pdf::FontUse> uses;
-
-    int index_of(const PdfFont* font) {
-        for (std::size_t i = 0; i < uses.size(); ++i) {
-            if (uses[i].font == font) return static_cast<int>(i);
-        }
-        pdf::FontUse use;
-        use.font = font;
-        use.used.assign(font->glyph_count, false);
-        use.code.assign(font->glyph_count, 0);
-        use.unicode.assign(font->glyph_count, std::string());
-        use.votes.assign(font->glyph_count, 0);
-        uses.push_back(std::move(use));
-        return static_cast<int>(uses.size() - 1);
-    }
-};
-
+// The font of the run's style, else of the fallback style; nothing when neither has one.
 const PdfFont* font_of(const PdfAssets& assets, const Style& style) {
     auto it = assets.fonts.find(style);
     if (it == assets.fonts.end()) it = assets.fonts.find(assets.fallback_style);
     return it == assets.fonts.end() ? nullptr : it->second.get();
 }
-
-// Every glyph votes for the text it stands for; the text a glyph stands for most often goes into the
-// ToUnicode map, and every other occurrence is marked with ActualText.
-void vote(pdf::FontUse& use, std::uint16_t g, std::string_view text) {
-    if (g >= use.used.size()) return;
-    pdf::use_glyph(use, g);
-    if (text.empty() || text.size() > kMaxMappedText) return;
-    std::string& choice = use.unicode[g];
-    std::uint32_t& count = use.votes[g];
-    if (count == 0) {
-        choice.assign(text);
-        count = 1;
-    } else if (choice == text) {
-        ++count;
-    } else {
-        --count;
-    }
-}
-
-// Writes the text operators of one page, keeping runs of one baseline in one TJ array where it can.
-class TextWriter {
-public:
-    TextWriter(std::string& out, double page_height) : c_(out), page_height_(page_height) {}
-
-    void run(const GlyphRun& run, int font_index, const pdf::FontUse& use) {
-        const std::size_t n = glyph_count(run);
-        if (n == 0 || !finite(run.x, run.y) || !std::isfinite(run.size) || run.size <= 0) return;
-        if (!begun_) {
-            c_.append("BT\n");
-            begun_ = true;
-        }
-        const double size = round_to(run.size, 1000);
-        if (size <= 0) return;
-        if (font_index != font_ || size != size_) {
-            close_array();
-            c_.append("/F");
-            put_int(c_, font_index);
-            c_.push_back(' ');
-            put_num(c_, size);
-            c_.append(" Tf\n");
-            font_ = font_index;
-            size_ = size;
-        }
-        const double x = round_to(run.x, 1000);
-        const double y = round_to(page_height_ - run.y, 1000);
-        // A run that continues the baseline to the right joins the open TJ array through one gap number.
-        const bool continues = positioned_ && y == line_y_ && run.x >= pen_ - 0.5 * size && run.x - pen_ < 100 * size;
-        if (!continues) {
-            close_array();
-            // Lines are reached by moves from the previous line's start: a regular line step is "T*".
-            const double dx = round_to(x - line_x_, 1000);
-            const double dy = round_to(y - line_y_, 1000);
-            if (dx == 0 && leading_ > 0 && dy == -leading_) {
-                c_.append("T*\n");
-            } else {
-                put_num(c_, dx);
-                c_.push_back(' ');
-                put_num(c_, dy);
-                if (dx == 0 && dy < 0) {
-                    c_.append(" TD\n");
-                    leading_ = -dy;
-                } else {
-                    c_.append(" Td\n");
-                }
-            }
-            line_x_ = x;
-            line_y_ = y;
-            pen_ = x;
-            ideal_ = x;
-            positioned_ = true;
-        }
-
-        double target = run.x;
-        std::size_t span_end = 0;
-        bool in_span = false;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (in_span && i == span_end) {
-                close_array();
-                c_.append("EMC\n");
-                in_span = false;
-            }
-            const std::uint16_t g = run.glyphs[i];
-            if (!in_span && !mapped(use, g, glyph_text(run, i))) {
-                std::string actual;
-                span_end = i;
-                while (span_end < n && !mapped(use, run.glyphs[span_end], glyph_text(run, span_end))) {
-                    actual.append(glyph_text(run, span_end));
-                    ++span_end;
-                }
-                close_array();
-                c_.append("/Span<</ActualText");
-                if (actual.empty()) {
-                    c_.append("()");
-                } else {
-                    c_.append("<FEFF");
-                    pdf::put_utf16_hex(c_, pdf::utf8_to_utf16(actual));
-                    c_.push_back('>');
-                }
-                c_.append(">>BDC\n");
-                in_span = true;
-            }
-            // Equal gaps are written as equal numbers, which keeps the stream compressible; the number
-            // is corrected only when rounding has let the pen drift more than the tolerance.
-            double adjust = round_to((target - ideal_) * 1000.0 / size_, kAdjustUnits);
-            if (std::fabs(pen_ + adjust * size_ / 1000.0 - target) * 1000.0 / size_ > kDriftTolerance) {
-                adjust = round_to((target - pen_) * 1000.0 / size_, kAdjustUnits);
-            }
-            if (adjust != 0) {
-                open_array();
-                close_string();
-                put_num(c_, -adjust, kAdjustDecimals);
-                pen_ += adjust * size_ / 1000.0;
-            }
-            glyph(pdf::code_of(use, g));
-            const double width = (g < use.widths.size() ? use.widths[g] : 0.0f) * size_ / 1000.0;
-            pen_ += width;
-            ideal_ = target + width;
-            const double advance = run.advances[i];
-            target += std::isfinite(advance) ? advance : 0.0;
-        }
-        if (in_span) {
-            close_array();
-            c_.append("EMC\n");
-        }
-    }
-
-    void finish() {
-        close_array();
-        if (begun_) c_.append("ET\n");
-    }
-
-private:
-    static bool mapped(const pdf::FontUse& use, std::uint16_t g, std::string_view text) {
-        return g < use.unicode.size() && !text.empty() && use.unicode[g] == text;
-    }
-
-    void open_array() {
-        if (!array_open_) {
-            c_.push_back('[');
-            array_open_ = true;
-        }
-    }
-    void close_string() {
-        if (string_open_) {
-            c_.push_back(')');
-            string_open_ = false;
-        }
-    }
-    void close_array() {
-        close_string();
-        if (array_open_) {
-            c_.append("]TJ\n");
-            array_open_ = false;
-        }
-    }
-    void glyph(std::uint16_t g) {
-        open_array();
-        if (!string_open_) {
-            c_.push_back('(');
-            string_open_ = true;
-        }
-        for (char b : {static_cast<char>(g >> 8), static_cast<char>(g & 0xFF)}) {
-            if (b == '(' || b == ')' || b == '\\') {
-                c_.push_back('\\');
-                c_.push_back(b);
-            } else if (b == '\r') {
-                c_.append("\\r");
-            } else {
-                c_.push_back(b);
-            }
-        }
-    }
-
-    std::string& c_;
-    double page_height_;
-    bool begun_ = false;
-    bool positioned_ = false;
-    bool array_open_ = false;
-    bool string_open_ = false;
-    int font_ = -1;
-    double size_ = 0;
-    double pen_ = 0;     // where the reader's text position is, in points
-    double ideal_ = 0;   // where it would be had every earlier number been exact
-    double line_x_ = 0;  // start of the current text line, as written
-    double line_y_ = 0;  // baseline of the current text line, as written
-    double leading_ = -1;  // the text leading last set; none yet
-};
 
 void put_point(std::string& c, double x, double y) {
     put_num(c, x);
@@ -349,6 +124,174 @@ std::string uri_bytes(std::string_view href) {
     return out;
 }
 
+// What the pages draw with: the fonts and glyphs in use, the pictures placed, and for every run and
+// placement the index of its font or picture (-1: not drawn).
+struct Inventory {
+    pdf::FontTable fonts;
+    std::vector<const PdfPicture*> pictures;
+    std::vector<std::vector<int>> run_fonts;
+    std::vector<std::vector<int>> placement_pictures;
+};
+
+Inventory take_inventory(const PdfAssets& assets, const std::vector<Page>& pages) {
+    Inventory inv;
+    inv.run_fonts.resize(pages.size());
+    inv.placement_pictures.resize(pages.size());
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        for (const GlyphRun& run : pages[p].runs) {
+            const PdfFont* font = font_of(assets, run.style);
+            const int index = font ? inv.fonts.index_of(font) : -1;
+            inv.run_fonts[p].push_back(index);
+            if (index < 0) continue;
+            pdf::FontUse& use = inv.fonts.uses[static_cast<std::size_t>(index)];
+            const std::size_t n = pdf::glyph_count(run);
+            for (std::size_t i = 0; i < n; ++i) pdf::note_glyph(use, run.glyphs[i], pdf::glyph_text(run, i));
+        }
+        for (const PicturePlacement& placement : pages[p].pictures) {
+            auto it = assets.pictures.find(placement.name);
+            int index = -1;
+            if (it != assets.pictures.end()) {
+                auto known = std::find(inv.pictures.begin(), inv.pictures.end(), it->second.get());
+                if (known == inv.pictures.end()) known = inv.pictures.insert(known, it->second.get());
+                index = static_cast<int>(known - inv.pictures.begin());
+            }
+            inv.placement_pictures[p].push_back(index);
+        }
+    }
+    for (pdf::FontUse& use : inv.fonts.uses) {
+        pdf::settle_texts(use);
+        pdf::measure_widths(use);
+    }
+    return inv;
+}
+
+// The content stream of one page, in drawing order: pictures, glyph runs, ornaments, frames, rules.
+void draw_page(std::string& content, const Page& page, std::size_t p, const Inventory& inv, double box_h) {
+    content.clear();
+    content.append("0 g\n");
+
+    for (std::size_t k = 0; k < page.pictures.size(); ++k) {
+        const PicturePlacement& pl = page.pictures[k];
+        const int index = inv.placement_pictures[p][k];
+        if (index < 0 || !finite(pl.x, pl.y) || !finite(pl.width, pl.height) || pl.width <= 0 || pl.height <= 0) {
+            continue;
+        }
+        content.append("q ");
+        put_num(content, pl.width);
+        content.append(" 0 0 ");
+        put_num(content, pl.height);
+        content.push_back(' ');
+        put_point(content, pl.x, box_h - pl.y - pl.height);
+        content.append(" cm /I");
+        put_int(content, index);
+        content.append(" Do Q\n");
+    }
+
+    pdf::TextWriter text(content, box_h);
+    for (std::size_t r = 0; r < page.runs.size(); ++r) {
+        const int index = inv.run_fonts[p][r];
+        if (index >= 0) text.run(page.runs[r], index, inv.fonts.uses[static_cast<std::size_t>(index)]);
+    }
+    text.finish();
+
+    for (const OrnamentPlacement& o : page.ornaments) draw_ornament(content, o, box_h);
+
+    for (const OutlineRect& f : page.outlines) {
+        if (!finite(f.x, f.y, f.width, f.height) || !std::isfinite(f.lineWidth) || f.lineWidth < 0) continue;
+        // Default joins and caps: mitre joins (limit 10), butt caps, no dashes; centred on the edges.
+        // A width of 0 is the thinnest line the device can show.
+        content.append("q 0 G ");
+        put_num(content, f.lineWidth);
+        content.append(" w ");
+        put_rect(content, f.x, f.y, f.width, f.height, box_h);
+        content.append("S Q\n");
+    }
+
+    for (const FilledRect& r : page.rects) {
+        if (!finite(r.x, r.y, r.width, r.height)) continue;
+        put_rect(content, r.x, r.y, r.width, r.height, box_h);
+        content.append("f\n");
+    }
+}
+
+// Link annotations of one page, for its usable rectangles only.
+std::vector<int> write_links(pdf::PdfFile& file, const Page& page, double box_h) {
+    std::vector<int> annots;
+    for (const LinkArea& link : page.links) {
+        const double right = link.x + link.width;
+        const double bottom = link.y + link.height;
+        if (!finite(link.x, link.y, link.width, link.height) || !finite(right, bottom) || link.width < 0 ||
+            link.height < 0) {
+            continue;
+        }
+        const int annot = file.reserve();
+        annots.push_back(annot);
+        std::string& out = file.begin(annot);
+        out.append("<</Type/Annot/Subtype/Link/Rect[");
+        put_point(out, link.x, box_h - bottom);
+        out.push_back(' ');
+        put_point(out, right, box_h - link.y);
+        out.append("]/Border[0 0 0]/A<</Type/Action/S/URI/URI");
+        pdf::put_literal(out, uri_bytes(link.href));
+        out.append(">>>>");
+        file.end();
+    }
+    return annots;
+}
+
+void put_refs(std::string& out, const std::vector<int>& objects) {
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        if (i) out.push_back(' ');
+        put_int(out, objects[i]);
+        out.append(" 0 R");
+    }
+}
+
+void write_picture(pdf::PdfFile& file, int object, const PdfPicture& pic) {
+    const std::string size = "/Width " + std::to_string(pic.width) + "/Height " + std::to_string(pic.height);
+    std::string dict = "/Type/XObject/Subtype/Image" + size + "/BitsPerComponent 8/Interpolate false";
+    if (!pic.alpha.empty()) {
+        const int mask = file.reserve();
+        file.stream(mask,
+                    "/Type/XObject/Subtype/Image" + size + "/ColorSpace/DeviceGray/BitsPerComponent 8/Interpolate false",
+                    pic.alpha, true);
+        dict += "/SMask " + std::to_string(mask) + " 0 R";
+    }
+    dict += "/ColorSpace/" + pic.colour_space;
+    if (pic.invert_cmyk) dict += "/Decode[1 0 1 0 1 0 1 0]";
+    if (pic.jpeg) dict += "/Filter/DCTDecode";
+    file.stream(object, dict, pic.data, !pic.jpeg);
+}
+
+void write_resources(pdf::PdfFile& file, int object, const Inventory& inv, const std::vector<int>& picture_objs) {
+    std::string& res = file.begin(object);
+    res.append("<</ProcSet[/PDF/Text/ImageB/ImageC]");
+    if (!inv.fonts.uses.empty()) {
+        res.append("/Font<<");
+        for (std::size_t i = 0; i < inv.fonts.uses.size(); ++i) {
+            res.append("/F");
+            put_int(res, static_cast<long long>(i));
+            res.push_back(' ');
+            put_int(res, inv.fonts.uses[i].object);
+            res.append(" 0 R");
+        }
+        res.append(">>");
+    }
+    if (!picture_objs.empty()) {
+        res.append("/XObject<<");
+        for (std::size_t k = 0; k < picture_objs.size(); ++k) {
+            res.append("/I");
+            put_int(res, static_cast<long long>(k));
+            res.push_back(' ');
+            put_int(res, picture_objs[k]);
+            res.append(" 0 R");
+        }
+        res.append(">>");
+    }
+    res.append(">>");
+    file.end();
+}
+
 Result<std::vector<std::uint8_t>> write_document(const PdfAssets& assets, const std::vector<Page>& pages,
                                                  const std::string& title, const std::string& author) {
     const double width = assets.page_width;
@@ -360,46 +303,8 @@ Result<std::vector<std::uint8_t>> write_document(const PdfAssets& assets, const 
     const double box_w = static_cast<float>(width);
     const double box_h = static_cast<float>(height);
 
-    // First pass: which fonts and glyphs are drawn, and which text each glyph stands for.
-    FontTable fonts;
-    std::vector<std::vector<int>> run_fonts(pages.size());
-    std::vector<const PdfPicture*> pictures;
-    std::vector<std::vector<int>> placement_pictures(pages.size());
-    for (std::size_t p = 0; p < pages.size(); ++p) {
-        run_fonts[p].reserve(pages[p].runs.size());
-        for (const GlyphRun& run : pages[p].runs) {
-            const PdfFont* font = font_of(assets, run.style);
-            if (!font) {
-                run_fonts[p].push_back(-1);
-                continue;
-            }
-            const int index = fonts.index_of(font);
-            run_fonts[p].push_back(index);
-            pdf::FontUse& use = fonts.uses[static_cast<std::size_t>(index)];
-            const std::size_t n = glyph_count(run);
-            for (std::size_t i = 0; i < n; ++i) vote(use, run.glyphs[i], glyph_text(run, i));
-        }
-        for (const PicturePlacement& placement : pages[p].pictures) {
-            auto it = assets.pictures.find(placement.name);
-            int index = -1;
-            if (it != assets.pictures.end()) {
-                for (std::size_t k = 0; k < pictures.size() && index < 0; ++k) {
-                    if (pictures[k] == it->second.get()) index = static_cast<int>(k);
-                }
-                if (index < 0) {
-                    pictures.push_back(it->second.get());
-                    index = static_cast<int>(pictures.size() - 1);
-                }
-            }
-            placement_pictures[p].push_back(index);
-        }
-    }
-    for (pdf::FontUse& use : fonts.uses) {
-        for (std::size_t g = 0; g < use.votes.size(); ++g) {
-            if (use.votes[g] == 0) use.unicode[g].clear();
-        }
-        pdf::measure_widths(use);
-    }
+    // Which fonts, glyphs and pictures the pages use, and which text each glyph stands for.
+    Inventory inv = take_inventory(assets, pages);
 
     pdf::PdfFile file;
     pdf::Deflater deflater(kContentDeflateLevel);
@@ -408,89 +313,20 @@ Result<std::vector<std::uint8_t>> write_document(const PdfAssets& assets, const 
     const int pages_obj = file.reserve();
     const int info_obj = file.reserve();
     const int resources_obj = file.reserve();
-    for (pdf::FontUse& use : fonts.uses) use.object = file.reserve();
+    for (pdf::FontUse& use : inv.fonts.uses) use.object = file.reserve();
     std::vector<int> picture_objs;
-    for (std::size_t k = 0; k < pictures.size(); ++k) picture_objs.push_back(file.reserve());
+    for (std::size_t k = 0; k < inv.pictures.size(); ++k) picture_objs.push_back(file.reserve());
 
+    // The pages, each with its content stream and link annotations.
     std::vector<int> page_objs;
     std::string content;
     std::string packed;
     for (std::size_t p = 0; p < pages.size(); ++p) {
-        const Page& page = pages[p];
-        content.clear();
-        content.append("0 g\n");
-
-        for (std::size_t k = 0; k < page.pictures.size(); ++k) {
-            const PicturePlacement& pl = page.pictures[k];
-            const int index = placement_pictures[p][k];
-            if (index < 0 || !finite(pl.x, pl.y) || !std::isfinite(pl.width) || !std::isfinite(pl.height) ||
-                pl.width <= 0 || pl.height <= 0) {
-                continue;
-            }
-            content.append("q ");
-            put_num(content, pl.width);
-            content.append(" 0 0 ");
-            put_num(content, pl.height);
-            content.push_back(' ');
-            put_point(content, pl.x, box_h - pl.y - pl.height);
-            content.append(" cm /I");
-            put_int(content, index);
-            content.append(" Do Q\n");
-        }
-
-        TextWriter text(content, box_h);
-        for (std::size_t r = 0; r < page.runs.size(); ++r) {
-            const int index = run_fonts[p][r];
-            if (index >= 0) text.run(page.runs[r], index, fonts.uses[static_cast<std::size_t>(index)]);
-        }
-        text.finish();
-
-        for (const OrnamentPlacement& o : page.ornaments) draw_ornament(content, o, box_h);
-
-        for (const OutlineRect& f : page.outlines) {
-            if (!finite(f.x, f.y, f.width, f.height) || !std::isfinite(f.lineWidth) || f.lineWidth < 0) continue;
-            // Default joins and caps: mitre joins (limit 10), butt caps, no dashes; centred on the edges.
-            // A width of 0 is the thinnest line the device can show.
-            content.append("q 0 G ");
-            put_num(content, f.lineWidth);
-            content.append(" w ");
-            put_rect(content, f.x, f.y, f.width, f.height, box_h);
-            content.append("S Q\n");
-        }
-
-        for (const FilledRect& r : page.rects) {
-            if (!finite(r.x, r.y, r.width, r.height)) continue;
-            put_rect(content, r.x, r.y, r.width, r.height, box_h);
-            content.append("f\n");
-        }
-
+        draw_page(content, pages[p], p, inv, box_h);
         const int content_obj = file.reserve();
-        if (deflater.compress(content, packed)) {
-            file.stream(content_obj, "", packed, true);
-        } else {
-            file.stream(content_obj, "", content, false);
-        }
-
-        std::vector<int> annots;
-        for (const LinkArea& link : page.links) {
-            const double right = link.x + link.width;
-            const double bottom = link.y + link.height;
-            if (!finite(link.x, link.y, link.width, link.height) || !finite(right, bottom) || link.width < 0 ||
-                link.height < 0) {
-                continue;
-            }
-            const int annot = file.reserve();
-            annots.push_back(annot);
-            std::string& out = file.begin(annot);
-            out.append("<</Type/Annot/Subtype/Link/Rect[");
-            put_point(out, link.x, box_h - bottom);
-            out.push_back(' ');
-            put_point(out, right, box_h - link.y);
-            out.append("]/Border[0 0 0]/A<</Type/Action/S/URI/URI");
-            pdf::put_literal(out, uri_bytes(link.href));
-            out.append(">>>>");
-            file.end();
-        }
+        const bool deflated = deflater.compress(content, packed);
+        file.stream(content_obj, "", deflated ? packed : content, deflated);
+        const std::vector<int> annots = write_links(file, pages[p], box_h);
 
         const int page_obj = file.reserve();
         page_objs.push_back(page_obj);
@@ -502,88 +338,34 @@ Result<std::vector<std::uint8_t>> write_document(const PdfAssets& assets, const 
         out.append(" 0 R");
         if (!annots.empty()) {
             out.append("/Annots[");
-            for (std::size_t a = 0; a < annots.size(); ++a) {
-                if (a) out.push_back(' ');
-                put_int(out, annots[a]);
-                out.append(" 0 R");
-            }
+            put_refs(out, annots);
             out.push_back(']');
         }
         out.append(">>");
         file.end();
     }
 
-    for (const pdf::FontUse& use : fonts.uses) pdf::write_font(file, deflater, use);
+    // The shared resources: subset fonts and pictures.
+    for (const pdf::FontUse& use : inv.fonts.uses) pdf::write_font(file, deflater, use);
+    for (std::size_t k = 0; k < inv.pictures.size(); ++k) write_picture(file, picture_objs[k], *inv.pictures[k]);
+    write_resources(file, resources_obj, inv, picture_objs);
 
-    for (std::size_t k = 0; k < pictures.size(); ++k) {
-        const PdfPicture& pic = *pictures[k];
-        std::string dict = "/Type/XObject/Subtype/Image/Width " + std::to_string(pic.width) + "/Height " +
-                           std::to_string(pic.height) + "/BitsPerComponent 8/Interpolate false";
-        if (!pic.alpha.empty()) {
-            const int mask = file.reserve();
-            file.stream(mask,
-                        "/Type/XObject/Subtype/Image/Width " + std::to_string(pic.width) + "/Height " +
-                            std::to_string(pic.height) +
-                            "/ColorSpace/DeviceGray/BitsPerComponent 8/Interpolate false",
-                        pic.alpha, true);
-            dict += "/SMask " + std::to_string(mask) + " 0 R";
-        }
-        dict += "/ColorSpace/" + pic.colour_space;
-        if (pic.invert_cmyk) dict += "/Decode[1 0 1 0 1 0 1 0]";
-        if (pic.jpeg) {
-            dict += "/Filter/DCTDecode";
-            file.stream(picture_objs[k], dict, pic.data, false);
-        } else {
-            file.stream(picture_objs[k], dict, pic.data, true);
-        }
-    }
-
-    std::string& res = file.begin(resources_obj);
-    res.append("<</ProcSet[/PDF/Text/ImageB/ImageC]");
-    if (!fonts.uses.empty()) {
-        res.append("/Font<<");
-        for (std::size_t i = 0; i < fonts.uses.size(); ++i) {
-            res.append("/F");
-            put_int(res, static_cast<long long>(i));
-            res.push_back(' ');
-            put_int(res, fonts.uses[i].object);
-            res.append(" 0 R");
-        }
-        res.append(">>");
-    }
-    if (!pictures.empty()) {
-        res.append("/XObject<<");
-        for (std::size_t k = 0; k < pictures.size(); ++k) {
-            res.append("/I");
-            put_int(res, static_cast<long long>(k));
-            res.push_back(' ');
-            put_int(res, picture_objs[k]);
-            res.append(" 0 R");
-        }
-        res.append(">>");
-    }
-    res.append(">>");
-    file.end();
-
-    std::string& kids = file.begin(pages_obj);
     // Every page has the same box and resources, so the pages inherit them from the root of the tree.
-    kids.append("<</Type/Pages/MediaBox[0 0 ");
-    put_num(kids, box_w, 4);
-    kids.push_back(' ');
-    put_num(kids, box_h, 4);
-    kids.append("]/Resources ");
-    put_int(kids, resources_obj);
-    kids.append(" 0 R/Count ");
-    put_int(kids, static_cast<long long>(page_objs.size()));
-    kids.append("/Kids[");
-    for (std::size_t i = 0; i < page_objs.size(); ++i) {
-        if (i) kids.push_back(' ');
-        put_int(kids, page_objs[i]);
-        kids.append(" 0 R");
-    }
-    kids.append("]>>");
+    std::string& tree = file.begin(pages_obj);
+    tree.append("<</Type/Pages/MediaBox[0 0 ");
+    put_num(tree, box_w, 4);
+    tree.push_back(' ');
+    put_num(tree, box_h, 4);
+    tree.append("]/Resources ");
+    put_int(tree, resources_obj);
+    tree.append(" 0 R/Count ");
+    put_int(tree, static_cast<long long>(page_objs.size()));
+    tree.append("/Kids[");
+    put_refs(tree, page_objs);
+    tree.append("]>>");
     file.end();
 
+    // Metadata: the title only when there is one; the author always.
     std::string& info = file.begin(info_obj);
     info.append("<<");
     if (!title.empty()) {

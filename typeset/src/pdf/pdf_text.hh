@@ -1,0 +1,62 @@
+// Text on a PDF page: which glyphs and texts a document draws with each font, and the text operators
+// that draw glyph runs with their glyph advances and the text each glyph stands for.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdf/pdf_font.hh"
+#include "typeset/page.h"
+
+namespace typeset::pdf {
+
+// The text one glyph stands for: from its cluster to the next glyph's cluster, never backwards.
+std::string_view glyph_text(const GlyphRun& run, std::size_t i);
+
+// The glyphs drawn: as many as there are both glyph ids and advances.
+std::size_t glyph_count(const GlyphRun& run);
+
+// The fonts one document draws with, in order of first use.
+struct FontTable {
+    std::vector<FontUse> uses;
+    int index_of(const PdfFont* font);
+};
+
+// Notes a glyph drawn with the text it stands for. The text a glyph stands for most often goes into
+// the ToUnicode map, and every other occurrence is marked with ActualText.
+void note_glyph(FontUse& use, std::uint16_t g, std::string_view text);
+
+// Settles each glyph's ToUnicode text once every glyph has been noted.
+void settle_texts(FontUse& use);
+
+// Writes the text operators of one page, keeping runs of one baseline in one TJ array where it can.
+class TextWriter {
+public:
+    TextWriter(std::string& out, double page_height) : c_(out), page_height_(page_height) {}
+    void run(const GlyphRun& run, int font_index, const FontUse& use);
+    void finish();
+
+private:
+    void open_array();
+    void close_string();
+    void close_array();
+    void glyph(std::uint16_t code);
+
+    std::string& c_;
+    double page_height_;
+    bool begun_ = false;
+    bool positioned_ = false;
+    bool array_open_ = false;
+    bool string_open_ = false;
+    int font_ = -1;
+    double size_ = 0;
+    double pen_ = 0;       // where the reader's text position is, in points
+    double ideal_ = 0;     // where it would be had every earlier number been exact
+    double line_x_ = 0;    // start of the current text line, as written
+    double line_y_ = 0;    // baseline of the current text line, as written
+    double leading_ = -1;  // the text leading last set; none yet
+};
+
+}  // namespace typeset::pdf
