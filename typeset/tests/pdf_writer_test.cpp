@@ -353,6 +353,26 @@ TEST_F(PdfWriterTest, RulesLieOverPicturesAndUnusablePlacementsAreSkipped) {
     EXPECT_EQ(drawn, 1u) << images;
 }
 
+TEST_F(PdfWriterTest, PngPixelsAndAlphaSurviveTheRoundTrip) {
+    PdfAssets a = assets(300, 300);
+    // Quadrants black, white, mid grey and dark grey, top-left first.
+    const std::vector<std::uint8_t> quadrants{0,   0,   0,   255, 255, 255, 255, 255,
+                                              128, 128, 128, 255, 64,  64,  64,  255};
+    ASSERT_TRUE(add_pdf_picture(a, "quadrants.png", pdf_sample::encode_png(quadrants, 2, 2)));
+    // Clear on the left, opaque black on the right.
+    const std::vector<std::uint8_t> half{0, 0, 0, 0, 0, 0, 0, 255};
+    ASSERT_TRUE(add_pdf_picture(a, "half.png", pdf_sample::encode_png(half, 2, 1)));
+    Page page;
+    page.pictures = {{"quadrants.png", 100, 100, 100, 100}, {"half.png", 0, 0, 100, 50}};
+    const Raster r = render(write(a, {page}), dir_);
+    EXPECT_EQ(r.at(125, 125), 0);
+    EXPECT_EQ(r.at(175, 125), 255);
+    EXPECT_NEAR(r.at(125, 175), 128, 2);
+    EXPECT_NEAR(r.at(175, 175), 64, 2);
+    EXPECT_EQ(r.at(25, 25), 255);  // the clear half shows the white page
+    EXPECT_EQ(r.at(75, 25), 0);
+}
+
 TEST_F(PdfWriterTest, PicturesAcceptedOnlyWhenTheyArePngOrJpeg) {
     PdfAssets a = assets();
     const auto png = pdf_sample::png_with_alpha(8, 8);

@@ -3,6 +3,7 @@
 #include <spng.h>
 #include <turbojpeg.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -44,6 +45,58 @@ bool has_adobe_marker(std::span<const std::uint8_t> b) {
         i += 2 + length;
     }
     return false;
+}
+
+// PNG row filters before deflating, as PNG itself does: each row takes the filter whose output has the
+// smallest sum of magnitudes, which is what makes photographs compress. Readers undo it through the
+// stream's Predictor 15.
+bool deflate_predicted(const std::string& samples, std::size_t width, std::size_t colours, std::string& out) {
+    const std::size_t stride = width * colours;
+    const std::size_t rows = stride ? samples.size() / stride : 0;
+    std::string filtered;
+    filtered.reserve(rows * (stride + 1));
+    std::string candidate(stride, '\0');
+    std::string best(stride, '\0');
+    const auto* data = reinterpret_cast<const std::uint8_t*>(samples.data());
+    for (std::size_t r = 0; r < rows; ++r) {
+        const std::uint8_t* row = data + r * stride;
+        const std::uint8_t* up = r ? row - stride : nullptr;
+        std::uint64_t best_cost = UINT64_MAX;
+        char best_type = 0;
+        for (char type = 0; type < 5; ++type) {
+            std::uint64_t cost = 0;
+            for (std::size_t i = 0; i < stride; ++i) {
+                const int a = i >= colours ? row[i - colours] : 0;
+                const int b = up ? up[i] : 0;
+                const int c = up && i >= colours ? up[i - colours] : 0;
+                int predicted = 0;
+                switch (type) {
+                    case 1: predicted = a; break;
+                    case 2: predicted = b; break;
+                    case 3: predicted = (a + b) / 2; break;
+                    case 4: {
+                        const int p = a + b - c;
+                        const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+                        predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+                        break;
+                    }
+                    default: break;
+                }
+                const auto v = static_cast<std::uint8_t>(row[i] - predicted);
+                candidate[i] = static_cast<char>(v);
+                cost += v < 128 ? v : 256 - v;
+            }
+            if (cost < best_cost) {
+                best_cost = cost;
+                best_type = type;
+                best.swap(candidate);
+            }
+        }
+        filtered.push_back(best_type);
+        filtered.append(best);
+    }
+    Deflater deflater(kPictureDeflateLevel);
+    return deflater.compress(filtered, out);
 }
 
 }  // namespace
@@ -88,9 +141,11 @@ std::shared_ptr<const PdfPicture> load_png(std::span<const std::uint8_t> bytes) 
         alpha[p] = static_cast<char>(px[3]);
         translucent = translucent || px[3] != 255;
     }
-    Deflater deflater(kPictureDeflateLevel);
-    if (!deflater.compress(samples, picture->data)) return nullptr;
-    if (translucent && !deflater.compress(alpha, picture->alpha)) return nullptr;
+    picture->colours = grey ? 1 : 3;
+    if (!deflate_predicted(samples, ihdr.width, static_cast<std::size_t>(picture->colours), picture->data)) {
+        return nullptr;
+    }
+    if (translucent && !deflate_predicted(alpha, ihdr.width, 1, picture->alpha)) return nullptr;
     return picture;
 }
 

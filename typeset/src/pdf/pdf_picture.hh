@@ -16,8 +16,9 @@ struct PdfPicture {
     std::string colour_space;  // "DeviceRGB", "DeviceGray" or "DeviceCMYK"
     bool jpeg = false;         // `data` is the JPEG file itself (DCTDecode), else deflated samples
     bool invert_cmyk = false;  // Adobe CMYK JPEGs store inverted samples
-    std::string data;
-    std::string alpha;         // deflated 8-bit alpha samples; empty when the picture is opaque
+    int colours = 3;           // samples a pixel
+    std::string data;          // JPEG file, or PNG-predicted deflated samples
+    std::string alpha;         // PNG-predicted deflated 8-bit alpha; empty when the picture is opaque
 };
 
 namespace pdf {

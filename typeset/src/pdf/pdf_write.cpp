@@ -247,19 +247,29 @@ void put_refs(std::string& out, const std::vector<int>& objects) {
     }
 }
 
+std::string predictor(const PdfPicture& pic, int colours) {
+    return "/DecodeParms<</Predictor 15/Colors " + std::to_string(colours) +
+           "/BitsPerComponent 8/Columns " + std::to_string(pic.width) + ">>";
+}
+
 void write_picture(pdf::PdfFile& file, int object, const PdfPicture& pic) {
     const std::string size = "/Width " + std::to_string(pic.width) + "/Height " + std::to_string(pic.height);
     std::string dict = "/Type/XObject/Subtype/Image" + size + "/BitsPerComponent 8/Interpolate false";
     if (!pic.alpha.empty()) {
         const int mask = file.reserve();
         file.stream(mask,
-                    "/Type/XObject/Subtype/Image" + size + "/ColorSpace/DeviceGray/BitsPerComponent 8/Interpolate false",
+                    "/Type/XObject/Subtype/Image" + size + "/ColorSpace/DeviceGray/BitsPerComponent 8" +
+                        "/Interpolate false" + predictor(pic, 1),
                     pic.alpha, true);
         dict += "/SMask " + std::to_string(mask) + " 0 R";
     }
     dict += "/ColorSpace/" + pic.colour_space;
     if (pic.invert_cmyk) dict += "/Decode[1 0 1 0 1 0 1 0]";
-    if (pic.jpeg) dict += "/Filter/DCTDecode";
+    if (pic.jpeg) {
+        dict += "/Filter/DCTDecode";
+    } else {
+        dict += predictor(pic, pic.colours);
+    }
     file.stream(object, dict, pic.data, !pic.jpeg);
 }
 

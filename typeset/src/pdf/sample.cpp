@@ -18,6 +18,10 @@ std::vector<std::uint8_t> png_with_alpha(unsigned width, unsigned height) {
             p[3] = static_cast<std::uint8_t>(255 - 255 * x / (width > 1 ? width - 1 : 1));
         }
     }
+    return encode_png(rgba, width, height);
+}
+
+std::vector<std::uint8_t> encode_png(const std::vector<std::uint8_t>& rgba, unsigned width, unsigned height) {
     spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
     spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
     spng_ihdr ihdr{};

@@ -11,6 +11,8 @@
 
 namespace typeset::pdf_sample {
 
+// A PNG of 8-bit RGBA pixels, rows top to bottom.
+std::vector<std::uint8_t> encode_png(const std::vector<std::uint8_t>& rgba, unsigned width, unsigned height);
 // A gradient PNG whose alpha falls from opaque to clear across the picture.
 std::vector<std::uint8_t> png_with_alpha(unsigned width, unsigned height);
 // A colourful baseline JPEG.
