@@ -1,5 +1,7 @@
 // Writing a 300-page novel as PDF: 35 justified lines a page, one glyph run per word as the layout
-// gives them, one face. Prints the writing time and the file size.
+// gives them, one face. Prints the writing time and the file size. For scale: pdfLaTeX (TeX Live
+// 2022, Computer Modern Type 1 subset, object streams, compression 9) writes the same novel and a half
+// again, 116,593 words on 337 pages, in 711,218 bytes: 6.1 bytes a word.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -43,6 +45,13 @@ std::vector<std::string> novel_words() {
         while (s >> w) words.push_back(w);
     }
     return words;
+}
+
+// Every run but the folio is a word.
+std::size_t runs_of_words(const std::vector<Page>& pages) {
+    std::size_t n = 0;
+    for (const Page& p : pages) n += p.runs.size() - 1;
+    return n;
 }
 
 std::vector<Page> novel_pages(FaceSet& faces, const std::vector<std::string>& words) {
@@ -112,6 +121,7 @@ int main() {
     }
     const std::vector<Page> pages = novel_pages(faces, novel_words());
     std::size_t runs = 0, glyphs = 0;
+    const std::size_t words = runs_of_words(pages);
     for (const Page& p : pages) {
         runs += p.runs.size();
         for (const GlyphRun& r : p.runs) glyphs += r.glyphs.size();
@@ -137,8 +147,8 @@ int main() {
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     std::printf("pdf: %d pages, %zu glyph runs, %zu glyphs, face %s\n", kPages, runs, glyphs,
                 font.filename().c_str());
-    std::printf("pdf: write %.1f ms (best of 7), %.1f ms median; file %zu bytes (%.1f KiB, %.0f bytes a page)\n",
-                times.front(), times[times.size() / 2], bytes.size(), bytes.size() / 1024.0,
-                double(bytes.size()) / kPages);
+    std::printf("pdf: write %.1f ms (best of 7), %.1f ms median\n", times.front(), times[times.size() / 2]);
+    std::printf("pdf: file %zu bytes (%.1f KiB): %.0f bytes a page, %.2f bytes a word of %zu\n", bytes.size(),
+                bytes.size() / 1024.0, double(bytes.size()) / kPages, double(bytes.size()) / double(words), words);
     return 0;
 }
