@@ -166,6 +166,18 @@ TEST_F(PdfWriterTest, SampleBookReadsBackInEveryReader) {
     EXPECT_NE(info.find("Page size:       396 x 612 pts"), std::string::npos) << info;
 }
 
+TEST_F(PdfWriterTest, SampleToolWritesTwoPagesWithOrWithoutThePrintFonts) {
+    for (const std::string& fonts : {std::string(TS_RESOURCES) + "/fonts", dir_.string()}) {
+        const std::string path = (dir_ / "tool.pdf").string();
+        const Output tool = run(std::string(TS_TOOL) + " pdf-sample --fonts '" + fonts + "' '" + path + "'");
+        ASSERT_EQ(tool.status, 0) << tool.text;
+        EXPECT_EQ(run("qpdf --check '" + path + "'").status, 0);
+        EXPECT_NE(run("pdfinfo '" + path + "'").text.find("Pages:           2\n"), std::string::npos);
+        EXPECT_NE(squeeze(text_of(path)).find("close the sample."), std::string::npos);
+    }
+    EXPECT_EQ(run(std::string(TS_TOOL) + " pdf-sample").status, 2);
+}
+
 TEST_F(PdfWriterTest, MetadataLeavesOutAnEmptyTitleButKeepsAnEmptyAuthor) {
     const std::string path = write(assets(), {Page{}}, "", "");
     const std::string info = run("pdfinfo '" + path + "'").text;
