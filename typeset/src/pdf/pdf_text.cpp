@@ -80,12 +80,12 @@ void settle_texts(FontUse& use) {
 void TextWriter::run(const GlyphRun& run, int font_index, const FontUse& use) {
     const std::size_t n = glyph_count(run);
     if (n == 0 || !finite(run.x, run.y) || !std::isfinite(run.size) || run.size <= 0) return;
+    const double size = round_to(run.size, 1000);
+    if (size <= 0) return;
     if (!begun_) {
         c_.append("BT\n");
         begun_ = true;
     }
-    const double size = round_to(run.size, 1000);
-    if (size <= 0) return;
     if (font_index != font_ || size != size_) {
         close_array();
         c_.append("/F");
@@ -190,12 +190,14 @@ void TextWriter::open_array() {
         array_open_ = true;
     }
 }
+
 void TextWriter::close_string() {
     if (string_open_) {
         c_.push_back(')');
         string_open_ = false;
     }
 }
+
 void TextWriter::close_array() {
     close_string();
     if (array_open_) {
@@ -203,6 +205,8 @@ void TextWriter::close_array() {
         array_open_ = false;
     }
 }
+
+// Two bytes of the glyph's code inside a literal string.
 void TextWriter::glyph(std::uint16_t g) {
     open_array();
     if (!string_open_) {
