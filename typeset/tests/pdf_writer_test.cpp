@@ -10,6 +10,8 @@
 #include <limits>
 #include <sstream>
 
+#include <spng.h>
+
 #include "pdf/sample.hh"
 #include "typeset/pdf.h"
 
@@ -383,6 +385,67 @@ TEST_F(PdfWriterTest, PngPixelsAndAlphaSurviveTheRoundTrip) {
     EXPECT_NEAR(r.at(175, 175), 64, 2);
     EXPECT_EQ(r.at(25, 25), 255);  // the clear half shows the white page
     EXPECT_EQ(r.at(75, 25), 0);
+}
+
+// A 2 by 2 PNG stored exactly as given: colour type, bit depth, interlacing, palette.
+std::vector<std::uint8_t> raw_png(std::uint8_t colour_type, std::uint8_t depth, bool interlaced,
+                                  std::vector<std::uint8_t> data, std::vector<std::uint8_t> palette = {}) {
+    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+    spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+    spng_ihdr ihdr{};
+    ihdr.width = 2;
+    ihdr.height = 2;
+    ihdr.bit_depth = depth;
+    ihdr.color_type = colour_type;
+    ihdr.interlace_method = interlaced ? 1 : 0;
+    spng_set_ihdr(ctx, &ihdr);
+    if (!palette.empty()) {
+        spng_plte plte{};
+        plte.n_entries = static_cast<std::uint32_t>(palette.size() / 3);
+        for (std::uint32_t i = 0; i < plte.n_entries; ++i) {
+            plte.entries[i] = {palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2], 0};
+        }
+        spng_set_plte(ctx, &plte);
+    }
+    std::vector<std::uint8_t> out;
+    if (spng_encode_image(ctx, data.data(), data.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) == 0) {
+        std::size_t length = 0;
+        int error = 0;
+        if (auto* buf = static_cast<std::uint8_t*>(spng_get_png_buffer(ctx, &length, &error))) {
+            out.assign(buf, buf + length);
+            std::free(buf);
+        }
+    }
+    spng_ctx_free(ctx);
+    return out;
+}
+
+TEST_F(PdfWriterTest, PngVariantsKeepTheirPixels) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> png;
+    };
+    const std::vector<Case> cases{
+        {"grey", raw_png(0, 8, false, {0, 255, 128, 64})},
+        {"grey with alpha", raw_png(4, 8, false, {0, 255, 255, 255, 128, 255, 64, 255})},
+        {"palette", raw_png(3, 8, false, {0, 1, 2, 3}, {0, 0, 0, 255, 255, 255, 128, 128, 128, 64, 64, 64})},
+        {"16-bit colour", raw_png(2, 16, false, {0, 0, 0, 0, 0, 0, 255, 255, 255, 255, 255, 255,
+                                                 128, 128, 128, 128, 128, 128, 64, 64, 64, 64, 64, 64})},
+        {"interlaced", raw_png(6, 8, true, {0, 0, 0, 255, 255, 255, 255, 255, 128, 128, 128, 255, 64, 64, 64, 255})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.png.empty());
+        PdfAssets a = assets(300, 300);
+        ASSERT_TRUE(add_pdf_picture(a, "p.png", c.png));
+        Page page;
+        page.pictures = {{"p.png", 100, 100, 100, 100}};
+        const Raster r = render(write(a, {page}), dir_);
+        EXPECT_EQ(r.at(125, 125), 0);
+        EXPECT_EQ(r.at(175, 125), 255);
+        EXPECT_NEAR(r.at(125, 175), 128, 2);
+        EXPECT_NEAR(r.at(175, 175), 64, 2);
+    }
 }
 
 TEST_F(PdfWriterTest, PicturesAcceptedOnlyWhenTheyArePngOrJpeg) {

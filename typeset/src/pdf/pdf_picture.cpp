@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "pdf/pdf_out.hh"
@@ -13,8 +14,8 @@ namespace typeset::pdf {
 
 namespace {
 
-// A picture for print is a few thousand pixels a side; far larger ones are refused rather than
-// letting a damaged header ask for gigabytes.
+// A picture for print is a few thousand pixels a side (8192 pixels are 27 inches at 300 pixels an
+// inch); far larger ones are refused rather than letting a damaged header ask for gigabytes.
 constexpr std::uint64_t kMaxPixels = 1ull << 26;
 constexpr std::uint32_t kMaxSide = 1u << 15;
 constexpr int kPictureDeflateLevel = 6;
@@ -47,28 +48,59 @@ bool has_adobe_marker(std::span<const std::uint8_t> b) {
     return false;
 }
 
+// Deflates data handed over a row at a time, so a large picture never needs all its samples at once.
+class StreamDeflater {
+public:
+    StreamDeflater() { ok_ = deflateInit(&zs_, kPictureDeflateLevel) == Z_OK; }
+    ~StreamDeflater() {
+        if (ok_) deflateEnd(&zs_);
+    }
+    StreamDeflater(const StreamDeflater&) = delete;
+    StreamDeflater& operator=(const StreamDeflater&) = delete;
+
+    bool write(std::string_view data, bool finish) {
+        if (!ok_) return false;
+        zs_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        zs_.avail_in = static_cast<uInt>(data.size());
+        while (true) {
+            const std::size_t used = out.size();
+            out.resize(used + 65536);
+            zs_.next_out = reinterpret_cast<Bytef*>(out.data() + used);
+            zs_.avail_out = 65536;
+            const int r = deflate(&zs_, finish ? Z_FINISH : Z_NO_FLUSH);
+            out.resize(out.size() - zs_.avail_out);
+            if (r == Z_STREAM_END) return true;
+            if (r != Z_OK && r != Z_BUF_ERROR) return false;
+            if (!finish && zs_.avail_in == 0 && zs_.avail_out != 0) return true;
+        }
+    }
+
+    std::string out;
+
+private:
+    z_stream zs_{};
+    bool ok_ = false;
+};
+
 // PNG row filters before deflating, as PNG itself does: each row takes the filter whose output has the
 // smallest sum of magnitudes, which is what makes photographs compress. Readers undo it through the
 // stream's Predictor 15.
-bool deflate_predicted(const std::string& samples, std::size_t width, std::size_t colours, std::string& out) {
-    const std::size_t stride = width * colours;
-    const std::size_t rows = stride ? samples.size() / stride : 0;
-    std::string filtered;
-    filtered.reserve(rows * (stride + 1));
-    std::string candidate(stride, '\0');
-    std::string best(stride, '\0');
-    const auto* data = reinterpret_cast<const std::uint8_t*>(samples.data());
-    for (std::size_t r = 0; r < rows; ++r) {
-        const std::uint8_t* row = data + r * stride;
-        const std::uint8_t* up = r ? row - stride : nullptr;
+class RowFilter {
+public:
+    RowFilter(std::size_t stride, std::size_t colours)
+        : colours_(colours), previous_(stride, 0), candidate_(stride, '\0'), best_(stride + 1, '\0') {}
+
+    // The filtered row: its filter type, then its bytes.
+    std::string_view filter(const std::uint8_t* row) {
+        const std::size_t stride = previous_.size();
+        const std::uint8_t* up = previous_.data();
         std::uint64_t best_cost = UINT64_MAX;
-        char best_type = 0;
         for (char type = 0; type < 5; ++type) {
             std::uint64_t cost = 0;
             for (std::size_t i = 0; i < stride; ++i) {
-                const int a = i >= colours ? row[i - colours] : 0;
-                const int b = up ? up[i] : 0;
-                const int c = up && i >= colours ? up[i - colours] : 0;
+                const int a = i >= colours_ ? row[i - colours_] : 0;
+                const int b = up[i];
+                const int c = i >= colours_ ? up[i - colours_] : 0;
                 int predicted = 0;
                 switch (type) {
                     case 1: predicted = a; break;
@@ -83,21 +115,25 @@ bool deflate_predicted(const std::string& samples, std::size_t width, std::size_
                     default: break;
                 }
                 const auto v = static_cast<std::uint8_t>(row[i] - predicted);
-                candidate[i] = static_cast<char>(v);
+                candidate_[i] = static_cast<char>(v);
                 cost += v < 128 ? v : 256 - v;
             }
             if (cost < best_cost) {
                 best_cost = cost;
-                best_type = type;
-                best.swap(candidate);
+                best_[0] = type;
+                std::copy(candidate_.begin(), candidate_.end(), best_.begin() + 1);
             }
         }
-        filtered.push_back(best_type);
-        filtered.append(best);
+        std::copy(row, row + stride, previous_.begin());
+        return best_;
     }
-    Deflater deflater(kPictureDeflateLevel);
-    return deflater.compress(filtered, out);
-}
+
+private:
+    std::size_t colours_;
+    std::vector<std::uint8_t> previous_;  // zeros above the first row
+    std::string candidate_;
+    std::string best_;
+};
 
 }  // namespace
 
@@ -113,39 +149,62 @@ std::shared_ptr<const PdfPicture> load_png(std::span<const std::uint8_t> bytes) 
         static_cast<std::uint64_t>(ihdr.width) * ihdr.height > kMaxPixels) {
         return nullptr;
     }
-    std::size_t size = 0;
-    if (spng_decoded_image_size(png.ctx, SPNG_FMT_RGBA8, &size) != 0) return nullptr;
-    std::vector<std::uint8_t> rgba(size);
-    if (spng_decode_image(png.ctx, rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0) {
-        return nullptr;
-    }
-
     auto picture = std::make_shared<PdfPicture>();
     picture->width = ihdr.width;
     picture->height = ihdr.height;
     const bool grey = ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE ||
                       ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA;
     picture->colour_space = grey ? "DeviceGray" : "DeviceRGB";
-    const std::size_t pixels = static_cast<std::size_t>(ihdr.width) * ihdr.height;
-    std::string samples;
-    samples.reserve(pixels * (grey ? 1 : 3));
-    std::string alpha(pixels, '\0');
-    bool translucent = false;
-    for (std::size_t p = 0; p < pixels; ++p) {
-        const std::uint8_t* px = &rgba[p * 4];
-        if (grey) {
-            samples.push_back(static_cast<char>(px[0]));
-        } else {
-            samples.append(reinterpret_cast<const char*>(px), 3);
-        }
-        alpha[p] = static_cast<char>(px[3]);
-        translucent = translucent || px[3] != 255;
-    }
     picture->colours = grey ? 1 : 3;
-    if (!deflate_predicted(samples, ihdr.width, static_cast<std::size_t>(picture->colours), picture->data)) {
-        return nullptr;
+
+    // Each decoded row is split into colour and alpha, filtered and deflated at once.
+    const std::size_t width = ihdr.width;
+    const auto colours = static_cast<std::size_t>(picture->colours);
+    StreamDeflater samples_out, alpha_out;
+    RowFilter samples_filter(width * colours, colours), alpha_filter(width, 1);
+    std::vector<std::uint8_t> samples(width * colours), alpha(width);
+    bool translucent = false;
+    bool written = true;
+    auto take_row = [&](const std::uint8_t* rgba) {
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::uint8_t* px = rgba + x * 4;
+            if (grey) {
+                samples[x] = px[0];
+            } else {
+                std::memcpy(&samples[x * 3], px, 3);
+            }
+            alpha[x] = px[3];
+            translucent = translucent || px[3] != 255;
+        }
+        written = written && samples_out.write(samples_filter.filter(samples.data()), false) &&
+                  alpha_out.write(alpha_filter.filter(alpha.data()), false);
+    };
+
+    if (ihdr.interlace_method == 0) {
+        if (spng_decode_image(png.ctx, nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE) != 0) {
+            return nullptr;
+        }
+        std::vector<std::uint8_t> row(width * 4);
+        std::uint32_t rows = 0;
+        while (rows < ihdr.height) {
+            const int r = spng_decode_row(png.ctx, row.data(), row.size());
+            if (r != 0 && r != SPNG_EOI) return nullptr;
+            take_row(row.data());
+            ++rows;
+            if (r == SPNG_EOI) break;
+        }
+        if (rows != ihdr.height) return nullptr;
+    } else {
+        // Interlaced rows arrive pass by pass, so the whole picture is decoded first.
+        std::size_t size = 0;
+        if (spng_decoded_image_size(png.ctx, SPNG_FMT_RGBA8, &size) != 0) return nullptr;
+        std::vector<std::uint8_t> rgba(size);
+        if (spng_decode_image(png.ctx, rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0) return nullptr;
+        for (std::uint32_t y = 0; y < ihdr.height; ++y) take_row(&rgba[std::size_t(y) * width * 4]);
     }
-    if (translucent && !deflate_predicted(alpha, ihdr.width, 1, picture->alpha)) return nullptr;
+    if (!written || !samples_out.write({}, true) || !alpha_out.write({}, true)) return nullptr;
+    picture->data = std::move(samples_out.out);
+    if (translucent) picture->alpha = std::move(alpha_out.out);
     return picture;
 }
 
@@ -159,7 +218,9 @@ std::shared_ptr<const PdfPicture> load_jpeg(std::span<const std::uint8_t> bytes)
     if (tjDecompressHeader3(tj.handle, data, size, &width, &height, &subsampling, &colour) != 0) {
         return nullptr;
     }
-    if (width <= 0 || height <= 0) return nullptr;
+    if (width <= 0 || height <= 0 || static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxPixels) {
+        return nullptr;
+    }
     const bool cmyk = colour == TJCS_CMYK || colour == TJCS_YCCK;
     const bool grey = colour == TJCS_GRAY;
 
