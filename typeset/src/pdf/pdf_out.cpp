@@ -13,6 +13,22 @@ namespace {
 constexpr double kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
 constexpr char kHex[] = "0123456789ABCDEF";
 
+// The file identifier: two 64-bit FNV-1a hashes of everything written before the cross-reference,
+// so the same book gives the same bytes.
+std::string file_id(std::string_view bytes) {
+    std::uint64_t a = 14695981039346656037ull, b = 1099511628211ull * 31;
+    for (char c : bytes) {
+        a = (a ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        b = (b ^ static_cast<unsigned char>(c)) * 1099511628211ull + 0x9E3779B97F4A7C15ull;
+    }
+    std::string id = "<";
+    for (std::uint64_t v : {a, b}) {
+        for (int shift = 60; shift >= 0; shift -= 4) id.push_back(kHex[(v >> shift) & 15]);
+    }
+    id.push_back('>');
+    return id;
+}
+
 }  // namespace
 
 void put_int(std::string& out, long long v) {
@@ -252,7 +268,8 @@ std::vector<std::uint8_t> PdfFile::finish(int root, int info, Deflater& deflater
         table.push_back(static_cast<char>(last & 0xFF));
     }
     std::string dict = "/Type/XRef/Size " + std::to_string(entries_.size()) + "/W[1 4 2]/Root " +
-                       std::to_string(root) + " 0 R/Info " + std::to_string(info) + " 0 R";
+                       std::to_string(root) + " 0 R/Info " + std::to_string(info) + " 0 R/ID[" +
+                       file_id(out_) + file_id(out_) + "]";
     const std::size_t xref_offset = out_.size();
     if (xref_offset > 0xFFFFFFFFull) throw InvariantError("a PDF larger than 4 GiB");
     if (deflater.compress(table, packed)) {
