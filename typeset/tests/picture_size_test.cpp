@@ -62,8 +62,8 @@ Bytes cat(std::initializer_list<Bytes> parts) {
     return out;
 }
 
-// JPEG XL codestream size header for 64 x 48 (not small: 48 is no multiple of 8 above... it is, but
-// write the general form): height 48 with selector 0 (9 bits of h-1), ratio 0, width 64 likewise.
+// A JPEG XL codestream's size header for 64 x 48 in its general (not "small") form: height with
+// selector 0 (9 bits of h - 1), ratio 0, then the width the same way.
 Bytes jxl_codestream() {
     std::vector<int> bits;
     auto put = [&](unsigned v, int n) {
