@@ -1,0 +1,140 @@
+// Faces and shaping: the faces of one typesetting call, text shaped into glyphs, and the few face
+// metrics the layout needs.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+struct hb_face_t;
+struct hb_font_t;
+
+namespace typeset {
+
+// The part of the book a face serves.
+enum class Role : std::uint8_t { Body, Initial, Chapter, Part, Title };
+
+std::string_view role_name(Role role);
+
+// The key of a face. The roman Body style is the face every lookup falls back to.
+struct Style {
+    bool bold = false;
+    bool italic = false;
+    Role role = Role::Body;
+
+    bool operator==(const Style&) const = default;
+};
+
+struct StyleHash {
+    std::size_t operator()(const Style& s) const noexcept {
+        return (std::size_t(s.bold) << 0) | (std::size_t(s.italic) << 1) | (std::size_t(s.role) << 2);
+    }
+};
+
+// "Style { bold: false, italic: true, role: Body }", as messages show it.
+std::string to_string(const Style& style);
+// "[Style { ... }, Style { ... }]"; an empty list is "[]".
+std::string to_string(const std::vector<Style>& styles);
+
+// One text shaped in one face at one size. The three lists always have the same length; glyphs sit on
+// the baseline one after another.
+struct ShapedRun {
+    std::vector<std::uint16_t> glyphs;
+    std::vector<double> advances;      // points
+    std::vector<std::uint32_t> clusters;  // byte offset in the shaped text where the glyph's cluster starts
+    double width = 0;                  // sum of advances, in glyph order
+
+    bool operator==(const ShapedRun&) const = default;
+};
+
+// A parsed face with the bytes it was parsed from; the shaper's objects refer into those bytes, so the
+// face keeps them alive. Copies share the same parsed face.
+class Face {
+public:
+    hb_face_t* hb_face() const;
+    hb_font_t* hb_font() const;
+    unsigned units_per_em() const;
+    const std::vector<std::uint8_t>& bytes() const { return *bytes_; }
+    const std::shared_ptr<const std::vector<std::uint8_t>>& shared_bytes() const { return bytes_; }
+
+    // Parses face index 0 of the bytes; nothing when neither the font reader nor the shaper can.
+    static std::optional<Face> parse(std::vector<std::uint8_t> bytes);
+
+private:
+    struct Parsed;
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes_;
+    std::shared_ptr<const Parsed> parsed_;
+};
+
+struct ShapeKey {
+    Style style;
+    std::string text;
+    bool operator==(const ShapeKey&) const = default;
+};
+
+struct ShapeKeyHash {
+    std::size_t operator()(const ShapeKey& k) const noexcept {
+        return std::hash<std::string_view>{}(k.text) * 31 + StyleHash{}(k.style);
+    }
+};
+
+// The faces of one typesetting call, with the body size and the shaping cache. It belongs to that
+// call alone.
+struct FaceSet {
+    explicit FaceSet(double body_size) : size(body_size) {}
+
+    std::unordered_map<Style, Face, StyleHash> faces;
+    std::unordered_map<Style, std::shared_ptr<const std::vector<std::uint8_t>>, StyleHash> font_bytes;
+    std::unordered_map<ShapeKey, ShapedRun, ShapeKeyHash> shape_cache;
+    double size;  // body size in points
+};
+
+// One white-space-free piece of a run's text, as the paragraph driver cuts it.
+struct TextPiece {
+    std::string text;
+    Style style;  // the run's bold and italic, role Body
+    bool space_after = false;
+    bool strike = false;
+    std::optional<std::string> href;
+};
+
+// "eb-garamond-700-italic.ttf": family by font id, weight by bold, style word by italic where the
+// family has italics. The role plays no part.
+std::string font_file_name(std::string_view font_id, const Style& style);
+
+// Registers the face for the style, replacing an earlier one. False, and nothing kept, when the bytes
+// are not a font.
+bool add_face(FaceSet& faces, const Style& style, std::vector<std::uint8_t> bytes);
+
+// The face for the style, else the roman Body face. Throws InvariantError when neither is registered.
+const Face& face_for(const FaceSet& faces, const Style& style);
+
+// Shapes the whole text in the style's face at the size. Never fails; does not touch the cache.
+ShapedRun shape_text(const FaceSet& faces, std::string_view text, const Style& style, double size);
+
+// shape_text at the body size, through the cache; the caller gets its own copy.
+ShapedRun shape_cached(FaceSet& faces, std::string_view text, const Style& style);
+
+// The width of one space in the roman Body face at the body size.
+double space_width(const FaceSet& faces);
+
+// Cap height of the roman Body face over its units per em; 0.65 without a usable OS/2 cap height.
+double cap_height_ratio(const FaceSet& faces);
+
+// Descender depth of the roman Body face over its units per em, when strictly between 0 and 0.6;
+// else 0.22.
+double descender_ratio(const FaceSet& faces);
+
+// Steps of the paragraph driver.
+std::vector<std::string> piece_texts(const std::vector<TextPiece>& pieces);
+std::vector<ShapedRun> shape_pieces(const std::vector<TextPiece>& pieces, FaceSet& faces);
+// "-" in the Body faces roman, italic, bold, bold italic: index (italic ? 1 : 0) + (bold ? 2 : 0).
+std::array<ShapedRun, 4> shape_hyphens(FaceSet& faces);
+
+}  // namespace typeset

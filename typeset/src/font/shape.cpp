@@ -1,0 +1,81 @@
+// Shaping: text into glyph ids, advances and clusters, with the body-size cache.
+#include <hb.h>
+
+#include <memory>
+
+#include "typeset/font.h"
+
+namespace typeset {
+
+namespace {
+
+struct BufferDeleter {
+    void operator()(hb_buffer_t* b) const { hb_buffer_destroy(b); }
+};
+
+// Books are set in English. Naming the language keeps the process locale, which HarfBuzz would
+// otherwise consult, from choosing a face's language system.
+hb_language_t shaping_language() { return hb_language_from_string("en", 2); }
+
+}  // namespace
+
+ShapedRun shape_text(const FaceSet& faces, std::string_view text, const Style& style, double size) {
+    const Face& face = face_for(faces, style);
+    ShapedRun run;
+    if (text.empty()) return run;
+
+    std::unique_ptr<hb_buffer_t, BufferDeleter> buffer(hb_buffer_create());
+    hb_buffer_add_utf8(buffer.get(), text.data(), int(text.size()), 0, int(text.size()));
+    hb_buffer_set_language(buffer.get(), shaping_language());
+    hb_buffer_guess_segment_properties(buffer.get());
+    hb_shape(face.hb_font(), buffer.get(), nullptr, 0);
+
+    unsigned count = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer.get(), &count);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer.get(), &count);
+    const double factor = size / double(face.units_per_em());
+    run.glyphs.reserve(count);
+    run.advances.reserve(count);
+    run.clusters.reserve(count);
+    for (unsigned i = 0; i < count; ++i) {
+        run.glyphs.push_back(info[i].codepoint > 0xffff ? 0 : std::uint16_t(info[i].codepoint));
+        double advance = double(pos[i].x_advance) * factor;
+        run.advances.push_back(advance);
+        run.clusters.push_back(info[i].cluster);
+        run.width += advance;
+    }
+    return run;
+}
+
+ShapedRun shape_cached(FaceSet& faces, std::string_view text, const Style& style) {
+    ShapeKey key{style, std::string(text)};
+    if (auto it = faces.shape_cache.find(key); it != faces.shape_cache.end()) return it->second;
+    ShapedRun run = shape_text(faces, text, style, faces.size);
+    faces.shape_cache.emplace(std::move(key), run);
+    return run;
+}
+
+double space_width(const FaceSet& faces) { return shape_text(faces, " ", Style{}, faces.size).width; }
+
+std::vector<std::string> piece_texts(const std::vector<TextPiece>& pieces) {
+    std::vector<std::string> texts;
+    texts.reserve(pieces.size());
+    for (const TextPiece& p : pieces) texts.push_back(p.text);
+    return texts;
+}
+
+std::vector<ShapedRun> shape_pieces(const std::vector<TextPiece>& pieces, FaceSet& faces) {
+    std::vector<ShapedRun> runs;
+    runs.reserve(pieces.size());
+    for (const TextPiece& p : pieces) runs.push_back(shape_cached(faces, p.text, p.style));
+    return runs;
+}
+
+std::array<ShapedRun, 4> shape_hyphens(FaceSet& faces) {
+    return {shape_cached(faces, "-", Style{false, false, Role::Body}),
+            shape_cached(faces, "-", Style{false, true, Role::Body}),
+            shape_cached(faces, "-", Style{true, false, Role::Body}),
+            shape_cached(faces, "-", Style{true, true, Role::Body})};
+}
+
+}  // namespace typeset
