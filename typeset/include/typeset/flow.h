@@ -1,0 +1,190 @@
+// Line assembly and page flow: the breaker's lines become flow items of glyph fragments, and a
+// section's column of items is cut into pages with the widow and orphan rule.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "typeset/font.h"
+#include "typeset/model.h"
+
+// The line breaker's records. Until the linebreak module is in the tree, the same records are
+// declared here with the breaker's names and fields.
+#if __has_include("typeset/linebreak.h")
+#include "typeset/linebreak.h"
+#else
+namespace typeset {
+
+// What may happen after a break item.
+enum class BreakKind : std::uint8_t { Space = 0, Hyphen = 1, Forced = 2, Never = 255 };
+
+// One indivisible piece of a stretch's text: glyphs [start, end) of shaped word `word`.
+struct BreakItem {
+    std::size_t word = 0;
+    std::size_t start = 0;
+    std::size_t end = 0;
+    double width = 0;
+    double glue = 0;          // the interword space after the piece; 0 inside a word
+    double hyphen_width = 0;  // added when a line ends here at a hyphenation point
+    BreakKind kind = BreakKind::Space;
+};
+
+// One line chosen by the breaker: items [start, end).
+struct LineBox {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    double x = 0;        // left offset in the text block, first-line indent included
+    double width = 0;    // target measure, less the indent on the first line
+    double natural = 0;  // widths and glues of the items, less the last glue, plus a line-end hyphen
+    std::uint64_t gaps = 0;  // items with glue, less one when the last item has glue
+    bool hyphenated = false;
+    bool last = false;   // the last line of the stretch
+};
+
+}  // namespace typeset
+#endif
+
+namespace typeset {
+
+// One run of glyphs inside a line, in one face, with only its own gap before the next fragment.
+struct Fragment {
+    std::string text;                     // what the glyphs stand for (the PDF's text layer)
+    std::vector<std::uint16_t> glyphs;
+    std::vector<double> advances;         // points
+    std::vector<std::uint32_t> clusters;  // byte offsets into `text`
+    double width = 0;                     // sum of advances
+    double gap = 0;                       // to the start of the next fragment; 0 for the last
+    std::optional<double> size;           // absent: the body size
+    double shift = 0;                     // baseline offset, downward
+    Style style;
+    bool strike = false;
+    std::optional<std::string> href;
+};
+
+// A picture that the following lines wrap around.
+struct WrapPicture {
+    std::string name;
+    double width = 0;
+    double height = 0;
+    bool left = false;
+};
+
+// A picture standing in the flow.
+struct FlowPicture {
+    std::string name;
+    double width = 0;
+    double height = 0;
+};
+
+// One item flowing down a section's text block: a text line, a picture or an ornament.
+struct FlowItem {
+    std::optional<double> initial_size;  // measured at this size instead of the body's
+    std::optional<double> gap_em;        // a block's first item: space replacing the paragraph start
+    std::vector<Fragment> runs;          // a text line's fragments, in order
+    std::optional<std::string> ornament;
+    double ornament_width = 0;
+    std::optional<WrapPicture> wrap;
+    std::optional<FlowPicture> picture;
+    double x = 0;              // left offset in the text block
+    double width = 0;          // the line's measure, or the picture's or ornament's width
+    double natural_width = 0;  // a text line's unstretched width: centring and right-aligning use it
+    std::optional<Align> align;  // none: justified or ragged as the style says
+};
+
+// One key per flow item of a section: the block it belongs to and its line within that block.
+struct LineKey {
+    std::uint64_t block = 0;
+    std::uint64_t line = 0;
+    bool last = false;
+};
+
+// A heading text after case conversion; `small` spans are set as small capitals.
+struct CaseSpan {
+    std::string text;
+    bool small = false;
+};
+
+struct ShapedSpan {
+    ShapedRun run;  // letter spacing included
+    double size = 0;
+    std::string text;
+};
+
+// Where a heading frame's rule is interrupted.
+struct FrameGap {
+    double y = 0;
+    double x0 = 0;
+    double x1 = 0;
+};
+
+enum class FrameEdge { Top, Bottom };
+
+// Widow and orphan minimums: lines of a paragraph at the foot of a page before a break inside it,
+// and lines it carries onto the next page.
+struct BreakRule {
+    std::uint64_t min_before = 2;
+    std::uint64_t min_after = 2;
+};
+
+struct PageCapacity {
+    double first_page = 0;        // the first page holds the larger of these two
+    double first_page_floor = 0;
+    double other_pages = 0;
+};
+
+// Items [first, end) of one page.
+struct PageRange {
+    std::size_t first = 0;
+    std::size_t end = 0;
+    bool operator==(const PageRange&) const = default;
+};
+
+// --- Line assembly -----------------------------------------------------------------------------
+
+// One flow item per breaker line, in order. `words` and `shaped` are parallel (the stretch's text
+// pieces and their shaped runs); `hyphens` are "-" in the Body faces roman, italic, bold, bold italic.
+// An index outside its list is an InvariantError.
+std::vector<FlowItem> assemble_lines(std::vector<LineBox> lines, const std::vector<BreakItem>& items,
+                                     const std::vector<TextPiece>& words, const std::vector<ShapedRun>& shaped,
+                                     const std::array<ShapedRun, 4>& hyphens, const PrintStyle& style,
+                                     std::optional<Align> align);
+
+// The runs of a paragraph that are not forced line breaks, in order.
+std::vector<const Run*> unbroken_runs(const std::vector<Run>& runs);
+
+// Owned copies of the runs of one stretch.
+std::vector<Run> copy_stretch_runs(const std::vector<const Run*>& runs);
+
+// Shapes each span in the face at the base size (0.78 of it for small capitals) and adds the letter
+// spacing to every advance, the last included.
+std::vector<ShapedSpan> shape_spans(std::vector<CaseSpan> spans, double size, const Style& style,
+                                    double letter_spacing, const FaceSet& faces);
+
+// The vertical advance of each line of a section.
+std::vector<double> line_advances(const std::vector<LineKey>& keys, const std::vector<FlowItem>& items,
+                                  double cap_height_ratio, double body_size, double normal_advance,
+                                  double paragraph_advance);
+
+// The (x0, x1) spans of the gaps lying at the frame's top or bottom edge, in the given order.
+std::vector<std::pair<double, double>> edge_gaps(const std::vector<FrameGap>& gaps, double top, double bottom,
+                                                 FrameEdge edge);
+
+// --- Page flow -------------------------------------------------------------------------------
+
+// Cuts a column of items into pages: greedy fill up to each page's capacity, every break corrected
+// by adjust_page_break. No items give no pages.
+std::vector<PageRange> paginate_lines(const std::vector<LineKey>& keys, const std::vector<double>& heights,
+                                      const std::vector<double>& extents, const BreakRule& rule,
+                                      const PageCapacity& capacity);
+
+// The corrected first item of the next page for a proposed break b (start < b < number of keys);
+// never less than start + 1. A break at or beyond the end is an InvariantError.
+std::size_t adjust_page_break(const std::vector<LineKey>& keys, std::size_t start, std::size_t b,
+                              const BreakRule& rule);
+
+}  // namespace typeset
