@@ -17,7 +17,7 @@
 #include "typeset/page.h"
 #include "typeset/result.h"
 
-// Stand-ins with the same names and fields until the linebreak and ornament modules are merged.
+// A stand-in with the same names and fields until the linebreak module is merged.
 #if __has_include("typeset/linebreak.h")
 #include "typeset/linebreak.h"
 #else
@@ -32,31 +32,8 @@ struct LineWidths {
 };
 }  // namespace typeset
 #endif
-#if __has_include("typeset/ornament.h")
 #include "typeset/ornament.h"
 #include "typeset/picture.h"
-#else
-#include <string_view>
-#include <unordered_map>
-namespace typeset {
-struct OrnamentDrawing {
-    std::vector<PathSegment> segments;
-    double view_width = 100;
-    double view_height = 100;
-};
-using OrnamentSet = std::unordered_map<std::string, OrnamentDrawing>;
-struct OrnamentFile {
-    std::string_view file;
-    double width_factor;
-};
-inline std::optional<OrnamentFile> ornament_file(std::string_view) { return std::nullopt; }
-struct PictureSize {
-    double width = 0;
-    double height = 0;
-};
-using PictureSizes = std::unordered_map<std::string, PictureSize>;
-}  // namespace typeset
-#endif
 
 namespace typeset {
 
