@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include "font_test_util.hh"
+#include "typeset/flow.h"
+#include "typeset/result.h"
+
+using namespace typeset;
+
+namespace {
+
+// A shaped run of one glyph per byte, each 5 points wide: glyph i stands for byte i.
+ShapedRun one_glyph_per_byte(const std::string& text, std::uint16_t first_glyph = 10) {
+    ShapedRun r;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        r.glyphs.push_back(std::uint16_t(first_glyph + i));
+        r.advances.push_back(5);
+        r.clusters.push_back(std::uint32_t(i));
+        r.width += 5;
+    }
+    return r;
+}
+
+std::array<ShapedRun, 4> hyphen_shapes() {
+    std::array<ShapedRun, 4> h;
+    for (int i = 0; i < 4; ++i) h[i] = ShapedRun{{std::uint16_t(900 + i)}, {3.0 + i}, {0}, 3.0 + i};
+    return h;
+}
+
+struct Stretch {
+    std::vector<TextPiece> pieces;
+    std::vector<ShapedRun> shaped;
+    std::vector<BreakItem> items;
+
+    // A whole word as one item, followed by a space of `glue` points.
+    void word(const std::string& text, double glue, Style style = Style{}) {
+        pieces.push_back(TextPiece{text, style, glue > 0, false, {}});
+        shaped.push_back(one_glyph_per_byte(text));
+        items.push_back(BreakItem{pieces.size() - 1, 0, text.size(), 5.0 * double(text.size()), glue, 0,
+                                  glue > 0 ? BreakKind::Space : BreakKind::Forced});
+    }
+};
+
+PrintStyle justified(bool on) {
+    PrintStyle s;
+    s.justified = on;
+    return s;
+}
+
+}  // namespace
+
+TEST(AssembleLines, JustifiedLineSpreadsItsSlackOverTheCountedGaps) {
+    Stretch s;
+    for (const char* w : {"It", "was", "a", "dark"}) s.word(w, 4);
+    LineBox line{0, 4, 12, 300, 291, 3, false, false};
+    auto out = assemble_lines({line}, s.items, s.pieces, s.shaped, hyphen_shapes(), justified(true), std::nullopt);
+    ASSERT_EQ(out.size(), 1u);
+    const FlowItem& l = out[0];
+    ASSERT_EQ(l.runs.size(), 4u);
+    for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(l.runs[i].gap, 7) << i;
+    EXPECT_EQ(l.runs[3].gap, 0);
+    EXPECT_EQ(l.x, 12);
+    EXPECT_EQ(l.natural_width, 291);
+    EXPECT_EQ(l.width, 300);
+    EXPECT_EQ(l.runs[1].text, "was");
+    EXPECT_EQ(l.runs[1].glyphs, (std::vector<std::uint16_t>{10, 11, 12}));
+    EXPECT_EQ(l.runs[1].width, 15);
+    EXPECT_FALSE(l.runs[1].size.has_value());
+    EXPECT_EQ(l.runs[1].shift, 0);
+}
+
+TEST(AssembleLines, WhenTheGapsKeepTheirNaturalWidth) {
+    struct Case {
+        const char* name;
+        bool justified;
+        LineBox line;
+        double gap;
+    };
+    const Case cases[] = {
+        {"last line of a stretch", true, {0, 3, 0, 300, 200, 2, false, true}, 4},
+        {"ragged book", false, {0, 3, 0, 300, 200, 2, false, false}, 4},
+        {"tight line shrinks", true, {0, 3, 0, 300, 302, 2, false, false}, 3},
+        {"centred line", true, {0, 3, 0, 300, 200, 2, false, true}, 4},
+    };
+    for (const Case& c : cases) {
+        Stretch s;
+        for (const char* w : {"one", "two", "six"}) s.word(w, 4);
+        auto out = assemble_lines({c.line}, s.items, s.pieces, s.shaped, hyphen_shapes(), justified(c.justified),
+                                  Align::Center);
+        ASSERT_EQ(out[0].runs.size(), 3u) << c.name;
+        EXPECT_DOUBLE_EQ(out[0].runs[0].gap, c.gap) << c.name;
+        EXPECT_EQ(out[0].runs[2].gap, 0) << c.name;
+        EXPECT_EQ(out[0].align, Align::Center) << c.name;
+    }
+    // A line without gaps is never stretched, and an item without glue gets no gap.
+    Stretch s;
+    s.word("alone", 0);
+    s.word("word", 0);
+    auto out = assemble_lines({LineBox{0, 2, 0, 300, 45, 0, false, false}}, s.items, s.pieces, s.shaped,
+                              hyphen_shapes(), justified(true), std::nullopt);
+    EXPECT_EQ(out[0].runs[0].gap, 0);
+}
+
+TEST(AssembleLines, HyphenatedWordGetsASoftHyphenFragment) {
+    // "wonderful" broken as won-der-ful, in bold italic, struck and linked.
+    const Style bold_italic{true, true, Role::Body};
+    Stretch s;
+    s.pieces.push_back(TextPiece{"wonderful", bold_italic, false, true, std::string("https://example.org")});
+    s.shaped.push_back(one_glyph_per_byte("wonderful"));
+    s.items = {BreakItem{0, 0, 3, 15, 0, 3, BreakKind::Hyphen}, BreakItem{0, 3, 6, 15, 0, 3, BreakKind::Hyphen},
+               BreakItem{0, 6, 9, 15, 0, 0, BreakKind::Forced}};
+    std::vector<LineBox> lines = {LineBox{0, 1, 0, 100, 18, 0, true, false},
+                                  LineBox{1, 3, 0, 100, 30, 0, false, true}};
+    auto out = assemble_lines(lines, s.items, s.pieces, s.shaped, hyphen_shapes(), justified(true), std::nullopt);
+    ASSERT_EQ(out.size(), 2u);
+    ASSERT_EQ(out[0].runs.size(), 2u);
+    EXPECT_EQ(out[0].runs[0].text, "won");
+    EXPECT_EQ(out[0].runs[0].gap, 0);
+    const Fragment& hyphen = out[0].runs[1];
+    EXPECT_EQ(hyphen.text, "\xC2\xAD");
+    EXPECT_EQ(hyphen.glyphs, std::vector<std::uint16_t>{903});
+    EXPECT_EQ(hyphen.width, 6);
+    EXPECT_EQ(hyphen.style, bold_italic);
+    EXPECT_FALSE(hyphen.strike);
+    EXPECT_FALSE(hyphen.href.has_value());
+    EXPECT_TRUE(out[0].runs[0].strike);
+
+    ASSERT_EQ(out[1].runs.size(), 2u);
+    EXPECT_EQ(out[1].runs[0].text, "der");
+    EXPECT_EQ(out[1].runs[0].clusters, (std::vector<std::uint32_t>{0, 1, 2}));
+    EXPECT_EQ(out[1].runs[1].text, "ful");
+    EXPECT_EQ(out[1].runs[0].href, std::string("https://example.org"));
+
+    // A line flagged hyphenated but holding no item gets neither fragments nor a hyphen.
+    auto empty = assemble_lines({LineBox{1, 1, 0, 100, 0, 0, true, false}}, s.items, s.pieces, s.shaped,
+                                hyphen_shapes(), justified(true), std::nullopt);
+    EXPECT_TRUE(empty[0].runs.empty());
+}
+
+TEST(AssembleLines, ClusterRangeThatIsReversedOrSplitsACharacterTakesTheWholeText) {
+    Stretch s;
+    // "né": n (1 byte), é (2 bytes). A cluster at byte 2 splits é.
+    s.pieces.push_back(TextPiece{"n\xC3\xA9", Style{}, false, false, {}});
+    s.shaped.push_back(ShapedRun{{1, 2, 3}, {5, 5, 5}, {0, 2, 1}, 15});
+    s.items = {BreakItem{0, 0, 1, 5, 0, 0, BreakKind::Hyphen}, BreakItem{0, 1, 2, 5, 0, 0, BreakKind::Hyphen},
+               BreakItem{0, 2, 3, 5, 0, 0, BreakKind::Forced}};
+    auto out = assemble_lines({LineBox{0, 3, 0, 100, 15, 0, false, true}}, s.items, s.pieces, s.shaped,
+                              hyphen_shapes(), justified(false), std::nullopt);
+    ASSERT_EQ(out[0].runs.size(), 3u);
+    EXPECT_EQ(out[0].runs[0].text, "n\xC3\xA9");  // clusters 0..2 split é
+    EXPECT_EQ(out[0].runs[1].text, "n\xC3\xA9");  // clusters 2..1 reversed
+    EXPECT_EQ(out[0].runs[2].text, "\xC3\xA9");   // cluster 1 to the end
+    EXPECT_EQ(out[0].runs[1].clusters, std::vector<std::uint32_t>{0});
+}
+
+TEST(AssembleLines, IndicesOutsideTheirListsAreOneInvariantError) {
+    Stretch s;
+    s.word("word", 0);
+    auto run = [&](std::vector<LineBox> lines, std::vector<BreakItem> items, std::vector<ShapedRun> shaped) {
+        assemble_lines(std::move(lines), items, s.pieces, shaped, hyphen_shapes(), justified(true), std::nullopt);
+    };
+    const LineBox line{0, 1, 0, 100, 20, 0, false, true};
+    EXPECT_THROW(run({LineBox{0, 2, 0, 100, 20, 0, false, true}}, s.items, s.shaped), InvariantError);
+    EXPECT_THROW(run({LineBox{1, 0, 0, 100, 20, 0, false, true}}, s.items, s.shaped), InvariantError);
+    EXPECT_THROW(run({line}, {BreakItem{1, 0, 4, 20, 0, 0, BreakKind::Forced}}, s.shaped), InvariantError);
+    EXPECT_THROW(run({line}, {BreakItem{0, 0, 5, 20, 0, 0, BreakKind::Forced}}, s.shaped), InvariantError);
+    EXPECT_THROW(run({line}, {BreakItem{0, 3, 2, 20, 0, 0, BreakKind::Forced}}, s.shaped), InvariantError);
+    EXPECT_THROW(run({line}, s.items, {}), InvariantError);
+    EXPECT_NO_THROW(run({line}, s.items, s.shaped));
+}
+
+TEST(StretchRuns, UnbrokenRunsAndOwnedCopies) {
+    std::vector<typeset::Run> runs(3);
+    runs[0].text = "Miss";
+    runs[1].line_break = true;
+    runs[2].text = "Tilney";
+    runs[2].italic = true;
+    runs[2].href = "https://example.org";
+    auto kept = unbroken_runs(runs);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0], &runs[0]);
+    EXPECT_EQ(kept[1], &runs[2]);
+    auto copies = copy_stretch_runs(kept);
+    runs[2].text = "changed";
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(copies[1].text, "Tilney");
+    EXPECT_TRUE(copies[1].italic);
+    EXPECT_EQ(copies[1].href, std::string("https://example.org"));
+}
+
+TEST(ShapeSpans, SmallCapitalsAndLetterSpacing) {
+    FaceSet faces = fonttest::body_only("eb-garamond-400-normal.ttf", 11);
+    auto plain = shape_text(faces, "HOUSE", Style{}, 15.6);
+    ASSERT_EQ(plain.glyphs.size(), 5u);
+    auto spans = shape_spans({CaseSpan{"HOUSE", true}, CaseSpan{"N", false}}, 20, Style{}, 1.2, faces);
+    ASSERT_EQ(spans.size(), 2u);
+    EXPECT_DOUBLE_EQ(spans[0].size, 15.6);
+    EXPECT_EQ(spans[0].text, "HOUSE");
+    EXPECT_NEAR(spans[0].run.width, plain.width + 6, 1e-9);
+    EXPECT_DOUBLE_EQ(spans[0].run.advances.back(), plain.advances.back() + 1.2);
+    EXPECT_EQ(spans[1].size, 20);
+}
+
+TEST(LineAdvances, ParagraphStartsPicturesAndLargerLines) {
+    // cap-height ratio 0.7, body 11, normal advance 16.5, paragraph advance 20.9
+    std::vector<LineKey> keys = {{0, 0}, {0, 1}, {1, 0}, {2, 0}, {3, 0}, {3, 1}, {4, 0}, {5, 0}};
+    std::vector<FlowItem> items(7);
+    items[0].initial_size = 16;             // first line of the section: never a paragraph start
+    items[3].gap_em = 1.2;                  // scene break space: (1.2 + 0.7) * 11
+    items[4].picture = FlowPicture{"p.png", 100, 50};
+    items[5].initial_size = 16;             // set larger: 0.7 * 5 = 3.5 more
+    items[6].gap_em = 0.1;                  // too small: the normal advance wins
+    auto adv = line_advances(keys, items, 0.7, 11, 16.5, 20.9);
+    ASSERT_EQ(adv.size(), 8u);
+    EXPECT_DOUBLE_EQ(adv[0], 16.5 + 3.5);
+    EXPECT_DOUBLE_EQ(adv[1], 16.5);
+    EXPECT_DOUBLE_EQ(adv[2], 20.9);
+    EXPECT_DOUBLE_EQ(adv[3], (1.2 + 0.7) * 11);
+    EXPECT_DOUBLE_EQ(adv[4], 20.9 + 50);
+    EXPECT_DOUBLE_EQ(adv[5], 16.5 + 3.5);
+    EXPECT_DOUBLE_EQ(adv[6], 16.5);
+    EXPECT_DOUBLE_EQ(adv[7], 20.9);  // no item at this position: a paragraph start
+}
+
+TEST(EdgeGaps, TakesGapsNearTheEdgeInOrder) {
+    std::vector<FrameGap> gaps = {{10.5, 1, 2}, {11, 3, 4}, {9, 5, 6}, {199.5, 7, 8}, {199, 9, 10}};
+    using Pairs = std::vector<std::pair<double, double>>;
+    EXPECT_EQ(edge_gaps(gaps, 10, 200, FrameEdge::Top), (Pairs{{1, 2}, {5, 6}}));
+    EXPECT_EQ(edge_gaps(gaps, 10, 200, FrameEdge::Bottom), (Pairs{{7, 8}}));
+    EXPECT_TRUE(edge_gaps({}, 10, 200, FrameEdge::Top).empty());
+}

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include "font_test_util.hh"
+
+using namespace typeset;
+
+namespace {
+const Style kItalic{false, true, Role::Body};
+const Style kBold{true, false, Role::Body};
+const Style kBoldItalic{true, true, Role::Body};
+
+FaceSet garamond_body(double size) {
+    FaceSet faces(size);
+    const char* files[] = {"eb-garamond-400-normal.ttf", "eb-garamond-400-italic.ttf", "eb-garamond-700-normal.ttf",
+                           "eb-garamond-700-italic.ttf"};
+    const Style styles[] = {Style{}, kItalic, kBold, kBoldItalic};
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(add_face(faces, styles[i], fonttest::read_font(files[i])));
+    return faces;
+}
+}  // namespace
+
+TEST(ShapeText, GlyphsAdvancesAndByteClusters) {
+    FaceSet faces = garamond_body(10);
+    ShapedRun run = shape_text(faces, "a\xC3\xA9" "b", Style{}, 10);  // a é b
+    ASSERT_EQ(run.glyphs.size(), 3u);
+    EXPECT_EQ(run.clusters, (std::vector<std::uint32_t>{0, 1, 3}));
+    double sum = 0;
+    for (double a : run.advances) {
+        EXPECT_GT(a, 0);
+        sum += a;
+    }
+    EXPECT_DOUBLE_EQ(run.width, sum);
+    // Advances scale with the size.
+    ShapedRun big = shape_text(faces, "a\xC3\xA9" "b", Style{}, 20);
+    EXPECT_EQ(big.glyphs, run.glyphs);
+    EXPECT_NEAR(big.width, 2 * run.width, 1e-9);
+    // The default features apply: "ffi" becomes one ligature glyph in EB Garamond.
+    ShapedRun office = shape_text(faces, "office", Style{}, 10);
+    EXPECT_LT(office.glyphs.size(), 6u);
+    EXPECT_EQ(office.clusters.front(), 0u);
+}
+
+TEST(ShapeText, EmptyTextGivesAnEmptyRun) {
+    FaceSet faces = garamond_body(10);
+    ShapedRun run = shape_text(faces, "", Style{}, 10);
+    EXPECT_TRUE(run.glyphs.empty() && run.advances.empty() && run.clusters.empty());
+    EXPECT_EQ(run.width, 0);
+}
+
+TEST(ShapeCached, AHitShapesOnceAndStylesAreKeptApart) {
+    FaceSet faces = garamond_body(11);
+    ShapedRun first = shape_cached(faces, "heaven", Style{});
+    ASSERT_EQ(faces.shape_cache.size(), 1u);
+    EXPECT_EQ(first, shape_text(faces, "heaven", Style{}, 11));
+    // A hit returns the stored run without shaping again: a marked entry comes back as marked.
+    faces.shape_cache.begin()->second.width = 12345;
+    EXPECT_EQ(shape_cached(faces, "heaven", Style{}).width, 12345);
+    EXPECT_EQ(faces.shape_cache.size(), 1u);
+    // The caller's copy is its own.
+    ShapedRun copy = shape_cached(faces, "heaven", Style{});
+    copy.glyphs.clear();
+    EXPECT_FALSE(faces.shape_cache.begin()->second.glyphs.empty());
+    shape_cached(faces, "heaven", kItalic);
+    EXPECT_EQ(faces.shape_cache.size(), 2u);
+}
+
+TEST(SpaceWidth, IsTheRomanBodySpaceAtTheBodySize) {
+    FaceSet faces = garamond_body(12);
+    double w = space_width(faces);
+    EXPECT_GT(w, 0);
+    EXPECT_EQ(w, shape_text(faces, " ", Style{}, 12).width);
+    EXPECT_TRUE(faces.shape_cache.empty());
+}
+
+TEST(ParagraphSteps, PieceTextsShapedPiecesAndHyphens) {
+    FaceSet faces = garamond_body(11);
+    std::vector<TextPiece> pieces = {{"Catherine", Style{}, true, false, {}},
+                                     {"Morland", kItalic, false, true, std::string("https://example.org")}};
+    EXPECT_EQ(piece_texts(pieces), (std::vector<std::string>{"Catherine", "Morland"}));
+    std::vector<ShapedRun> runs = shape_pieces(pieces, faces);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[1], shape_text(faces, "Morland", kItalic, 11));
+    EXPECT_EQ(faces.shape_cache.size(), 2u);
+
+    std::array<ShapedRun, 4> hyphens = shape_hyphens(faces);
+    const Style order[] = {Style{}, kItalic, kBold, kBoldItalic};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(hyphens[i], shape_text(faces, "-", order[i], 11)) << i;
+    // A bold italic word takes the fourth hyphen, and the bold faces are really wider.
+    EXPECT_NE(hyphens[3], hyphens[0]);
+}
