@@ -17,21 +17,7 @@
 #include "typeset/page.h"
 #include "typeset/result.h"
 
-// A stand-in with the same names and fields until the linebreak module is merged.
-#if __has_include("typeset/linebreak.h")
 #include "typeset/linebreak.h"
-#else
-namespace typeset {
-struct LineSlot {
-    double x = 0;
-    double width = 0;
-};
-struct LineWidths {
-    std::vector<LineSlot> lines;
-    LineSlot rest;
-};
-}  // namespace typeset
-#endif
 #include "typeset/ornament.h"
 #include "typeset/picture.h"
 
