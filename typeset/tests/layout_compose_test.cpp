@@ -181,9 +181,11 @@ TEST_F(Compose, StrikesJoinAcrossStruckNeighboursAndLinksCoverTheirRuns) {
     EXPECT_DOUBLE_EQ(page.links[0].height, 1.1 * 11);
 }
 
-TEST_F(Compose, CentredLinesAreCentredByTheirDrawnWidth) {
+TEST_F(Compose, CentredLinesAreCentredByTheirNaturalWidth) {
     Section s = section_of(SectionHead::Plain{}, style);
     FlowItem line = text_line({"a", "b"});  // 20 + 3 + 20 drawn
+    line.width = 342;
+    line.natural_width = 43;
     line.align = Align::Center;
     s.items.push_back(line);
     s.line_keys.push_back(LineKey{0, 0, true});

@@ -83,12 +83,6 @@ struct Section {
     PrintStyle style;
 };
 
-// Sets one paragraph's runs (a body paragraph, a quotation paragraph, a verse line, a list item
-// or a heading) into lines of the given measure, with the first-line indent on each stretch.
-std::vector<FlowItem> layout_paragraph(const std::vector<Run>& runs, std::optional<Align> align,
-                                       const LineWidths& widths, double indent, double space_width,
-                                       double hyphen_width, const PrintStyle& style, FaceSet& faces);
-
 // ---------------------------------------------------------------------------------------------
 // Pages
 

@@ -5,6 +5,7 @@
 #include "layout/opener.hh"
 #include "layout/services.hh"
 #include "typeset/layout.h"
+#include "typeset/paragraph.h"
 
 namespace typeset {
 namespace {
@@ -239,14 +240,8 @@ private:
 
     void place_line(Page& page, const FlowItem& item, double left, double baseline) const {
         const double body = f_.body;
-        double x = left + item.x;
-        if (item.align) {
-            // Placing by the drawn width keeps centred and right-aligned lines where they belong,
-            // whether or not the line was stretched.
-            double drawn = 0;
-            for (const LineRun& run : item.runs) drawn += run.width + run.gap;
-            x += *item.align == Align::Right ? f_.text_width - drawn : (f_.text_width - drawn) / 2;
-        }
+        // Placing by natural width inside the line's own slot keeps centred lines centred.
+        double x = left + line_left(item);
         for (std::size_t r = 0; r < item.runs.size(); ++r) {
             const LineRun& run = item.runs[r];
             GlyphRun glyphs;
