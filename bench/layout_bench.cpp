@@ -4,6 +4,7 @@
 // exist; otherwise builds the novel from $TS_DATA/northanger-abbey.txt, repeated to 90,000 words, in
 // chapters of about 3,000 words, with the default style at 5.5 × 8.5 in.
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -77,6 +78,12 @@ Document novel_from_text(const std::string& text) {
     return doc;
 }
 
+double cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 long peak_kib() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -118,27 +125,39 @@ int main() {
         return 1;
     }
     const long before = peak_kib();
-    std::vector<double> cold_ms;
-    std::size_t pages = 0;
-    int passes = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        // A fresh face set per round measures the job as the entries run it: an empty shaping cache.
-        auto fresh = load_layout_inputs(document, style, resources, std::nullopt);
-        auto start = std::chrono::steady_clock::now();
-        auto laid = lay_out_with_auto_gutter(document, style, fresh->faces, fresh->ornaments, fresh->pictures);
-        auto end = std::chrono::steady_clock::now();
-        if (!laid) {
-            std::fprintf(stderr, "layout_bench: %s\n", laid.error().c_str());
-            return 1;
+    auto measure = [&](const char* what, const Document& doc) -> bool {
+        std::vector<double> ms, cpu;
+        std::size_t pages = 0;
+        int passes = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            // A fresh face set per round measures the job as the entries run it: an empty shaping cache.
+            auto fresh = load_layout_inputs(doc, style, resources, std::nullopt);
+            auto start = std::chrono::steady_clock::now();
+            const double cpu_start = cpu_ms();
+            auto laid = lay_out_with_auto_gutter(doc, style, fresh->faces, fresh->ornaments, fresh->pictures);
+            auto end = std::chrono::steady_clock::now();
+            cpu.push_back(cpu_ms() - cpu_start);
+            if (!laid) {
+                std::fprintf(stderr, "layout_bench: %s\n", laid.error().c_str());
+                return false;
+            }
+            ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+            pages = laid->book.composition.pages.size();
+            passes = laid->passes;
         }
-        cold_ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-        pages = laid->book.composition.pages.size();
-        passes = laid->passes;
-    }
-    std::sort(cold_ms.begin(), cold_ms.end());
-    std::printf("pages %zu, passes %d\n", pages, passes);
-    std::printf("layout_with_auto_gutter: median %.1f ms, best %.1f ms (%d rounds, one core)\n",
-                cold_ms[cold_ms.size() / 2], cold_ms.front(), kRounds);
+        std::sort(ms.begin(), ms.end());
+        std::sort(cpu.begin(), cpu.end());
+        // CPU time of the thread tells the work apart from waiting on a busy machine.
+        std::printf("%s: %zu pages, %d pass%s: wall median %.1f ms, best %.1f ms; cpu median %.1f ms (%d rounds, one core)\n",
+                    what, pages, passes, passes == 1 ? "" : "es", ms[ms.size() / 2], ms.front(), cpu[cpu.size() / 2],
+                    kRounds);
+        return true;
+    };
+    if (!measure("layout_with_auto_gutter", document)) return 1;
+    // The same book with a word count that puts the estimate in another gutter band: both passes run.
+    Document misjudged = document;
+    misjudged.word_count = document.word_count / 3;
+    if (!measure("both passes (word count misjudged)", misjudged)) return 1;
     std::printf("peak memory: %.1f MiB (%.1f MiB before layout)\n", peak_kib() / 1024.0, before / 1024.0);
     return 0;
 }

@@ -106,6 +106,11 @@ struct Composition {
 Composition compose_pages(const std::vector<Section>& sections, double leading, double indent_em,
                           FaceSet& faces, const PageGeometry& geometry, const Document& document,
                           const OrnamentSet& ornaments, const PictureSizes& pictures);
+// The same, taking the glyphs of the sections' lines instead of copying them; the sections keep
+// their heads, keys and measures.
+Composition compose_pages_taking_glyphs(std::vector<Section>& sections, double leading, double indent_em,
+                                        FaceSet& faces, const PageGeometry& geometry, const Document& document,
+                                        const OrnamentSet& ornaments, const PictureSizes& pictures);
 
 // One layout pass for a book of `pages` pages (the count decides the gutter).
 Result<std::vector<Page>> layout_book(const Document& document, const PrintStyle& style, FaceSet& faces,

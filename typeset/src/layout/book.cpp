@@ -48,8 +48,8 @@ Result<BookLayout> lay_out_book(const Document& document, const PrintStyle& styl
     BookLayout book;
     book.geometry = g;
     book.sections = build_sections(document, style, faces, patterns, g.width - g.inside - g.outside, ornaments, pictures);
-    book.composition = compose_pages(book.sections, style.leading, style.indent_em, faces, g, document, ornaments,
-                                     pictures);
+    book.composition = compose_pages_taking_glyphs(book.sections, style.leading, style.indent_em, faces, g, document,
+                                                   ornaments, pictures);
     if (style.contents) {
         Composition& c = book.composition;
         if (!build_contents(c.contents, style, faces, g, 0).empty()) {

@@ -11,7 +11,7 @@ namespace typeset {
 // One pass with everything it made: the sections and the pages with their notes.
 struct BookLayout {
     PageGeometry geometry;
-    std::vector<Section> sections;
+    std::vector<Section> sections;  // their lines' glyphs handed over to the pages
     Composition composition;  // contents pages already inserted
 };
 
