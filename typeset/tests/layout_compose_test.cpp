@@ -67,6 +67,15 @@ TEST_F(Compose, ChaptersStartOnRightHandPagesOnlyWhenAsked) {
     EXPECT_EQ(compose({chapter("One"), chapter("Two")}).shape(), "P1 P2");
 }
 
+TEST_F(Compose, SectionsWithoutFlow) {
+    // A part page with nothing under it is one page showing its heading; empty plain text makes none.
+    Composed c = compose({section_of(SectionHead::Part{"Part One"}, style), section_of(SectionHead::Plain{}, style)});
+    EXPECT_EQ(c.shape(), "P1");
+    ASSERT_EQ(c.c.pages[0].runs.size(), 1u);
+    EXPECT_EQ(c.c.pages[0].runs[0].text, "Part One");
+    EXPECT_EQ(c.c.pages[0].runs[0].style.role, Role::Part);
+}
+
 TEST_F(Compose, BlankMatterPageIsDroppedWithoutTrace) {
     Section blank = section_of(SectionHead::Matter{"blank", ""}, style);
     Section picture = section_of(SectionHead::PicturePage{"map.png"}, style);
