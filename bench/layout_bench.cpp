@@ -158,6 +158,25 @@ int main() {
     Document misjudged = document;
     misjudged.word_count = document.word_count / 3;
     if (!measure("both passes (word count misjudged)", misjudged)) return 1;
+    // Where one pass goes: the walk (paragraphs set into lines) against composition (pages).
+    {
+        auto fresh = load_layout_inputs(document, style, resources, std::nullopt);
+        const Hyphenator patterns = Hyphenator::english();
+        const PageGeometry g = page_geometry(style, estimate_pages(document.word_count)).value();
+        double walk_ms = 0, compose_ms = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            double t0 = cpu_ms();
+            auto sections = build_sections(document, style, fresh->faces, patterns, g.width - g.inside - g.outside,
+                                           fresh->ornaments, fresh->pictures);
+            double t1 = cpu_ms();
+            auto composed = compose_pages_taking_glyphs(sections, style.leading, style.indent_em, fresh->faces, g,
+                                                        document, fresh->ornaments, fresh->pictures);
+            double t2 = cpu_ms();
+            if (round > 0) walk_ms += t1 - t0, compose_ms += t2 - t1;  // the first round fills the shaping cache
+        }
+        std::printf("one pass, shaping cache warm: walk %.1f ms, composition %.1f ms (cpu, mean of %d)\n",
+                    walk_ms / (kRounds - 1), compose_ms / (kRounds - 1), kRounds - 1);
+    }
     std::printf("peak memory: %.1f MiB (%.1f MiB before layout)\n", peak_kib() / 1024.0, before / 1024.0);
     return 0;
 }

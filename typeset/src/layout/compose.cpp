@@ -63,6 +63,7 @@ public:
     // `handed_over`, when given, is the same section's items, whose glyphs the pages may take.
     void section(const Section& s, std::size_t index, std::vector<FlowItem>* handed_over) {
         section_ = index;
+        if (s.items.size() != s.line_keys.size()) throw InvariantError("every flow item has a line key");
         // A blank matter page with nothing on it is dropped whole: no page, no right-hand start.
         if (is_blank_matter(s) && s.items.empty()) return;
 
