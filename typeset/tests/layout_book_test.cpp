@@ -17,7 +17,11 @@ std::string read_text(const std::string& name) {
     return out.str();
 }
 
-Block paragraph(const std::string& text) { return Block{Block::Paragraph{{Run{text, false, false, false, false, std::nullopt}}, std::nullopt}}; }
+Block paragraph(const std::string& text) {
+    Run run;
+    run.text = text;
+    return Block{Block::Paragraph{{run}, std::nullopt}};
+}
 Block chapter(const std::string& heading) { return Block{Block::ChapterBreak{"id", heading, "", std::nullopt}}; }
 
 class Book : public ::testing::Test {
@@ -33,7 +37,9 @@ protected:
         auto g = page_geometry(style, 24).value();
         return g.width - g.inside - g.outside;
     }
-    std::vector<Section> sections() { return build_sections(document, style, faces, patterns, text_width(), ornaments, pictures); }
+    std::vector<Section> sections() {
+        return build_sections(document, style, faces, patterns, text_width(), ornaments, pictures);
+    }
     BookLayout book() { return lay_out_book(document, style, faces, patterns, 24, ornaments, pictures).value(); }
 };
 
