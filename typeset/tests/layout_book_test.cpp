@@ -73,6 +73,9 @@ TEST_F(Book, BreaksCutTheBookIntoSections) {
     EXPECT_EQ(s[4].line_keys.front().block, 0u);
     EXPECT_TRUE(s[3].items.empty());
     // A chapter's overrides hold for its own scene breaks: the ornament gives way to the text.
+    // A section after a chapter keeps that chapter's style; the next chapter starts from the book's.
+    EXPECT_EQ(s[7].style.look.scene_break.ornament, "none");
+    EXPECT_EQ(s[8].style.look.scene_break.ornament, "fleuron");
     const FlowItem& scene = item_starting(s[6], "~");
     EXPECT_FALSE(scene.ornament);
     EXPECT_EQ(scene.align, Align::Center);
