@@ -11,43 +11,8 @@
 #include <vector>
 
 #include "typeset/font.h"
-#include "typeset/model.h"
-
-// The line breaker's records. Until the linebreak module is in the tree, the same records are
-// declared here with the breaker's names and fields.
-#if __has_include("typeset/linebreak.h")
 #include "typeset/linebreak.h"
-#else
-namespace typeset {
-
-// What may happen after a break item.
-enum class BreakKind : std::uint8_t { Space = 0, Hyphen = 1, Forced = 2, Never = 255 };
-
-// One indivisible piece of a stretch's text: glyphs [start, end) of shaped word `word`.
-struct BreakItem {
-    std::size_t word = 0;
-    std::size_t start = 0;
-    std::size_t end = 0;
-    double width = 0;
-    double glue = 0;          // the interword space after the piece; 0 inside a word
-    double hyphen_width = 0;  // added when a line ends here at a hyphenation point
-    BreakKind kind = BreakKind::Space;
-};
-
-// One line chosen by the breaker: items [start, end).
-struct LineBox {
-    std::size_t start = 0;
-    std::size_t end = 0;
-    double x = 0;        // left offset in the text block, first-line indent included
-    double width = 0;    // target measure, less the indent on the first line
-    double natural = 0;  // widths and glues of the items, less the last glue, plus a line-end hyphen
-    std::uint64_t gaps = 0;  // items with glue, less one when the last item has glue
-    bool hyphenated = false;
-    bool last = false;   // the last line of the stretch
-};
-
-}  // namespace typeset
-#endif
+#include "typeset/model.h"
 
 namespace typeset {
 

@@ -78,9 +78,27 @@ struct ShapeKey {
     bool operator==(const ShapeKey&) const = default;
 };
 
+// A lookup key that borrows its text, so a cache hit allocates no key.
+struct ShapeKeyView {
+    Style style;
+    std::string_view text;
+};
+
 struct ShapeKeyHash {
-    std::size_t operator()(const ShapeKey& k) const noexcept {
+    using is_transparent = void;
+    std::size_t operator()(const ShapeKeyView& k) const noexcept {
         return std::hash<std::string_view>{}(k.text) * 31 + StyleHash{}(k.style);
+    }
+    std::size_t operator()(const ShapeKey& k) const noexcept { return (*this)(ShapeKeyView{k.style, k.text}); }
+};
+
+struct ShapeKeyEqual {
+    using is_transparent = void;
+    static ShapeKeyView view(const ShapeKey& k) { return {k.style, k.text}; }
+    static ShapeKeyView view(const ShapeKeyView& k) { return k; }
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const noexcept {
+        return view(a).style == view(b).style && view(a).text == view(b).text;
     }
 };
 
@@ -91,7 +109,7 @@ struct FaceSet {
 
     std::unordered_map<Style, Face, StyleHash> faces;
     std::unordered_map<Style, std::shared_ptr<const std::vector<std::uint8_t>>, StyleHash> font_bytes;
-    std::unordered_map<ShapeKey, ShapedRun, ShapeKeyHash> shape_cache;
+    std::unordered_map<ShapeKey, ShapedRun, ShapeKeyHash, ShapeKeyEqual> shape_cache;
     double size;  // body size in points
 };
 

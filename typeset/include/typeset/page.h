@@ -5,36 +5,10 @@
 
 #include <cstdint>
 #include <string>
-#include <variant>
 #include <vector>
 
-// The face key comes from the font module and the drawing steps from the ornament module. Until those
-// modules are in the tree, minimal stand-ins with the same names and fields keep this header usable.
-#if __has_include("typeset/font.h")
-#include "typeset/font.h"
-#else
-namespace typeset {
-enum class Role { Body, Initial, Chapter, Part, Title };
-struct Style {
-    bool bold = false;
-    bool italic = false;
-    Role role = Role::Body;
-    friend bool operator==(const Style&, const Style&) = default;
-};
-}  // namespace typeset
-#endif
-
-#if __has_include("typeset/ornament.h")
-#include "typeset/ornament.h"
-#else
-namespace typeset {
-struct MoveTo { double x = 0, y = 0; };
-struct LineTo { double x = 0, y = 0; };
-struct CubicTo { double x1 = 0, y1 = 0, x2 = 0, y2 = 0, x = 0, y = 0; };
-struct Close {};
-using PathSegment = std::variant<MoveTo, LineTo, CubicTo, Close>;
-}  // namespace typeset
-#endif
+#include "typeset/font.h"      // Style
+#include "typeset/ornament.h"  // PathSegment
 
 namespace typeset {
 

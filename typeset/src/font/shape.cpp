@@ -48,10 +48,9 @@ ShapedRun shape_text(const FaceSet& faces, std::string_view text, const Style& s
 }
 
 ShapedRun shape_cached(FaceSet& faces, std::string_view text, const Style& style) {
-    ShapeKey key{style, std::string(text)};
-    if (auto it = faces.shape_cache.find(key); it != faces.shape_cache.end()) return it->second;
+    if (auto it = faces.shape_cache.find(ShapeKeyView{style, text}); it != faces.shape_cache.end()) return it->second;
     ShapedRun run = shape_text(faces, text, style, faces.size);
-    faces.shape_cache.emplace(std::move(key), run);
+    faces.shape_cache.emplace(ShapeKey{style, std::string(text)}, run);
     return run;
 }
 
