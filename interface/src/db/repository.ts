@@ -878,3 +878,9 @@ export async function restoreReplaceScope(c: ReplaceCapture): Promise<void> {
   });
 }
 
+
+export async function createSnapshot(row: Omit<SnapshotRow, 'id' | 'takenAt'>): Promise<Id> {
+  const id = newId();
+  await database().snapshots.add({ ...row, id, takenAt: now() });
+  return id;
+}
