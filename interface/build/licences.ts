@@ -128,6 +128,10 @@ function bodyOf(text: string): string {
 }
 
 const preferredOrder = ['MIT', 'OFL-1.1', 'Apache-2.0', '(MIT AND BSD)', 'ISC', 'BSD-2-Clause', 'BSD-3-Clause'];
+const rank = (id: string) => {
+  const i = preferredOrder.indexOf(id);
+  return i < 0 ? preferredOrder.length : i;
+};
 
 export function licenceTable(packages: PackageInfo[]): LicenceEntry[] {
   const groups = new Map<string, { body?: string; packages: LicencePackage[] }>();
@@ -142,19 +146,70 @@ export function licenceTable(packages: PackageInfo[]): LicenceEntry[] {
     if (!group.body && text && bodyOf(text).length > 0) group.body = bodyOf(text);
     groups.set(p.licence, group);
   }
-  const rank = (id: string) => {
-    const i = preferredOrder.indexOf(id);
-    return i < 0 ? preferredOrder.length : i;
-  };
   return [...groups.entries()]
     .sort(([a], [b]) => rank(a) - rank(b) || a.localeCompare(b))
     .map(([id, g]) => ({ id, body: g.body ?? genericBodies[id] ?? `See the ${id} licence.`, packages: g.packages }));
 }
 
-/** The print fonts ship beside the program rather than in the bundle; list them too when present. */
-function printResourcePackages(interfaceRoot: string): PackageInfo[] {
-  const print = resolve(interfaceRoot, '../resources/print');
-  return existsSync(join(print, 'package.json')) ? dependencyClosure(print) : [];
+/**
+ * The print fonts ship beside the program rather than in the bundle. Their table in
+ * resources/print/FONTS.md (family, files, npm package, version, licence, copyright) lists them.
+ */
+export function fontEntries(markdown: string): { licence: string; pkg: LicencePackage }[] {
+  const rows: { licence: string; pkg: LicencePackage }[] = [];
+  let header: string[] | undefined;
+  for (const line of markdown.split('\n')) {
+    if (!line.trim().startsWith('|')) {
+      header = undefined;
+      continue;
+    }
+    const cells = line.trim().replace(/^\||\|$/g, '').split('|').map((c) => c.trim());
+    if (!header) {
+      header = cells.map((c) => c.toLowerCase());
+      continue;
+    }
+    if (cells.every((c) => /^:?-+:?$/.test(c))) continue;
+    const get = (name: string) => cells[header!.indexOf(name)] ?? '';
+    const family = get('family');
+    const licence = get('licence') || get('license');
+    if (!family || !licence) continue;
+    const holder = get('copyright');
+    rows.push({ licence, pkg: { name: family, version: get('version'), copyright: holder ? `Copyright ${holder}` : '' } });
+  }
+  return rows;
+}
+
+function printFonts(interfaceRoot: string): { licence: string; pkg: LicencePackage }[] {
+  try {
+    return fontEntries(readFileSync(resolve(interfaceRoot, '../resources/print/FONTS.md'), 'utf8'));
+  } catch {
+    return [];
+  }
+}
+
+const bundledTexts: Record<string, string> = { 'OFL-1.1': 'OFL-1.1.txt' };
+
+function bundledText(id: string): string | undefined {
+  const file = bundledTexts[id];
+  if (!file) return undefined;
+  try {
+    return readFileSync(new URL(`./texts/${file}`, import.meta.url), 'utf8').replace(/\r\n?/g, '\n').trim();
+  } catch {
+    return undefined;
+  }
+}
+
+export function fullTable(packages: PackageInfo[], interfaceRoot: string): LicenceEntry[] {
+  const table = licenceTable(packages);
+  for (const { licence, pkg } of printFonts(interfaceRoot)) {
+    let entry = table.find((e) => e.id === licence);
+    if (!entry) {
+      entry = { id: licence, body: bundledText(licence) ?? genericBodies[licence] ?? `See the ${licence} licence.`, packages: [] };
+      table.push(entry);
+    }
+    entry.packages.push(pkg);
+  }
+  return table.sort((a, b) => rank(a.id) - rank(b.id) || a.id.localeCompare(b.id));
 }
 
 export function licencesPlugin(): Plugin {
@@ -174,7 +229,7 @@ export function licencesPlugin(): Plugin {
       if (building) {
         return `export default ${JSON.stringify(PLACEHOLDER)};`;
       }
-      const table = licenceTable([...dependencyClosure(root), ...printResourcePackages(root)]);
+      const table = fullTable(dependencyClosure(root), root);
       return `export default ${JSON.stringify(JSON.stringify(table))};`;
     },
     renderChunk(code, chunk) {
@@ -185,7 +240,7 @@ export function licencesPlugin(): Plugin {
         const pkg = packageOfModule(id.replace(/^\0/, '').split('?')[0]);
         if (pkg) shipped.push(pkg);
       }
-      const table = licenceTable([...shipped, ...printResourcePackages(root)]);
+      const table = fullTable(shipped, root);
       const literal = JSON.stringify(JSON.stringify(table));
       return { code: code.split(JSON.stringify(PLACEHOLDER)).join(literal).split(`'${PLACEHOLDER}'`).join(literal), map: null };
     },
