@@ -76,7 +76,7 @@ describe('boot in a plain browser', () => {
       for (const name of ['react', 'dexie', 'zustand', 'lucide-react']) assert.ok(text.includes(name), name);
       assert.match(text, /Apache License/);
       await dialog.getByRole('button', { name: 'Back' }).click();
-      await dialog.getByRole('button', { name: 'Close' }).click();
+      await dialog.getByRole('button', { name: 'Close' }).last().click();
       assert.equal(await page.getByRole('dialog').count(), 0);
     } finally {
       await page.close();

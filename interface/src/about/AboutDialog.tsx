@@ -13,16 +13,16 @@ export function AboutDialog({ onClose }: { onClose: () => void }) {
   if (page === 'licences') {
     return (
       <Modal
-        wide
+        large
         closeOnBackdrop
         title="Licenses"
         onClose={onClose}
         footer={
           <>
-            <button onClick={() => setPage('about')}>
+            <button className="ui-btn" onClick={() => setPage('about')}>
               <ArrowLeft size={15} aria-hidden /> Back
             </button>
-            <button className="primary" onClick={onClose}>Close</button>
+            <button className="ui-btn ui-btn-solid" onClick={onClose}>Close</button>
           </>
         }
       >
@@ -58,8 +58,8 @@ export function AboutDialog({ onClose }: { onClose: () => void }) {
       onClose={onClose}
       footer={
         <>
-          <button onClick={() => setPage('licences')}>Open source licenses</button>
-          <button className="primary" onClick={onClose}>Close</button>
+          <button className="ui-btn" onClick={() => setPage('licences')}>Open source licenses</button>
+          <button className="ui-btn ui-btn-solid" onClick={onClose}>Close</button>
         </>
       }
     >
