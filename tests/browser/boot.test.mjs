@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import { serveInterface } from '../lib/serve.mjs';
 import { launchBrowser } from '../lib/browser.mjs';
 import { installFakeDesktop } from '../lib/desktop-fake.mjs';
+import { openAbout } from '../lib/app.mjs';
 
 let server;
 let browser;
@@ -26,7 +27,7 @@ const watchSplash = () => {
 };
 
 describe('boot in a plain browser', () => {
-  test('the splash stays at least 500 ms, fades, and leaves the placeholder shell over a version 7 database', async () => {
+  test('the splash stays at least 500 ms, fades, and leaves the start screen over a version 7 database', async () => {
     const page = await browser.context.newPage();
     try {
       await page.addInitScript(watchSplash);
@@ -34,7 +35,7 @@ describe('boot in a plain browser', () => {
       page.on('console', (m) => m.text().startsWith('Tessalind start-up') && timings.push(m.text()));
       await page.goto(server.url);
       assert.equal(await page.title(), 'Tessalind');
-      await page.getByTestId('placeholder').waitFor();
+      await page.getByTestId('start-screen').waitFor();
       await page.waitForFunction(() => window.__splash.goneAt !== undefined);
       const { fadeAt, goneAt } = await page.evaluate(() => window.__splash);
       assert.ok(fadeAt >= 500, `fade began at ${fadeAt} ms`);
@@ -65,17 +66,17 @@ describe('boot in a plain browser', () => {
     const page = await browser.context.newPage();
     try {
       await page.goto(server.url);
-      await page.getByRole('button', { name: 'About Tessalind' }).click();
-      const dialog = page.getByRole('dialog');
+      const dialog = await openAbout(page);
       await dialog.getByText('Version 0.9.7').waitFor();
       await dialog.getByRole('button', { name: 'Open source licenses' }).click();
+      const licencesDialog = page.getByRole('dialog', { name: 'Licenses' });
       const licences = page.getByTestId('licences');
       const headings = await licences.locator('h3').allTextContents();
       for (const id of ['MIT', 'Apache-2.0', 'ISC']) assert.ok(headings.includes(id), `${id} in ${headings}`);
       const text = await licences.textContent();
       for (const name of ['react', 'dexie', 'zustand', 'lucide-react']) assert.ok(text.includes(name), name);
       assert.match(text, /Apache License/);
-      await dialog.getByRole('button', { name: 'Back' }).click();
+      await licencesDialog.getByRole('button', { name: 'Back' }).click();
       await dialog.getByRole('button', { name: 'Close' }).last().click();
       assert.equal(await page.getByRole('dialog').count(), 0);
     } finally {
@@ -145,8 +146,8 @@ describe('boot in the desktop program (fake host)', () => {
     const fake = await installFakeDesktop(page, { version: '0.9.7-test' });
     try {
       await page.goto(server.url);
-      await page.getByRole('button', { name: 'About Tessalind' }).click();
-      await page.getByRole('dialog').getByText('Version 0.9.7-test').waitFor();
+      const dialog = await openAbout(page);
+      await dialog.getByText('Version 0.9.7-test').waitFor();
     } finally {
       await page.close();
       await fake.cleanup();

@@ -1,10 +1,18 @@
-// The window's content after start-up. It loads the open project once, then takes the splash away.
+// The window's content: "Opening project…" while loading, then the start screen or the main layout.
 import { useEffect, useState } from 'react';
-import { Info } from 'lucide-react';
 import { logStartupTimings, removeSplash } from '../boot/splash';
-import { AboutDialog } from '../about/AboutDialog';
-import { useAppIdentity } from '../about/identity';
-import { getApp, useApp } from '../store';
+import { setErrorScreenSave } from '../boot/ErrorScreen';
+import { desktop, isDesktop } from '../desktop';
+import { projectCommands, projectCommandsReady } from '../project/commands';
+import { CloseAppDialog, closeWindow } from '../project/CloseAppDialog';
+import { appStore, getApp, useApp } from '../store';
+import { readProjectPaths } from '../store/prefs';
+import { useAppearance } from './appearance';
+import { MainLayout } from './MainLayout';
+import { NewProjectDialog } from './NewProjectDialog';
+import { useShortcuts } from './shortcuts';
+import { StartScreen } from './StartScreen';
+import './shell.css';
 
 declare global {
   interface Window {
@@ -13,12 +21,23 @@ declare global {
   }
 }
 
+export const AUTOSAVE_MS = 120000;
+
 let loadStarted = false;
 
 export function AppShell() {
   const loading = useApp((s) => s.loading);
+  const currentProjectId = useApp((s) => s.currentProjectId);
+  const [appearance, setAppearance] = useAppearance();
+  const [newProject, setNewProject] = useState(false);
+  const [closing, setClosing] = useState(false);
+  useShortcuts();
 
   useEffect(() => {
+    setErrorScreenSave(async () => {
+      await getApp().flushStyles();
+      return getApp().filePath ? projectCommands().save() : projectCommands().saveAs();
+    });
     if (loadStarted) return;
     loadStarted = true;
     // A failing load is left to the unhandled-rejection report; the splash deadline still runs.
@@ -31,27 +50,60 @@ export function AppShell() {
     removeSplash();
   }, [loading]);
 
-  if (window.__TESSALIND_CRASH_ON_RENDER__) throw new Error('Forced drawing failure');
-  return loading ? null : <Placeholder />;
-}
+  // Each newly current project starts from its remembered folder, unchanged since it was saved.
+  useEffect(() => {
+    const folder = currentProjectId ? (readProjectPaths()[currentProjectId] ?? null) : null;
+    appStore.setState({ filePath: folder, dirty: false });
+  }, [currentProjectId]);
 
-function Placeholder() {
-  const { name, version } = useAppIdentity();
-  const project = useApp((s) => s.projects.find((p) => p.id === s.currentProjectId));
-  const [about, setAbout] = useState(false);
+  // Desktop only: autosave and the close guard.
+  useEffect(() => {
+    if (!isDesktop) return;
+    const timer = setInterval(() => {
+      const { dirty, filePath } = getApp();
+      if (dirty && filePath && projectCommandsReady()) {
+        projectCommands().save().catch((e: unknown) => getApp().setNotice(e instanceof Error ? e.message : String(e)));
+      }
+    }, AUTOSAVE_MS);
+    let unlisten: (() => void) | undefined;
+    let gone = false;
+    void desktop.window
+      .onCloseRequested(() => {
+        const app = getApp();
+        const provisional = app.projects.find((p) => p.id === app.currentProjectId)?.provisional;
+        if (app.dirty || provisional) setClosing(true);
+        else void closeWindow();
+      })
+      .then((u) => (gone ? u() : (unlisten = u)));
+    return () => {
+      gone = true;
+      clearInterval(timer);
+      unlisten?.();
+    };
+  }, []);
+
+  if (window.__TESSALIND_CRASH_ON_RENDER__) throw new Error('Forced drawing failure');
+
+  const chrome = `theme-${appearance.chrome}`;
+  let screen;
+  if (loading) {
+    screen = (
+      <div className={`opening ${chrome}`} data-testid="opening">
+        Opening project…
+      </div>
+    );
+  } else if (!currentProjectId) {
+    screen = <StartScreen onNewProject={() => setNewProject(true)} />;
+  } else {
+    screen = <MainLayout appearance={appearance} onAppearance={setAppearance} onNewProject={() => setNewProject(true)} />;
+  }
   return (
-    <main className="placeholder" data-testid="placeholder">
-      <img className="placeholder-mark" src="/splash-wordmark.webp" width={1200} height={275} alt={name} />
-      <p>{project ? `Open project: ${project.title}` : 'No project yet.'}</p>
-      <footer className="placeholder-footer">
-        <span>
-          {name} {version}
-        </span>
-        <button className="icon-button" title={`About ${name}`} aria-label={`About ${name}`} onClick={() => setAbout(true)}>
-          <Info size={16} aria-hidden />
-        </button>
-      </footer>
-      {about && <AboutDialog onClose={() => setAbout(false)} />}
-    </main>
+    <>
+      {screen}
+      <div className={currentProjectId ? chrome : 'theme-ink'}>
+        {newProject && <NewProjectDialog onClose={() => setNewProject(false)} />}
+        {closing && <CloseAppDialog onCancel={() => setClosing(false)} />}
+      </div>
+    </>
   );
 }
