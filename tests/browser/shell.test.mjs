@@ -131,3 +131,36 @@ test('in the desktop program the status line shows, and a clean window closes wi
     await fake.cleanup();
   }
 });
+
+test('a project whose folder has gone opens unsaved with the missing-folder dialog, and closing then asks', async () => {
+  const page = await browser.context.newPage();
+  const fake = await installFakeDesktop(page);
+  try {
+    await page.goto(server.url);
+    await page.getByTestId('main-layout').waitFor();
+    const folder = `${fake.root}/The salt road.novel`;
+    await page.evaluate((folder) => {
+      const id = localStorage.getItem('novel-app:projectId');
+      localStorage.setItem('novel-app:projectPaths', JSON.stringify({ [id]: folder }));
+    }, folder);
+    await page.reload();
+    const dialog = page.getByRole('dialog', { name: 'The project folder is missing' });
+    await dialog.getByText('The salt road.novel is no longer where it was', { exact: false }).waitFor();
+    await dialog.getByText('Pictures are the exception.', { exact: false }).waitFor();
+    await dialog.getByRole('button', { name: 'Close' }).first().click();
+    await page.getByTestId('status-line').getByText('Not saved yet · unsaved').waitFor();
+
+    await page.evaluate(() => window.__tessalindFakeEmit('event:tessalind://close-requested', null));
+    const close = page.getByRole('dialog', { name: 'Close Tessalind?' });
+    await close.getByText('This project has not been saved to a folder yet.', { exact: false }).waitFor();
+    await close.getByRole('button', { name: 'Choose a folder and close' }).waitFor();
+    assert.ok(!fake.calls.includes('plugin:window|destroy'));
+    await close.getByRole('button', { name: 'Close without saving' }).click();
+    await page.waitForFunction(() => true);
+    await new Promise((r) => setTimeout(r, 200));
+    assert.ok(fake.calls.includes('plugin:window|destroy'));
+  } finally {
+    await page.close();
+    await fake.cleanup();
+  }
+});
