@@ -23,7 +23,8 @@ test: build
 bench: build
 	@bash bench/run $(BUILD)
 
-fuzz: setup
+fuzz:
+	@bash scripts/setup --fuzz
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DTESSALIND_FUZZ=ON -DTESSALIND_HOST=OFF
 	cmake --build build-fuzz -j $(JOBS)
 
