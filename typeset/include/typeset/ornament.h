@@ -1,0 +1,88 @@
+// Ornaments: small vector drawings read from a plain subset of SVG, and the catalogue of built-in ones.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace typeset {
+
+// A point of a drawing in its own units, y downward.
+struct PathPoint {
+    double x = 0;
+    double y = 0;
+    bool operator==(const PathPoint&) const = default;
+};
+
+// One step of an outline. `to` is the point of MoveTo, LineTo and CubicTo; `c1` and `c2` are the
+// control points of CubicTo. Close carries no point.
+struct PathSegment {
+    enum class Kind : std::uint8_t { MoveTo, LineTo, CubicTo, Close };
+    Kind kind = Kind::Close;
+    PathPoint c1{}, c2{}, to{};
+
+    static PathSegment move_to(PathPoint p) { return {Kind::MoveTo, {}, {}, p}; }
+    static PathSegment line_to(PathPoint p) { return {Kind::LineTo, {}, {}, p}; }
+    static PathSegment cubic_to(PathPoint a, PathPoint b, PathPoint p) { return {Kind::CubicTo, a, b, p}; }
+    static PathSegment close() { return {}; }
+    bool operator==(const PathSegment&) const = default;
+};
+
+// Filled outlines in the drawing's units with every group transform applied; the box starts at (0, 0).
+// Every coordinate is finite, and both box sizes are finite and positive.
+struct OrnamentDrawing {
+    std::vector<PathSegment> segments;
+    double view_width = 100;
+    double view_height = 100;
+};
+
+// Maps (x, y) to (a·x + c·y + e, b·x + d·y + f).
+struct Affine {
+    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+    PathPoint apply(PathPoint p) const { return {a * p.x + c * p.y + e, b * p.x + d * p.y + f}; }
+};
+
+// Reads a drawing from SVG text. Never fails: anything it does not understand draws nothing.
+OrnamentDrawing parse_svg(std::string_view svg);
+
+// The value of the first `name="` in `text` read as a number; 0 when absent or not a number.
+double read_attribute(std::string_view text, std::string_view name);
+
+// The numbers among the white-space-separated tokens of `text`; other tokens are skipped.
+std::vector<double> read_numbers(std::string_view text);
+
+// Reads one token as a whole number (sign, digits, fraction, exponent, inf, infinity, nan).
+std::optional<double> read_number(std::string_view token);
+
+// Runs one path command on the collected numbers, appending to `out`; always empties `numbers`.
+// `current` and `start` stay in file units; points are mapped through `m` as they are appended.
+void svg_path_data(const Affine& m, char command, std::vector<double>& numbers, PathPoint& current,
+                   PathPoint& start, std::vector<PathSegment>& out);
+
+// Drawings of one call, keyed by built-in name or by custom file name.
+using OrnamentSet = std::unordered_map<std::string, OrnamentDrawing>;
+
+struct OrnamentFile {
+    std::string_view file;  // file name inside the `ornaments` folder
+    double width_factor;    // drawn width, in the unit of a custom ornament's `widthEm`
+};
+
+// The catalogue row of a built-in ornament, matched byte for byte; nothing for any other name.
+std::optional<OrnamentFile> ornament_file(std::string_view name);
+
+// The names of the built-in ornaments in catalogue order.
+const std::vector<std::string_view>& ornament_names();
+
+// Reads every built-in drawing found in `folder` (the `ornaments` folder). Missing or unreadable
+// files, and files that are not UTF-8, are left out silently.
+OrnamentSet load_ornaments(const std::filesystem::path& folder);
+
+// Adds the drawing `file_name` from the bundle's `images` folder under that name. An empty name, a
+// name that is not one plain file name, and a file that cannot be read as UTF-8 add nothing.
+void add_custom_ornament(OrnamentSet& set, const std::filesystem::path& bundle, std::string_view file_name);
+
+}  // namespace typeset

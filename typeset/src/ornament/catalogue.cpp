@@ -1,0 +1,114 @@
+// The built-in ornaments by name, and the drawings of one call.
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "typeset/ornament.h"
+#include "typeset/picture.h"
+
+namespace typeset {
+namespace {
+
+struct Row {
+    std::string_view name;
+    std::string_view file;
+    double width_factor;
+};
+
+// Catalogue order is also the order of loading. Bands are drawn wide, marks narrow.
+constexpr std::array<Row, 22> kCatalogue{{
+    {"fleuron", "fleuron.svg", 1.3},
+    {"asterism", "asterism.svg", 1.6},
+    {"star", "star.svg", 1.1},
+    {"diamond", "diamond.svg", 8.0},
+    {"rule", "rule.svg", 7.0},
+    {"dinkus", "dots.svg", 3.2},
+    {"asterisk", "asterisk.svg", 1.0},
+    {"vine", "vine.svg", 8.0},
+    {"classicBand", "fleuron2.svg", 12.0},
+    {"classicBand2", "classic2.svg", 12.0},
+    {"modernBand", "diamond2.svg", 12.0},
+    {"modernBand2", "modern2.svg", 12.0},
+    {"literaryBand", "book.svg", 12.0},
+    {"literaryBand2", "literary2.svg", 12.0},
+    {"romanceBand", "heart.svg", 12.0},
+    {"romanceBand2", "romance2.svg", 12.0},
+    {"thrillerBand", "branches.svg", 12.0},
+    {"thrillerBand2", "thriller2.svg", 12.0},
+    {"scifiBand", "circuit.svg", 12.0},
+    {"scifiBand2", "scifi2.svg", 12.0},
+    {"fantasyBand", "starvine.svg", 12.0},
+    {"fantasyBand2", "fantasy2.svg", 12.0},
+}};
+
+bool valid_utf8(std::string_view s) {
+    std::size_t i = 0, n = s.size();
+    while (i < n) {
+        unsigned char c = s[i];
+        std::size_t len;
+        unsigned min;
+        if (c < 0x80) { ++i; continue; }
+        if (c >= 0xC2 && c <= 0xDF) len = 2, min = 0x80;
+        else if (c >= 0xE0 && c <= 0xEF) len = 3, min = 0x800;
+        else if (c >= 0xF0 && c <= 0xF4) len = 4, min = 0x10000;
+        else return false;
+        if (i + len > n) return false;
+        unsigned cp = c & (0x7F >> len);
+        for (std::size_t k = 1; k < len; ++k) {
+            unsigned char cc = s[i + k];
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += len;
+    }
+    return true;
+}
+
+// The whole file as UTF-8 text, or nothing when it cannot be read or is not UTF-8.
+std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad() || !valid_utf8(text)) return std::nullopt;
+    return text;
+}
+
+}  // namespace
+
+std::optional<OrnamentFile> ornament_file(std::string_view name) {
+    for (const Row& row : kCatalogue)
+        if (row.name == name) return OrnamentFile{row.file, row.width_factor};
+    return std::nullopt;
+}
+
+const std::vector<std::string_view>& ornament_names() {
+    static const std::vector<std::string_view> names = [] {
+        std::vector<std::string_view> v;
+        for (const Row& row : kCatalogue) v.push_back(row.name);
+        return v;
+    }();
+    return names;
+}
+
+OrnamentSet load_ornaments(const std::filesystem::path& folder) {
+    OrnamentSet set;
+    for (const Row& row : kCatalogue) {
+        auto entry = ornament_file(row.name);
+        if (!entry) continue;
+        if (auto text = read_utf8_file(folder / entry->file)) set[std::string(row.name)] = parse_svg(*text);
+    }
+    return set;
+}
+
+void add_custom_ornament(OrnamentSet& set, const std::filesystem::path& bundle, std::string_view file_name) {
+    if (file_name.empty()) return;
+    auto path = bundle_image_path(bundle, file_name);
+    if (!path) return;
+    if (auto text = read_utf8_file(*path)) set[std::string(file_name)] = parse_svg(*text);
+}
+
+}  // namespace typeset

@@ -1,0 +1,68 @@
+// Serialising PDF: numbers, strings, names, Flate streams, numbered objects and the cross-reference.
+#pragma once
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace typeset::pdf {
+
+// Appends `v` with at most `decimals` decimals, trailing zeros dropped. A value that is not finite is
+// written as 0, so no stray item can make the file unreadable.
+void put_num(std::string& out, double v, int decimals = 3);
+void put_int(std::string& out, long long v);
+
+// A literal string of raw bytes: ( ) and \ escaped, CR escaped so readers keep it.
+void put_literal(std::string& out, std::string_view bytes);
+
+// A text string for the reader to show: printable ASCII as a literal, anything else as UTF-16BE hex.
+void put_text_string(std::string& out, std::string_view utf8);
+
+// A name object with the characters a name cannot hold written as #xx.
+void put_name(std::string& out, std::string_view name);
+
+// UTF-8 to UTF-16 code units; malformed bytes become U+FFFD.
+std::u16string utf8_to_utf16(std::string_view utf8);
+
+// UTF-16BE hex digits of the text (no angle brackets).
+void put_utf16_hex(std::string& out, std::u16string_view text);
+
+// One deflate stream reused for every PDF stream of a document.
+class Deflater {
+public:
+    explicit Deflater(int level);
+    ~Deflater();
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+    bool ok() const { return ok_; }
+    // Compresses `in` into `out` (replacing it); false when zlib fails.
+    bool compress(std::string_view in, std::string& out);
+
+private:
+    z_stream zs_{};
+    bool ok_ = false;
+};
+
+// The file being written: objects are numbered when reserved and placed when written.
+class PdfFile {
+public:
+    PdfFile();
+    int reserve();
+    // Starts object `n` ("n 0 obj\n"); the body is appended to `out()` by the caller.
+    std::string& begin(int n);
+    void end();  // "\nendobj\n"
+    // A whole stream object; `dict` is the dictionary's inner text without Length and Filter.
+    void stream(int n, std::string_view dict, std::string_view data, bool flate_encoded);
+    std::string& out() { return out_; }
+    // Writes the cross-reference table and trailer and returns the finished file.
+    std::vector<std::uint8_t> finish(int root, int info);
+
+private:
+    std::string out_;
+    std::vector<std::size_t> offsets_;  // index = object number; 0 = free head
+};
+
+}  // namespace typeset::pdf
