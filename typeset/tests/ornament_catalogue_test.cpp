@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "typeset/ornament.h"
+
+using namespace typeset;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh folder under the system's temporary folder, removed with the fixture.
+class TempDir {
+public:
+    TempDir() {
+        std::string templ = (fs::temp_directory_path() / "ts-ornament-XXXXXX").string();
+        path_ = mkdtemp(templ.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+void write(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+const std::string kSquare = R"(<svg viewBox="0 0 10 10"><rect x="1" y="1" width="8" height="8"/></svg>)";
+
+}  // namespace
+
+TEST(OrnamentCatalogue, FileAndWidthFactorByExactName) {
+    struct Row {
+        const char* name;
+        const char* file;
+        double factor;
+    };
+    const Row rows[] = {{"fleuron", "fleuron.svg", 1.3},      {"dinkus", "dots.svg", 3.2},
+                        {"scifiBand", "circuit.svg", 12.0},   {"classicBand", "fleuron2.svg", 12.0},
+                        {"fantasyBand2", "fantasy2.svg", 12.0}, {"rule", "rule.svg", 7.0}};
+    for (const Row& r : rows) {
+        auto f = ornament_file(r.name);
+        ASSERT_TRUE(f) << r.name;
+        EXPECT_EQ(f->file, r.file);
+        EXPECT_EQ(f->width_factor, r.factor);
+    }
+    for (const char* name : {"none", "", "Star", "fleuron ", "fleuron.svg"}) EXPECT_FALSE(ornament_file(name)) << name;
+    EXPECT_EQ(ornament_names().size(), 22u);
+}
+
+TEST(OrnamentCatalogue, LoadsWhatCanBeRead) {
+    TempDir dir;
+    EXPECT_TRUE(load_ornaments(dir.path() / "missing").empty());
+    EXPECT_TRUE(load_ornaments(dir.path()).empty());
+
+    write(dir.path() / "fleuron.svg", kSquare);
+    write(dir.path() / "star.svg", "<svg>nothing to draw</svg>");
+    write(dir.path() / "rule.svg", std::string("\xff\xfe<\0s\0v\0g\0", 10));  // UTF-16
+    fs::create_directories(dir.path() / "dots.svg");                        // a folder, not a file
+    OrnamentSet set = load_ornaments(dir.path());
+    EXPECT_EQ(set.size(), 2u);
+    ASSERT_TRUE(set.count("fleuron"));
+    EXPECT_EQ(set["fleuron"].segments.size(), 5u);
+    EXPECT_EQ(set["fleuron"].view_width, 10);
+    ASSERT_TRUE(set.count("star"));
+    EXPECT_TRUE(set["star"].segments.empty());
+}
+
+TEST(OrnamentCatalogue, CustomDrawingsComeFromPlainNamesInTheBundle) {
+    TempDir bundle;
+    write(bundle.path() / "images" / "star", kSquare);
+    write(bundle.path() / "images" / "leaf.svg", kSquare);
+    write(bundle.path() / "secret.svg", kSquare);
+    OrnamentSet set;
+    set["star"] = OrnamentDrawing{};
+    add_custom_ornament(set, bundle.path(), "star");
+    EXPECT_EQ(set["star"].segments.size(), 5u);  // a custom file named like a built-in replaces it
+
+    for (const char* name : {"", "../secret.svg", "images/leaf.svg", "..", ".", "missing.svg"})
+        add_custom_ornament(set, bundle.path(), name);
+    add_custom_ornament(set, bundle.path(), std::string("leaf.svg\0x", 10));
+    EXPECT_EQ(set.size(), 1u);
+
+    add_custom_ornament(set, bundle.path(), "leaf.svg");
+    add_custom_ornament(set, bundle.path(), "leaf.svg");
+    EXPECT_EQ(set.size(), 2u);
+}
+
+// The installed drawings are the program's own artwork: each must read, draw something, and stay
+// inside its box.
+TEST(OrnamentCatalogue, InstalledDrawingsAreComplete) {
+    OrnamentSet set = load_ornaments(fs::path(TS_RESOURCES) / "ornaments");
+    for (std::string_view name : ornament_names()) {
+        auto it = set.find(std::string(name));
+        ASSERT_NE(it, set.end()) << name;
+        const OrnamentDrawing& d = it->second;
+        EXPECT_FALSE(d.segments.empty()) << name;
+        EXPECT_FALSE(d.segments.front().kind != PathSegment::Kind::MoveTo) << name;
+        for (const auto& s : d.segments) {
+            if (s.kind == PathSegment::Kind::Close) continue;
+            for (PathPoint p : {s.to, s.c1, s.c2}) {
+                if (s.kind != PathSegment::Kind::CubicTo && !(p == s.to)) continue;
+                EXPECT_TRUE(p.x >= -0.01 && p.x <= d.view_width + 0.01 && p.y >= -0.01 && p.y <= d.view_height + 0.01)
+                    << name << " point " << p.x << "," << p.y;
+            }
+        }
+    }
+}
