@@ -1,11 +1,8 @@
 // Line breaking of a whole novel: quality of total fit against first fit, and speed.
 //
 // The novel's paragraphs (blank-line separated) are broken at a 4.25-inch measure in 11 pt. Advances
-// come from EB Garamond shaped with HarfBuzz when $TS_RESOURCES holds it, else from a fixed table of
+// come from EB Garamond shaped by the engine when $TS_RESOURCES holds it, else from a fixed table of
 // per-character widths. The text is repeated from the start until it reaches 90,000 words.
-#include <hb-ot.h>
-#include <hb.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -14,11 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "typeset/linebreak.h"
+#include "typeset/paragraph.h"
 
 using namespace typeset;
 
@@ -61,56 +60,33 @@ std::vector<std::string> split_words(const std::string& text) {
     return words;
 }
 
-// Shapes words with a real face, or measures them with a fixed table of widths in em.
+// Shapes words with the engine's body face, or measures them with a fixed table of widths in em.
 class Shaper {
 public:
-    explicit Shaper(const std::string& font_path) {
-        if (font_path.empty() || !std::filesystem::exists(font_path)) return;
-        hb_blob_t* blob = hb_blob_create_from_file(font_path.c_str());
-        hb_face_t* face = hb_face_create(blob, 0);
-        hb_blob_destroy(blob);
-        if (hb_face_get_glyph_count(face) == 0) {
-            hb_face_destroy(face);
-            return;
-        }
-        font_ = hb_font_create(face);
-        upem_ = hb_face_get_upem(face);
-        hb_face_destroy(face);
-        buffer_ = hb_buffer_create();
+    explicit Shaper(const std::string& fonts) : faces_(kBodyPt) {
+        if (fonts.empty()) return;
+        for (bool bold : {false, true})
+            for (bool italic : {false, true}) {
+                const std::string path = fonts + "/eb-garamond-" + (bold ? "700" : "400") + "-" +
+                                         (italic ? "italic" : "normal") + ".ttf";
+                std::ifstream in(path, std::ios::binary);
+                std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+                if (!add_face(faces_, Style{bold, italic, Role::Body}, std::move(bytes))) return;
+            }
+        real_ = true;
     }
-    ~Shaper() {
-        if (buffer_) hb_buffer_destroy(buffer_);
-        if (font_) hb_font_destroy(font_);
-    }
-    bool real() const { return font_ != nullptr; }
+    bool real() const { return real_; }
+    FaceSet& faces() { return faces_; }
 
     std::vector<double> shape(const std::string& text) {
+        if (real_) return shape_cached(faces_, text, Style{}).advances;
         std::vector<double> advances;
-        if (!font_) {
-            for (unsigned char c : text)
-                if ((c & 0xC0) != 0x80) advances.push_back(table_em(c) * kBodyPt);
-            return advances;
-        }
-        hb_buffer_clear_contents(buffer_);
-        hb_buffer_add_utf8(buffer_, text.data(), static_cast<int>(text.size()), 0, -1);
-        hb_buffer_guess_segment_properties(buffer_);
-        hb_shape(font_, buffer_, nullptr, 0);
-        unsigned n = 0;
-        const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer_, &n);
-        for (unsigned i = 0; i < n; ++i) advances.push_back(pos[i].x_advance * kBodyPt / upem_);
+        for (unsigned char c : text)
+            if ((c & 0xC0) != 0x80) advances.push_back(table_em(c) * kBodyPt);
         return advances;
     }
-
-    double space_width() {
-        if (!font_) return 0.23 * kBodyPt;
-        const auto a = shape(" ");
-        return a.empty() ? 0.23 * kBodyPt : a[0];
-    }
-    double hyphen_width() {
-        if (!font_) return 0.3 * kBodyPt;
-        const auto a = shape("-");
-        return a.empty() ? 0.3 * kBodyPt : a[0];
-    }
+    double space_width() { return real_ ? typeset::space_width(faces_) : 0.23 * kBodyPt; }
+    double hyphen_width() { return real_ ? shape_hyphens(faces_)[0].width : 0.3 * kBodyPt; }
 
 private:
     // Rough old-style widths in em.
@@ -124,18 +100,19 @@ private:
         if (c >= 0x80) return 0.5;
         return 0.26;
     }
-    hb_font_t* font_ = nullptr;
-    hb_buffer_t* buffer_ = nullptr;
-    unsigned upem_ = 1000;
+    FaceSet faces_;
+    bool real_ = false;
 };
 
 struct Stats {
     std::size_t lines = 0, hyphenated = 0, consecutive = 0, loose = 0, beyond = 0, overfull = 0;
     std::size_t gapless = 0;  // non-last lines without gaps that miss their measure
+    std::size_t unjustifiable = 0;  // paragraphs with a line beyond the limits (total fit fell back)
     double ratio_sum = 0, worst = 0;
     std::size_t ratio_count = 0;
 
     void add(const std::vector<LineBox>& lines, double space) {
+        const std::size_t bad = beyond + overfull + gapless;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const LineBox& l = lines[i];
             ++this->lines;
@@ -157,12 +134,13 @@ struct Stats {
             if (r > 4.6416) ++beyond;
             if (r < -1) ++overfull;
         }
+        if (beyond + overfull + gapless > bad) ++unjustifiable;
     }
     void print(const char* name) const {
         std::printf("  %-10s lines %6zu  hyphenated %5zu  consecutive %4zu  mean r %+.3f  worst r %+.2f  "
-                    "r>1 %5zu  r>4.64 %4zu  r<-1 %4zu  gapless misfits %3zu\n",
+                    "r>1 %5zu  r>4.64 %4zu  r<-1 %4zu  gapless misfits %3zu  paragraphs beyond limits %3zu\n",
                     name, lines, hyphenated, consecutive, ratio_count ? ratio_sum / ratio_count : 0.0,
-                    worst, loose, beyond, overfull, gapless);
+                    worst, loose, beyond, overfull, gapless, unjustifiable);
     }
 };
 
@@ -189,7 +167,7 @@ int main() {
         return 1;
     }
 
-    Shaper shaper(resources ? std::string(resources) + "/fonts/eb-garamond-400-normal.ttf" : "");
+    Shaper shaper(resources ? std::string(resources) + "/fonts" : "");
     const double space = shaper.space_width();
     const double hyphen = shaper.hyphen_width();
 
@@ -246,5 +224,29 @@ int main() {
     std::printf("  time: load patterns %.2f ms, hyphenate %.2f ms, total fit %.2f ms, first fit %.2f ms; "
                 "hyphenate + total fit %.2f ms (best of 5, one core)\n",
                 load_ms, hyphenate_ms, total_ms, first_ms, hyphenate_ms + total_ms);
+
+    // The whole paragraph road (smart punctuation, words, shaping, hyphenation, breaking, assembly),
+    // first with an empty shaping cache and then with a warm one.
+    if (shaper.real()) {
+        std::vector<std::vector<Run>> runs;
+        for (const Paragraph& para : paragraphs) {
+            Run run;
+            for (const Word& w : para) run.text += w.text + (w.space_after ? " " : "");
+            runs.push_back({run});
+        }
+        PrintStyle style;
+        Shaper fresh(std::string(resources) + "/fonts");
+        std::size_t line_count = 0;
+        const auto pass = [&] {
+            line_count = 0;
+            for (const auto& r : runs)
+                line_count += layout_paragraph(r, std::nullopt, widths, kIndent, space, hyphen, style,
+                                               fresh.faces(), patterns).size();
+        };
+        const double cold_ms = best_ms(1, pass);
+        const double warm_ms = best_ms(3, pass);
+        std::printf("  layout_paragraph: %zu lines, %.2f ms with an empty shaping cache, %.2f ms warm\n",
+                    line_count, cold_ms, warm_ms);
+    }
     return 0;
 }

@@ -1,0 +1,127 @@
+// Book layout: page geometry, the layout driver that cuts the manuscript into sections of flow
+// items, page composition, and the two-pass layout that settles the automatic gutter.
+//
+// Lengths are points (72 per inch). Page coordinates start at the top-left corner of the page box
+// (bleed included), y downwards; text positions are baselines.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "typeset/flow.h"
+#include "typeset/font.h"
+#include "typeset/model.h"
+#include "typeset/page.h"
+#include "typeset/result.h"
+
+#include "typeset/linebreak.h"
+#include "typeset/ornament.h"
+#include "typeset/picture.h"
+
+namespace typeset {
+
+// The page box, the trim box and the text-block margins, measured from the page box's edges.
+struct PageGeometry {
+    double width = 0;  // trim plus bleed
+    double height = 0;
+    double trim_width = 0;
+    double trim_height = 0;
+    double inside = 0;
+    double outside = 0;
+    double top = 0;
+    double bottom = 0;
+};
+
+// The automatic gutter, in inches, for a book of `pages` pages.
+double gutter_for_pages(std::uint64_t pages);
+
+// Geometry of `style`'s page for a book of `pages` pages; fails only on an unknown trim size.
+Result<PageGeometry> page_geometry(const PrintStyle& style, std::uint64_t pages);
+
+// ---------------------------------------------------------------------------------------------
+// Sections of flow items
+
+// The flow records (`FlowItem`, its `LineRun` fragments, `LineKey`, `WrapPicture`, `FlowPicture`)
+// come from line assembly in flow.h.
+using LineRun = Fragment;
+
+// What begins a section.
+struct SectionHead {
+    struct Chapter {
+        std::string heading;
+        std::string subheading;
+    };
+    struct Part {
+        std::string text;
+    };
+    struct PicturePage {
+        std::string name;
+    };
+    struct TitlePage {
+        std::string title;
+        std::string author;
+    };
+    struct Matter {
+        std::optional<std::string> kind;
+        std::string title;
+    };
+    struct Plain {};
+
+    using Value = std::variant<Chapter, Part, PicturePage, TitlePage, Matter, Plain>;
+    Value value = Plain{};
+};
+
+// A stretch of the book that composition starts on its own page: its head, its flow and the
+// style in force (the book style with any chapter overrides).
+struct Section {
+    SectionHead head;
+    std::vector<FlowItem> items;
+    std::vector<LineKey> line_keys;  // one per item
+    PrintStyle style;
+};
+
+// Sets one paragraph's runs (a body paragraph, a quotation paragraph, a verse line, a list item
+// or a heading) into lines of the given measure, with the first-line indent on each stretch.
+std::vector<FlowItem> layout_paragraph(const std::vector<Run>& runs, std::optional<Align> align,
+                                       const LineWidths& widths, double indent, double space_width,
+                                       double hyphen_width, const PrintStyle& style, FaceSet& faces);
+
+// ---------------------------------------------------------------------------------------------
+// Pages
+
+// What composition knows of each page besides what it shows.
+struct PageNote {
+    std::size_t section = 0;   // index of the section the page belongs to
+    std::uint64_t folio = 0;   // the folio counter's value on this page
+    bool inserted = false;     // an empty or facing-picture page before a right-hand start
+    bool contents = false;     // a contents page
+};
+
+struct Composition {
+    std::vector<Page> pages;
+    std::vector<ContentsEntry> contents;
+    std::vector<PageNote> notes;  // one per page
+};
+
+// Turns sections into pages: right-hand starts, blank and facing-picture pages, openers, the flow
+// cut into pages with widows and orphans kept, and the folio counter. `leading` and `indent_em`
+// are the book style's.
+Composition compose_pages(const std::vector<Section>& sections, double leading, double indent_em,
+                          FaceSet& faces, const PageGeometry& geometry, const Document& document,
+                          const OrnamentSet& ornaments, const PictureSizes& pictures);
+
+// One layout pass for a book of `pages` pages (the count decides the gutter).
+Result<std::vector<Page>> layout_book(const Document& document, const PrintStyle& style, FaceSet& faces,
+                                      std::uint64_t pages, const OrnamentSet& ornaments,
+                                      const PictureSizes& pictures);
+
+// The book laid out once for a page count estimated from the word count, and once more only when
+// the real count falls in another gutter band.
+Result<std::vector<Page>> layout_with_auto_gutter(const Document& document, const PrintStyle& style,
+                                                  FaceSet& faces, const OrnamentSet& ornaments,
+                                                  const PictureSizes& pictures);
+
+}  // namespace typeset

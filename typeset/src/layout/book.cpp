@@ -1,0 +1,96 @@
+// The book layout driver and the two-pass layout that settles the automatic gutter.
+#include "layout/book.hh"
+
+#include <algorithm>
+
+#include "layout/contents.hh"
+
+namespace typeset {
+namespace {
+
+constexpr std::uint64_t kWordsPerPage = 300;
+constexpr std::uint64_t kFewestPages = 24;
+
+// Contents pages stand after the front sections: those before the first chapter or part.
+std::size_t contents_position(const std::vector<Section>& sections, std::size_t page_count) {
+    auto first_body = std::find_if(sections.begin(), sections.end(), [](const Section& s) {
+        return std::holds_alternative<SectionHead::Chapter>(s.head.value) ||
+               std::holds_alternative<SectionHead::Part>(s.head.value);
+    });
+    return std::min<std::size_t>(std::size_t(first_body - sections.begin()), page_count);
+}
+
+}  // namespace
+
+std::uint64_t estimate_pages(std::uint64_t word_count) {
+    return std::max(word_count / kWordsPerPage, kFewestPages);
+}
+
+const char* head_name(const SectionHead& head) {
+    struct Names {
+        const char* operator()(const SectionHead::Chapter&) const { return "chapter"; }
+        const char* operator()(const SectionHead::Part&) const { return "part"; }
+        const char* operator()(const SectionHead::PicturePage&) const { return "picture"; }
+        const char* operator()(const SectionHead::TitlePage&) const { return "title"; }
+        const char* operator()(const SectionHead::Matter&) const { return "matter"; }
+        const char* operator()(const SectionHead::Plain&) const { return "plain"; }
+    };
+    return std::visit(Names{}, head.value);
+}
+
+Result<BookLayout> lay_out_book(const Document& document, const PrintStyle& style, FaceSet& faces,
+                                std::uint64_t pages, const OrnamentSet& ornaments, const PictureSizes& pictures) {
+    auto geometry = page_geometry(style, pages);
+    if (!geometry) return Error{geometry.error()};
+    const PageGeometry& g = *geometry;
+
+    BookLayout book;
+    book.geometry = g;
+    book.sections = build_sections(document, style, faces, g.width - g.inside - g.outside, ornaments, pictures);
+    book.composition = compose_pages(book.sections, style.leading, style.indent_em, faces, g, document, ornaments,
+                                     pictures);
+    if (style.contents) {
+        Composition& c = book.composition;
+        if (!build_contents(c.contents, style, faces, g, 0).empty()) {
+            const std::size_t at = contents_position(book.sections, c.pages.size());
+            std::vector<Page> contents = build_contents(c.contents, style, faces, g, at);
+            std::vector<PageNote> notes(contents.size(), PageNote{0, 0, false, true});
+            c.pages.insert(c.pages.begin() + std::ptrdiff_t(at), std::make_move_iterator(contents.begin()),
+                           std::make_move_iterator(contents.end()));
+            c.notes.insert(c.notes.begin() + std::ptrdiff_t(at), notes.begin(), notes.end());
+        }
+    }
+    return book;
+}
+
+Result<std::vector<Page>> layout_book(const Document& document, const PrintStyle& style, FaceSet& faces,
+                                      std::uint64_t pages, const OrnamentSet& ornaments,
+                                      const PictureSizes& pictures) {
+    auto book = lay_out_book(document, style, faces, pages, ornaments, pictures);
+    if (!book) return Error{book.error()};
+    return std::move(book->composition.pages);
+}
+
+Result<GutterLayout> lay_out_with_auto_gutter(const Document& document, const PrintStyle& style, FaceSet& faces,
+                                              const OrnamentSet& ornaments, const PictureSizes& pictures) {
+    // The gutter depends on the page count, known only after a pass: estimate, lay out, and lay
+    // out once more only when the real count lands in another gutter band.
+    const std::uint64_t estimate = estimate_pages(document.word_count);
+    auto first = lay_out_book(document, style, faces, estimate, ornaments, pictures);
+    if (!first) return Error{first.error()};
+    const std::uint64_t real = first->composition.pages.size();
+    if (gutter_for_pages(real) == gutter_for_pages(estimate)) return GutterLayout{std::move(*first), estimate, 1};
+
+    auto second = lay_out_book(document, style, faces, real, ornaments, pictures);
+    if (!second) return Error{second.error()};
+    return GutterLayout{std::move(*second), estimate, 2};
+}
+
+Result<std::vector<Page>> layout_with_auto_gutter(const Document& document, const PrintStyle& style, FaceSet& faces,
+                                                  const OrnamentSet& ornaments, const PictureSizes& pictures) {
+    auto laid = lay_out_with_auto_gutter(document, style, faces, ornaments, pictures);
+    if (!laid) return Error{laid.error()};
+    return std::move(laid->book.composition.pages);
+}
+
+}  // namespace typeset

@@ -1,0 +1,318 @@
+// Page composition: sections into pages.
+#include <algorithm>
+#include <utility>
+
+#include "layout/opener.hh"
+#include "layout/services.hh"
+#include "typeset/layout.h"
+
+namespace typeset {
+namespace {
+
+// Widows and orphans: at least two lines of a block on either side of a page break.
+constexpr std::uint64_t kLinesBeforeBreak = 2;
+constexpr std::uint64_t kLinesAfterBreak = 2;
+// Strike-through line: its top above the baseline and its thickness, in body sizes, never thinner
+// than a hairline that still prints.
+constexpr double kStrikeRaise = 0.25;
+constexpr double kStrikeThickness = 0.045;
+constexpr double kStrikeMinimum = 0.4;
+// A link covers the line from just above its capitals to below its descenders.
+constexpr double kLinkRaise = 0.8;
+constexpr double kLinkHeight = 1.1;
+// A wrapped picture's top stands a little above the cap height of the line beside it.
+constexpr double kWrapRaise = 0.72;
+// Books without an indent set paragraphs apart by space instead.
+constexpr double kParagraphSpaceEm = 1.2;
+
+bool is_body_head(const SectionHead& h) {
+    return std::holds_alternative<SectionHead::Chapter>(h.value) || std::holds_alternative<SectionHead::Part>(h.value);
+}
+
+template <typename T>
+const T* head_as(const Section& s) {
+    return std::get_if<T>(&s.head.value);
+}
+
+bool is_blank_matter(const Section& s) {
+    const auto* m = head_as<SectionHead::Matter>(s);
+    return m && m->kind && *m->kind == "blank";
+}
+
+// The picture facing a chapter's first page, when its style asks for one.
+bool facing_picture_applies(const PrintStyle& style) {
+    const ChapterVerso& v = style.chapter_verso;
+    return !v.file.empty() && (v.placement == "fillPage" || v.placement == "inMargins");
+}
+
+class Composer {
+public:
+    Composer(double leading, double indent_em, FaceSet& faces, const PageGeometry& g, const Document& document,
+             const OrnamentSet& ornaments, const PictureSizes& pictures)
+        : f_{g, faces, ornaments, pictures, document} {
+        f_.body = body_size(faces);
+        f_.text_width = g.width - g.inside - g.outside;
+        f_.text_height = g.height - g.top - g.bottom;
+        f_.pitch = f_.body * leading;
+        f_.cap_ratio = cap_height_ratio(faces);
+        f_.cap_height = f_.cap_ratio * f_.body;
+        paragraph_start_ = indent_em > 0 ? f_.pitch : std::max(f_.pitch, f_.body * (f_.cap_ratio + kParagraphSpaceEm));
+    }
+
+    void section(const Section& s, std::size_t index) {
+        section_ = index;
+        // A blank matter page with nothing on it is dropped whole: no page, no right-hand start.
+        if (is_blank_matter(s) && s.items.empty()) return;
+
+        const bool first_body = is_body_head(s.head) && !body_started_;
+        if (is_body_head(s.head)) body_started_ = true;
+        if (const auto* c = head_as<SectionHead::Chapter>(s)) chapter_text_ = c->subheading.empty() ? c->heading : c->subheading;
+
+        start_on_right_hand_page(s);
+
+        const OpenerSpace opener = opener_space(s, f_);
+        const std::vector<Measure> measures = measure_items(s);
+        // The first line needs only its cap height above the baseline, not a whole pitch.
+        const double first_capacity = f_.text_height - opener.sink * f_.text_height - opener.estimate +
+                                      (f_.pitch - f_.cap_height);
+        const double other_capacity = f_.text_height + (f_.pitch - f_.cap_height);
+
+        std::vector<double> heights, extras;
+        heights.reserve(measures.size());
+        extras.reserve(measures.size());
+        for (const Measure& m : measures) {
+            heights.push_back(m.height);
+            extras.push_back(m.extra);
+        }
+        std::vector<PageRange> spans = paginate_lines(s.line_keys, heights, extras, BreakRule{kLinesBeforeBreak, kLinesAfterBreak},
+                                                      PageCapacity{first_capacity, f_.pitch, other_capacity});
+        if (spans.empty()) {
+            if (head_as<SectionHead::Plain>(s)) return;
+            spans.push_back(PageRange{0, 0});
+        }
+
+        if (first_body) folio_ = 1;
+        add_contents_entry(s);
+
+        for (std::size_t i = 0; i < spans.size(); ++i) {
+            const bool last = i + 1 == spans.size();
+            const double capacity = i == 0 ? std::max(first_capacity, f_.pitch) : other_capacity;
+            Page page;
+            const double left = left_edge(out_.pages.size());
+            const double fill = fill_extra(s, spans[i], measures, capacity, last);
+            const double flow_top = i == 0 ? draw_opener(page, s, left, f_) : f_.geometry.top;
+            place_items(page, s, spans[i], measures, left, flow_top, fill);
+            // Running heads and folios are set here once they are drawn.
+            append(std::move(page), false);
+        }
+    }
+
+    Composition finish() { return std::move(out_); }
+
+private:
+    struct Measure {
+        double height = 0;
+        double extra = 0;       // room a wrapped picture needs beside the line
+        double first_line = 0;  // for a block's first line: its height before pictures and initials
+    };
+
+    // Even positions are right-hand pages, whose text block starts at the inside margin.
+    double left_edge(std::size_t position) const {
+        return position % 2 == 0 ? f_.geometry.inside : f_.geometry.outside;
+    }
+
+    void append(Page page, bool inserted) {
+        out_.pages.push_back(std::move(page));
+        out_.notes.push_back(PageNote{section_, folio_, inserted, false});
+        ++folio_;
+    }
+
+    void start_on_right_hand_page(const Section& s) {
+        if (head_as<SectionHead::PicturePage>(s) || head_as<SectionHead::Plain>(s)) return;
+        if (!s.style.chapters_recto || out_.pages.empty()) return;
+        const bool facing = head_as<SectionHead::Chapter>(s) && facing_picture_applies(s.style);
+        if (out_.pages.size() % 2 == 1) {
+            Page page;
+            if (facing) place_facing_picture(page, s.style);
+            append(std::move(page), true);
+        } else if (facing && s.style.chapter_verso.when == "always") {
+            append(Page{}, true);
+            Page page;
+            place_facing_picture(page, s.style);
+            append(std::move(page), true);
+        }
+    }
+
+    void place_facing_picture(Page& page, const PrintStyle& style) const {
+        const ChapterVerso& v = style.chapter_verso;
+        auto px = picture_size(f_.pictures, v.file);
+        if (!px) return;
+        const PageGeometry& g = f_.geometry;
+        double bx = 0, by = 0, bw = g.width, bh = g.height, s = 0;
+        if (v.placement == "fillPage") {
+            s = std::max(g.width / px->width, g.height / px->height);  // covers the page, cropped by its edge
+        } else {
+            bx = g.outside, by = g.top, bw = f_.text_width, bh = f_.text_height;
+            s = std::min(bw / px->width, bh / px->height);
+        }
+        const double w = px->width * s, h = px->height * s;
+        page.pictures.push_back(PicturePlacement{v.file, bx + (bw - w) / 2, by + (bh - h) / 2, w, h});
+    }
+
+    std::vector<Measure> measure_items(const Section& s) const {
+        std::vector<Measure> out;
+        out.reserve(s.items.size());
+        for (std::size_t j = 0; j < s.items.size(); ++j) {
+            const FlowItem& item = s.items[j];
+            const LineKey& key = checked_at(s.line_keys, j, "line keys");
+            Measure m;
+            double base = f_.pitch;
+            if (j > 0 && key.line == 0) {
+                base = item.gap_em ? std::max((*item.gap_em + f_.cap_ratio) * f_.body, f_.pitch) : paragraph_start_;
+            }
+            m.first_line = base;
+            if (item.picture) {
+                m.height = base + item.picture->height;
+            } else if (item.initial_size) {
+                m.height = std::max(base, base + f_.cap_ratio * (*item.initial_size - f_.body));
+            } else {
+                m.height = base;
+            }
+            m.extra = item.wrap ? item.wrap->height : 0;
+            out.push_back(m);
+        }
+        return out;
+    }
+
+    // Pages of a chapter or plain text, but the last, may be spread to fill their capacity.
+    double fill_extra(const Section& s, PageRange span, const std::vector<Measure>& measures, double capacity,
+                      bool last) const {
+        const bool fillable = head_as<SectionHead::Chapter>(s) || head_as<SectionHead::Plain>(s);
+        const std::size_t count = span.end - span.first;
+        if (!fillable || !s.style.fill_pages || last || count < 2) return 0;
+        double used = 0;
+        for (std::size_t j = span.first; j < span.end; ++j) used += measures[j].height;
+        // A block's first line at the head of a page does not take its space above.
+        if (span.first > 0 && s.line_keys[span.first].line == 0) used -= measures[span.first].first_line - f_.pitch;
+        return used < capacity ? (capacity - used) / double(count - 1) : 0;
+    }
+
+    void place_items(Page& page, const Section& s, PageRange span, const std::vector<Measure>& measures, double left,
+                     double flow_top, double fill) const {
+        const double body = f_.body;
+        double cursor = flow_top + f_.cap_height;
+        for (std::size_t j = span.first; j < span.end; ++j) {
+            const FlowItem& item = s.items[j];
+            if (j != span.first && j != 0 && s.line_keys[j].line == 0) cursor += measures[j].first_line - f_.pitch;
+            if (item.initial_size) cursor += f_.cap_ratio * (*item.initial_size - body);
+            if (item.picture) cursor += item.picture->height;
+
+            if (item.wrap) {
+                const WrapPicture& w = *item.wrap;
+                const double x = w.left ? left : left + f_.text_width - w.width;
+                page.pictures.push_back(PicturePlacement{w.name, x, cursor - kWrapRaise * body, w.width, w.height});
+            }
+            if (item.picture) {
+                const FlowPicture& p = *item.picture;
+                page.pictures.push_back(PicturePlacement{p.name, left + item.x, cursor - p.height, p.width, p.height});
+            } else if (item.ornament) {
+                place_ornament(page, item, left, cursor);
+            } else {
+                place_line(page, item, left, cursor);
+            }
+            cursor += f_.pitch + fill;
+        }
+    }
+
+    // A missing drawing keeps the scene break's space and draws nothing.
+    void place_ornament(Page& page, const FlowItem& item, double left, double cursor) const {
+        auto drawing = find_drawing(f_.ornaments, *item.ornament);
+        if (!drawing) return;
+        const double scale = item.ornament_width / drawing->width;
+        OrnamentPlacement placed;
+        placed.segments = *drawing->segments;
+        placed.x = left + (f_.text_width - item.ornament_width) / 2;
+        placed.y = cursor - drawing->height * scale;
+        placed.scale = scale;
+        page.ornaments.push_back(std::move(placed));
+    }
+
+    void place_line(Page& page, const FlowItem& item, double left, double baseline) const {
+        const double body = f_.body;
+        double x = left + item.x;
+        if (item.align) {
+            // Placing by the drawn width keeps centred and right-aligned lines where they belong,
+            // whether or not the line was stretched.
+            double drawn = 0;
+            for (const LineRun& run : item.runs) drawn += run.width + run.gap;
+            x += *item.align == Align::Right ? f_.text_width - drawn : (f_.text_width - drawn) / 2;
+        }
+        for (std::size_t r = 0; r < item.runs.size(); ++r) {
+            const LineRun& run = item.runs[r];
+            GlyphRun glyphs;
+            glyphs.glyphs = run.glyphs;
+            glyphs.advances = run.advances;
+            glyphs.clusters = run.clusters;
+            glyphs.width = run.width;
+            glyphs.text = run.text;
+            glyphs.x = x;
+            glyphs.y = baseline + run.shift;
+            glyphs.size = run.size.value_or(body);
+            glyphs.style = run.style;
+            page.runs.push_back(std::move(glyphs));
+            if (run.strike) {
+                // Struck neighbours join into one line across the space between them.
+                const bool next_struck = r + 1 < item.runs.size() && item.runs[r + 1].strike;
+                page.rects.push_back(FilledRect{x, baseline - kStrikeRaise * body,
+                                                run.width + (next_struck ? run.gap : 0),
+                                                std::max(kStrikeThickness * body, kStrikeMinimum)});
+            }
+            if (run.href) {
+                page.links.push_back(LinkArea{*run.href, x, baseline - kLinkRaise * body, run.width + run.gap,
+                                              kLinkHeight * body});
+            }
+            x += run.width + run.gap;
+        }
+    }
+
+    void add_contents_entry(const Section& s) {
+        if (const auto* c = head_as<SectionHead::Chapter>(s)) {
+            const std::string& mode = s.style.contents_entry;
+            std::string title = c->heading;
+            if (mode == "subheading") {
+                if (!c->subheading.empty()) title = c->subheading;
+            } else if (mode != "heading" && !c->subheading.empty()) {
+                title = c->heading + " \u00B7 " + c->subheading;
+            }
+            out_.contents.push_back(ContentsEntry{std::move(title), folio_, false});
+        } else if (const auto* p = head_as<SectionHead::Part>(s)) {
+            out_.contents.push_back(ContentsEntry{p->text, folio_, true});
+        } else if (const auto* m = head_as<SectionHead::Matter>(s)) {
+            // Front matter and the small pages of the book's furniture stay out of the contents.
+            static constexpr std::string_view kUnlisted[] = {"epigraph", "copyright", "dedication", "blank"};
+            const bool unlisted = m->kind && std::find(std::begin(kUnlisted), std::end(kUnlisted), *m->kind) != std::end(kUnlisted);
+            if (body_started_ && !unlisted) out_.contents.push_back(ContentsEntry{m->title, folio_, false});
+        }
+    }
+
+    PageFrame f_;
+    double paragraph_start_ = 0;
+
+    Composition out_;
+    std::size_t section_ = 0;
+    std::uint64_t folio_ = 1;
+    bool body_started_ = false;
+    std::string chapter_text_;  // for the running heads of the chapter's pages
+};
+
+}  // namespace
+
+Composition compose_pages(const std::vector<Section>& sections, double leading, double indent_em, FaceSet& faces,
+                          const PageGeometry& geometry, const Document& document, const OrnamentSet& ornaments,
+                          const PictureSizes& pictures) {
+    Composer composer(leading, indent_em, faces, geometry, document, ornaments, pictures);
+    for (std::size_t i = 0; i < sections.size(); ++i) composer.section(sections[i], i);
+    return composer.finish();
+}
+
+}  // namespace typeset

@@ -1,0 +1,90 @@
+// Page box, trim box and text-block margins of one print style for one page count.
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "typeset/layout.h"
+
+namespace typeset {
+namespace {
+
+constexpr double kPointsPerInch = 72.0;
+
+struct TrimSize {
+    std::string_view id;
+    double width;   // inches
+    double height;  // inches
+};
+
+constexpr std::array<TrimSize, 5> kTrimSizes{{
+    {"5x8", 5.0, 8.0},
+    {"5.25x8", 5.25, 8.0},
+    {"5.5x8.5", 5.5, 8.5},
+    {"6x9", 6.0, 9.0},
+    {"6.14x9.21", 6.14, 9.21},
+}};
+
+// Bleed adds an eighth of an inch at the outer edge and at head and foot together.
+constexpr double kBleedWidth = 0.125;
+constexpr double kBleedHeight = 0.25;
+
+// A frame around the text block needs room between its lines and the trim.
+constexpr double kFrameMinimum = 0.43;
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+double gutter_for_pages(std::uint64_t pages) {
+    // Thicker books curve more into the spine, so the inside margin grows by band.
+    if (pages <= 150) return 0.625;
+    if (pages <= 300) return 0.75;
+    if (pages <= 500) return 0.875;
+    if (pages <= 700) return 1.0;
+    return 1.125;
+}
+
+Result<PageGeometry> page_geometry(const PrintStyle& style, std::uint64_t pages) {
+    const PageSetup& setup = style.page;
+    auto trim = std::find_if(kTrimSizes.begin(), kTrimSizes.end(),
+                             [&](const TrimSize& t) { return t.id == setup.trim_id; });
+    if (trim == kTrimSizes.end()) return Error{"unknown trim size: " + setup.trim_id};
+
+    double width = trim->width;
+    double height = trim->height;
+    if (setup.bleed) {
+        width += kBleedWidth;
+        height += kBleedHeight;
+    }
+
+    const Margins& m = setup.margins;
+    double inside = setup.auto_gutter ? std::max(m.inside, gutter_for_pages(pages)) : m.inside;
+    double outside = m.outside;
+    double top = m.top;
+    double bottom = m.bottom;
+
+    // Clearance keeps a running head or folio inside the printer's safe area.
+    const double clearance = setup.bleed ? 0.5 : 0.25;
+    const double body = style.body_pt;
+    const double small = 0.9 * body;  // running heads and folios are set at 0.9 of the body
+    if (style.running_head != "none") top = std::max(top, (1.5 * body + 1.05 * small) / kPointsPerInch + clearance);
+    if (style.folio != "none") bottom = std::max(bottom, (1.6 * small + 0.27 * small) / kPointsPerInch + clearance);
+
+    const std::string& frame = style.chapter_frame.style;
+    if (starts_with(frame, "frame") || starts_with(frame, "corners")) {
+        const double minimum = setup.bleed ? kFrameMinimum + 0.25 : kFrameMinimum;
+        outside = std::max(outside, minimum);
+        top = std::max(top, minimum);
+        bottom = std::max(bottom, minimum);
+    }
+
+    return PageGeometry{
+        width * kPointsPerInch,   height * kPointsPerInch, trim->width * kPointsPerInch,
+        trim->height * kPointsPerInch, inside * kPointsPerInch,  outside * kPointsPerInch,
+        top * kPointsPerInch,     bottom * kPointsPerInch,
+    };
+}
+
+}  // namespace typeset

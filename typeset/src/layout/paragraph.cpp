@@ -1,0 +1,134 @@
+// Paragraph layout: smart punctuation, stretches between forced breaks, words, shaping, hyphenation,
+// total-fit breaking and line assembly, in that order.
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <string_view>
+
+#include "typeset/paragraph.h"
+#include "typeset/text.h"
+
+namespace typeset {
+namespace {
+
+bool is_space(UChar32 c) { return c >= 0 && u_hasBinaryProperty(c, UCHAR_WHITE_SPACE); }
+
+UChar32 first_char(std::string_view s) {
+    UChar32 c = 0;
+    std::int32_t i = 0;
+    U8_NEXT(reinterpret_cast<const std::uint8_t*>(s.data()), i, static_cast<std::int32_t>(s.size()), c);
+    return c;
+}
+
+UChar32 last_char(std::string_view s) {
+    UChar32 c = 0;
+    std::int32_t i = static_cast<std::int32_t>(s.size());
+    U8_PREV(reinterpret_cast<const std::uint8_t*>(s.data()), 0, i, c);
+    return c;
+}
+
+// The stretch's words, each a maximal run of non-space characters of one run, in that run's style.
+std::vector<TextPiece> split_words(const std::vector<Run>& runs) {
+    std::vector<TextPiece> words;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const Run& run = runs[r];
+        const std::string_view text = run.text;
+        const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+        const std::int32_t length = static_cast<std::int32_t>(text.size());
+        const std::size_t first_word = words.size();
+        std::int32_t start = -1;
+        for (std::int32_t i = 0; i < length;) {
+            const std::int32_t at = i;
+            UChar32 c;
+            U8_NEXT(s, i, length, c);
+            if (!is_space(c)) {
+                if (start < 0) start = at;
+                continue;
+            }
+            if (start >= 0) {
+                words.push_back(TextPiece{std::string(text.substr(start, at - start)),
+                                          Style{run.bold, run.italic, Role::Body}, true, run.strike, run.href});
+                start = -1;
+            }
+        }
+        if (start >= 0)
+            words.push_back(TextPiece{std::string(text.substr(start)), Style{run.bold, run.italic, Role::Body},
+                                      true, run.strike, run.href});
+        if (words.size() == first_word) continue;
+        // The run's last word is followed by a space only when one is written, at the end of this run
+        // or at the start of the next run with text; touching runs make one visual word.
+        bool space = is_space(last_char(text));
+        for (std::size_t n = r + 1; !space && n < runs.size(); ++n) {
+            if (runs[n].text.empty()) continue;
+            space = is_space(first_char(runs[n].text));
+            break;
+        }
+        words.back().space_after = space;
+    }
+    return words;
+}
+
+std::vector<FlowItem> set_stretch(const std::vector<Run>& runs, std::optional<Align> align,
+                                  const LineWidths& widths, double indent, double space_width,
+                                  double hyphen_width, const PrintStyle& style, FaceSet& faces,
+                                  const Hyphenator& patterns) {
+    std::vector<TextPiece> words = split_words(runs);
+    if (words.empty()) return {};
+
+    const std::vector<ShapedRun> shaped = shape_pieces(words, faces);
+    const std::array<ShapedRun, 4> hyphens = shape_hyphens(faces);
+
+    std::vector<BreakWord> break_words;
+    break_words.reserve(words.size());
+    for (std::size_t w = 0; w < words.size(); ++w)
+        break_words.push_back(BreakWord{shaped[w].advances, words[w].text, words[w].space_after});
+    const std::vector<BreakItem> items =
+        hyphenate_items(break_words, space_width, hyphen_width, style.hyphenate, patterns);
+
+    std::vector<LineBox> lines = break_paragraph(items, widths, indent, space_width);
+    return assemble_lines(std::move(lines), items, words, shaped, hyphens, style, align);
+}
+
+}  // namespace
+
+std::vector<FlowItem> layout_paragraph(const std::vector<Run>& runs, std::optional<Align> align,
+                                       const LineWidths& widths, double indent, double space_width,
+                                       double hyphen_width, const PrintStyle& style, FaceSet& faces,
+                                       const Hyphenator& patterns) {
+    // Converted once for the whole paragraph, so quotes see the runs before a forced break.
+    const std::vector<Run> text = style.look.smart_punctuation ? smarten_runs(runs) : runs;
+
+    // Centred and right-aligned lines are ragged: stretched gaps would push them past the measure once
+    // they are placed by their natural width.
+    std::optional<PrintStyle> ragged;
+    if (align && style.justified) {
+        ragged = style;
+        ragged->justified = false;
+    }
+    const PrintStyle& setting = ragged ? *ragged : style;
+
+    // Each piece between forced breaks is a paragraph of its own: it starts again at line 0 and with
+    // the indent, and a piece without visible text gives no line.
+    std::vector<FlowItem> out;
+    std::vector<Run> stretch;
+    auto flush = [&] {
+        std::vector<FlowItem> lines =
+            set_stretch(stretch, align, widths, indent, space_width, hyphen_width, setting, faces, patterns);
+        for (FlowItem& line : lines) out.push_back(std::move(line));
+        stretch.clear();
+    };
+    for (const Run& run : text) {
+        if (run.line_break) flush();
+        else stretch.push_back(run);
+    }
+    flush();
+    return out;
+}
+
+double line_left(const FlowItem& line) {
+    if (!line.align) return line.x;
+    const double slack = line.width - line.natural_width;
+    return *line.align == Align::Right ? line.x + slack : line.x + slack / 2;
+}
+
+}  // namespace typeset

@@ -1,0 +1,138 @@
+// Page geometry: trim table, bleed, gutter bands, clearances and frame minimums.
+#include <gtest/gtest.h>
+
+#include "typeset/layout.h"
+#include "typeset/model.h"
+
+namespace typeset {
+namespace {
+
+PrintStyle plain_style() {
+    PrintStyle s;
+    s.page.bleed = false;
+    s.page.auto_gutter = false;
+    s.page.margins = Margins{0.75, 0.5, 0.75, 0.6};
+    s.body_pt = 11;
+    s.running_head = "none";
+    s.folio = "none";
+    s.chapter_frame.style = "none";
+    return s;
+}
+
+TEST(PageGeometry, TrimSizesAndBleed) {
+    struct Case {
+        const char* id;
+        bool bleed;
+        double width, height, trim_width, trim_height;
+    } cases[] = {
+        {"5x8", false, 360, 576, 360, 576},
+        {"5.25x8", false, 378, 576, 378, 576},
+        {"5.5x8.5", false, 396, 612, 396, 612},
+        {"6x9", false, 432, 648, 432, 648},
+        {"6x9", true, 441, 666, 432, 648},
+        {"6.14x9.21", false, 6.14 * 72, 9.21 * 72, 6.14 * 72, 9.21 * 72},
+    };
+    for (const Case& c : cases) {
+        PrintStyle s = plain_style();
+        s.page.trim_id = c.id;
+        s.page.bleed = c.bleed;
+        auto g = page_geometry(s, 100);
+        ASSERT_TRUE(g.ok()) << c.id;
+        EXPECT_DOUBLE_EQ(g->width, c.width) << c.id;
+        EXPECT_DOUBLE_EQ(g->height, c.height) << c.id;
+        EXPECT_DOUBLE_EQ(g->trim_width, c.trim_width) << c.id;
+        EXPECT_DOUBLE_EQ(g->trim_height, c.trim_height) << c.id;
+        // Margins pass through untouched when nothing raises them.
+        EXPECT_DOUBLE_EQ(g->inside, 54) << c.id;
+        EXPECT_DOUBLE_EQ(g->outside, 36) << c.id;
+        EXPECT_DOUBLE_EQ(g->top, 54) << c.id;
+        EXPECT_NEAR(g->bottom, 43.2, 1e-9) << c.id;
+    }
+}
+
+TEST(PageGeometry, UnknownTrimSizesAreRefused) {
+    for (const char* id : {"6 x 9", "6X9", "A5", "", "6x9 ", "letter"}) {
+        PrintStyle s = plain_style();
+        s.page.trim_id = id;
+        auto g = page_geometry(s, 100);
+        ASSERT_FALSE(g.ok()) << id;
+        EXPECT_EQ(g.error(), std::string("unknown trim size: ") + id);
+    }
+}
+
+TEST(PageGeometry, GutterBands) {
+    struct Case {
+        std::uint64_t pages;
+        double inside;  // points, with a small margin of 0.25 in
+    } cases[] = {
+        {0, 45}, {150, 45}, {151, 54}, {300, 54}, {301, 63}, {500, 63}, {501, 72}, {700, 72}, {701, 81}, {5000, 81},
+    };
+    for (const Case& c : cases) {
+        PrintStyle s = plain_style();
+        s.page.auto_gutter = true;
+        s.page.margins.inside = 0.25;
+        auto g = page_geometry(s, c.pages);
+        ASSERT_TRUE(g.ok());
+        EXPECT_DOUBLE_EQ(g->inside, c.inside) << c.pages << " pages";
+    }
+    // A wide inside margin beats the band; without the automatic gutter the count is ignored.
+    PrintStyle wide = plain_style();
+    wide.page.auto_gutter = true;
+    wide.page.margins.inside = 1.5;
+    EXPECT_DOUBLE_EQ(page_geometry(wide, 800)->inside, 108);
+    PrintStyle manual = plain_style();
+    manual.page.margins.inside = 0.25;
+    EXPECT_DOUBLE_EQ(page_geometry(manual, 800)->inside, 18);
+}
+
+TEST(PageGeometry, HeadAndFolioClearances) {
+    struct Case {
+        const char* running_head;
+        const char* folio;
+        bool bleed;
+        double top, bottom;  // inches
+    } cases[] = {
+        {"none", "none", false, 0.25, 0.25},
+        {"author-title", "none", false, 0.25 + (16.5 + 10.395) / 72, 0.25},
+        {"anything", "bottom-centre", false, 0.25 + (16.5 + 10.395) / 72, 0.507125},
+        {"none", "whatever", true, 0.25, 0.757125},
+    };
+    for (const Case& c : cases) {
+        PrintStyle s = plain_style();
+        s.page.bleed = c.bleed;
+        s.page.margins = Margins{0.25, 0.25, 0.25, 0.25};
+        s.running_head = c.running_head;
+        s.folio = c.folio;
+        auto g = page_geometry(s, 100);
+        ASSERT_TRUE(g.ok());
+        EXPECT_NEAR(g->top, c.top * 72, 1e-9) << c.running_head;
+        EXPECT_NEAR(g->bottom, c.bottom * 72, 1e-9) << c.folio;
+        EXPECT_DOUBLE_EQ(g->outside, 18);
+    }
+}
+
+TEST(PageGeometry, FrameMinimums) {
+    struct Case {
+        const char* frame;
+        bool bleed;
+        double minimum;  // points; 18 means untouched
+    } cases[] = {
+        {"frameDouble", false, 30.96}, {"cornersBracket", false, 30.96}, {"frame", true, 48.96},
+        {"headBox", false, 18},        {"none", false, 18},              {"Frame", false, 18},
+    };
+    for (const Case& c : cases) {
+        PrintStyle s = plain_style();
+        s.page.bleed = c.bleed;
+        s.page.margins = Margins{0.25, 0.25, 0.25, 0.25};
+        s.chapter_frame.style = c.frame;
+        auto g = page_geometry(s, 100);
+        ASSERT_TRUE(g.ok());
+        EXPECT_NEAR(g->outside, c.minimum, 1e-9) << c.frame;
+        EXPECT_NEAR(g->top, c.minimum, 1e-9) << c.frame;
+        EXPECT_NEAR(g->bottom, c.minimum, 1e-9) << c.frame;
+        EXPECT_DOUBLE_EQ(g->inside, 18) << c.frame;
+    }
+}
+
+}  // namespace
+}  // namespace typeset
