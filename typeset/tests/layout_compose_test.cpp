@@ -67,6 +67,15 @@ TEST_F(Compose, ChaptersStartOnRightHandPagesOnlyWhenAsked) {
     EXPECT_EQ(compose({chapter("One"), chapter("Two")}).shape(), "P1 P2");
 }
 
+TEST_F(Compose, SectionsWithoutFlow) {
+    // A part page with nothing under it is one page showing its heading; empty plain text makes none.
+    Composed c = compose({section_of(SectionHead::Part{"Part One"}, style), section_of(SectionHead::Plain{}, style)});
+    EXPECT_EQ(c.shape(), "P1");
+    ASSERT_EQ(c.c.pages[0].runs.size(), 1u);
+    EXPECT_EQ(c.c.pages[0].runs[0].text, "Part One");
+    EXPECT_EQ(c.c.pages[0].runs[0].style.role, Role::Part);
+}
+
 TEST_F(Compose, BlankMatterPageIsDroppedWithoutTrace) {
     Section blank = section_of(SectionHead::Matter{"blank", ""}, style);
     Section picture = section_of(SectionHead::PicturePage{"map.png"}, style);
@@ -181,9 +190,11 @@ TEST_F(Compose, StrikesJoinAcrossStruckNeighboursAndLinksCoverTheirRuns) {
     EXPECT_DOUBLE_EQ(page.links[0].height, 1.1 * 11);
 }
 
-TEST_F(Compose, CentredLinesAreCentredByTheirDrawnWidth) {
+TEST_F(Compose, CentredLinesAreCentredByTheirNaturalWidth) {
     Section s = section_of(SectionHead::Plain{}, style);
     FlowItem line = text_line({"a", "b"});  // 20 + 3 + 20 drawn
+    line.width = 342;
+    line.natural_width = 43;
     line.align = Align::Center;
     s.items.push_back(line);
     s.line_keys.push_back(LineKey{0, 0, true});

@@ -83,12 +83,6 @@ struct Section {
     PrintStyle style;
 };
 
-// Sets one paragraph's runs (a body paragraph, a quotation paragraph, a verse line, a list item
-// or a heading) into lines of the given measure, with the first-line indent on each stretch.
-std::vector<FlowItem> layout_paragraph(const std::vector<Run>& runs, std::optional<Align> align,
-                                       const LineWidths& widths, double indent, double space_width,
-                                       double hyphen_width, const PrintStyle& style, FaceSet& faces);
-
 // ---------------------------------------------------------------------------------------------
 // Pages
 
@@ -112,6 +106,11 @@ struct Composition {
 Composition compose_pages(const std::vector<Section>& sections, double leading, double indent_em,
                           FaceSet& faces, const PageGeometry& geometry, const Document& document,
                           const OrnamentSet& ornaments, const PictureSizes& pictures);
+// The same, taking the glyphs of the sections' lines instead of copying them; the sections keep
+// their heads, keys and measures.
+Composition compose_pages_taking_glyphs(std::vector<Section>& sections, double leading, double indent_em,
+                                        FaceSet& faces, const PageGeometry& geometry, const Document& document,
+                                        const OrnamentSet& ornaments, const PictureSizes& pictures);
 
 // One layout pass for a book of `pages` pages (the count decides the gutter).
 Result<std::vector<Page>> layout_book(const Document& document, const PrintStyle& style, FaceSet& faces,

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace typeset::json {
@@ -115,11 +116,30 @@ std::string found_unsigned(std::uint64_t v) { return "integer `" + std::to_strin
 std::string found_signed(std::int64_t v) { return "integer `" + std::to_string(v) + "`"; }
 
 std::string found_float(double v) {
-    // Plain decimal digits, the shortest that read back the same, with a decimal point always shown.
-    char buf[400];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-    std::string s = ec == std::errc() ? std::string(buf, end) : std::to_string(v);
-    if (std::isfinite(v) && s.find('.') == std::string::npos) s += ".0";
+    // The shortest digits that read back the same, written out without an exponent, and always with a
+    // decimal point.
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    std::string sci = ec == std::errc() ? std::string(buf, end) : std::string("0e0");
+    std::string s;
+    std::size_t i = 0;
+    if (sci[0] == '-') {
+        s += '-';
+        i = 1;
+    }
+    std::size_t e = sci.find('e');
+    std::string digits;
+    for (std::size_t k = i; k < e; ++k)
+        if (sci[k] != '.') digits += sci[k];
+    int exponent = std::atoi(sci.c_str() + e + 1);
+    int point = exponent + 1;  // digits before the decimal point
+    if (point <= 0) {
+        s += "0." + std::string(std::size_t(-point), '0') + digits;
+    } else if (std::size_t(point) >= digits.size()) {
+        s += digits + std::string(std::size_t(point) - digits.size(), '0') + ".0";
+    } else {
+        s += digits.substr(0, std::size_t(point)) + "." + digits.substr(std::size_t(point));
+    }
     return "floating point `" + s + "`";
 }
 
@@ -273,8 +293,20 @@ Number Reader::parse_float_tail(bool positive, std::size_t start) {
         if (!is_digit(text_[pos_++])) refuse_here(kInvalidNumber);
         exponent = text_[pos_ - 1] - '0';
         while (is_digit(peek())) {
-            if (exponent < 100000000) exponent = exponent * 10 + (text_[pos_] - '0');
-            ++pos_;
+            int digit = text_[pos_++] - '0';
+            if (exponent > (INT32_MAX - digit) / 10) {
+                // An exponent beyond 32 bits: a zero or a shrinking number is zero, a growing one is
+                // refused at the digit that overflows.
+                std::string_view mantissa = text_.substr(start, pos_ - start);
+                bool zero = mantissa.find_first_of("123456789") >= mantissa.find_first_of("eE");
+                if (!zero && !negative_exponent) refuse_here("number out of range");
+                while (is_digit(peek())) ++pos_;
+                Number n;
+                n.kind = Number::Float;
+                n.f = positive ? 0.0 : -0.0;
+                return n;
+            }
+            exponent = exponent * 10 + digit;
         }
     }
     std::string_view digits = text_.substr(start, pos_ - start);
@@ -623,6 +655,8 @@ void Reader::skip_number() {
     }
 }
 
+// Reads over a value that no record wants. Its refusals are those of a reader that only checks the
+// value is well formed: a comma before a closing bracket is met as a missing value or key.
 void Reader::skip_value() {
     int c = skip_blanks();
     switch (c) {
@@ -632,25 +666,42 @@ void Reader::skip_value() {
         case 'f': ++pos_; parse_ident("alse"); return;
         case '-': ++pos_; skip_number(); return;
         case '"': ++pos_; skip_string(); return;
-        case '[': {
-            enter();
-            while (next_element()) skip_value();
-            close(Form::Array);
-            return;
-        }
-        case '{': {
-            enter();
-            std::string_view key;
-            while (next_key(key)) {
-                colon();
-                skip_value();
-            }
-            close(Form::Object);
-            return;
-        }
+        case '[':
+        case '{': break;
         default:
             if (!is_digit(c)) refuse_ahead("expected value");
             skip_number();
+            return;
+    }
+    const bool object = c == '{';
+    const char closer = object ? '}' : ']';
+    enter();
+    bool accept_comma = false;
+    for (;;) {
+        c = skip_blanks();
+        if (c == closer) {
+            ++pos_;
+            first_.pop_back();
+            return;
+        }
+        if (c < 0) refuse_ahead(object ? kEofObject : kEofList);
+        if (accept_comma) {
+            if (c != ',') refuse_ahead(object ? "expected `,` or `}`" : "expected `,` or `]`");
+            ++pos_;
+        }
+        if (object) {
+            c = skip_blanks();
+            if (c < 0) refuse_ahead(kEofObject);
+            if (c != '"') refuse_ahead("key must be a string");
+            ++pos_;
+            skip_string();
+            c = skip_blanks();
+            if (c < 0) refuse_ahead(kEofObject);
+            if (c != ':') refuse_ahead("expected `:`");
+            ++pos_;
+        }
+        skip_value();
+        accept_comma = true;
     }
 }
 
@@ -679,7 +730,7 @@ void Reader::read_tree(Tree& tree, std::string_view key) {
         }
         case '[': {
             enter();
-            std::uint32_t count = 0;
+            std::size_t count = 0;
             while (next_element()) {
                 read_tree(tree);
                 ++count;
@@ -691,7 +742,7 @@ void Reader::read_tree(Tree& tree, std::string_view key) {
         }
         case '{': {
             enter();
-            std::uint32_t count = 0;
+            std::size_t count = 0;
             std::string_view k;
             while (next_key(k)) {
                 k = keep(tree, k);
@@ -716,7 +767,7 @@ void Reader::read_tree(Tree& tree, std::string_view key) {
         }
     }
     tree.nodes[index].kind = kind;
-    tree.nodes[index].end = static_cast<std::uint32_t>(tree.nodes.size());
+    tree.nodes[index].end = tree.nodes.size();
 }
 
 void Reader::finish() {

@@ -58,8 +58,8 @@ struct Number {
 struct Node {
     enum Kind : std::uint8_t { Null, Bool, Unsigned, Signed, Float, String, Seq, Map } kind = Null;
     bool b = false;
-    std::uint32_t count = 0;  // children of a Seq or Map
-    std::uint32_t end = 0;
+    std::size_t count = 0;  // children of a Seq or Map
+    std::size_t end = 0;
     Number number;
     std::string_view str;  // a String's text
     std::string_view key;  // the key, for a child of a Map

@@ -39,16 +39,17 @@ const char* head_name(const SectionHead& head) {
 }
 
 Result<BookLayout> lay_out_book(const Document& document, const PrintStyle& style, FaceSet& faces,
-                                std::uint64_t pages, const OrnamentSet& ornaments, const PictureSizes& pictures) {
+                                const Hyphenator& patterns, std::uint64_t pages, const OrnamentSet& ornaments,
+                                const PictureSizes& pictures) {
     auto geometry = page_geometry(style, pages);
     if (!geometry) return Error{geometry.error()};
     const PageGeometry& g = *geometry;
 
     BookLayout book;
     book.geometry = g;
-    book.sections = build_sections(document, style, faces, g.width - g.inside - g.outside, ornaments, pictures);
-    book.composition = compose_pages(book.sections, style.leading, style.indent_em, faces, g, document, ornaments,
-                                     pictures);
+    book.sections = build_sections(document, style, faces, patterns, g.width - g.inside - g.outside, ornaments, pictures);
+    book.composition = compose_pages_taking_glyphs(book.sections, style.leading, style.indent_em, faces, g, document,
+                                                   ornaments, pictures);
     if (style.contents) {
         Composition& c = book.composition;
         if (!build_contents(c.contents, style, faces, g, 0).empty()) {
@@ -66,7 +67,8 @@ Result<BookLayout> lay_out_book(const Document& document, const PrintStyle& styl
 Result<std::vector<Page>> layout_book(const Document& document, const PrintStyle& style, FaceSet& faces,
                                       std::uint64_t pages, const OrnamentSet& ornaments,
                                       const PictureSizes& pictures) {
-    auto book = lay_out_book(document, style, faces, pages, ornaments, pictures);
+    const Hyphenator patterns = Hyphenator::english();
+    auto book = lay_out_book(document, style, faces, patterns, pages, ornaments, pictures);
     if (!book) return Error{book.error()};
     return std::move(book->composition.pages);
 }
@@ -75,13 +77,14 @@ Result<GutterLayout> lay_out_with_auto_gutter(const Document& document, const Pr
                                               const OrnamentSet& ornaments, const PictureSizes& pictures) {
     // The gutter depends on the page count, known only after a pass: estimate, lay out, and lay
     // out once more only when the real count lands in another gutter band.
+    const Hyphenator patterns = Hyphenator::english();  // loaded once, shared by both passes
     const std::uint64_t estimate = estimate_pages(document.word_count);
-    auto first = lay_out_book(document, style, faces, estimate, ornaments, pictures);
+    auto first = lay_out_book(document, style, faces, patterns, estimate, ornaments, pictures);
     if (!first) return Error{first.error()};
     const std::uint64_t real = first->composition.pages.size();
     if (gutter_for_pages(real) == gutter_for_pages(estimate)) return GutterLayout{std::move(*first), estimate, 1};
 
-    auto second = lay_out_book(document, style, faces, real, ornaments, pictures);
+    auto second = lay_out_book(document, style, faces, patterns, real, ornaments, pictures);
     if (!second) return Error{second.error()};
     return GutterLayout{std::move(*second), estimate, 2};
 }

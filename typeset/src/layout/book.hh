@@ -11,7 +11,7 @@ namespace typeset {
 // One pass with everything it made: the sections and the pages with their notes.
 struct BookLayout {
     PageGeometry geometry;
-    std::vector<Section> sections;
+    std::vector<Section> sections;  // their lines' glyphs handed over to the pages
     Composition composition;  // contents pages already inserted
 };
 
@@ -24,11 +24,13 @@ struct GutterLayout {
 
 // The walk of the manuscript: blocks into sections of flow items.
 std::vector<Section> build_sections(const Document& document, const PrintStyle& style, FaceSet& faces,
-                                    double text_width, const OrnamentSet& ornaments,
+                                    const Hyphenator& patterns, double text_width, const OrnamentSet& ornaments,
                                     const PictureSizes& pictures);
 
+// One pass, with the job's hyphenation patterns.
 Result<BookLayout> lay_out_book(const Document& document, const PrintStyle& style, FaceSet& faces,
-                                std::uint64_t pages, const OrnamentSet& ornaments, const PictureSizes& pictures);
+                                const Hyphenator& patterns, std::uint64_t pages, const OrnamentSet& ornaments,
+                                const PictureSizes& pictures);
 
 Result<GutterLayout> lay_out_with_auto_gutter(const Document& document, const PrintStyle& style,
                                               FaceSet& faces, const OrnamentSet& ornaments,

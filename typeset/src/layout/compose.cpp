@@ -5,6 +5,7 @@
 #include "layout/opener.hh"
 #include "layout/services.hh"
 #include "typeset/layout.h"
+#include "typeset/paragraph.h"
 
 namespace typeset {
 namespace {
@@ -59,8 +60,10 @@ public:
         paragraph_start_ = indent_em > 0 ? f_.pitch : std::max(f_.pitch, f_.body * (f_.cap_ratio + kParagraphSpaceEm));
     }
 
-    void section(const Section& s, std::size_t index) {
+    // `handed_over`, when given, is the same section's items, whose glyphs the pages may take.
+    void section(const Section& s, std::size_t index, std::vector<FlowItem>* handed_over) {
         section_ = index;
+        if (s.items.size() != s.line_keys.size()) throw InvariantError("every flow item has a line key");
         // A blank matter page with nothing on it is dropped whole: no page, no right-hand start.
         if (is_blank_matter(s) && s.items.empty()) return;
 
@@ -101,7 +104,7 @@ public:
             const double left = left_edge(out_.pages.size());
             const double fill = fill_extra(s, spans[i], measures, capacity, last);
             const double flow_top = i == 0 ? draw_opener(page, s, left, f_) : f_.geometry.top;
-            place_items(page, s, spans[i], measures, left, flow_top, fill);
+            place_items(page, s, handed_over, spans[i], measures, left, flow_top, fill);
             // Running heads and folios are set here once they are drawn.
             append(std::move(page), false);
         }
@@ -197,9 +200,12 @@ private:
         return used < capacity ? (capacity - used) / double(count - 1) : 0;
     }
 
-    void place_items(Page& page, const Section& s, PageRange span, const std::vector<Measure>& measures, double left,
-                     double flow_top, double fill) const {
+    void place_items(Page& page, const Section& s, std::vector<FlowItem>* handed_over, PageRange span,
+                     const std::vector<Measure>& measures, double left, double flow_top, double fill) const {
         const double body = f_.body;
+        std::size_t runs = 0;
+        for (std::size_t j = span.first; j < span.end; ++j) runs += s.items[j].runs.size();
+        page.runs.reserve(page.runs.size() + runs);
         double cursor = flow_top + f_.cap_height;
         for (std::size_t j = span.first; j < span.end; ++j) {
             const FlowItem& item = s.items[j];
@@ -218,7 +224,7 @@ private:
             } else if (item.ornament) {
                 place_ornament(page, item, left, cursor);
             } else {
-                place_line(page, item, left, cursor);
+                place_line(page, item, handed_over ? &(*handed_over)[j] : nullptr, left, cursor);
             }
             cursor += f_.pitch + fill;
         }
@@ -237,24 +243,26 @@ private:
         page.ornaments.push_back(std::move(placed));
     }
 
-    void place_line(Page& page, const FlowItem& item, double left, double baseline) const {
+    void place_line(Page& page, const FlowItem& item, FlowItem* owned, double left, double baseline) const {
         const double body = f_.body;
-        double x = left + item.x;
-        if (item.align) {
-            // Placing by the drawn width keeps centred and right-aligned lines where they belong,
-            // whether or not the line was stretched.
-            double drawn = 0;
-            for (const LineRun& run : item.runs) drawn += run.width + run.gap;
-            x += *item.align == Align::Right ? f_.text_width - drawn : (f_.text_width - drawn) / 2;
-        }
+        // Placing by natural width inside the line's own slot keeps centred lines centred.
+        double x = left + line_left(item);
         for (std::size_t r = 0; r < item.runs.size(); ++r) {
             const LineRun& run = item.runs[r];
             GlyphRun glyphs;
-            glyphs.glyphs = run.glyphs;
-            glyphs.advances = run.advances;
-            glyphs.clusters = run.clusters;
+            if (owned) {
+                LineRun& taken = owned->runs[r];
+                glyphs.glyphs = std::move(taken.glyphs);
+                glyphs.advances = std::move(taken.advances);
+                glyphs.clusters = std::move(taken.clusters);
+                glyphs.text = std::move(taken.text);
+            } else {
+                glyphs.glyphs = run.glyphs;
+                glyphs.advances = run.advances;
+                glyphs.clusters = run.clusters;
+                glyphs.text = run.text;
+            }
             glyphs.width = run.width;
-            glyphs.text = run.text;
             glyphs.x = x;
             glyphs.y = baseline + run.shift;
             glyphs.size = run.size.value_or(body);
@@ -311,7 +319,15 @@ Composition compose_pages(const std::vector<Section>& sections, double leading, 
                           const PageGeometry& geometry, const Document& document, const OrnamentSet& ornaments,
                           const PictureSizes& pictures) {
     Composer composer(leading, indent_em, faces, geometry, document, ornaments, pictures);
-    for (std::size_t i = 0; i < sections.size(); ++i) composer.section(sections[i], i);
+    for (std::size_t i = 0; i < sections.size(); ++i) composer.section(sections[i], i, nullptr);
+    return composer.finish();
+}
+
+Composition compose_pages_taking_glyphs(std::vector<Section>& sections, double leading, double indent_em,
+                                        FaceSet& faces, const PageGeometry& geometry, const Document& document,
+                                        const OrnamentSet& ornaments, const PictureSizes& pictures) {
+    Composer composer(leading, indent_em, faces, geometry, document, ornaments, pictures);
+    for (std::size_t i = 0; i < sections.size(); ++i) composer.section(sections[i], i, &sections[i].items);
     return composer.finish();
 }
 

@@ -6,6 +6,7 @@
 #include "layout/book.hh"
 #include "layout/first_lines.hh"
 #include "layout/services.hh"
+#include "typeset/paragraph.h"
 
 namespace typeset {
 namespace {
@@ -26,10 +27,11 @@ const char* const kBullet = "\u2022";
 
 class Walk {
 public:
-    Walk(const PrintStyle& style, FaceSet& faces, double text_width, const OrnamentSet& ornaments,
-         const PictureSizes& pictures)
+    Walk(const PrintStyle& style, FaceSet& faces, const Hyphenator& patterns, double text_width,
+         const OrnamentSet& ornaments, const PictureSizes& pictures)
         : book_style_(style),
           faces_(faces),
+          patterns_(patterns),
           ornaments_(ornaments),
           pictures_(pictures),
           body_(body_size(faces)),
@@ -165,7 +167,6 @@ private:
         if (ornament) {
             item.ornament = ornament->first;
             item.ornament_width = style.scene_ornament_scale * ornament->second * body_;
-            item.width = item.ornament_width;
             if (auto drawing = find_drawing(ornaments_, ornament->first))
                 item.initial_size = item.ornament_width / drawing->width * drawing->height / kOrnamentCapRatio;
         } else {
@@ -176,11 +177,12 @@ private:
             run.advances = std::move(shaped.advances);
             run.clusters = std::move(shaped.clusters);
             run.width = shaped.width;
-            item.width = shaped.width;
+            item.width = width_;  // the whole measure, so that centring places the text mid-line
             item.natural_width = shaped.width;
             item.runs.push_back(std::move(run));
         }
         item.x = 0;
+        if (item.ornament) item.width = item.ornament_width;
         item.align = Align::Center;
         item.gap_em = gap;
         std::vector<FlowItem> items;
@@ -222,7 +224,7 @@ private:
 
     std::vector<FlowItem> set_paragraph(const RunList& runs, std::optional<Align> align, const LineWidths& widths,
                                         double indent, const PrintStyle& style) {
-        return layout_paragraph(runs, align, widths, indent, space_, hyphen_, style, faces_);
+        return layout_paragraph(runs, align, widths, indent, space_, hyphen_, style, faces_, patterns_);
     }
 
     static void shift(std::vector<FlowItem>& lines, double dx) {
@@ -241,6 +243,7 @@ private:
 
     const PrintStyle& book_style_;
     FaceSet& faces_;
+    const Hyphenator& patterns_;
     const OrnamentSet& ornaments_;
     const PictureSizes& pictures_;
     const double body_;
@@ -260,9 +263,9 @@ private:
 }  // namespace
 
 std::vector<Section> build_sections(const Document& document, const PrintStyle& style, FaceSet& faces,
-                                    double text_width, const OrnamentSet& ornaments,
+                                    const Hyphenator& patterns, double text_width, const OrnamentSet& ornaments,
                                     const PictureSizes& pictures) {
-    Walk walk(style, faces, text_width, ornaments, pictures);
+    Walk walk(style, faces, patterns, text_width, ornaments, pictures);
     for (const Block& block : document.blocks) walk.block(block);
     return walk.finish();
 }

@@ -480,7 +480,7 @@ Block read_block(TextSource& s, json::Tree& tree) {
     tree.nodes.emplace_back();
     std::optional<std::size_t> tag;
     s.guard(form, [&] {
-        std::uint32_t count = 0;
+        std::size_t count = 0;
         if (form == json::Form::Object) {
             std::string_view key;
             while (r.next_key(key)) {
@@ -507,7 +507,7 @@ Block read_block(TextSource& s, json::Tree& tree) {
         json::Node& root = tree.nodes[0];
         root.kind = form == json::Form::Object ? json::Node::Map : json::Node::Seq;
         root.count = count;
-        root.end = std::uint32_t(tree.nodes.size());
+        root.end = tree.nodes.size();
     });
     r.close(form);
     TreeSource buffered(tree, 0);

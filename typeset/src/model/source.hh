@@ -126,7 +126,7 @@ private:
 // block places them.
 class TreeSource {
 public:
-    TreeSource(const json::Tree& tree, std::uint32_t index) : t_(tree), at_(index) {}
+    TreeSource(const json::Tree& tree, std::size_t index) : t_(tree), at_(index) {}
 
     const json::Node& node() const { return t_.nodes[at_]; }
 
@@ -168,8 +168,8 @@ public:
     void sequence(std::string_view expected, Each&& each) {
         const json::Node& n = node();
         if (n.kind != json::Node::Seq) json::fail(json::invalid_type(n.found(), expected));
-        std::uint32_t saved = at_;
-        for (std::uint32_t c = at_ + 1, k = 0; k < n.count; ++k, c = t_.nodes[c].end) {
+        std::size_t saved = at_;
+        for (std::size_t c = at_ + 1, k = 0; k < n.count; ++k, c = t_.nodes[c].end) {
             at_ = c;
             each();
         }
@@ -179,10 +179,10 @@ public:
     template <class Field>
     void record(const RecordInfo& info, Field&& field) {
         const json::Node& n = node();
-        std::uint32_t saved = at_;
+        std::size_t saved = at_;
         std::uint32_t seen = 0;
         if (n.kind == json::Node::Map) {
-            for (std::uint32_t c = at_ + 1, k = 0; k < n.count; ++k, c = t_.nodes[c].end) {
+            for (std::size_t c = at_ + 1, k = 0; k < n.count; ++k, c = t_.nodes[c].end) {
                 int i = field_index(info, t_.nodes[c].key);
                 if (i < 0) continue;
                 if (seen & (1u << i)) json::fail(json::duplicate_field(info.keys[i]));
@@ -194,7 +194,7 @@ public:
             for (std::size_t i = 0; i < info.count; ++i)
                 if ((info.required & ~seen) & (1u << i)) json::fail(json::missing_field(info.keys[i]));
         } else if (n.kind == json::Node::Seq) {
-            std::uint32_t c = at_ + 1;
+            std::size_t c = at_ + 1;
             std::size_t i = 0;
             for (; i < info.count && i < n.count; ++i, c = t_.nodes[c].end) {
                 at_ = c;
@@ -212,7 +212,7 @@ public:
 
 private:
     const json::Tree& t_;
-    std::uint32_t at_;
+    std::size_t at_;
 };
 
 }  // namespace typeset::model

@@ -2,6 +2,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <array>
 
 #include "typeset/text.h"
@@ -41,23 +42,18 @@ bool is_letter_or_digit(char32_t c) {
     return cat == U_DECIMAL_DIGIT_NUMBER || cat == U_LETTER_NUMBER || cat == U_OTHER_NUMBER;
 }
 
-// Decodes the UTF-8 text (valid, as the reader gives it) into scalar values with their byte offsets.
-std::u32string decode(std::string_view s) {
-    std::u32string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        char32_t cp;
-        int n;
-        if (c < 0x80) cp = c, n = 0;
-        else if ((c & 0xE0) == 0xC0) cp = c & 0x1F, n = 1;
-        else if ((c & 0xF0) == 0xE0) cp = c & 0x0F, n = 2;
-        else cp = c & 0x07, n = 3;
-        ++i;
-        for (int k = 0; k < n && i < s.size(); ++k, ++i) cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
-        out += cp;
-    }
-    return out;
+// The scalar value at byte `i` of valid UTF-8 text, and its length in bytes.
+char32_t decode_at(std::string_view s, std::size_t i, std::size_t& length) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    char32_t cp;
+    std::size_t n;
+    if (c < 0x80) return length = 1, c;
+    if ((c & 0xE0) == 0xC0) cp = c & 0x1F, n = 2;
+    else if ((c & 0xF0) == 0xE0) cp = c & 0x0F, n = 3;
+    else cp = c & 0x07, n = 4;
+    length = std::min(n, s.size() - i);
+    for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    return cp;
 }
 
 void append(std::string& out, char32_t cp) {
@@ -78,21 +74,24 @@ void append(std::string& out, char32_t cp) {
     }
 }
 
-// Full lower-case mapping of the letters from `from` on, compared whole with the elision words.
-bool elision_follows(const std::u32string& text, std::size_t from) {
+// Whether the letters from byte `from` on, in full lower case, make one of the elision words.
+bool elision_follows(std::string_view text, std::size_t from) {
     std::u32string word;
-    for (std::size_t j = from; j < text.size() && is_letter(text[j]); ++j) {
+    std::size_t n = 0;
+    for (std::size_t j = from; j < text.size(); j += n) {
+        char32_t c = decode_at(text, j, n);
+        if (!is_letter(c)) break;
         UChar src[2];
         int32_t len = 0;
-        U16_APPEND_UNSAFE(src, len, UChar32(text[j]));
+        U16_APPEND_UNSAFE(src, len, UChar32(c));
         UChar lower[8];
         UErrorCode err = U_ZERO_ERROR;
-        int32_t n = u_strToLower(lower, 8, src, len, "", &err);
+        int32_t m = u_strToLower(lower, 8, src, len, "", &err);
         if (U_FAILURE(err)) return false;
-        for (int32_t k = 0; k < n;) {
-            UChar32 c;
-            U16_NEXT(lower, k, n, c);
-            word += char32_t(c);
+        for (int32_t k = 0; k < m;) {
+            UChar32 l;
+            U16_NEXT(lower, k, m, l);
+            word += char32_t(l);
         }
         if (word.size() > 6) return false;  // longer than any elision word
     }
@@ -105,8 +104,8 @@ char32_t last_char(std::string_view s) {
     if (s.empty()) return 0;
     std::size_t i = s.size() - 1;
     while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
-    std::u32string c = decode(s.substr(i));
-    return c.empty() ? 0 : c[0];
+    std::size_t n = 0;
+    return decode_at(s, i, n);
 }
 
 }  // namespace
@@ -116,27 +115,31 @@ std::string smart_punctuation(std::string_view text, char32_t previous) {
     if (text.find_first_of("\"'.") == std::string_view::npos) return std::string(text);
     std::string out;
     out.reserve(text.size());
-    std::u32string chars = decode(text);
     char32_t p = previous;
-    for (std::size_t i = 0; i < chars.size(); ++i) {
-        char32_t c = chars[i];
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < text.size(); i += n) {
+        // Ordinary characters up to the next quote or full stop are copied in one piece.
+        std::size_t special = std::min(text.find_first_of("\"'.", i), text.size());
+        if (special > i) {
+            out.append(text, i, special - i);
+            p = last_char(text.substr(i, special - i));
+            n = special - i;
+            continue;
+        }
+        char32_t c = decode_at(text, i, n);
         if (c == '"') {
             append(out, opens_double(p) ? kLeftDouble : kRightDouble);
-            p = c;
         } else if (c == '\'') {
-            char32_t next = i + 1 < chars.size() ? chars[i + 1] : 0;
-            bool right = is_letter_or_digit(p) || closing_punctuation(p) || (next >= '0' && next <= '9') ||
-                         elision_follows(chars, i + 1);
+            bool digit_follows = i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9';
+            bool right = is_letter_or_digit(p) || closing_punctuation(p) || digit_follows || elision_follows(text, i + 1);
             append(out, right ? kRightSingle : kLeftSingle);
-            p = c;
-        } else if (c == '.' && i + 2 < chars.size() && chars[i + 1] == '.' && chars[i + 2] == '.') {
+        } else if (c == '.' && text.compare(i, 3, "...") == 0) {
             append(out, kEllipsis);
-            i += 2;
-            p = c;
+            n = 3;
         } else {
-            append(out, c);
-            p = c;
+            out.append(text, i, n);
         }
+        p = c;
     }
     return out;
 }

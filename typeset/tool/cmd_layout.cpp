@@ -1,0 +1,105 @@
+// typeset-tool layout: lays a book out and prints one line per page: its number, its section,
+// its folio and its first words.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "layout/book.hh"
+#include "layout/inputs.hh"
+#include "tool.h"
+
+namespace {
+
+std::optional<std::string> read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// The first words of a page, up to about 48 bytes. Runs that touch belong to one word; soft
+// hyphens are left out.
+std::string first_words(const typeset::Page& page) {
+    std::string out;
+    const typeset::GlyphRun* previous = nullptr;
+    for (const typeset::GlyphRun& run : page.runs) {
+        if (run.text == "\u00AD") continue;
+        const bool touches = previous && previous->y == run.y && run.x - (previous->x + previous->width) < 0.01;
+        if (!out.empty() && !touches) out += ' ';
+        out += run.text;
+        previous = &run;
+        if (out.size() >= 48) break;
+    }
+    return out;
+}
+
+std::string page_kind(const typeset::BookLayout& book, const typeset::PageNote& note) {
+    if (note.contents) return "contents";
+    if (note.inserted) return "inserted";
+    return typeset::head_name(book.sections.at(note.section).head);
+}
+
+int run_layout(const std::vector<std::string>& args) {
+    std::string document_path, style_path, resources;
+    std::optional<std::filesystem::path> bundle;
+    for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
+        if (args[i] == "--document") document_path = args[i + 1];
+        else if (args[i] == "--style") style_path = args[i + 1];
+        else if (args[i] == "--resources") resources = args[i + 1];
+        else if (args[i] == "--bundle") bundle = args[i + 1];
+        else document_path.clear();
+    }
+    if (document_path.empty() || style_path.empty() || resources.empty() || args.size() % 2 != 0) {
+        std::fprintf(stderr, "usage: typeset-tool layout --document D --style S --resources R [--bundle B]\n");
+        return 2;
+    }
+    auto document_text = read_text(document_path);
+    auto style_text = read_text(style_path);
+    if (!document_text || !style_text) {
+        std::fprintf(stderr, "%s: cannot be read\n", (document_text ? style_path : document_path).c_str());
+        return 1;
+    }
+    auto document = typeset::parse_document(*document_text);
+    if (!document) {
+        std::fprintf(stderr, "document: %s\n", document.error().c_str());
+        return 1;
+    }
+    auto style = typeset::parse_print_style(*style_text);
+    if (!style) {
+        std::fprintf(stderr, "print style: %s\n", style.error().c_str());
+        return 1;
+    }
+    auto inputs = typeset::load_layout_inputs(*document, *style, resources, bundle);
+    if (!inputs) {
+        std::fprintf(stderr, "%s\n", inputs.error().c_str());
+        return 1;
+    }
+    try {
+        auto laid = typeset::lay_out_with_auto_gutter(*document, *style, inputs->faces, inputs->ornaments,
+                                                      inputs->pictures);
+        if (!laid) {
+            std::fprintf(stderr, "%s\n", laid.error().c_str());
+            return 1;
+        }
+        const typeset::BookLayout& book = laid->book;
+        const auto& pages = book.composition.pages;
+        const auto& notes = book.composition.notes;
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            const typeset::PageNote& note = notes.at(i);
+            std::printf("%4zu  %-8s  %4s  %s\n", i + 1, page_kind(book, note).c_str(),
+                        note.contents ? "-" : std::to_string(note.folio).c_str(), first_words(pages[i]).c_str());
+        }
+        std::printf("%zu pages, %d pass%s, estimate %llu, inside margin %.2f pt\n", pages.size(), laid->passes,
+                    laid->passes == 1 ? "" : "es", static_cast<unsigned long long>(laid->estimate),
+                    book.geometry.inside);
+    } catch (const typeset::InvariantError& e) {
+        std::fprintf(stderr, "the typesetter did not finish: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
+
+tool::Register reg("layout", "layout --document D --style S --resources R [--bundle B]", run_layout);
+
+}  // namespace
