@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <zlib.h>
 
 #include "typeset/book.h"
 #include "typeset/picture.h"
@@ -48,6 +49,18 @@ std::string png(std::uint32_t w, std::uint32_t h) {
     }
     auto bytes = encode_png(p);
     return std::string(bytes->begin(), bytes->end());
+}
+
+// A PNG whose header claims `w` × `h` pixels, with a correct header checksum and no image data.
+std::string png_header(std::uint32_t w, std::uint32_t h) {
+    std::string ihdr = "IHDR";
+    for (std::uint32_t v : {w, h}) ihdr += {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    ihdr += std::string("\x08\x06\x00\x00\x00", 5);
+    const std::uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(ihdr.data()), uInt(ihdr.size()));
+    std::string out("\x89PNG\r\n\x1a\n\x00\x00\x00\x0d", 12);
+    out += ihdr;
+    out += {char(crc >> 24), char(crc >> 16), char(crc >> 8), char(crc)};
+    return out + std::string(64, '\0');
 }
 
 class BookEntries : public ::testing::Test {
@@ -271,6 +284,14 @@ TEST_F(BookEntries, ToolPrintsPageMessagesAndTheResult) {
                                  (root / "res").string() + " --out " + (root / "t.pdf").string() + "; echo $?");
     EXPECT_EQ(fail.rfind("document: ", 0), 0u) << fail;
     EXPECT_EQ(fail.substr(fail.size() - 2), "1\n");
+}
+
+TEST_F(BookEntries, PreviewLeavesOutPicturesTooLargeToDecode) {
+    put(root / "bundle" / "images" / "plate.png", png_header(16000, 16000));
+    std::vector<Message> messages;
+    auto result = preview(style, {}, messages);
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(messages.size(), result->page_count);
 }
 
 TEST(BookHelpers, NamesSheetAndWantedPages) {
