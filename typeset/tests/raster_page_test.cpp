@@ -277,6 +277,26 @@ TEST(RasterPage, PictureScaledUpFillsItsWholePixelBox) {
     EXPECT_TRUE(img.white(6, 5));
 }
 
+TEST(RasterPage, AbsurdNumbersNeitherCrashNorStopThePage) {
+    Page page;
+    page.runs.push_back(run_of("Hg", 1e12, 1e12, 12));
+    page.runs.push_back(run_of("Hg", -1e30, 5, 1e15));
+    page.runs.push_back(run_of("Hg", 5, 5, NAN));
+    page.runs.push_back(run_of("Hg", 5, 5, -20));
+    page.rects.push_back({-1e30, -1e30, 1e30, 1e30});
+    page.rects.push_back({1e20, 0, INFINITY, 5});
+    page.outlines.push_back({-1e9, -1e9, 2e9, 2e9, 1e9});
+    page.pictures.push_back({"p.png", -3e9, 4e9, 1e9, 1e9});
+    OrnamentPlacement o;
+    o.segments = {PathSegment::move_to({0, 0}), PathSegment::line_to({1e300, 0}), PathSegment::line_to({0, 1e300})};
+    page.ornaments.push_back(o);
+    page.rects.push_back({0, 0, 1, 1});
+    DecodedPictures pictures{{"p.png", checker(2, 2)}};
+    RasterCache cache;
+    auto png = rasterize_page(page, garamond(), 40, 40, 72, pictures, cache);
+    EXPECT_TRUE(png.ok());
+}
+
 TEST(RasterBlend, OpaqueBlackOverThePixelByCoverage) {
     struct Case {
         std::uint8_t before[4];  // colour, colour, colour, alpha in pixmap order below
