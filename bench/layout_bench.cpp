@@ -72,7 +72,9 @@ Document novel_from_text(const std::string& text) {
         while (count >> w) ++n;
         words += n;
         chapter_words += n;
-        doc.blocks.push_back(Block{Block::Paragraph{{Run{paragraphs[i], false, false, false, false, std::nullopt}}, std::nullopt}});
+        Run run;
+        run.text = paragraphs[i];
+        doc.blocks.push_back(Block{Block::Paragraph{{std::move(run)}, std::nullopt}});
     }
     doc.word_count = words;
     return doc;
@@ -148,7 +150,8 @@ int main() {
         std::sort(ms.begin(), ms.end());
         std::sort(cpu.begin(), cpu.end());
         // CPU time of the thread tells the work apart from waiting on a busy machine.
-        std::printf("%s: %zu pages, %d pass%s: wall median %.1f ms, best %.1f ms; cpu median %.1f ms (%d rounds, one core)\n",
+        std::printf("%s: %zu pages, %d pass%s: wall median %.1f ms, best %.1f ms; cpu median %.1f ms "
+                    "(%d rounds, one core)\n",
                     what, pages, passes, passes == 1 ? "" : "es", ms[ms.size() / 2], ms.front(), cpu[cpu.size() / 2],
                     kRounds);
         return true;

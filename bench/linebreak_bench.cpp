@@ -210,6 +210,21 @@ int main() {
         for (std::size_t i = 0; i < items.size(); ++i) first[i] = break_first_fit(items[i], widths, kIndent);
     });
 
+    // A whole chapter written as one paragraph: the breaker must stay fast on very long stretches.
+    {
+        std::vector<BreakWord> joined;
+        for (const auto& in : inputs) {
+            for (const BreakWord& w : in) joined.push_back(BreakWord{w.advances, w.text, true});
+            if (joined.size() >= 20000) break;
+        }
+        joined.back().space_after = false;
+        const auto long_items = hyphenate_items(joined, space, hyphen, true, patterns);
+        std::size_t long_lines = 0;
+        const double long_ms = best_ms(3, [&] { long_lines = break_paragraph(long_items, widths, kIndent, space).size(); });
+        std::printf("  one paragraph of %zu words (%zu items): %zu lines in %.2f ms\n", joined.size(),
+                    long_items.size(), long_lines, long_ms);
+    }
+
     Stats total_stats, first_stats;
     std::size_t item_count = 0, largest = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {

@@ -17,7 +17,11 @@ std::string read_text(const std::string& name) {
     return out.str();
 }
 
-Block paragraph(const std::string& text) { return Block{Block::Paragraph{{Run{text, false, false, false, false, std::nullopt}}, std::nullopt}}; }
+Block paragraph(const std::string& text) {
+    Run run;
+    run.text = text;
+    return Block{Block::Paragraph{{run}, std::nullopt}};
+}
 Block chapter(const std::string& heading) { return Block{Block::ChapterBreak{"id", heading, "", std::nullopt}}; }
 
 class Book : public ::testing::Test {
@@ -33,7 +37,9 @@ protected:
         auto g = page_geometry(style, 24).value();
         return g.width - g.inside - g.outside;
     }
-    std::vector<Section> sections() { return build_sections(document, style, faces, patterns, text_width(), ornaments, pictures); }
+    std::vector<Section> sections() {
+        return build_sections(document, style, faces, patterns, text_width(), ornaments, pictures);
+    }
     BookLayout book() { return lay_out_book(document, style, faces, patterns, 24, ornaments, pictures).value(); }
 };
 
@@ -67,6 +73,9 @@ TEST_F(Book, BreaksCutTheBookIntoSections) {
     EXPECT_EQ(s[4].line_keys.front().block, 0u);
     EXPECT_TRUE(s[3].items.empty());
     // A chapter's overrides hold for its own scene breaks: the ornament gives way to the text.
+    // A section after a chapter keeps that chapter's style; the next chapter starts from the book's.
+    EXPECT_EQ(s[7].style.look.scene_break.ornament, "none");
+    EXPECT_EQ(s[8].style.look.scene_break.ornament, "fleuron");
     const FlowItem& scene = item_starting(s[6], "~");
     EXPECT_FALSE(scene.ornament);
     EXPECT_EQ(scene.align, Align::Center);

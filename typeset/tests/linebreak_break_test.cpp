@@ -251,6 +251,9 @@ TEST(BreakParagraph, MatchesAnExhaustiveSearchOnSmallStretches) {
         for (int k = 0; k < n; ++k) {
             BreakItem i;
             i.width = std::round(width(rng) * 4) / 4;
+            // A negative width (a kerned-back piece) makes lines shrink as they grow, so no break may be
+            // written off early.
+            if (round % 5 == 0 && k == 1) i.width = -6;
             const int roll = kind(rng);
             if (k + 1 == n) i.kind = BreakKind::Forced;
             else if (roll < 6) { i.kind = BreakKind::Space; i.glue = kSpace; }

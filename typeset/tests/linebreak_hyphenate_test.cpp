@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "typeset/linebreak.h"
@@ -43,6 +44,34 @@ TEST(Hyphenation, PointsFollowThePatternTable) {
         ++cases;
     }
     EXPECT_GT(cases, 20);
+}
+
+TEST(Hyphenation, VeryLongWordsKeepTheMinimums) {
+    const Hyphenator patterns = Hyphenator::english();
+    std::string word;
+    for (int i = 0; i < 2000; ++i) word += "hyphenation";
+    const auto points = patterns.points(word);
+    ASSERT_FALSE(points.empty());
+    EXPECT_GE(points.front(), 2u);
+    EXPECT_LE(points.back(), word.size() - 3);
+    // Letters beyond the Basic Multilingual Plane are one character each, like any other.
+    const std::string astral = "\xF0\x9D\x90\x80\xF0\x9D\x90\x81\xF0\x9D\x90\x82\xF0\x9D\x90\x83\xF0\x9D\x90\x84";
+    for (std::size_t p : patterns.points(astral)) EXPECT_EQ(p, 2u);  // five letters: only 2|3
+}
+
+TEST(Hyphenation, ConcurrentJobsLoadAndUseTheirOwnPatterns) {
+    const std::vector<std::string> words{"hyphenation", "extraordinary", "disappointment", "résumé"};
+    std::vector<std::vector<std::vector<std::size_t>>> found(4);
+    std::vector<std::thread> jobs;
+    for (auto& out : found)
+        jobs.emplace_back([&words, &out] {
+            const Hyphenator patterns = Hyphenator::english();
+            for (int round = 0; round < 50; ++round)
+                for (const std::string& w : words) out.push_back(patterns.points(w));
+        });
+    for (std::thread& job : jobs) job.join();
+    for (const auto& out : found) EXPECT_EQ(out, found[0]);
+    EXPECT_EQ(found[0][0], (std::vector<std::size_t>{2, 6}));
 }
 
 TEST(Hyphenation, WithoutPatternsFindsNothing) {

@@ -416,6 +416,33 @@ TEST_F(PdfWriterTest, FallbackStyleWithoutARomanBodyFace) {
     write(none, {page});
 }
 
+TEST_F(PdfWriterTest, AbsurdNumbersNeverMakeAnUnreadableFile) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    Page page;
+    page.runs.push_back(line("Kept", 60, 100));
+    GlyphRun bad = line("Lost", nan, 120);
+    page.runs.push_back(bad);
+    bad = line("Zero", 60, 140);
+    bad.size = 0;
+    page.runs.push_back(bad);
+    bad = line("Infinite advances", 60, 160);
+    bad.advances[2] = inf;
+    page.runs.push_back(bad);
+    page.runs.push_back(line("Far away", 1e300, -1e300));
+    page.rects = {{nan, 0, 10, 10}, {1e12, 1e12, 1e12, 1e12}};
+    page.outlines = {{10, 10, 10, 10, 0}, {10, 10, nan, 10, 1}};
+    page.ornaments.push_back({{PathSegment::line_to({10, 10}), PathSegment::line_to({0, 10}), PathSegment::close(),
+                               PathSegment::line_to({5, 0})},
+                              20, 20, 1});  // lines with no move start at the origin
+    page.ornaments.push_back({{PathSegment::move_to({0, 0}), PathSegment::line_to({nan, 1})}, 0, 0, 1});
+    const std::string path = write(assets(), {page});
+    const std::string text = squeeze(text_of(path));
+    EXPECT_NE(text.find("Kept"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Lost"), std::string::npos) << text;
+    EXPECT_NE(text.find("advances"), std::string::npos) << text;  // an infinite advance moves nothing
+}
+
 TEST_F(PdfWriterTest, UnusablePageSizeIsRefusedWithItsNumbers) {
     struct Case {
         double width, height;

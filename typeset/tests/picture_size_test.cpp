@@ -62,8 +62,8 @@ Bytes cat(std::initializer_list<Bytes> parts) {
     return out;
 }
 
-// JPEG XL codestream size header for 64 x 48 (not small: 48 is no multiple of 8 above... it is, but
-// write the general form): height 48 with selector 0 (9 bits of h-1), ratio 0, width 64 likewise.
+// A JPEG XL codestream's size header for 64 x 48 in its general (not "small") form: height with
+// selector 0 (9 bits of h - 1), ratio 0, then the width the same way.
 Bytes jxl_codestream() {
     std::vector<int> bits;
     auto put = [&](unsigned v, int n) {
@@ -122,15 +122,21 @@ std::vector<Case> header_cases() {
     c.push_back({"WebP extended",
                  H().s("RIFF").le(30, 4).s("WEBPVP8X").le(10, 4).zeros(4).le(1023, 3).le(767, 3).b, {1024, 768}});
     {
-        Bytes ispe_small = H().zeros(4).be(160, 4).be(120, 4).b;
-        Bytes ispe_big = H().zeros(4).be(4032, 4).be(3024, 4).b;
-        Bytes ipco = isobox("ipco", cat({isobox("ispe", ispe_small).b, isobox("ispe", ispe_big).b})).b;
-        Bytes iprp = isobox("iprp", ipco).b;
-        Bytes meta = isobox("meta", cat({H().zeros(4).b, isobox("hdlr", H().zeros(20).b).b, iprp})).b;
+        // A grid picture: the tiles' extent is larger than the primary item's own.
+        Bytes ispe_tile = H().zeros(4).be(512, 4).be(512, 4).b;
+        Bytes ispe_primary = H().zeros(4).be(300, 4).be(200, 4).b;
+        Bytes ipco = isobox("ipco", cat({isobox("ispe", ispe_tile).b, isobox("ispe", ispe_primary).b})).b;
+        // item 2 (a tile) has property 1; item 1 (the primary) has properties 2 and 1 flagged essential.
+        Bytes ipma = isobox("ipma", H().zeros(4).be(2, 4).be(2, 2).u8(1).u8(1).be(1, 2).u8(2).u8(0x82).u8(0x81).b).b;
+        Bytes pitm = isobox("pitm", H().zeros(4).be(1, 2).b).b;
+        Bytes meta = isobox("meta", cat({H().zeros(4).b, isobox("hdlr", H().zeros(20).b).b, pitm,
+                                         isobox("iprp", cat({ipco, ipma})).b})).b;
         Bytes ftyp = isobox("ftyp", H().s("heic").zeros(4).s("mif1heic").b).b;
-        c.push_back({"HEIF", cat({ftyp, meta}), {4032, 3024}});
+        c.push_back({"HEIF", cat({ftyp, meta}), {300, 200}});
+        // Without a primary item the largest extent stands for the picture.
+        Bytes bare_meta = isobox("meta", cat({H().zeros(4).b, isobox("iprp", ipco).b})).b;
         Bytes avif_ftyp = isobox("ftyp", H().s("avif").zeros(4).s("mif1").b).b;
-        c.push_back({"AVIF", cat({avif_ftyp, meta}), {4032, 3024}});
+        c.push_back({"AVIF", cat({avif_ftyp, bare_meta}), {512, 512}});
     }
     c.push_back({"JPEG XL codestream", jxl_codestream(), {64, 48}});
     c.push_back({"JPEG XL container",

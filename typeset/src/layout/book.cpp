@@ -47,7 +47,8 @@ Result<BookLayout> lay_out_book(const Document& document, const PrintStyle& styl
 
     BookLayout book;
     book.geometry = g;
-    book.sections = build_sections(document, style, faces, patterns, g.width - g.inside - g.outside, ornaments, pictures);
+    const double text_width = g.width - g.inside - g.outside;
+    book.sections = build_sections(document, style, faces, patterns, text_width, ornaments, pictures);
     book.composition = compose_pages_taking_glyphs(book.sections, style.leading, style.indent_em, faces, g, document,
                                                    ornaments, pictures);
     if (style.contents) {

@@ -69,29 +69,23 @@ public:
 
         const bool first_body = is_body_head(s.head) && !body_started_;
         if (is_body_head(s.head)) body_started_ = true;
-        if (const auto* c = head_as<SectionHead::Chapter>(s)) chapter_text_ = c->subheading.empty() ? c->heading : c->subheading;
+        if (const auto* c = head_as<SectionHead::Chapter>(s))
+            chapter_text_ = c->subheading.empty() ? c->heading : c->subheading;
 
         start_on_right_hand_page(s);
 
+        // How much each page holds: the first line needs only its cap height above the baseline,
+        // and the opener takes its sink and its estimated height from the first page.
         const OpenerSpace opener = opener_space(s, f_);
-        const std::vector<Measure> measures = measure_items(s);
-        // The first line needs only its cap height above the baseline, not a whole pitch.
         const double first_capacity = f_.text_height - opener.sink * f_.text_height - opener.estimate +
                                       (f_.pitch - f_.cap_height);
         const double other_capacity = f_.text_height + (f_.pitch - f_.cap_height);
 
-        std::vector<double> heights, extras;
-        heights.reserve(measures.size());
-        extras.reserve(measures.size());
-        for (const Measure& m : measures) {
-            heights.push_back(m.height);
-            extras.push_back(m.extra);
-        }
-        std::vector<PageRange> spans = paginate_lines(s.line_keys, heights, extras, BreakRule{kLinesBeforeBreak, kLinesAfterBreak},
-                                                      PageCapacity{first_capacity, f_.pitch, other_capacity});
+        const std::vector<Measure> measures = measure_items(s);
+        std::vector<PageRange> spans = paginate(s, measures, first_capacity, other_capacity);
         if (spans.empty()) {
             if (head_as<SectionHead::Plain>(s)) return;
-            spans.push_back(PageRange{0, 0});
+            spans.push_back(PageRange{0, 0});  // an opener alone
         }
 
         if (first_body) folio_ = 1;
@@ -185,6 +179,19 @@ private:
             out.push_back(m);
         }
         return out;
+    }
+
+    std::vector<PageRange> paginate(const Section& s, const std::vector<Measure>& measures, double first_capacity,
+                                    double other_capacity) const {
+        std::vector<double> heights, extras;
+        heights.reserve(measures.size());
+        extras.reserve(measures.size());
+        for (const Measure& m : measures) {
+            heights.push_back(m.height);
+            extras.push_back(m.extra);
+        }
+        return paginate_lines(s.line_keys, heights, extras, BreakRule{kLinesBeforeBreak, kLinesAfterBreak},
+                              PageCapacity{first_capacity, f_.pitch, other_capacity});
     }
 
     // Pages of a chapter or plain text, but the last, may be spread to fill their capacity.
@@ -298,7 +305,8 @@ private:
         } else if (const auto* m = head_as<SectionHead::Matter>(s)) {
             // Front matter and the small pages of the book's furniture stay out of the contents.
             static constexpr std::string_view kUnlisted[] = {"epigraph", "copyright", "dedication", "blank"};
-            const bool unlisted = m->kind && std::find(std::begin(kUnlisted), std::end(kUnlisted), *m->kind) != std::end(kUnlisted);
+            const bool unlisted =
+                m->kind && std::find(std::begin(kUnlisted), std::end(kUnlisted), *m->kind) != std::end(kUnlisted);
             if (body_started_ && !unlisted) out_.contents.push_back(ContentsEntry{m->title, folio_, false});
         }
     }

@@ -70,8 +70,8 @@ private:
     // A new section inherits the style in force, so text after a part page or a picture page
     // keeps the chapter's overrides.
     void start(SectionHead::Value head) {
+        PrintStyle style = current_.style;
         keep_current();
-        PrintStyle style = std::move(current_.style);
         current_ = Section{};
         current_.head.value = std::move(head);
         current_.style = std::move(style);

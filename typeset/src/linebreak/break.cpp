@@ -1,8 +1,10 @@
 // Optimum-fit line breaking over one stretch, with first-fit filling as the fallback.
 //
 // One pass of the total-fit kind: every feasible break becomes a node that remembers the cheapest way
-// to reach it, and the final break traces the cheapest set of lines back. No node is ever deactivated,
-// so every node is tried against every later candidate; prefix sums make each try constant time.
+// to reach it, and the final break traces the cheapest set of lines back. Every node is tried against
+// every later candidate, except a node whose line has grown too long ever to be set again (see
+// `overfull_for_good`), which leaves the result unchanged and keeps very long paragraphs linear.
+// Prefix sums make each try constant time.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -67,6 +69,7 @@ public:
         const BreakItem& last = items_[end - 1];
         return sum_[end] - sum_[start] - last.glue + (with_hyphen ? last.hyphen_width : 0.0);
     }
+    double total() const { return sum_.back(); }
     std::size_t gaps(std::size_t start, std::size_t end) const {
         return gaps_[end] - gaps_[start] - (items_[end - 1].glue > 0 ? 1 : 0);
     }
@@ -111,6 +114,18 @@ std::optional<double> badness(double diff, std::size_t gaps, double space_width)
     const double b = kBadnessScale * a * a * a;
     if (b > kBadnessLimit) return std::nullopt;
     return b;
+}
+
+// Whether a line from `start` can no longer be set at any break from `end` on. Its overflow (material
+// past the target, less what its gaps may shrink) never falls as the line grows when widths and hyphens
+// are not negative and every glue is at least the most a gap may shrink; then a line past the
+// tolerance now stays past it. The margin keeps rounding in the sums from deciding.
+bool overfull_for_good(const Measure& m, std::size_t start, std::size_t end, double target,
+                       double space_width, bool monotone) {
+    if (!monotone) return false;
+    const double shrink = static_cast<double>(m.gaps(start, end)) * space_width * kShrinkFactor;
+    const double margin = 1e-6 + 1e-9 * std::abs(m.total());
+    return m.material(start, end, false) - target - std::max(shrink, 0.0) > kFitTolerance + margin;
 }
 
 std::uint64_t node_key(std::size_t position, std::size_t line_class, std::size_t cap) {
@@ -169,7 +184,13 @@ std::vector<LineBox> break_paragraph(std::span<const BreakItem> items, const Lin
     // Lines from the last slot on all use `rest`, so they share one class.
     const std::size_t cap = std::max<std::size_t>(widths.lines.size(), 1);
 
+    bool monotone = std::isfinite(space_width) && space_width >= 0;
+    for (const BreakItem& item : items)
+        monotone = monotone && item.width >= 0 && item.hyphen_width >= 0 && item.glue >= 0 &&
+                   (item.glue == 0 || item.glue >= space_width * kShrinkFactor);
+
     std::vector<BreakNode> nodes{BreakNode{}};
+    std::vector<std::size_t> active{0};  // nodes still worth trying, in the order they were made
     std::unordered_map<std::uint64_t, std::size_t> best;  // (position, class) -> node
     best.reserve(items.size() * 2);
     best.emplace(node_key(0, 0, cap), 0);
@@ -182,7 +203,7 @@ std::vector<LineBox> break_paragraph(std::span<const BreakItem> items, const Lin
         if (candidate.kind == BreakKind::Forced) {
             // The last line may be as short as it likes, and adds no demerits.
             std::optional<std::size_t> chosen;
-            for (std::size_t k = 0; k < nodes.size(); ++k) {
+            for (std::size_t k : active) {
                 const BreakNode& node = nodes[k];
                 const double diff =
                     measure.target(node.line_class) - measure.material(node.position, end, false);
@@ -201,10 +222,13 @@ std::vector<LineBox> break_paragraph(std::span<const BreakItem> items, const Lin
         const bool hyphen = candidate.kind == BreakKind::Hyphen;
         std::optional<std::size_t> chosen;
         double chosen_demerits = 0;
-        for (std::size_t k = 0; k < nodes.size(); ++k) {
+        std::size_t kept = 0;
+        for (std::size_t k : active) {
             const BreakNode& node = nodes[k];
-            const double diff =
-                measure.target(node.line_class) - measure.material(node.position, end, hyphen);
+            const double target = measure.target(node.line_class);
+            if (overfull_for_good(measure, node.position, end, target, space_width, monotone)) continue;
+            active[kept++] = k;
+            const double diff = target - measure.material(node.position, end, hyphen);
             const std::optional<double> b = badness(diff, measure.gaps(node.position, end), space_width);
             if (!b) continue;
             const double penalty = !hyphen ? 0.0 : node.hyphenated ? kDoubleHyphenPenalty : kHyphenPenalty;
@@ -214,6 +238,7 @@ std::vector<LineBox> break_paragraph(std::span<const BreakItem> items, const Lin
                 chosen_demerits = d;
             }
         }
+        active.resize(kept);
         if (!chosen) continue;
 
         const std::size_t line_class = std::min(nodes[*chosen].line_class + 1, cap);
@@ -222,6 +247,7 @@ std::vector<LineBox> break_paragraph(std::span<const BreakItem> items, const Lin
         if (it != best.end() && nodes[it->second].total <= chosen_demerits) continue;
         nodes.push_back(BreakNode{end, line_class, chosen_demerits, *chosen, hyphen});
         best[key] = nodes.size() - 1;
+        active.push_back(nodes.size() - 1);
     }
     // No feasible way to the end of the stretch.
     return first_fit(items, measure);

@@ -144,7 +144,9 @@ std::vector<std::string_view> pieces_after(std::string_view text, std::string_vi
     return pieces;
 }
 
-std::vector<std::string> path_tokens(std::string_view data) {
+// Path data with a blank around every letter and before every minus, commas as blanks: the text
+// that splits into the path's tokens.
+std::string spaced_path_data(std::string_view data) {
     std::string spaced;
     spaced.reserve(data.size() * 2);
     for (char ch : data) {
@@ -160,9 +162,7 @@ std::vector<std::string> path_tokens(std::string_view data) {
             spaced += ch;
         }
     }
-    std::vector<std::string> tokens;
-    for (std::string_view t : split_white(spaced)) tokens.emplace_back(t);
-    return tokens;
+    return spaced;
 }
 
 void read_path(std::string_view piece, const Affine& m, std::vector<PathSegment>& out) {
@@ -171,7 +171,8 @@ void read_path(std::string_view piece, const Affine& m, std::vector<PathSegment>
     std::optional<char> pending;
     std::vector<double> numbers;
     PathPoint current, start;
-    for (const std::string& token : path_tokens(*data)) {
+    std::string spaced = spaced_path_data(*data);
+    for (std::string_view token : split_white(spaced)) {
         if (auto n = read_number(token)) {
             numbers.push_back(*n);
             continue;

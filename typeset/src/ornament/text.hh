@@ -28,7 +28,8 @@ inline std::vector<std::string_view> split_white(std::string_view s) {
     std::size_t i = 0, start = 0;
     bool in_token = false;
     while (i < s.size()) {
-        std::size_t w = white_space_length(s, i);
+        auto c = static_cast<unsigned char>(s[i]);
+        std::size_t w = c < 0x80 ? (c == ' ' || (c >= 0x09 && c <= 0x0D)) : white_space_length(s, i);
         if (w > 0) {
             if (in_token) tokens.push_back(s.substr(start, i - start));
             in_token = false;

@@ -184,17 +184,18 @@ std::string to_unicode_cmap(const FontUse& use) {
         "/CIDSystemInfo<</Registry(Adobe)/Ordering(UCS)/Supplement 0>>def\n"
         "/CMapName/Adobe-Identity-UCS def\n/CMapType 2 def\n"
         "1 begincodespacerange\n<0000><FFFF>\nendcodespacerange\n";
-    std::vector<unsigned> mapped;
+    std::vector<unsigned> mapped;  // glyph ids, in code order
     for (unsigned g = 0; g < use.unicode.size(); ++g) {
         if (use.used[g] && !use.unicode[g].empty()) mapped.push_back(g);
     }
+    std::sort(mapped.begin(), mapped.end(), [&](unsigned a, unsigned b) { return use.code[a] < use.code[b]; });
     // A bfchar block holds at most 100 entries.
     for (std::size_t start = 0; start < mapped.size(); start += 100) {
         const std::size_t end = std::min(mapped.size(), start + 100);
         put_int(cmap, static_cast<long long>(end - start));
         cmap.append(" beginbfchar\n");
         for (std::size_t i = start; i < end; ++i) {
-            put_glyph_hex(cmap, mapped[i]);
+            put_glyph_hex(cmap, use.code[mapped[i]]);
             cmap.push_back('<');
             put_utf16_hex(cmap, utf8_to_utf16(use.unicode[mapped[i]]));
             cmap.append(">\n");
@@ -227,6 +228,17 @@ std::shared_ptr<const PdfFont> load_font(std::span<const std::uint8_t> bytes) {
     }
     font->postscript_name = postscript_name(font->face);
     return font;
+}
+
+void use_glyph(FontUse& use, std::uint16_t g) {
+    if (g >= use.used.size() || use.used[g]) return;
+    use.used[g] = true;
+    if (use.font->cff) {
+        use.code[g] = g;
+    } else {
+        use.code[g] = static_cast<std::uint16_t>(use.glyph_of_code.size());
+        use.glyph_of_code.push_back(g);
+    }
 }
 
 void measure_widths(FontUse& use) {
@@ -298,24 +310,49 @@ void write_font(PdfFile& file, Deflater& deflater, const FontUse& use) {
     out.append(" 0 R>>");
     file.end();
 
-    // Descendant CIDFont with the widths of the glyphs drawn.
+    // Descendant CIDFont with the widths of the glyphs drawn, by code.
+    std::vector<std::pair<unsigned, unsigned>> codes;  // (code, glyph id), ascending codes
+    if (font.cff) {
+        for (hb_codepoint_t g : gids) codes.emplace_back(g, g);
+    } else {
+        for (std::size_t c = 0; c < use.glyph_of_code.size(); ++c) codes.emplace_back(c, use.glyph_of_code[c]);
+    }
+    int map_obj = 0;
+    if (!font.cff) {
+        map_obj = file.reserve();
+        std::string map;
+        for (std::uint16_t g : use.glyph_of_code) {
+            map.push_back(static_cast<char>(g >> 8));
+            map.push_back(static_cast<char>(g & 0xFF));
+        }
+        if (deflater.compress(map, packed)) {
+            file.stream(map_obj, "", packed, true);
+        } else {
+            file.stream(map_obj, "", map, false);
+        }
+    }
     const int cid_obj = file.reserve();
     std::string& cid = file.begin(cid_obj);
     cid.append(font.cff ? "<</Type/Font/Subtype/CIDFontType0/BaseFont" : "<</Type/Font/Subtype/CIDFontType2/BaseFont");
     put_name(cid, base);
     cid.append("/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor ");
     put_int(cid, descriptor_obj);
-    // A CFF outline that is not CID-keyed is addressed by glyph index directly.
-    cid.append(font.cff ? " 0 R/DW 0/W[" : " 0 R/CIDToGIDMap/Identity/DW 0/W[");
-    for (std::size_t i = 0; i < gids.size();) {
+    cid.append(" 0 R");
+    if (!font.cff) {
+        cid.append("/CIDToGIDMap ");
+        put_int(cid, map_obj);
+        cid.append(" 0 R");
+    }
+    cid.append("/DW 0/W[");
+    for (std::size_t i = 0; i < codes.size();) {
         std::size_t j = i + 1;
-        while (j < gids.size() && gids[j] == gids[j - 1] + 1) ++j;
-        put_int(cid, gids[i]);
+        while (j < codes.size() && codes[j].first == codes[j - 1].first + 1) ++j;
+        put_int(cid, codes[i].first);
         cid.push_back('[');
         for (std::size_t k = i; k < j; ++k) {
             if (k > i) cid.push_back(' ');
-            const float w = gids[k] < use.widths.size() ? use.widths[gids[k]] : 0.0f;
-            put_num(cid, w, 2);
+            const unsigned g = codes[k].second;
+            put_num(cid, g < use.widths.size() ? use.widths[g] : 0.0f, 2);
         }
         cid.push_back(']');
         i = j;

@@ -1,6 +1,7 @@
 #include "pdf/pdf_out.hh"
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 
 #include "typeset/result.h"
@@ -25,13 +26,11 @@ void put_num(std::string& out, double v, int decimals) {
         out.push_back('0');
         return;
     }
+    // Readers keep whole numbers in 32 bits; only absurd input comes near, and it is clamped.
+    constexpr double kLimit = 1.0e9;
+    v = std::clamp(v, -kLimit, kLimit);
     const double scale = kPow10[decimals];
     const double scaled = std::round(v * scale);
-    // Numbers beyond what a reader takes as a real are clamped; they only arise from absurd input.
-    if (std::fabs(scaled) > 9.0e15) {
-        put_num(out, v < 0 ? -32767.0 : 32767.0, 0);
-        return;
-    }
     long long units = static_cast<long long>(scaled);
     if (units == 0) {
         out.push_back('0');
@@ -166,58 +165,103 @@ bool Deflater::compress(std::string_view in, std::string& out) {
 }
 
 PdfFile::PdfFile() {
-    offsets_.push_back(0);
+    entries_.emplace_back();
     // The comment of high bytes tells transfer programs the file is binary.
     out_ = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
 }
 
 int PdfFile::reserve() {
-    offsets_.push_back(0);
-    return static_cast<int>(offsets_.size() - 1);
+    entries_.emplace_back();
+    return static_cast<int>(entries_.size() - 1);
 }
 
 std::string& PdfFile::begin(int n) {
-    checked_at(offsets_, static_cast<std::size_t>(n), "pdf object") = out_.size();
-    put_int(out_, n);
-    out_.append(" 0 obj\n");
-    return out_;
+    if (open_ != 0) throw InvariantError("a PDF object was begun inside another");
+    checked_at(entries_, static_cast<std::size_t>(n), "pdf object");
+    open_ = n;
+    packed_.emplace_back(n, std::string());
+    return packed_.back().second;
 }
 
-void PdfFile::end() { out_.append("\nendobj\n"); }
+void PdfFile::end() {
+    if (open_ == 0) throw InvariantError("a PDF object was ended without being begun");
+    open_ = 0;
+}
 
 void PdfFile::stream(int n, std::string_view dict, std::string_view data, bool flate_encoded) {
-    begin(n);
-    out_.append("<<");
+    if (open_ != 0) throw InvariantError("a PDF stream was written inside another object");
+    Entry& entry = checked_at(entries_, static_cast<std::size_t>(n), "pdf object");
+    entry.type = 1;
+    entry.where = out_.size();
+    put_int(out_, n);
+    out_.append(" 0 obj\n<<");
     out_.append(dict);
     if (flate_encoded) out_.append("/Filter/FlateDecode");
     out_.append("/Length ");
     put_int(out_, static_cast<long long>(data.size()));
     out_.append(">>\nstream\n");
     out_.append(data);
-    out_.append("\nendstream");
-    end();
+    out_.append("\nendstream\nendobj\n");
 }
 
-std::vector<std::uint8_t> PdfFile::finish(int root, int info) {
-    const std::size_t xref = out_.size();
-    out_.append("xref\n0 ");
-    put_int(out_, static_cast<long long>(offsets_.size()));
-    out_.append("\n0000000000 65535 f \n");
-    char entry[21] = "0000000000 00000 n \n";
-    for (std::size_t i = 1; i < offsets_.size(); ++i) {
-        if (offsets_[i] == 0) throw InvariantError("a reserved PDF object was never written");
-        std::size_t v = offsets_[i];
-        for (int d = 9; d >= 0; --d, v /= 10) entry[d] = static_cast<char>('0' + v % 10);
-        out_.append(entry, 20);
+std::vector<std::uint8_t> PdfFile::finish(int root, int info, Deflater& deflater) {
+    if (open_ != 0) throw InvariantError("a PDF object was never ended");
+    // Object streams of at most this many objects keep a reader's work per lookup small.
+    constexpr std::size_t kPerStream = 200;
+    std::string packed;
+    for (std::size_t start = 0; start < packed_.size(); start += kPerStream) {
+        const std::size_t end = std::min(packed_.size(), start + kPerStream);
+        const int number = reserve();
+        std::string header;
+        std::string bodies;
+        for (std::size_t i = start; i < end; ++i) {
+            Entry& entry = entries_[static_cast<std::size_t>(packed_[i].first)];
+            entry.type = 2;
+            entry.where = static_cast<std::uint64_t>(number);
+            entry.index = static_cast<std::uint32_t>(i - start);
+            put_int(header, packed_[i].first);
+            header.push_back(' ');
+            put_int(header, static_cast<long long>(bodies.size()));
+            header.push_back(' ');
+            bodies.append(packed_[i].second);
+            bodies.push_back('\n');
+        }
+        std::string dict = "/Type/ObjStm/N " + std::to_string(end - start) + "/First " + std::to_string(header.size());
+        const std::string data = header + bodies;
+        if (deflater.compress(data, packed)) {
+            stream(number, dict, packed, true);
+        } else {
+            stream(number, dict, data, false);
+        }
     }
-    out_.append("trailer\n<</Size ");
-    put_int(out_, static_cast<long long>(offsets_.size()));
-    out_.append("/Root ");
-    put_int(out_, root);
-    out_.append(" 0 R/Info ");
-    put_int(out_, info);
-    out_.append(" 0 R>>\nstartxref\n");
-    put_int(out_, static_cast<long long>(xref));
+    packed_.clear();
+
+    const int xref_number = reserve();
+    Entry& self = entries_.back();
+    self.type = 1;
+    self.where = out_.size();
+    std::string table;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const Entry& e = entries_[i];
+        if (i > 0 && e.type == 0) throw InvariantError("a reserved PDF object was never written");
+        const std::uint64_t where = e.where;
+        const std::uint32_t last = i == 0 ? 0xFFFF : e.index;
+        table.push_back(static_cast<char>(e.type));
+        for (int shift = 24; shift >= 0; shift -= 8) table.push_back(static_cast<char>((where >> shift) & 0xFF));
+        table.push_back(static_cast<char>((last >> 8) & 0xFF));
+        table.push_back(static_cast<char>(last & 0xFF));
+    }
+    std::string dict = "/Type/XRef/Size " + std::to_string(entries_.size()) + "/W[1 4 2]/Root " +
+                       std::to_string(root) + " 0 R/Info " + std::to_string(info) + " 0 R";
+    const std::size_t xref_offset = out_.size();
+    if (xref_offset > 0xFFFFFFFFull) throw InvariantError("a PDF larger than 4 GiB");
+    if (deflater.compress(table, packed)) {
+        stream(xref_number, dict, packed, true);
+    } else {
+        stream(xref_number, dict, table, false);
+    }
+    out_.append("startxref\n");
+    put_int(out_, static_cast<long long>(xref_offset));
     out_.append("\n%%EOF\n");
     return std::vector<std::uint8_t>(out_.begin(), out_.end());
 }

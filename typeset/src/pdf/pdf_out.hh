@@ -46,23 +46,31 @@ private:
     bool ok_ = false;
 };
 
-// The file being written: objects are numbered when reserved and placed when written.
+// The file being written. Streams go straight into the file; every other object is packed into
+// compressed object streams when the file is finished, and the cross-reference is a compressed
+// cross-reference stream, which keeps the per-page bookkeeping of a long book small.
 class PdfFile {
 public:
     PdfFile();
     int reserve();
-    // Starts object `n` ("n 0 obj\n"); the body is appended to `out()` by the caller.
+    // Starts object `n`; the caller appends its body (a dictionary, array, ...) to the returned text.
     std::string& begin(int n);
-    void end();  // "\nendobj\n"
+    void end();
     // A whole stream object; `dict` is the dictionary's inner text without Length and Filter.
     void stream(int n, std::string_view dict, std::string_view data, bool flate_encoded);
-    std::string& out() { return out_; }
-    // Writes the cross-reference table and trailer and returns the finished file.
-    std::vector<std::uint8_t> finish(int root, int info);
+    // Packs the objects, writes the cross-reference stream and trailer, and returns the finished file.
+    std::vector<std::uint8_t> finish(int root, int info, Deflater& deflater);
 
 private:
+    struct Entry {
+        std::uint8_t type = 0;       // 1: at an offset in the file; 2: inside an object stream
+        std::uint64_t where = 0;     // offset, or the number of the object stream
+        std::uint32_t index = 0;     // index inside the object stream
+    };
     std::string out_;
-    std::vector<std::size_t> offsets_;  // index = object number; 0 = free head
+    std::vector<Entry> entries_;  // index = object number; 0 = free head
+    std::vector<std::pair<int, std::string>> packed_;
+    int open_ = 0;  // the object being written, 0 when none
 };
 
 }  // namespace typeset::pdf

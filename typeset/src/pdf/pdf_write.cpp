@@ -22,8 +22,11 @@ constexpr int kContentDeflateLevel = 6;
 // Texts longer than this stand for a whole cluster run rather than one glyph, so they stay out of the
 // ToUnicode map and travel as ActualText where they occur.
 constexpr std::size_t kMaxMappedText = 32;
-// Glyph positions are written in hundredths of a thousandth of the em.
-constexpr double kAdjustUnits = 100.0;
+// Glyph positions are written in tenths of a thousandth of the em, and the reader's pen never strays
+// more than half a thousandth of the em (0.0055 pt at 11 pt) from the layout's position.
+constexpr double kAdjustUnits = 1.0;
+constexpr int kAdjustDecimals = 0;
+constexpr double kDriftTolerance = 0.5;
 
 double round_to(double v, double units) { return std::round(v * units) / units; }
 
@@ -69,6 +72,7 @@ struct FontTable {
         pdf::FontUse use;
         use.font = font;
         use.used.assign(font->glyph_count, false);
+        use.code.assign(font->glyph_count, 0);
         use.unicode.assign(font->glyph_count, std::string());
         use.votes.assign(font->glyph_count, 0);
         uses.push_back(std::move(use));
@@ -86,7 +90,7 @@ const PdfFont* font_of(const PdfAssets& assets, const Style& style) {
 // ToUnicode map, and every other occurrence is marked with ActualText.
 void vote(pdf::FontUse& use, std::uint16_t g, std::string_view text) {
     if (g >= use.used.size()) return;
-    use.used[g] = true;
+    pdf::use_glyph(use, g);
     if (text.empty() || text.size() > kMaxMappedText) return;
     std::string& choice = use.unicode[g];
     std::uint32_t& count = use.votes[g];
@@ -130,13 +134,26 @@ public:
         const bool continues = positioned_ && y == line_y_ && run.x >= pen_ - 0.5 * size && run.x - pen_ < 100 * size;
         if (!continues) {
             close_array();
-            c_.append("1 0 0 1 ");
-            put_num(c_, x);
-            c_.push_back(' ');
-            put_num(c_, y);
-            c_.append(" Tm\n");
-            pen_ = x;
+            // Lines are reached by moves from the previous line's start: a regular line step is "T*".
+            const double dx = round_to(x - line_x_, 1000);
+            const double dy = round_to(y - line_y_, 1000);
+            if (dx == 0 && leading_ > 0 && dy == -leading_) {
+                c_.append("T*\n");
+            } else {
+                put_num(c_, dx);
+                c_.push_back(' ');
+                put_num(c_, dy);
+                if (dx == 0 && dy < 0) {
+                    c_.append(" TD\n");
+                    leading_ = -dy;
+                } else {
+                    c_.append(" Td\n");
+                }
+            }
+            line_x_ = x;
             line_y_ = y;
+            pen_ = x;
+            ideal_ = x;
             positioned_ = true;
         }
 
@@ -169,16 +186,22 @@ public:
                 c_.append(">>BDC\n");
                 in_span = true;
             }
-            const double step = (target - pen_) * 1000.0 / size_;
-            const double adjust = round_to(step, kAdjustUnits);
+            // Equal gaps are written as equal numbers, which keeps the stream compressible; the number
+            // is corrected only when rounding has let the pen drift more than the tolerance.
+            double adjust = round_to((target - ideal_) * 1000.0 / size_, kAdjustUnits);
+            if (std::fabs(pen_ + adjust * size_ / 1000.0 - target) * 1000.0 / size_ > kDriftTolerance) {
+                adjust = round_to((target - pen_) * 1000.0 / size_, kAdjustUnits);
+            }
             if (adjust != 0) {
                 open_array();
                 close_string();
-                put_num(c_, -adjust, 2);
+                put_num(c_, -adjust, kAdjustDecimals);
                 pen_ += adjust * size_ / 1000.0;
             }
-            glyph(g);
-            pen_ += (g < use.widths.size() ? use.widths[g] : 0.0f) * size_ / 1000.0;
+            glyph(pdf::code_of(use, g));
+            const double width = (g < use.widths.size() ? use.widths[g] : 0.0f) * size_ / 1000.0;
+            pen_ += width;
+            ideal_ = target + width;
             const double advance = run.advances[i];
             target += std::isfinite(advance) ? advance : 0.0;
         }
@@ -244,7 +267,10 @@ private:
     int font_ = -1;
     double size_ = 0;
     double pen_ = 0;     // where the reader's text position is, in points
-    double line_y_ = 0;  // the baseline of the current text line, as written
+    double ideal_ = 0;   // where it would be had every earlier number been exact
+    double line_x_ = 0;  // start of the current text line, as written
+    double line_y_ = 0;  // baseline of the current text line, as written
+    double leading_ = -1;  // the text leading last set; none yet
 };
 
 void put_point(std::string& c, double x, double y) {
@@ -422,8 +448,9 @@ Result<std::vector<std::uint8_t>> write_document(const PdfAssets& assets, const 
         for (const OrnamentPlacement& o : page.ornaments) draw_ornament(content, o, box_h);
 
         for (const OutlineRect& f : page.outlines) {
-            if (!finite(f.x, f.y, f.width, f.height) || !std::isfinite(f.lineWidth) || f.lineWidth <= 0) continue;
+            if (!finite(f.x, f.y, f.width, f.height) || !std::isfinite(f.lineWidth) || f.lineWidth < 0) continue;
             // Default joins and caps: mitre joins (limit 10), butt caps, no dashes; centred on the edges.
+            // A width of 0 is the thinnest line the device can show.
             content.append("q 0 G ");
             put_num(content, f.lineWidth);
             content.append(" w ");
@@ -470,12 +497,6 @@ Result<std::vector<std::uint8_t>> write_document(const PdfAssets& assets, const 
         std::string& out = file.begin(page_obj);
         out.append("<</Type/Page/Parent ");
         put_int(out, pages_obj);
-        out.append(" 0 R/MediaBox[0 0 ");
-        put_num(out, box_w, 4);
-        out.push_back(' ');
-        put_num(out, box_h, 4);
-        out.append("]/Resources ");
-        put_int(out, resources_obj);
         out.append(" 0 R/Contents ");
         put_int(out, content_obj);
         out.append(" 0 R");
@@ -545,7 +566,14 @@ Result<std::vector<std::uint8_t>> write_document(const PdfAssets& assets, const 
     file.end();
 
     std::string& kids = file.begin(pages_obj);
-    kids.append("<</Type/Pages/Count ");
+    // Every page has the same box and resources, so the pages inherit them from the root of the tree.
+    kids.append("<</Type/Pages/MediaBox[0 0 ");
+    put_num(kids, box_w, 4);
+    kids.push_back(' ');
+    put_num(kids, box_h, 4);
+    kids.append("]/Resources ");
+    put_int(kids, resources_obj);
+    kids.append(" 0 R/Count ");
     put_int(kids, static_cast<long long>(page_objs.size()));
     kids.append("/Kids[");
     for (std::size_t i = 0; i < page_objs.size(); ++i) {
@@ -573,7 +601,7 @@ Result<std::vector<std::uint8_t>> write_document(const PdfAssets& assets, const 
     catalog.append(" 0 R>>");
     file.end();
 
-    return file.finish(catalog_obj, info_obj);
+    return file.finish(catalog_obj, info_obj, deflater);
 }
 
 }  // namespace

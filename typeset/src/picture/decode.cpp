@@ -93,13 +93,6 @@ std::optional<DecodedPicture> decode_png(std::span<const std::uint8_t> bytes) {
     if (spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size()) != 0) return std::nullopt;
     spng_ihdr ihdr{};
     if (spng_get_ihdr(ctx.get(), &ihdr) != 0) return std::nullopt;
-    // Samples as stored: no palette expansion, no depth change, alpha neither added nor removed.
-    const int fmt = SPNG_FMT_RAW;
-    std::size_t size = 0;
-    if (spng_decoded_image_size(ctx.get(), fmt, &size) != 0 || ihdr.height == 0) return std::nullopt;
-    std::vector<std::uint8_t> buffer(size, 0);
-    if (spng_decode_image(ctx.get(), buffer.data(), buffer.size(), fmt, 0) != 0) return std::nullopt;
-    std::size_t row_bytes = size / ihdr.height;
     unsigned channels;
     switch (ihdr.color_type) {
         case SPNG_COLOR_TYPE_GRAYSCALE: channels = 1; break;
@@ -107,6 +100,13 @@ std::optional<DecodedPicture> decode_png(std::span<const std::uint8_t> bytes) {
         case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA: channels = 4; break;
         default: return std::nullopt;  // palette and grey with alpha are not drawn
     }
+    // Samples as stored: no palette expansion, no depth change, alpha neither added nor removed.
+    const int fmt = SPNG_FMT_RAW;
+    std::size_t size = 0;
+    if (spng_decoded_image_size(ctx.get(), fmt, &size) != 0 || ihdr.height == 0) return std::nullopt;
+    std::vector<std::uint8_t> buffer(size, 0);
+    if (spng_decode_image(ctx.get(), buffer.data(), buffer.size(), fmt, 0) != 0) return std::nullopt;
+    std::size_t row_bytes = size / ihdr.height;
     std::vector<std::uint8_t> samples;
     if (ihdr.bit_depth == 8) {
         samples.assign(buffer.begin(), buffer.begin() + std::ptrdiff_t(row_bytes * ihdr.height));

@@ -162,6 +162,43 @@ std::optional<Box> find_box(Source& src, std::uint64_t from, std::uint64_t limit
     return std::nullopt;
 }
 
+std::optional<std::uint32_t> primary_item(Source& src, const Box& meta) {
+    auto pitm = find_box(src, meta.content + 4, meta.end, "pitm");
+    if (!pitm) return std::nullopt;
+    auto version = src.u8(pitm->content);
+    if (!version) return std::nullopt;
+    if (*version == 0) return src.be16(pitm->content + 4);
+    return src.be32(pitm->content + 4);
+}
+
+// The 1-based property indices associated with `item`.
+std::vector<std::uint32_t> item_properties(Source& src, const Box& ipma, std::uint32_t item) {
+    std::vector<std::uint32_t> out;
+    auto version = src.u8(ipma.content);
+    auto flags = src.be32(ipma.content);
+    auto count = src.be32(ipma.content + 4);
+    if (!version || !flags || !count) return out;
+    bool wide_index = (*flags & 1) != 0;
+    std::uint64_t at = ipma.content + 8;
+    for (std::uint32_t i = 0; i < std::min<std::uint32_t>(*count, 65536) && at < ipma.end; ++i) {
+        std::optional<std::uint32_t> id = *version < 1 ? src.be16(at) : src.be32(at);
+        at += *version < 1 ? 2 : 4;
+        auto n = src.u8(at);
+        ++at;
+        if (!id || !n) return out;
+        for (unsigned k = 0; k < *n; ++k) {
+            std::optional<std::uint32_t> value;
+            if (wide_index) value = src.be16(at);
+            else if (auto b = src.u8(at)) value = *b;
+            at += wide_index ? 2 : 1;
+            if (!value) return out;
+            if (*id == item) out.push_back(*value & (wide_index ? 0x7FFFu : 0x7Fu));
+        }
+        if (*id == item) return out;
+    }
+    return out;
+}
+
 Size heif(Source& src) {
     auto ftyp = box_at(src, 0, src.size());
     if (!ftyp || ftyp->type != "ftyp") return std::nullopt;
@@ -176,21 +213,30 @@ Size heif(Source& src) {
     if (!iprp) return std::nullopt;
     auto ipco = find_box(src, iprp->content, iprp->end, "ipco");
     if (!ipco) return std::nullopt;
-    // Several spatial extents belong to the image and its thumbnails; the largest is the image.
-    Size best;
+    // The properties in order (their 1-based index is what associations name), keeping spatial extents.
+    std::vector<Size> extents;
     std::uint64_t at = ipco->content;
     for (int guard = 0; at < ipco->end && guard < 4096; ++guard) {
         auto box = box_at(src, at, ipco->end);
         if (!box) break;
+        Size s;
         if (box->type == "ispe") {
             auto w = src.be32(box->content + 4), h = src.be32(box->content + 8);
-            if (w && h)
-                if (auto s = sized(*w, *h); s && (!best || std::uint64_t(s->width) * s->height >
-                                                               std::uint64_t(best->width) * best->height))
-                    best = s;
+            if (w && h) s = sized(*w, *h);
         }
+        extents.push_back(s);
         at = box->end;
     }
+    // The primary item's own extent is the picture's size; tiles and thumbnails have their own.
+    if (auto primary = primary_item(src, *meta)) {
+        if (auto ipma = find_box(src, iprp->content, iprp->end, "ipma")) {
+            for (std::uint32_t index : item_properties(src, *ipma, *primary))
+                if (index >= 1 && index <= extents.size() && extents[index - 1]) return extents[index - 1];
+        }
+    }
+    Size best;
+    for (const Size& s : extents)
+        if (s && (!best || std::uint64_t(s->width) * s->height > std::uint64_t(best->width) * best->height)) best = s;
     return best;
 }
 

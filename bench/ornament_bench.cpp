@@ -1,0 +1,73 @@
+// Ornament loading (done afresh by every typesetting call) and picture decoding for the preview.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include <spng.h>
+#include <turbojpeg.h>
+
+#include "typeset/ornament.h"
+#include "typeset/picture.h"
+
+namespace {
+
+template <typename F>
+double ms_per_call(int runs, F&& f) {
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < runs; ++i) f();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / runs;
+}
+
+// A photograph-sized picture with some texture, so the encoders do real work.
+std::vector<std::uint8_t> texture(int w, int h, int channels) {
+    std::vector<std::uint8_t> px(std::size_t(w) * h * channels);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < channels; ++c)
+                px[(std::size_t(y) * w + x) * channels + c] = std::uint8_t((x * (c + 1) + y * 3 + (x ^ y)) & 0xFF);
+    return px;
+}
+
+}  // namespace
+
+int main() {
+    const char* resources = std::getenv("TS_RESOURCES");
+    std::filesystem::path folder = std::filesystem::path(resources ? resources : "build/resources/print") / "ornaments";
+    std::size_t count = 0;
+    double load = ms_per_call(50, [&] { count = typeset::load_ornaments(folder).size(); });
+    std::printf("load_ornaments: %zu drawings, %.2f ms per call\n", count, load);
+
+    const int w = 2000, h = 1500;
+    auto rgb = texture(w, h, 3);
+    tjhandle tj = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long jpeg_len = 0;
+    tjCompress2(tj, rgb.data(), w, 0, h, TJPF_RGB, &jpeg, &jpeg_len, TJSAMP_420, 85, 0);
+    tjDestroy(tj);
+    double dj = ms_per_call(10, [&] { typeset::decode_picture({jpeg, jpeg_len}); });
+    std::printf("decode_picture JPEG %dx%d: %.1f ms\n", w, h, dj);
+    tjFree(jpeg);
+
+    auto rgba = texture(w, h, 4);
+    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
+    spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+    spng_ihdr ihdr{};
+    ihdr.width = w;
+    ihdr.height = h;
+    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+    ihdr.bit_depth = 8;
+    spng_set_ihdr(ctx, &ihdr);
+    spng_encode_image(ctx, rgba.data(), rgba.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+    std::size_t png_len = 0;
+    int err = 0;
+    auto* png = static_cast<std::uint8_t*>(spng_get_png_buffer(ctx, &png_len, &err));
+    spng_ctx_free(ctx);
+    double dp = ms_per_call(5, [&] { typeset::decode_picture({png, png_len}); });
+    std::printf("decode_picture PNG RGBA %dx%d: %.1f ms\n", w, h, dp);
+    double sp = ms_per_call(10000, [&] { typeset::read_picture_size({png, png_len}); });
+    std::printf("read_picture_size PNG: %.4f ms\n", sp);
+    free(png);
+    return 0;
+}

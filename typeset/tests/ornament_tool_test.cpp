@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string run(const std::string& args) {
+    std::string out;
+    FILE* p = popen((std::string(TS_TOOL) + " " + args + " 2>&1").c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+class TempDir {
+public:
+    TempDir() {
+        std::string templ = (fs::temp_directory_path() / "ts-tool-XXXXXX").string();
+        path_ = mkdtemp(templ.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+}  // namespace
+
+TEST(OrnamentTool, PrintsSegmentsAndBox) {
+    TempDir dir;
+    std::ofstream(dir.path() / "a.svg") << R"(<svg viewBox="0 0 200 50"><path d="M10,10L20,20Z"/></svg>)";
+    EXPECT_EQ(run("svg " + (dir.path() / "a.svg").string()), "box 200 50\nM 10 10\nL 20 20\nZ\nsegments 3\n");
+}
+
+TEST(OrnamentTool, PrintsAFoldersPictureSizes) {
+    TempDir dir;
+    std::ofstream(dir.path() / "b.gif", std::ios::binary) << std::string("GIF89a\x21\0\x2c\0\0\0\0\0\0\0", 16);
+    std::ofstream(dir.path() / "a.txt") << "not a picture at all";
+    EXPECT_EQ(run("pictures " + dir.path().string()), "a.txt unknown\nb.gif 33 44\n");
+}
