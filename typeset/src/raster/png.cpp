@@ -1,4 +1,5 @@
-// Page pixels to a PNG file: 8-bit RGBA with straight alpha.
+// Page pixels to a PNG file: 8-bit RGBA with straight alpha, converted and encoded a row at a time.
+#include <cstdlib>
 #include <memory>
 #include <spng.h>
 
@@ -13,15 +14,11 @@ struct SpngFree {
 
 Error encoder_error(int code) { return Error{std::string("the page could not be encoded: ") + spng_strerror(code)}; }
 
-}  // namespace
-
-Result<std::vector<std::uint8_t>> encode_png(const Pixmap& pixmap) {
+// One row of premultiplied pixmap pixels to straight RGBA.
+void straight_rgba_row(const std::uint8_t* in, std::uint8_t* out, std::uint32_t width) {
     const int ai = pixmap_alpha_index();
     const int ri = ai == 3 ? 2 : 1, gi = ai == 3 ? 1 : 2, bi = ai == 3 ? 0 : 3;
-    std::vector<std::uint8_t> rgba(pixmap.bytes.size());
-    const std::uint8_t* in = pixmap.bytes.data();
-    std::uint8_t* out = rgba.data();
-    for (std::size_t i = 0; i < rgba.size(); i += 4, in += 4, out += 4) {
+    for (std::uint32_t x = 0; x < width; ++x, in += 4, out += 4) {
         const unsigned a = in[ai];
         if (a == 255) {
             out[0] = in[ri];
@@ -37,7 +34,11 @@ Result<std::vector<std::uint8_t>> encode_png(const Pixmap& pixmap) {
         }
         out[3] = std::uint8_t(a);
     }
+}
 
+}  // namespace
+
+Result<std::vector<std::uint8_t>> encode_png(const Pixmap& pixmap) {
     std::unique_ptr<spng_ctx, SpngFree> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!ctx) throw std::bad_alloc();
     spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
@@ -51,8 +52,17 @@ Result<std::vector<std::uint8_t>> encode_png(const Pixmap& pixmap) {
     ihdr.bit_depth = 8;
     ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
     if (int rc = spng_set_ihdr(ctx.get(), &ihdr)) return encoder_error(rc);
-    if (int rc = spng_encode_image(ctx.get(), rgba.data(), rgba.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE))
+    if (int rc = spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE))
         return encoder_error(rc);
+
+    const std::size_t stride = std::size_t(pixmap.width) * 4;
+    std::vector<std::uint8_t> row(stride);
+    for (std::uint32_t y = 0; y < pixmap.height; ++y) {
+        straight_rgba_row(pixmap.bytes.data() + y * stride, row.data(), pixmap.width);
+        const int rc = spng_encode_row(ctx.get(), row.data(), row.size());
+        if (rc == SPNG_EOI) break;
+        if (rc) return encoder_error(rc);
+    }
     std::size_t length = 0;
     int rc = 0;
     void* buffer = spng_get_png_buffer(ctx.get(), &length, &rc);
