@@ -240,5 +240,26 @@ TEST_F(Opener, PartTitleAndMatterPages) {
     }
 }
 
+TEST_F(Opener, FullPagePictureIsCentredWholeOnThePage) {
+    const PageFrame f = frame();
+    Page page;
+    EXPECT_DOUBLE_EQ(draw_opener(page, section_of(SectionHead::PicturePage{"art.png"}, style), 54, f), 54);
+    ASSERT_EQ(page.pictures.size(), 1u);
+    // 2:1 on a 432 × 648 page: the width limits.
+    EXPECT_DOUBLE_EQ(page.pictures[0].width, 432);
+    EXPECT_DOUBLE_EQ(page.pictures[0].height, 216);
+    EXPECT_DOUBLE_EQ(page.pictures[0].y, (648 - 216) / 2.0);
+    Page unknown;
+    draw_opener(unknown, section_of(SectionHead::PicturePage{"missing.png"}, style), 54, f);
+    EXPECT_TRUE(unknown.pictures.empty());
+}
+
+TEST_F(Opener, EmptyHeadingSetsNothing) {
+    Page page;
+    set_heading_line(page, "", 20, "title", Role::Chapter, faces, 54, kW, 100, "center");
+    EXPECT_TRUE(page.runs.empty());
+    EXPECT_TRUE(wrap_heading(" \t", "smallcaps", 20, Role::Chapter, faces, kW).lines.empty());
+}
+
 }  // namespace
 }  // namespace typeset

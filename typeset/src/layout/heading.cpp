@@ -139,6 +139,7 @@ double set_heading_line(Page& page, std::string_view text, double size, std::str
     // "right" and every other alignment centre the heading.
     double x = align == "left" ? left : left + (text_width - width) / 2;
     for (ShapedSpan& s : spans) {
+        if (s.text.empty()) continue;
         GlyphRun run;
         run.glyphs = std::move(s.run.glyphs);
         run.advances = std::move(s.run.advances);
