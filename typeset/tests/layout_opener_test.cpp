@@ -2,6 +2,10 @@
 // of every kind of opener.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
+#include "layout/book.hh"
 #include "layout/heading.hh"
 #include "layout/opener.hh"
 #include "layout_support.hh"
@@ -259,6 +263,36 @@ TEST_F(Opener, EmptyHeadingSetsNothing) {
     set_heading_line(page, "", 20, "title", Role::Chapter, faces, 54, kW, 100, "center");
     EXPECT_TRUE(page.runs.empty());
     EXPECT_TRUE(wrap_heading(" \t", "smallcaps", 20, Role::Chapter, faces, kW).lines.empty());
+}
+
+std::string fixture(const std::string& name) {
+    std::ifstream in(std::string(TS_TEST_DATA) + "/layout/" + name);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+TEST(OpenerBook, FixtureChapterOpensWithHeadingOrnamentAndInitial) {
+    FaceSet faces = testing::garamond();
+    const Document document = parse_document(fixture("book.json")).value();
+    const PrintStyle style = parse_print_style(fixture("style.json")).value();
+    const OrnamentSet ornaments{{"fleuron", OrnamentDrawing{{}, 120, 60}}};
+    const BookLayout book =
+        lay_out_book(document, style, faces, Hyphenator::english(), 24, ornaments, PictureSizes{}).value();
+    const std::vector<Page>& pages = book.composition.pages;
+    auto opener = std::find_if(pages.begin(), pages.end(), [](const Page& p) {
+        return !p.runs.empty() && p.runs.front().text == "C" && p.runs.front().style.role == Role::Chapter;
+    });
+    ASSERT_NE(opener, pages.end());
+    EXPECT_EQ(opener->runs[1].text, "HAPTER");
+    EXPECT_EQ(opener->ornaments.size(), 1u);
+    const auto initial = std::find_if(opener->runs.begin(), opener->runs.end(),
+                                      [](const GlyphRun& r) { return r.style.role == Role::Initial; });
+    ASSERT_NE(initial, opener->runs.end());
+    EXPECT_EQ(initial->text, "T");
+    // The initial stands below the ornament, at the text block's left edge.
+    EXPECT_GT(initial->y - initial->size * cap_height_ratio(faces), opener->ornaments[0].y);
+    EXPECT_DOUBLE_EQ(initial->x, book.geometry.inside);
 }
 
 }  // namespace
