@@ -157,7 +157,6 @@ double draw_opener(Page& page, const Section& section, double left, const PageFr
         double operator()(const SectionHead::Chapter& c) const {
             const ChapterStyle& ch = look.chapter;
             if (auto art = chapter_art_box(style.chapter_art, left, f)) page.pictures.push_back(std::move(*art));
-            // The head box and the chapter frame are drawn here.
             const bool sub = !c.subheading.empty();
             const ChapterHeadMetrics m =
                 chapter_head_metrics(section.items, f.faces, body, c.heading, sub, style, f.text_width);
