@@ -81,7 +81,9 @@ TEST(RasterPage, PixelSizeFollowsScaleAndRounding) {
         EXPECT_EQ(img.width, c.pw) << c.ppi << " " << c.w;
         EXPECT_EQ(img.height, c.ph) << c.ppi << " " << c.h;
         EXPECT_EQ(img.dark_pixels(), 0u);
-        if (img.width) EXPECT_TRUE(img.white(img.width - 1, img.height - 1));
+        if (img.width) {
+            EXPECT_TRUE(img.white(img.width - 1, img.height - 1));
+        }
     }
 }
 
