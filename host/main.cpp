@@ -23,7 +23,7 @@ constexpr int kContextFailedExit = 101;
 
 void* context_thread(void* out) {
   try {
-    *static_cast<AppContext*>(out) = build_app_context();
+    *static_cast<AppContext*>(out) = build_app_context(embedded_interface_files());
   } catch (...) {
     std::fputs("the generated application context failed while it was being created\n", stderr);
     std::_Exit(kContextFailedExit);

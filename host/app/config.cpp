@@ -38,10 +38,10 @@ std::string shell_open_pattern() {
   return "^https://" + host + "(/[^\\s]*)?$";
 }
 
-AppContext build_app_context() {
+AppContext build_app_context(std::vector<EmbeddedFile> files) {
   AppContext ctx;
   ctx.shell_pattern = shell_open_pattern();
-  ctx.files = embedded_interface_files();
+  ctx.files = std::move(files);
   return ctx;
 }
 

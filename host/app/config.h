@@ -63,6 +63,7 @@ struct AppContext {
   std::vector<EmbeddedFile> files;
 };
 
-AppContext build_app_context();
+// The files come from the program's embedded interface build.
+AppContext build_app_context(std::vector<EmbeddedFile> files);
 
 }  // namespace tessalind

@@ -423,6 +423,10 @@ void GtkPlatform::destroy_window() {
   if (window) gtk_widget_destroy(GTK_WIDGET(window));
 }
 
+void GtkPlatform::request_close() {
+  if (window) gtk_window_close(window);
+}
+
 std::string GtkPlatform::open_external(const std::string& uri) {
   GError* err = nullptr;
   // The address goes to the desktop's handler as one argument; no shell ever parses it.

@@ -32,6 +32,7 @@ class GtkPlatform final : public Platform {
   void set_fullscreen(bool on) override;
   void toggle_maximize() override;
   void destroy_window() override;
+  void request_close() override;
   void add_timer(unsigned ms, std::function<void()> fn) override;
 
   // Scheme requests (gtk_scheme.cpp).

@@ -74,6 +74,8 @@ class Platform {
   virtual void set_fullscreen(bool on) = 0;
   virtual void toggle_maximize() = 0;
   virtual void destroy_window() = 0;
+  // As the window manager's close button does: the close request goes through the close guard.
+  virtual void request_close() = 0;
   virtual void add_timer(unsigned ms, std::function<void()> fn) = 0;
 };
 

@@ -82,10 +82,30 @@ void register_dialog_service(Dispatcher& d, ServiceEnv& env) {
   });
 }
 
+// Commands that only a program started in test mode has; the desktop tests drive the host through them.
 void register_test_commands(Dispatcher& d, ServiceEnv& env) {
   // Queues the answer of the next dialog: a path, a list of paths, or null for a cancelled dialog.
   d.add("test_queue_dialog_answer", [&env](BridgeCall& call, ReplyFn reply) {
     env.dialog_answers.push_back(Args(call).required("answer"));
+    reply(BridgeReply::ok(nullptr));
+  });
+  d.add("test_opened_addresses", [&env](BridgeCall&, ReplyFn reply) { reply(BridgeReply::ok(env.opened_addresses)); });
+  // Sends `count` messages on `channel` from a worker thread, then answers with the count.
+  d.add("test_channel_burst", [](BridgeCall& call, ReplyFn reply) {
+    Args a(call);
+    auto channel = a.channel("channel");
+    auto count = static_cast<uint64_t>(a.number("count"));
+    ServiceEnv::run_job([channel, count, reply] {
+      for (uint64_t i = 0; i < count; ++i) channel->send({{"index", i}});
+      reply(BridgeReply::ok(count));
+    });
+  });
+  // Asks the window to close, as its close button would, after `delayMs`.
+  d.add("test_request_close", [&env](BridgeCall& call, ReplyFn reply) {
+    auto delay = static_cast<unsigned>(Args(call).number("delayMs"));
+    if (!env.platform) throw CallError("the window does not exist");
+    platform::Platform* p = env.platform;
+    p->add_timer(delay, [p] { p->request_close(); });
     reply(BridgeReply::ok(nullptr));
   });
 }

@@ -39,6 +39,8 @@ struct ServiceEnv {
   // In test mode, answers queued by the test for the next dialogs, in order; an answer is a JSON value as
   // the dialog would give it (a path, a list of paths, or null for a cancelled dialog).
   std::deque<Json> dialog_answers;
+  // In test mode the shell records the addresses it would open instead of starting a browser.
+  std::vector<std::string> opened_addresses;
 
   // Runs work on a thread of its own; it answers through reply, which is safe from any thread.
   static void run_job(std::function<void()> work);

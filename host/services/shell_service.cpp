@@ -12,6 +12,10 @@ void register_shell_service(Dispatcher& d, ServiceEnv& env) {
     if (a.optional("with")) throw CallError("opening with a named program is not allowed");
     if (!shell_address_allowed(env.ctx.shell_pattern, address))
       throw CallError("the address is not allowed to be opened: " + address);
+    if (env.test_mode) {
+      env.opened_addresses.push_back(address);
+      return reply(BridgeReply::ok(nullptr));
+    }
     std::string err = env.platform ? env.platform->open_external(address) : "no desktop to open addresses with";
     reply(err.empty() ? BridgeReply::ok(nullptr) : BridgeReply::fail(err));
   });

@@ -49,10 +49,15 @@ async function request(base, method, path, body) {
   return json.value;
 }
 
+// A stand-in binary that runs the program and leaves its exit status in `<data dir>/exit-status`.
+export const recordExit = resolve(import.meta.dirname, 'record-exit.sh');
+
 // Starts the program in test mode with `dataDir` and returns a session on its window.
-export async function launchDesktop(dataDir, extraArgs = []) {
+// `options.recordExit`: start it through record-exit.sh, for tests in which the program ends itself.
+export async function launchDesktop(dataDir, options = {}) {
   const port = await freePort();
-  const driver = spawn(DRIVER, [`--port=${port}`, '--host=127.0.0.1'], { stdio: ['ignore', 'ignore', 'pipe'] });
+  const env = { ...process.env, TESSALIND_REAL_BINARY: hostBinary() };
+  const driver = spawn(DRIVER, [`--port=${port}`, '--host=127.0.0.1'], { stdio: ['ignore', 'ignore', 'pipe'], env });
   let driverLog = '';
   driver.stderr.on('data', (d) => (driverLog += d));
   const base = `http://127.0.0.1:${port}`;
@@ -72,8 +77,8 @@ export async function launchDesktop(dataDir, extraArgs = []) {
         alwaysMatch: {
           browserName: 'tessalind',
           'webkitgtk:browserOptions': {
-            binary: hostBinary(),
-            args: ['--automation', `--data-dir=${dataDir}`, ...extraArgs],
+            binary: options.recordExit ? recordExit : hostBinary(),
+            args: ['--automation', `--data-dir=${dataDir}`],
           },
         },
       },
