@@ -11,14 +11,10 @@ namespace tessalind::platform {
 
 namespace {
 
-// Writes from the page that never start within this time count as a hung page at close.
-constexpr unsigned kCloseAnswerMs = 3000;
 // Window state is written this long after the window stops moving.
 constexpr unsigned kStateSaveDelayMs = 400;
 
-std::string uri_origin_ok(const char* uri) {
-  return uri ? std::string(uri) : std::string();
-}
+std::string uri_text(const char* uri) { return uri ? std::string(uri) : std::string(); }
 
 bool is_own_uri(const std::string& uri) {
   return uri.rfind(std::string(kOrigin) + "/", 0) == 0 || uri == kOrigin;
@@ -115,8 +111,10 @@ struct GtkCallbacks {
     auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
     WebKitURIRequest* req = webkit_navigation_action_get_request(action);
-    std::string uri = uri_origin_ok(webkit_uri_request_get_uri(req));
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && (is_own_uri(uri) || uri == "about:blank")) {
+    std::string uri = uri_text(webkit_uri_request_get_uri(req));
+    // Our own pages, and the inert documents of frames the interface makes (blank, srcdoc, our own blobs).
+    bool inert = uri == "about:blank" || uri == "about:srcdoc" || uri.rfind(std::string("blob:") + kOrigin + "/", 0) == 0;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && (is_own_uri(uri) || inert)) {
       webkit_policy_decision_use(decision);
       return TRUE;
     }

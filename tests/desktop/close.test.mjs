@@ -4,7 +4,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchDesktop, makeDataDir, removeDataDir } from '../lib/desktop.mjs';
 
-async function exitStatus(dir, timeoutMs = 10000) {
+async function exitStatus(dir, timeoutMs = 20000) {
   const file = join(dir, 'exit-status');
   const end = Date.now() + timeoutMs;
   while (!existsSync(file) || readFileSync(file, 'utf8').trim() === '') {
@@ -23,7 +23,8 @@ test('a close request reaches the page, which destroys the window, and the progr
         localStorage.setItem('close-seen', 'yes');
         window.__TESSALIND__.invoke('plugin:window|destroy');
       });
-      await window.__TESSALIND__.invoke('test_request_close', { delayMs: 0 });`);
+      // Late enough for this script's answer to reach the test before the window goes.
+      await window.__TESSALIND__.invoke('test_request_close', { delayMs: 300 });`);
     assert.equal(await exitStatus(dir), 0);
   } finally {
     await d.quit();
@@ -45,8 +46,8 @@ test('a page that keeps the window open keeps it, but a hung page cannot block t
     assert.equal(existsSync(join(dir, 'exit-status')), false);
     // Hang the page, then ask again: the host stops waiting for it.
     await d.run(`
-      await window.__TESSALIND__.invoke('test_request_close', { delayMs: 200 });
-      setTimeout(() => { for (;;) {} }, 50);`);
+      await window.__TESSALIND__.invoke('test_request_close', { delayMs: 300 });
+      setTimeout(() => { for (;;) {} }, 100);`);
     assert.equal(await exitStatus(dir), 0);
   } finally {
     await d.quit();

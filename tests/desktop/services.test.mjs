@@ -86,7 +86,10 @@ test('the desktop services answer the page', async (t) => {
       const result = await d.run(`
         const size = 20 * 1024 * 1024;
         const data = new Uint8Array(size);
-        for (let i = 0; i < size; i++) data[i] = (i * 31 + (i >> 11)) & 255;
+        const block = new Uint8Array(65536);
+        for (let i = 0; i < block.length; i++) block[i] = (i * 31 + (i >> 11)) & 255;
+        for (let at = 0; at < size; at += block.length) data.set(block, at);
+        data[size - 1] = 7;
         await window.__TESSALIND__.invoke('plugin:fs|write_file', { path: args[0], data });
         const back = await window.__TESSALIND__.invoke('plugin:fs|read_file', { path: args[0] });
         let same = back instanceof Uint8Array && back.length === size;
@@ -96,6 +99,7 @@ test('the desktop services answer the page', async (t) => {
       const onDisk = readFileSync(path);
       assert.equal(onDisk.length, 20 * 1024 * 1024);
       assert.equal(onDisk[12345], (12345 * 31 + (12345 >> 11)) & 255);
+      assert.equal(onDisk[onDisk.length - 1], 7);
     });
 
     await t.test('channel messages arrive in order, all before the answer', async () => {

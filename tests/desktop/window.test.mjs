@@ -1,8 +1,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync, rmSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { launchDesktop, makeDataDir, removeDataDir } from '../lib/desktop.mjs';
+import { hostBinary, launchDesktop, makeDataDir, removeDataDir } from '../lib/desktop.mjs';
 
 const stateFile = (dir) => join(dir, 'config', 'com.kelvarin.tessalind', '.window-state.json');
 const logFile = (dir) => join(dir, 'data', 'com.kelvarin.tessalind', 'logs', 'Tessalind.log');
@@ -102,6 +103,20 @@ test('the window opens centred at 1280 x 820 without a saved state and comes bac
     } finally {
       await d.quit();
     }
+  } finally {
+    await removeDataDir(dir);
+  }
+});
+
+test('a log folder that cannot be created ends the start with the setup message', async () => {
+  const dir = await makeDataDir();
+  try {
+    const appData = join(dir, 'data', 'com.kelvarin.tessalind');
+    mkdirSync(appData, { recursive: true });
+    writeFileSync(join(appData, 'logs'), 'a file where the log folder belongs');
+    const run = spawnSync(hostBinary(), ['--automation', `--data-dir=${dir}`], { encoding: 'utf8', timeout: 30000 });
+    assert.equal(run.status, 1);
+    assert.match(run.stderr, /^Failed to setup app: error encountered during setup hook: could not create the log folder /m);
   } finally {
     await removeDataDir(dir);
   }
