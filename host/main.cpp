@@ -31,10 +31,14 @@ void* context_thread(void* out) {
   return nullptr;
 }
 
-std::filesystem::path executable_dir() {
+// Resources are installed beside the program; in the build tree they sit one folder up, beside host/.
+std::filesystem::path resource_dir() {
   std::error_code ec;
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::current_path() : exe.parent_path();
+  std::filesystem::path dir = ec ? std::filesystem::current_path() : exe.parent_path();
+  if (!std::filesystem::exists(dir / "resources", ec) && std::filesystem::exists(dir.parent_path() / "resources", ec))
+    return dir.parent_path();
+  return dir;
 }
 
 }  // namespace
@@ -62,7 +66,7 @@ int run_application(int argc, char** argv) {
   pthread_join(thread, nullptr);
 
   BaseDirs base{g_get_user_config_dir(), g_get_user_data_dir(), g_get_user_cache_dir(), g_get_tmp_dir(),
-                executable_dir()};
+                resource_dir()};
   if (!options.data_dir.empty()) {
     std::filesystem::path root = std::filesystem::absolute(options.data_dir);
     base.config_home = root / "config";

@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "bridge/args.h"
+
 namespace tessalind {
 
 void EventHub::unlisten(const std::string& event, int64_t id) {
@@ -14,6 +16,15 @@ void EventHub::unlisten(const std::string& event, int64_t id) {
 bool EventHub::has_listener(const std::string& event) const {
   auto it = listeners_.find(event);
   return it != listeners_.end() && !it->second.empty();
+}
+
+PathRules page_path_rules(const Folders& f) { return {{f.config, f.data, f.cache, f.log}, f.webview_data}; }
+
+std::filesystem::path checked_path_argument(const ServiceEnv& env, const std::string& command,
+                                            const std::string& name, const std::string& raw) {
+  PathCheck c = check_path(page_path_rules(env.folders), raw, PathScope::AnyPath);
+  if (!c.error.empty()) throw CallError(argument_error(command, name, c.error));
+  return c.resolved;
 }
 
 void ServiceEnv::run_job(std::function<void()> work) { std::thread(std::move(work)).detach(); }

@@ -9,6 +9,7 @@
 
 #include "app/config.h"
 #include "app/log.h"
+#include "app/permissions.h"
 #include "bridge/dispatcher.h"
 #include "platform/platform.h"
 
@@ -47,6 +48,13 @@ struct ServiceEnv {
   // Sends an event to the page's listeners.
   void emit(const std::string& event, const Json& payload);
 };
+
+// The path rules of the page's file operations; the typesetting commands check their folders with them too.
+PathRules page_path_rules(const Folders& folders);
+// Checks a path argument of a command: absolute, and not in the web view's own data folder. Throws the
+// argument error for `name` otherwise; returns the resolved path.
+std::filesystem::path checked_path_argument(const ServiceEnv& env, const std::string& command,
+                                            const std::string& name, const std::string& raw);
 
 void register_app_service(Dispatcher& d, ServiceEnv& env);
 void register_event_service(Dispatcher& d, ServiceEnv& env);

@@ -20,10 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-PathRules rules_of(const ServiceEnv& env) {
-  const Folders& f = env.folders;
-  return {{f.config, f.data, f.cache, f.log}, f.webview_data};
-}
+PathRules rules_of(const ServiceEnv& env) { return page_path_rules(env.folders); }
 
 fs::path checked(const ServiceEnv& env, const Args& a, PathScope scope = PathScope::AnyPath,
                  bool keep_last_link = false) {

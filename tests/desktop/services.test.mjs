@@ -28,8 +28,11 @@ test('the desktop services answer the page', async (t) => {
       assert.equal(await d.invoke('plugin:app|name'), 'Tessalind');
       assert.equal(await d.invoke('plugin:app|version'), '0.9.7');
       assert.equal(await d.invoke('plugin:path|resolve_directory', { directory: 'AppLog' }), logDir);
+      // Beside the program when installed; in the build tree, beside its host/ folder.
+      const bin = dirname(hostBinary());
+      const up = !existsSync(join(bin, 'resources')) && existsSync(join(bin, '..', 'resources'));
       assert.equal(await d.invoke('plugin:path|resolve_directory', { directory: 'Resource', path: 'resources/print' }),
-        join(dirname(hostBinary()), 'resources/print'));
+        join(bin, up ? '..' : '', 'resources/print'));
       assert.match(await d.invoke('plugin:path|resolve_directory', { directory: 'Temp' }), /^\//);
       assert.equal(await d.invoke('plugin:path|join', { paths: ['/a', 'b', '../c'] }), '/a/c');
       assert.equal(await d.invoke('plugin:path|basename', { path: '/a/b.novel/' }), 'b.novel');
@@ -50,10 +53,18 @@ test('the desktop services answer the page', async (t) => {
       const file = join(work, 'Draft.novel', 'project.json');
       await d.invoke('plugin:fs|write_text_file', { path: file, contents: '{"title":"Café ✓"}' });
       assert.equal(readFileSync(file, 'utf8'), '{"title":"Café ✓"}');
+      await d.invoke('plugin:fs|write_text_file', { path: file, contents: '{"title":"Second"}' });
+      assert.equal(readFileSync(file, 'utf8'), '{"title":"Second"}');
+      await d.invoke('plugin:fs|write_text_file', { path: file, contents: '\n', append: true });
+      assert.equal(readFileSync(file, 'utf8'), '{"title":"Second"}\n');
+      await d.invoke('plugin:fs|write_text_file', { path: file, contents: '{"title":"Café ✓"}' });
       assert.equal(await d.invoke('plugin:fs|read_text_file', { path: file }), '{"title":"Café ✓"}');
       assert.equal(await d.invoke('plugin:fs|exists', { path: file }), true);
       const list = await d.invoke('plugin:fs|read_dir', { path: join(work, 'Draft.novel') });
+      // Atomic writes leave no temporary file behind.
       assert.deepEqual(list.map((e) => [e.name, e.isDirectory]).sort(), [['images', true], ['project.json', false]]);
+      assert.match(await rejects(d.invoke('plugin:fs|write_text_file', { path: join(work, 'no', 'such', 'x.json'),
+        contents: '' })), /x\.json: No such file or directory/);
       assert.match(await rejects(d.invoke('plugin:fs|read_text_file', { path: join(work, 'missing.json') })),
         /missing\.json: No such file or directory/);
 

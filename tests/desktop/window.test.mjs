@@ -8,7 +8,9 @@ import { hostBinary, launchDesktop, makeDataDir, removeDataDir } from '../lib/de
 const stateFile = (dir) => join(dir, 'config', 'com.kelvarin.tessalind', '.window-state.json');
 const logFile = (dir) => join(dir, 'data', 'com.kelvarin.tessalind', 'logs', 'Tessalind.log');
 
-test('the window shows the embedded interface from its own scheme, and its storage survives a restart', async () => {
+const CENTRED = { x: 160, y: 90, width: 1280, height: 820 };  // on the 1600 x 1000 Xvfb screen
+
+test('the window shows the interface from its own scheme; storage and the window state survive a restart', async () => {
   const dir = await makeDataDir();
   try {
     let d = await launchDesktop(dir);
@@ -19,12 +21,14 @@ test('the window shows the embedded interface from its own scheme, and its stora
         const ok = await fetch('/assets/style.css').then((r) => [r.status, r.headers.get('content-type')]);
         const missing = await fetch('/no/such/file.js').then((r) => r.status);
         const root = await fetch('/').then((r) => r.text());
-        return { origin: location.origin, protocol: location.protocol, ok, missing,
+        const bridgeByGet = await fetch('/.bridge/invoke?call=' + encodeURIComponent('{"cmd":"plugin:app|name"}'))
+          .then((r) => r.status);
+        return { origin: location.origin, protocol: location.protocol, ok, missing, bridgeByGet,
                  sameStart: root.includes('id="splash"'), secure: window.isSecureContext,
                  uuid: typeof crypto.randomUUID(), desktop: window.__TESSALIND__?.desktop };`);
       assert.deepEqual(page, {
         origin: 'tessalind://localhost', protocol: 'tessalind:', ok: [200, 'text/css; charset=utf-8'], missing: 404,
-        sameStart: true, secure: true, uuid: 'string', desktop: true,
+        bridgeByGet: 403, sameStart: true, secure: true, uuid: 'string', desktop: true,
       });
       await d.run(`
         localStorage.setItem('novel-app:probe', 'kept');
@@ -39,10 +43,20 @@ test('the window shows the embedded interface from its own scheme, and its stora
             tx.onerror = () => reject(tx.error);
           };
         });`);
+      // No state yet: the configured size, centred.
+      assert.deepEqual(await d.windowRect(), CENTRED);
+      await d.setWindowRect({ x: 40, y: 30, width: 1000, height: 700 });
+      await d.waitFor(async () => {
+        const r = await d.windowRect();
+        return r.x === 40 && r.y === 30 && r.width === 1000 && r.height === 700;
+      }, 'the window to move');
     } finally {
       await d.quit();
     }
     assert.ok(existsSync(logFile(dir)), 'the log file is created at start');
+    const saved = JSON.parse(readFileSync(stateFile(dir), 'utf8')).main;
+    assert.deepEqual(saved, { width: 1000, height: 700, x: 40, y: 30, maximized: false, visible: true,
+      decorated: true, fullscreen: false });
 
     d = await launchDesktop(dir);
     try {
@@ -58,35 +72,6 @@ test('the window shows the embedded interface from its own scheme, and its stora
         });
         return [localStorage.getItem('novel-app:probe'), row];`);
       assert.deepEqual(kept, ['kept', 'a row']);
-    } finally {
-      await d.quit();
-    }
-  } finally {
-    await removeDataDir(dir);
-  }
-});
-
-test('the window opens centred at 1280 x 820 without a saved state and comes back where it was left', async () => {
-  const dir = await makeDataDir();
-  try {
-    let d = await launchDesktop(dir);
-    try {
-      // Xvfb screen of 1600 x 1000: centred means 160, 90.
-      assert.deepEqual(await d.windowRect(), { x: 160, y: 90, width: 1280, height: 820 });
-      await d.setWindowRect({ x: 40, y: 30, width: 1000, height: 700 });
-      await d.waitFor(async () => {
-        const r = await d.windowRect();
-        return r.x === 40 && r.y === 30 && r.width === 1000 && r.height === 700;
-      }, 'the window to move');
-    } finally {
-      await d.quit();
-    }
-    const saved = JSON.parse(readFileSync(stateFile(dir), 'utf8')).main;
-    assert.deepEqual(saved, { width: 1000, height: 700, x: 40, y: 30, maximized: false, visible: true,
-      decorated: true, fullscreen: false });
-
-    d = await launchDesktop(dir);
-    try {
       assert.deepEqual(await d.windowRect(), { x: 40, y: 30, width: 1000, height: 700 });
       // The window cannot be made smaller than 900 x 600.
       await d.setWindowRect({ width: 500, height: 300 });
@@ -99,7 +84,7 @@ test('the window opens centred at 1280 x 820 without a saved state and comes bac
     rmSync(stateFile(dir));
     d = await launchDesktop(dir);
     try {
-      assert.deepEqual(await d.windowRect(), { x: 160, y: 90, width: 1280, height: 820 });
+      assert.deepEqual(await d.windowRect(), CENTRED);
     } finally {
       await d.quit();
     }
