@@ -123,7 +123,9 @@ void Application::attach(platform::Platform* platform) {
   env_.platform = platform;
 }
 
-std::string Application::setup() {
+std::string Application::setup() { return setup_logging(); }
+
+std::string Application::setup_logging() {
   std::string err = log_.open(folders_.log, ctx_.identity.name + ".log");
   if (!err.empty()) return err;
   log_ready_ = true;
@@ -206,7 +208,9 @@ std::string Application::page_script() { return tessalind::page_script({"plugin:
 
 void Application::external_navigation(const std::string& uri) {
   // Leaving the program's pages is refused; an address of the maker's site opens in the browser instead.
-  if (platform_ && shell_address_allowed(ctx_.shell_pattern, uri)) platform_->open_external(uri);
+  if (!platform_ || !shell_address_allowed(ctx_.shell_pattern, uri)) return;
+  if (env_.test_mode) env_.opened_addresses.push_back(uri);
+  else platform_->open_external(uri);
 }
 
 }  // namespace tessalind

@@ -27,6 +27,8 @@ class Application final : public platform::Delegate {
   const Dispatcher& dispatcher() const { return dispatcher_; }
 
  private:
+  // The setup step: the log file exists from here on; records raised before it are dropped.
+  std::string setup_logging();
   void write_log(LogLevel level, const std::string& target, const std::string& message);
 
   const AppContext& ctx_;

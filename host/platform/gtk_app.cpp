@@ -218,7 +218,8 @@ void GtkPlatform::create_window() {
   webkit_user_script_unref(user_script);
 
   WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_enable_developer_extras(settings, TRUE);
+  // The inspector is for tests and development, not for the writer's copy.
+  webkit_settings_set_enable_developer_extras(settings, options.automation ? TRUE : FALSE);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
 
   view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",

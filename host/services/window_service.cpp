@@ -20,34 +20,34 @@ Json monitor_json(const platform::MonitorInfo& m) {
 
 void register_window_service(Dispatcher& d, ServiceEnv& env) {
   auto query = [&d, &env](const std::string& op, std::function<Json(const platform::WindowInfo&)> f) {
-    d.add("plugin:window|" + op, [&env, f](BridgeCall&, ReplyFn reply) {
+    d.add(op, [&env, f](BridgeCall&, ReplyFn reply) {
       if (!env.platform) throw CallError("the window does not exist");
       reply(BridgeReply::ok(f(env.platform->window_info())));
     });
   };
   const std::string label = env.ctx.window.label;
-  query("get_all_windows", [label](const platform::WindowInfo&) { return Json::array({label}); });
-  query("scale_factor", [](const platform::WindowInfo& w) { return Json(w.scale); });
-  query("inner_position", [](const platform::WindowInfo& w) { return rect_position(w.inner); });
-  query("outer_position", [](const platform::WindowInfo& w) { return rect_position(w.outer); });
-  query("inner_size", [](const platform::WindowInfo& w) { return rect_size(w.inner); });
-  query("outer_size", [](const platform::WindowInfo& w) { return rect_size(w.outer); });
-  query("is_fullscreen", [](const platform::WindowInfo& w) { return Json(w.fullscreen); });
-  query("is_minimized", [](const platform::WindowInfo& w) { return Json(w.minimized); });
-  query("is_maximized", [](const platform::WindowInfo& w) { return Json(w.maximized); });
-  query("is_focused", [](const platform::WindowInfo& w) { return Json(w.focused); });
-  query("is_decorated", [](const platform::WindowInfo& w) { return Json(w.decorated); });
-  query("is_resizable", [](const platform::WindowInfo& w) { return Json(w.resizable); });
-  query("is_maximizable", [](const platform::WindowInfo& w) { return Json(w.resizable); });
-  query("is_minimizable", [](const platform::WindowInfo&) { return Json(true); });
-  query("is_closable", [](const platform::WindowInfo&) { return Json(true); });
-  query("is_visible", [](const platform::WindowInfo& w) { return Json(w.visible); });
-  query("is_enabled", [](const platform::WindowInfo&) { return Json(true); });
-  query("is_always_on_top", [](const platform::WindowInfo&) { return Json(false); });
-  query("title", [](const platform::WindowInfo& w) { return Json(w.title); });
-  query("theme", [](const platform::WindowInfo&) { return Json(nullptr); });
-  query("activity_name", [](const platform::WindowInfo&) { return Json(nullptr); });
-  query("scene_identifier", [](const platform::WindowInfo&) { return Json(nullptr); });
+  query("plugin:window|get_all_windows", [label](const platform::WindowInfo&) { return Json::array({label}); });
+  query("plugin:window|scale_factor", [](const platform::WindowInfo& w) { return Json(w.scale); });
+  query("plugin:window|inner_position", [](const platform::WindowInfo& w) { return rect_position(w.inner); });
+  query("plugin:window|outer_position", [](const platform::WindowInfo& w) { return rect_position(w.outer); });
+  query("plugin:window|inner_size", [](const platform::WindowInfo& w) { return rect_size(w.inner); });
+  query("plugin:window|outer_size", [](const platform::WindowInfo& w) { return rect_size(w.outer); });
+  query("plugin:window|is_fullscreen", [](const platform::WindowInfo& w) { return Json(w.fullscreen); });
+  query("plugin:window|is_minimized", [](const platform::WindowInfo& w) { return Json(w.minimized); });
+  query("plugin:window|is_maximized", [](const platform::WindowInfo& w) { return Json(w.maximized); });
+  query("plugin:window|is_focused", [](const platform::WindowInfo& w) { return Json(w.focused); });
+  query("plugin:window|is_decorated", [](const platform::WindowInfo& w) { return Json(w.decorated); });
+  query("plugin:window|is_resizable", [](const platform::WindowInfo& w) { return Json(w.resizable); });
+  query("plugin:window|is_maximizable", [](const platform::WindowInfo& w) { return Json(w.resizable); });
+  query("plugin:window|is_minimizable", [](const platform::WindowInfo&) { return Json(true); });
+  query("plugin:window|is_closable", [](const platform::WindowInfo&) { return Json(true); });
+  query("plugin:window|is_visible", [](const platform::WindowInfo& w) { return Json(w.visible); });
+  query("plugin:window|is_enabled", [](const platform::WindowInfo&) { return Json(true); });
+  query("plugin:window|is_always_on_top", [](const platform::WindowInfo&) { return Json(false); });
+  query("plugin:window|title", [](const platform::WindowInfo& w) { return Json(w.title); });
+  query("plugin:window|theme", [](const platform::WindowInfo&) { return Json(nullptr); });
+  query("plugin:window|activity_name", [](const platform::WindowInfo&) { return Json(nullptr); });
+  query("plugin:window|scene_identifier", [](const platform::WindowInfo&) { return Json(nullptr); });
 
   auto monitors = [&env]() {
     if (!env.platform) throw CallError("the window does not exist");
@@ -89,6 +89,12 @@ void register_window_service(Dispatcher& d, ServiceEnv& env) {
     if (!p) throw CallError("the cursor position is not known");
     reply(BridgeReply::ok(rect_position(*p)));
   });
+
+  // The web view fills the window.
+  d.add("plugin:webview|get_all_webviews", [label](BridgeCall&, ReplyFn reply) { reply(BridgeReply::ok(Json::array({label}))); });
+  query("plugin:webview|webview_position", [](const platform::WindowInfo&) { return Json{{"x", 0}, {"y", 0}}; });
+  query("plugin:webview|webview_size", [](const platform::WindowInfo& w) { return rect_size(w.inner); });
+  d.add("plugin:webview|internal_toggle_devtools", [](BridgeCall&, ReplyFn reply) { reply(BridgeReply::ok(nullptr)); });
 
   d.add("plugin:window|set_fullscreen", [&env](BridgeCall& call, ReplyFn reply) {
     Args a(call);
