@@ -32,11 +32,12 @@ int64_t now_ms() {
 class PageChannel final : public ChannelSink {
  public:
   PageChannel(platform::Platform* p, int64_t id) : platform_(p), id_(id) {}
-  void send(Json message) override {
+  void send(Json message) override { send_text(message.dump(-1, ' ', false, Json::error_handler_t::replace)); }
+  void send_text(std::string json) override {
     uint64_t seq = next_.fetch_add(1);
     if (!platform_) return;
     std::string js = "window.__TESSALIND__&&window.__TESSALIND__._deliver(" + std::to_string(id_) + "," +
-                     std::to_string(seq) + "," + message.dump(-1, ' ', false, Json::error_handler_t::replace) + ")";
+                     std::to_string(seq) + "," + json + ")";
     platform::Platform* p = platform_;
     // Posting keeps the order; a page that has gone away simply never sees the message.
     p->post([p, js = std::move(js)] { p->run_script(js); });

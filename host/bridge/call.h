@@ -19,6 +19,8 @@ class ChannelSink {
  public:
   virtual ~ChannelSink() = default;
   virtual void send(Json message) = 0;
+  // A message already written as JSON text; its members keep the order they were written in.
+  virtual void send_text(std::string json) = 0;
   virtual uint64_t sent() const = 0;
 };
 
@@ -36,10 +38,14 @@ struct BridgeReply {
   Json value;                        // the answer, when no bytes
   std::optional<std::string> bytes;  // a byte answer; travels only as a response body on the scheme
   Json channel_counts;               // id -> messages sent, so the page can wait for all of them
+  std::optional<std::string> json_text;  // an answer already written as JSON text (member order kept)
 
-  static BridgeReply ok(Json v) { return {std::nullopt, std::move(v), std::nullopt, nullptr}; }
-  static BridgeReply fail(std::string e) { return {std::move(e), nullptr, std::nullopt, nullptr}; }
-  static BridgeReply data(std::string b) { return {std::nullopt, nullptr, std::move(b), nullptr}; }
+  static BridgeReply ok(Json v) { return {std::nullopt, std::move(v), std::nullopt, nullptr, std::nullopt}; }
+  static BridgeReply fail(std::string e) { return {std::move(e), nullptr, std::nullopt, nullptr, std::nullopt}; }
+  static BridgeReply data(std::string b) { return {std::nullopt, nullptr, std::move(b), nullptr, std::nullopt};
+  }
+  static BridgeReply text(std::string json) {
+    return {std::nullopt, nullptr, std::nullopt, nullptr, std::move(json)}; }
 };
 
 using ReplyFn = std::function<void(BridgeReply)>;

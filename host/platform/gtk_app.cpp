@@ -93,8 +93,13 @@ struct GtkCallbacks {
       Json out;
       if (r.error) out["err"] = *r.error;
       else if (r.bytes) out["err"] = "this command answers with bytes; call it through the scheme";
-      else out["ok"] = std::move(r.value);
+      else if (!r.json_text) out["ok"] = std::move(r.value);
+      if (!r.channel_counts.is_null()) out["m"] = std::move(r.channel_counts);
       std::string s = out.dump(-1, ' ', false, Json::error_handler_t::replace);
+      if (!r.error && !r.bytes && r.json_text) {
+        s.pop_back();  // "}" of the object, "{}" when it is otherwise empty
+        s += std::string(s.size() > 1 ? "," : "") + "\"ok\":" + *r.json_text + "}";
+      }
       JSCValue* v = jsc_value_new_string(jsc, s.c_str());
       webkit_script_message_reply_return_value(reply, v);
       g_object_unref(v);

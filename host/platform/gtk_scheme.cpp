@@ -64,6 +64,7 @@ void finish_call(GtkPlatform* platform, WebKitURISchemeRequest* request, BridgeC
   platform->delegate.invoke(std::move(call), [request](BridgeReply r) {
     if (r.error) respond_owned(request, 400, "text/plain; charset=utf-8", *r.error);
     else if (r.bytes) respond_owned(request, 200, "application/octet-stream", std::move(*r.bytes));
+    else if (r.json_text) respond_owned(request, 200, "application/json", std::move(*r.json_text));
     else respond_owned(request, 200, "application/json", r.value.dump(-1, ' ', false, Json::error_handler_t::replace));
     g_object_unref(request);
   });
