@@ -1,6 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, symlinkSync, writeFileSync, existsSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { launchDesktop, makeDataDir, removeDataDir, hostBinary } from '../lib/desktop.mjs';
 import { dirname } from 'node:path';
@@ -133,6 +134,30 @@ test('the desktop services answer the page', async (t) => {
       assert.equal(await d.invoke('plugin:dialog|message', { message: 'Saved.' }), null);
       assert.match(await rejects(d.invoke('plugin:dialog|open', { filters: 'images' })),
         /^invalid args `filters` for command `plugin:dialog\|open`/);
+    });
+
+    await t.test('real GTK dialogs leave the window answering; cancel gives null, a default name is kept', async () => {
+      const press = async (title, key) => {
+        const ids = await d.waitFor(async () => {
+          try {
+            return execFileSync('xdotool', ['search', '--name', title]).toString().trim().split('\n');
+          } catch {
+            return undefined;
+          }
+        }, `the dialog "${title}"`);
+        execFileSync('xdotool', ['windowfocus', '--sync', ids[ids.length - 1]]);
+        execFileSync('xdotool', ['key', key]);
+      };
+      await d.run(`window.__open = window.__TESSALIND__.invoke('plugin:dialog|open', { title: 'Choose a manuscript',
+        filters: [{ name: 'Manuscript', extensions: ['docx', 'md', 'markdown'] }] });`);
+      assert.equal(await d.invoke('plugin:app|name'), 'Tessalind', 'the window answers while the dialog is open');
+      await press('Choose a manuscript', 'Escape');
+      assert.equal(await d.run('return await window.__open'), null);
+
+      await d.run(`window.__save = window.__TESSALIND__.invoke('plugin:dialog|save', { title: 'Export the book',
+        defaultPath: args[0], filters: [{ name: 'PDF', extensions: ['pdf'] }] });`, join(work, 'The Salt Road.pdf'));
+      await press('Export the book', 'Return');
+      assert.equal(await d.run('return await window.__save'), join(work, 'The Salt Road.pdf'));
     });
 
     await t.test('the log takes info and above from the page, with its location, one line each', async () => {
