@@ -69,6 +69,11 @@ ServedFile serve_embedded(const std::vector<EmbeddedFile>& files, std::string_vi
   if (path.empty() || path == "/") path = "/index.html";
   for (const EmbeddedFile& f : files)
     if (f.path == path) return {200, mime_type_for(path), f.data};
+  // A program built before the interface says so instead of showing an empty window.
+  if (files.empty() && path == "/index.html")
+    return {200, "text/html; charset=utf-8",
+            "<!doctype html><title>Tessalind</title><body style=\"background:#16222f;color:#e9e1d2;font:16px "
+            "sans-serif;padding:2em\">The interface was not built into this program. Run <code>make build</code>."};
   return {404, "text/plain; charset=utf-8", "not found"};
 }
 

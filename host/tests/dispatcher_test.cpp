@@ -121,4 +121,6 @@ TEST(EmbeddedFiles, PathsMimeTypesAndMisses) {
     EXPECT_EQ(f.status, c.status);
     EXPECT_EQ(f.mime, c.mime);
   }
+  EXPECT_EQ(serve_embedded({}, "/").status, 200);  // a program built without the interface says so
+  EXPECT_EQ(serve_embedded({}, "/assets/index.js").status, 404);
 }
