@@ -1,0 +1,217 @@
+#include "app/application.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "app/permissions.h"
+#include "bridge/page_script.h"
+#include "commands/typesetting.h"
+
+namespace tessalind {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A close request the page has not taken up in this time counts as a hung page: the window closes.
+constexpr int64_t kCloseAnswerMs = 3000;
+
+int64_t now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+class PageChannel final : public ChannelSink {
+ public:
+  PageChannel(platform::Platform* p, int64_t id) : platform_(p), id_(id) {}
+  void send(Json message) override { send_text(message.dump(-1, ' ', false, Json::error_handler_t::replace)); }
+  void send_text(std::string json) override {
+    uint64_t seq = next_.fetch_add(1);
+    if (!platform_) return;
+    std::string js = "window.__TESSALIND__&&window.__TESSALIND__._deliver(" + std::to_string(id_) + "," +
+                     std::to_string(seq) + "," + json + ")";
+    platform::Platform* p = platform_;
+    // Posting keeps the order; a page that has gone away simply never sees the message.
+    p->post([p, js = std::move(js)] { p->run_script(js); });
+  }
+  uint64_t sent() const override { return next_.load(); }
+
+ private:
+  platform::Platform* platform_;
+  int64_t id_;
+  std::atomic<uint64_t> next_{0};
+};
+
+void find_channels(const Json& v, platform::Platform* p, std::map<int64_t, std::shared_ptr<ChannelSink>>& out) {
+  if (v.is_object()) {
+    if (v.size() == 1 && v.contains("__channel__") && v["__channel__"].is_number_integer()) {
+      int64_t id = v["__channel__"].get<int64_t>();
+      if (!out.count(id)) out[id] = std::make_shared<PageChannel>(p, id);
+      return;
+    }
+    for (const auto& [k, e] : v.items()) find_channels(e, p, out);
+  } else if (v.is_array()) {
+    for (const Json& e : v) find_channels(e, p, out);
+  }
+}
+
+}  // namespace
+
+std::string write_file_atomically(const fs::path& path, std::string_view bytes) {
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  char suffix[24];
+  std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(rng()));
+  fs::path tmp = path.parent_path() / ("." + path.filename().string() + ".tmp-" + suffix);
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return path.string() + ": " + std::strerror(errno);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      std::string err = path.string() + ": " + std::strerror(errno);
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      return err;
+    }
+    done += static_cast<size_t>(n);
+  }
+  // Keep the permissions of a file being replaced.
+  struct stat st{};
+  if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    std::string err = path.string() + ": " + std::strerror(errno);
+    ::unlink(tmp.c_str());
+    return err;
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::string err = path.string() + ": " + std::strerror(errno);
+    ::unlink(tmp.c_str());
+    return err;
+  }
+  return {};
+}
+
+Application::Application(const AppContext& ctx, const Folders& folders, bool test_mode)
+    : ctx_(ctx), folders_(folders), env_(ctx, folders) {
+  env_.test_mode = test_mode;
+  env_.log = [this](LogLevel level, std::string target, std::string message) {
+    write_log(level, target, message);
+  };
+  register_window_state_service(dispatcher_, env_);
+  register_fs_service(dispatcher_, env_);
+  register_shell_service(dispatcher_, env_);
+  register_dialog_service(dispatcher_, env_);
+  register_app_service(dispatcher_, env_);
+  register_event_service(dispatcher_, env_);
+  register_path_service(dispatcher_, env_);
+  register_window_service(dispatcher_, env_);
+  register_log_service(dispatcher_, env_);
+  register_typesetting_commands(dispatcher_, env_);
+  if (test_mode) register_test_commands(dispatcher_, env_);
+}
+
+void Application::attach(platform::Platform* platform) {
+  platform_ = platform;
+  env_.platform = platform;
+}
+
+std::string Application::setup() { return setup_logging(); }
+
+std::string Application::setup_logging() {
+  std::string err = log_.open(folders_.log, ctx_.identity.name + ".log");
+  if (!err.empty()) return err;
+  log_ready_ = true;
+  return {};
+}
+
+void Application::write_log(LogLevel level, const std::string& target, const std::string& message) {
+  if (!platform_) return;
+  // The file is written on the main thread only, one record at a time.
+  platform_->post([this, level, target, message] {
+    if (log_ready_) log_.write(level, target, message);
+  });
+}
+
+void Application::invoke(BridgeCall call, ReplyFn reply) {
+  find_channels(call.args, platform_, call.channels);
+  std::vector<std::shared_ptr<ChannelSink>> channels;
+  for (auto& [id, c] : call.channels) channels.push_back(c);
+  platform::Platform* p = platform_;
+  // Every answer goes through the main loop after the call's channel messages, which were posted first.
+  ReplyFn answer = [p, reply, channels, ids = std::vector<int64_t>([&] {
+                      std::vector<int64_t> v;
+                      for (auto& [id, c] : call.channels) v.push_back(id);
+                      return v;
+                    }())](BridgeReply r) {
+    if (!ids.empty()) {
+      r.channel_counts = Json::object();
+      for (size_t i = 0; i < ids.size(); ++i) r.channel_counts[std::to_string(ids[i])] = channels[i]->sent();
+    }
+    if (!p) {
+      reply(std::move(r));
+      return;
+    }
+    p->post([reply, r = std::move(r)]() mutable { reply(std::move(r)); });
+  };
+  dispatcher_.dispatch(std::move(call), std::move(answer));
+}
+
+std::optional<WindowState> Application::saved_window_state() {
+  std::ifstream in(folders_.config / kWindowStateFile, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  last_state_text_ = ss.str();
+  return parse_window_state(last_state_text_, ctx_.window.label);
+}
+
+void Application::window_state_changed(const WindowState& state) {
+  std::string text = write_window_state(last_state_text_, ctx_.window.label, state);
+  if (text == last_state_text_) return;
+  std::error_code ec;
+  fs::create_directories(folders_.config, ec);
+  std::string err = write_file_atomically(folders_.config / kWindowStateFile, text);
+  if (err.empty()) last_state_text_ = text;
+  else write_log(LogLevel::Warn, "window-state", "could not save the window state: " + err);
+}
+
+bool Application::close_requested(bool page_alive) {
+  if (!page_alive || !env_.events.has_listener(kCloseRequestedEvent)) return true;
+  int64_t now = now_ms();
+  if (close_pending_ && now - close_asked_ms_ >= kCloseAnswerMs) return true;
+  if (close_pending_) return false;
+  close_pending_ = true;
+  close_asked_ms_ = now;
+  platform::Platform* p = platform_;
+  std::string js = "window.__TESSALIND__&&window.__TESSALIND__._emit(" + Json(kCloseRequestedEvent).dump() + ",null)";
+  p->run_script(js, [this, p](bool ran) {
+    close_pending_ = false;
+    if (!ran) p->destroy_window();
+  });
+  // A page that never runs the script is hung: close anyway.
+  int64_t asked = close_asked_ms_;
+  p->add_timer(static_cast<unsigned>(kCloseAnswerMs), [this, p, asked] {
+    if (close_pending_ && close_asked_ms_ == asked) p->destroy_window();
+  });
+  return false;
+}
+
+std::string Application::page_script() { return tessalind::page_script({"plugin:fs|read_file"}); }
+
+void Application::external_navigation(const std::string& uri) {
+  // Leaving the program's pages is refused; an address of the maker's site opens in the browser instead.
+  if (!platform_ || !shell_address_allowed(ctx_.shell_pattern, uri)) return;
+  if (env_.test_mode) env_.opened_addresses.push_back(uri);
+  else platform_->open_external(uri);
+}
+
+}  // namespace tessalind

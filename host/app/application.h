@@ -1,0 +1,50 @@
+// The application as the platform sees it: services, dispatcher, log file, window state and close guard.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "app/config.h"
+#include "app/log.h"
+#include "bridge/dispatcher.h"
+#include "platform/platform.h"
+#include "services/env.h"
+
+namespace tessalind {
+
+class Application final : public platform::Delegate {
+ public:
+  Application(const AppContext& ctx, const Folders& folders, bool test_mode);
+
+  void attach(platform::Platform* platform) override;
+  std::string setup() override;
+  void invoke(BridgeCall call, ReplyFn reply) override;
+  std::optional<WindowState> saved_window_state() override;
+  void window_state_changed(const WindowState& state) override;
+  bool close_requested(bool page_alive) override;
+  std::string page_script() override;
+  void external_navigation(const std::string& uri) override;
+
+  const Dispatcher& dispatcher() const { return dispatcher_; }
+
+ private:
+  // The setup step: the log file exists from here on; records raised before it are dropped.
+  std::string setup_logging();
+  void write_log(LogLevel level, const std::string& target, const std::string& message);
+
+  const AppContext& ctx_;
+  const Folders& folders_;
+  ServiceEnv env_;
+  Dispatcher dispatcher_;
+  LogFile log_;
+  bool log_ready_ = false;
+  platform::Platform* platform_ = nullptr;
+  std::string last_state_text_;
+  bool close_pending_ = false;
+  int64_t close_asked_ms_ = 0;
+};
+
+// Writes a file through a temporary name in the same folder and a rename, so a reader sees the old
+// content or the new one, never a part. Returns an error text, or empty.
+std::string write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace tessalind

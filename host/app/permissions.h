@@ -1,0 +1,35 @@
+// Which paths the page's file operations may touch, and which addresses the shell may open.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tessalind {
+
+enum class PathScope {
+  AnyPath,     // every path of the machine, except the denied folder
+  AppFolders,  // only the application's own folders, except the denied folder
+};
+
+struct PathRules {
+  std::vector<std::filesystem::path> app_folders;  // config, data, cache, log
+  std::filesystem::path denied;                    // the web view's own data folder
+};
+
+struct PathCheck {
+  std::string error;               // empty: allowed
+  std::filesystem::path resolved;  // absolute, `..` removed, symbolic links of existing parts followed
+};
+
+// Resolves the path as the system would reach it and tests the result, so neither `..` nor a symbolic
+// link can lead into the denied folder or out of an allowed one. With keep_last_link the final component
+// is not followed (removing a link removes the link, not what it points at).
+PathCheck check_path(const PathRules& rules, const std::string& raw, PathScope scope, bool keep_last_link = false);
+
+// True when removing `target` with everything below it would reach into the denied folder.
+bool contains_denied(const PathRules& rules, const std::filesystem::path& resolved_target);
+
+// An address the shell service may open: matches the configured pattern and holds no control character.
+bool shell_address_allowed(const std::string& pattern, const std::string& address);
+
+}  // namespace tessalind

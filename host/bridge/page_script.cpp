@@ -1,0 +1,165 @@
+#include "bridge/page_script.h"
+
+#include <nlohmann/json.hpp>
+
+namespace tessalind {
+
+namespace {
+
+const char* kScript = R"JS((() => {
+  if (window.__TESSALIND__) return;
+  const BYTE_REPLIES = new Set(__BYTE_REPLIES__);
+  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tessalind;
+  const asText = (e) => (typeof e === 'string' ? e : String((e && e.message) || e));
+
+  let nextChannel = 1;
+  const channels = new Map();
+  class Channel {
+    constructor(onmessage) {
+      this.id = nextChannel++;
+      this.onmessage = onmessage || (() => {});
+      this.received = 0;
+      this._early = new Map();
+      this._waiters = [];
+      channels.set(this.id, this);
+    }
+    toJSON() { return { __channel__: this.id }; }
+    close() { channels.delete(this.id); }
+  }
+  // Messages carry their sequence number, so they reach onmessage in the order the host sent them.
+  function deliver(id, seq, message) {
+    const ch = channels.get(id);
+    if (!ch) return;
+    ch._early.set(seq, message);
+    while (ch._early.has(ch.received)) {
+      const m = ch._early.get(ch.received);
+      ch._early.delete(ch.received);
+      ch.received++;
+      try { ch.onmessage(m); } catch (e) { console.error(e); }
+    }
+    const still = [];
+    for (const w of ch._waiters) (ch.received >= w.n ? w.resolve() : still.push(w));
+    ch._waiters = still;
+  }
+  function waitFor(id, n) {
+    const ch = channels.get(id);
+    if (!ch || ch.received >= n) return Promise.resolve();
+    return new Promise((resolve) => ch._waiters.push({ n, resolve }));
+  }
+
+  const isBytes = (v) => v instanceof ArrayBuffer || ArrayBuffer.isView(v);
+  const toBody = (v) => (v instanceof ArrayBuffer ? new Uint8Array(v) : new Uint8Array(v.buffer, v.byteOffset, v.byteLength));
+
+  async function invokeScheme(cmd, args, bodyKey) {
+    const sent = { ...args };
+    let body = new Uint8Array(0);
+    if (bodyKey !== null) {
+      body = toBody(sent[bodyKey]);
+      sent[bodyKey] = { __body__: true };
+    }
+    const url = '/.bridge/invoke?call=' + encodeURIComponent(JSON.stringify({ cmd, args: sent }));
+    let res;
+    try {
+      res = await fetch(url, { method: 'POST', body, cache: 'no-store' });
+    } catch (e) {
+      throw asText(e);
+    }
+    if (!res.ok) throw await res.text();
+    const type = res.headers.get('content-type') || '';
+    if (type.startsWith('application/octet-stream')) return new Uint8Array(await res.arrayBuffer());
+    return res.json();
+  }
+
+  async function invoke(cmd, args = {}) {
+    if (args === null || typeof args !== 'object' || Array.isArray(args)) throw 'invoke: args must be an object';
+    let bodyKey = null;
+    for (const [k, v] of Object.entries(args)) if (isBytes(v)) { bodyKey = k; break; }
+    if (bodyKey !== null || BYTE_REPLIES.has(cmd)) return invokeScheme(cmd, args, bodyKey);
+    if (!handler) throw 'the desktop bridge is not available';
+    let raw;
+    try {
+      raw = await handler.postMessage(JSON.stringify({ cmd, args }));
+    } catch (e) {
+      throw asText(e);
+    }
+    const reply = JSON.parse(raw);
+    // Every channel message of this call reaches the page before the call's answer does.
+    if (reply.m) await Promise.all(Object.entries(reply.m).map(([id, n]) => waitFor(Number(id), n)));
+    if ('err' in reply) throw reply.err;
+    return reply.ok;
+  }
+
+  const listeners = new Map();
+  let nextListener = 1;
+  async function listen(event, handlerFn) {
+    const id = nextListener++;
+    if (!listeners.has(event)) listeners.set(event, new Map());
+    listeners.get(event).set(id, handlerFn);
+    try {
+      await invoke('plugin:event|listen', { event, id });
+    } catch (e) {
+      listeners.get(event).delete(id);
+      throw e;
+    }
+    return () => unlisten(event, id);
+  }
+  function unlisten(event, id) {
+    const m = listeners.get(event);
+    if (m) m.delete(id);
+    return invoke('plugin:event|unlisten', { event, id });
+  }
+  function emitted(event, payload) {
+    const m = listeners.get(event);
+    if (!m) return;
+    for (const fn of [...m.values()]) {
+      try { fn({ event, payload }); } catch (e) { console.error(e); }
+    }
+  }
+
+  const api = Object.freeze({
+    desktop: true,
+    invoke,
+    Channel,
+    listen,
+    emit: (event, payload) => invoke('plugin:event|emit', { event, payload }),
+    log: (level, message, location) => invoke('plugin:log|log', { level, message, location }),
+    _deliver: deliver,
+    _emit: emitted,
+  });
+  Object.defineProperty(window, '__TESSALIND__', { value: api, writable: false, configurable: false });
+
+  // Links with target "_blank" to web, mail and telephone addresses open outside, through the shell's check.
+  function onClick(e) {
+    let el = e.target instanceof Element ? e.target : null;
+    while (el && el.tagName !== 'A') el = el.parentElement;
+    if (!el) return;
+    const href = el.href;
+    const url = typeof href === 'string' ? href : '';
+    if (url && /^(https?:\/\/|mailto:|tel:)/.test(url) && el.target === '_blank') {
+      e.preventDefault();
+      invoke('plugin:shell|open', { path: url }).catch((err) => console.warn(err));
+    }
+  }
+  const attach = () => document.body && document.body.addEventListener('click', onClick);
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', attach);
+  else attach();
+
+  // alert shows a native message box; confirm is not granted, and a refused question is never a yes.
+  window.alert = (message) => { invoke('plugin:dialog|message', { message: String(message) }).catch((e) => console.warn(e)); };
+  window.confirm = (message) => {
+    invoke('plugin:dialog|confirm', { message: String(message) }).catch((e) => console.warn(e));
+    return false;
+  };
+})();
+)JS";
+
+}  // namespace
+
+std::string page_script(const std::vector<std::string>& byte_replies) {
+  std::string s = kScript;
+  std::string list = nlohmann::json(byte_replies).dump();
+  s.replace(s.find("__BYTE_REPLIES__"), 16, list);
+  return s;
+}
+
+}  // namespace tessalind

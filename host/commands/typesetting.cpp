@@ -1,0 +1,127 @@
+#include "commands/typesetting.h"
+
+#include <charconv>
+#include <cmath>
+#include <exception>
+#include <memory>
+
+#include "app/application.h"
+#include "bridge/args.h"
+
+namespace tessalind {
+
+namespace fs = std::filesystem;
+
+TypesetEngine linked_engine() { return {}; }
+
+std::string write_json_number(double v) {
+  if (!std::isfinite(v)) return "null";
+  char buf[64];
+  auto fmt = std::fabs(v) < 1e16 ? std::chars_format::fixed : std::chars_format::scientific;
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, fmt);
+  std::string s(buf, ec == std::errc() ? end : buf);
+  if (s.find_first_of(".e") == std::string::npos) s += ".0";
+  return s;
+}
+
+std::string write_page_message(uint64_t count, uint64_t page, const std::string& name) {
+  return "{\"count\":" + std::to_string(count) + ",\"page\":" + std::to_string(page) + ",\"name\":" +
+         Json(name).dump(-1, ' ', false, Json::error_handler_t::replace) + "}";
+}
+
+std::string write_warning_list(const std::vector<std::string>& warnings) {
+  return Json(warnings).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string write_preview_result(const PreviewOutcome& r) {
+  const SheetGeometry& g = r.sheet;
+  std::string s = "[" + std::to_string(r.page_count) + "," + write_warning_list(r.names) + ",{";
+  const std::pair<const char*, double> members[] = {
+      {"width", g.width},   {"height", g.height},         {"trimWidth", g.trim_width},
+      {"trimHeight", g.trim_height}, {"inside", g.inside}, {"outside", g.outside},
+      {"top", g.top},       {"bottom", g.bottom},         {"safeGutter", g.safe_gutter},
+      {"safeEdge", g.safe_edge}};
+  bool first = true;
+  for (const auto& [k, v] : members) {
+    s += std::string(first ? "" : ",") + "\"" + k + "\":" + write_json_number(v);
+    first = false;
+  }
+  return s + "}]";
+}
+
+namespace {
+
+struct CommonArgs {
+  std::string document, print_style;
+  fs::path resources;
+  std::optional<fs::path> bundle;
+};
+
+CommonArgs read_common(const ServiceEnv& env, const BridgeCall& call) {
+  Args a(call);
+  CommonArgs c;
+  c.document = a.string("document");
+  c.print_style = a.string("printStyle");
+  c.resources = checked_path_argument(env, call.command, "resources", a.string("resources"));
+  if (auto b = a.optional_string("bundle")) c.bundle = checked_path_argument(env, call.command, "bundle", *b);
+  return c;
+}
+
+// Runs the job on a thread of its own; an internal failure of the engine becomes the "did not finish" text.
+void run_typeset_job(std::function<BridgeReply()> job, ReplyFn reply) {
+  ServiceEnv::run_job([job = std::move(job), reply] {
+    try {
+      reply(job());
+    } catch (const std::exception& e) {
+      reply(BridgeReply::fail(std::string("the typesetter did not finish: ") + e.what()));
+    } catch (...) {
+      reply(BridgeReply::fail("the typesetter did not finish: the job stopped on an unknown failure"));
+    }
+  });
+}
+
+}  // namespace
+
+void register_typesetting_commands(Dispatcher& d, ServiceEnv& env, TypesetEngine engine) {
+  if (engine.render_pdf) {
+    d.add("typeset_pdf", [&env, render = engine.render_pdf](BridgeCall& call, ReplyFn reply) {
+      CommonArgs c = read_common(env, call);
+      std::string out_text = Args(call).string("out");
+      fs::path out = checked_path_argument(env, call.command, "out", out_text);
+      run_typeset_job(
+          [render, c = std::move(c), out, out_text]() {
+            std::vector<std::string> warnings;
+            auto result = render(c.document, c.print_style, c.resources, c.bundle, warnings);
+            if (auto* message = std::get_if<std::string>(&result)) return BridgeReply::fail(*message);
+            const auto& bytes = std::get<std::vector<uint8_t>>(result);
+            std::string err = write_file_atomically(
+                out, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+            if (!err.empty()) return BridgeReply::fail(out_text + err.substr(out.string().size()));
+            return BridgeReply::text(write_warning_list(warnings));
+          },
+          reply);
+    });
+  }
+  if (engine.render_preview) {
+    d.add("typeset_preview", [&env, render = engine.render_preview](BridgeCall& call, ReplyFn reply) {
+      CommonArgs c = read_common(env, call);
+      Args a(call);
+      double ppi = a.number("ppi");
+      std::vector<uint64_t> wanted = a.unsigned_list("wanted");
+      fs::path dir = checked_path_argument(env, call.command, "dir", a.string("dir"));
+      std::shared_ptr<ChannelSink> channel = a.channel("onPage");
+      run_typeset_job(
+          [render, c = std::move(c), ppi, wanted = std::move(wanted), dir, channel]() {
+            auto report = [channel](uint64_t count, uint64_t page, const std::string& name) {
+              channel->send_text(write_page_message(count, page, name));
+            };
+            auto result = render(c.document, c.print_style, c.resources, c.bundle, ppi, wanted, dir, report);
+            if (auto* message = std::get_if<std::string>(&result)) return BridgeReply::fail(*message);
+            return BridgeReply::text(write_preview_result(std::get<PreviewOutcome>(result)));
+          },
+          reply);
+    });
+  }
+}
+
+}  // namespace tessalind

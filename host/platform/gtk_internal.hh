@@ -1,0 +1,66 @@
+// Shared state of the GTK + WebKitGTK back end.
+#pragma once
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+
+#include "platform/platform.h"
+
+namespace tessalind::platform {
+
+inline constexpr const char* kScheme = "tessalind";
+inline constexpr const char* kOrigin = "tessalind://localhost";
+
+class GtkPlatform final : public Platform {
+ public:
+  GtkPlatform(const AppContext& ctx, const Folders& folders, const RunOptions& options, Delegate& delegate);
+  ~GtkPlatform() override;
+
+  int run();
+
+  void post(std::function<void()> fn) override;
+  void run_script(const std::string& js, std::function<void(bool)> done) override;
+  void open_dialog(const OpenDialog& d,
+                   std::function<void(std::optional<std::vector<std::string>>)> done) override;
+  void save_dialog(const SaveDialog& d, std::function<void(std::optional<std::string>)> done) override;
+  void message_dialog(const MessageDialog& d, std::function<void()> done) override;
+  std::string open_external(const std::string& uri) override;
+  WindowInfo window_info() override;
+  std::vector<MonitorInfo> monitors() override;
+  std::optional<Rect> cursor_position() override;
+  void set_fullscreen(bool on) override;
+  void toggle_maximize() override;
+  void destroy_window() override;
+  void request_close() override;
+  void add_timer(unsigned ms, std::function<void()> fn) override;
+
+  // Scheme requests (gtk_scheme.cpp).
+  void handle_scheme_request(WebKitURISchemeRequest* request);
+  bool is_own_page() const;
+
+  const AppContext& ctx;
+  const Folders& folders;
+  RunOptions options;
+  Delegate& delegate;
+
+  GtkApplication* app = nullptr;
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+  WebKitWebContext* web_context = nullptr;
+  bool page_alive = true;
+  int exit_code = 0;
+  std::string fatal;
+
+ private:
+  friend struct GtkCallbacks;
+  void activate();
+  void create_window();
+  void note_window_state();
+  void save_window_state_soon();
+
+  WindowState last_state_{};
+  guint save_timer_ = 0;
+};
+
+}  // namespace tessalind::platform

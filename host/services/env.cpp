@@ -1,0 +1,39 @@
+#include "services/env.h"
+
+#include <thread>
+
+#include "bridge/args.h"
+
+namespace tessalind {
+
+void EventHub::unlisten(const std::string& event, int64_t id) {
+  auto it = listeners_.find(event);
+  if (it == listeners_.end()) return;
+  it->second.erase(id);
+  if (it->second.empty()) listeners_.erase(it);
+}
+
+bool EventHub::has_listener(const std::string& event) const {
+  auto it = listeners_.find(event);
+  return it != listeners_.end() && !it->second.empty();
+}
+
+PathRules page_path_rules(const Folders& f) { return {{f.config, f.data, f.cache, f.log}, f.webview_data}; }
+
+std::filesystem::path checked_path_argument(const ServiceEnv& env, const std::string& command,
+                                            const std::string& name, const std::string& raw) {
+  PathCheck c = check_path(page_path_rules(env.folders), raw, PathScope::AnyPath);
+  if (!c.error.empty()) throw CallError(argument_error(command, name, c.error));
+  return c.resolved;
+}
+
+void ServiceEnv::run_job(std::function<void()> work) { std::thread(std::move(work)).detach(); }
+
+void ServiceEnv::emit(const std::string& event, const Json& payload) {
+  if (!platform) return;
+  std::string js = "window.__TESSALIND__&&window.__TESSALIND__._emit(" + Json(event).dump() + "," +
+                   payload.dump(-1, ' ', false, Json::error_handler_t::replace) + ")";
+  platform->run_script(js);
+}
+
+}  // namespace tessalind

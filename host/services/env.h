@@ -1,0 +1,70 @@
+// What the desktop services share: the configuration, the folders, the platform and the application's
+// small hubs (log, events, scripted dialog answers).
+#pragma once
+#include <deque>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
+#include "app/config.h"
+#include "app/log.h"
+#include "app/permissions.h"
+#include "bridge/dispatcher.h"
+#include "platform/platform.h"
+
+namespace tessalind {
+
+// Page listeners by event name; main thread only.
+class EventHub {
+ public:
+  void listen(const std::string& event, int64_t id) { listeners_[event].insert(id); }
+  void unlisten(const std::string& event, int64_t id);
+  bool has_listener(const std::string& event) const;
+
+ private:
+  std::map<std::string, std::set<int64_t>> listeners_;
+};
+
+inline constexpr const char* kCloseRequestedEvent = "tessalind://close-requested";
+
+struct ServiceEnv {
+  ServiceEnv(const AppContext& c, const Folders& f) : ctx(c), folders(f) {}
+  const AppContext& ctx;
+  const Folders& folders;
+  bool test_mode = false;
+  platform::Platform* platform = nullptr;  // set once the window exists
+  // Writes a record to the log file from any thread; dropped before the log service starts.
+  std::function<void(LogLevel, std::string target, std::string message)> log;
+  EventHub events;
+  // In test mode, answers queued by the test for the next dialogs, in order; an answer is a JSON value as
+  // the dialog would give it (a path, a list of paths, or null for a cancelled dialog).
+  std::deque<Json> dialog_answers;
+  // In test mode the shell records the addresses it would open instead of starting a browser.
+  std::vector<std::string> opened_addresses;
+
+  // Runs work on a thread of its own; it answers through reply, which is safe from any thread.
+  static void run_job(std::function<void()> work);
+  // Sends an event to the page's listeners.
+  void emit(const std::string& event, const Json& payload);
+};
+
+// The path rules of the page's file operations; the typesetting commands check their folders with them too.
+PathRules page_path_rules(const Folders& folders);
+// Checks a path argument of a command: absolute, and not in the web view's own data folder. Throws the
+// argument error for `name` otherwise; returns the resolved path.
+std::filesystem::path checked_path_argument(const ServiceEnv& env, const std::string& command,
+                                            const std::string& name, const std::string& raw);
+
+void register_app_service(Dispatcher& d, ServiceEnv& env);
+void register_event_service(Dispatcher& d, ServiceEnv& env);
+void register_path_service(Dispatcher& d, ServiceEnv& env);
+void register_window_service(Dispatcher& d, ServiceEnv& env);
+void register_log_service(Dispatcher& d, ServiceEnv& env);
+void register_shell_service(Dispatcher& d, ServiceEnv& env);
+void register_dialog_service(Dispatcher& d, ServiceEnv& env);
+void register_fs_service(Dispatcher& d, ServiceEnv& env);
+void register_window_state_service(Dispatcher& d, ServiceEnv& env);
+void register_test_commands(Dispatcher& d, ServiceEnv& env);
+
+}  // namespace tessalind

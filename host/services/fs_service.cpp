@@ -1,0 +1,207 @@
+// File operations for the page: any path of the machine except the web view's own data folder; reading
+// lines only in the application's own folders.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/application.h"
+#include "app/permissions.h"
+#include "bridge/args.h"
+#include "services/env.h"
+
+namespace tessalind {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+PathRules rules_of(const ServiceEnv& env) { return page_path_rules(env.folders); }
+
+fs::path checked(const ServiceEnv& env, const Args& a, PathScope scope = PathScope::AnyPath,
+                 bool keep_last_link = false) {
+  PathCheck c = check_path(rules_of(env), a.string("path"), scope, keep_last_link);
+  if (!c.error.empty()) throw CallError(c.error);
+  return c.resolved;
+}
+
+std::string system_error(const std::string& path, int err) { return path + ": " + std::strerror(err); }
+
+std::string read_whole(const fs::path& p, const std::string& shown) {
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw CallError(system_error(shown, errno));
+  struct stat st{};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    throw CallError(system_error(shown, EISDIR));
+  }
+  std::string out;
+  if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int e = errno;
+      ::close(fd);
+      throw CallError(system_error(shown, e));
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+void append_to(const fs::path& p, const std::string& shown, std::string_view bytes) {
+  int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) throw CallError(system_error(shown, errno));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int e = errno;
+      ::close(fd);
+      throw CallError(system_error(shown, e));
+    }
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+}
+
+void write_to(const fs::path& p, const std::string& shown, std::string_view bytes, bool append) {
+  if (append) return append_to(p, shown, bytes);
+  std::string err = write_file_atomically(p, bytes);
+  if (!err.empty()) throw CallError(shown + err.substr(p.string().size()));
+}
+
+// Runs a file operation on a thread of its own so large files never hold up the window.
+template <typename F>
+void on_worker(BridgeCall& call, ReplyFn reply, F work) {
+  ServiceEnv::run_job([work = std::move(work), reply, call = std::move(call)]() mutable {
+    try {
+      reply(work(call));
+    } catch (const CallError& e) {
+      reply(BridgeReply::fail(e.what()));
+    } catch (const std::exception& e) {
+      reply(BridgeReply::fail(e.what()));
+    }
+  });
+}
+
+}  // namespace
+
+void register_fs_service(Dispatcher& d, ServiceEnv& env) {
+  d.add("plugin:fs|exists", [&env](BridgeCall& call, ReplyFn reply) {
+    fs::path p = checked(env, Args(call));
+    std::error_code ec;
+    reply(BridgeReply::ok(fs::exists(p, ec)));
+  });
+
+  d.add("plugin:fs|mkdir", [&env](BridgeCall& call, ReplyFn reply) {
+    Args a(call);
+    fs::path p = checked(env, a);
+    bool recursive = a.boolean("recursive", false);
+    std::error_code ec;
+    if (recursive) fs::create_directories(p, ec);
+    else if (!fs::create_directory(p, ec) && !ec) ec = std::make_error_code(std::errc::file_exists);
+    if (ec) throw CallError(a.string("path") + ": " + ec.message());
+    reply(BridgeReply::ok(nullptr));
+  });
+
+  d.add("plugin:fs|read_dir", [&env](BridgeCall& call, ReplyFn reply) {
+    Args a(call);
+    fs::path p = checked(env, a);
+    std::error_code ec;
+    Json out = Json::array();
+    for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code e2;
+      bool link = it->is_symlink(e2);
+      out.push_back({{"name", it->path().filename().string()},
+                     {"isDirectory", it->is_directory(e2)},
+                     {"isFile", it->is_regular_file(e2)},
+                     {"isSymlink", link}});
+    }
+    if (ec) throw CallError(a.string("path") + ": " + ec.message());
+    reply(BridgeReply::ok(std::move(out)));
+  });
+
+  d.add("plugin:fs|read_file", [&env](BridgeCall& call, ReplyFn reply) {
+    fs::path p = checked(env, Args(call));
+    on_worker(call, reply, [p](BridgeCall& c) { return BridgeReply::data(read_whole(p, Args(c).string("path"))); });
+  });
+
+  d.add("plugin:fs|read_text_file", [&env](BridgeCall& call, ReplyFn reply) {
+    fs::path p = checked(env, Args(call));
+    on_worker(call, reply, [p](BridgeCall& c) {
+      std::string text = read_whole(p, Args(c).string("path"));
+      return BridgeReply::ok(std::move(text));
+    });
+  });
+
+  d.add("plugin:fs|read_text_file_lines", [&env](BridgeCall& call, ReplyFn reply) {
+    fs::path p = checked(env, Args(call), PathScope::AppFolders);
+    on_worker(call, reply, [p](BridgeCall& c) {
+      std::string text = read_whole(p, Args(c).string("path"));
+      Json lines = Json::array();
+      size_t start = 0;
+      while (start < text.size()) {
+        size_t nl = text.find('\n', start);
+        size_t end = nl == std::string::npos ? text.size() : nl;
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        start = nl == std::string::npos ? text.size() : nl + 1;
+      }
+      return BridgeReply::ok(std::move(lines));
+    });
+  });
+
+  d.add("plugin:fs|write_text_file", [&env](BridgeCall& call, ReplyFn reply) {
+    Args a(call);
+    fs::path p = checked(env, a);
+    (void)a.string("contents");
+    bool append = a.boolean("append", false);
+    on_worker(call, reply, [p, append](BridgeCall& c) {
+      Args a2(c);
+      write_to(p, a2.string("path"), a2.string("contents"), append);
+      return BridgeReply::ok(nullptr);
+    });
+  });
+
+  d.add("plugin:fs|write_file", [&env](BridgeCall& call, ReplyFn reply) {
+    Args a(call);
+    fs::path p = checked(env, a);
+    std::string data = a.bytes("data");
+    bool append = a.boolean("append", false);
+    call.body.reset();
+    on_worker(call, reply, [p, append, data = std::move(data)](BridgeCall& c) {
+      write_to(p, Args(c).string("path"), data, append);
+      return BridgeReply::ok(nullptr);
+    });
+  });
+
+  d.add("plugin:fs|remove", [&env](BridgeCall& call, ReplyFn reply) {
+    Args a(call);
+    // A link is removed as a link; what it points at is never touched.
+    fs::path p = checked(env, a, PathScope::AnyPath, true);
+    bool recursive = a.boolean("recursive", false);
+    if (recursive && contains_denied(rules_of(env), p)) throw CallError("forbidden path: " + a.string("path"));
+    on_worker(call, reply, [p, recursive](BridgeCall& c) {
+      std::string shown = Args(c).string("path");
+      std::error_code ec;
+      if (!fs::exists(fs::symlink_status(p, ec))) throw CallError(system_error(shown, ENOENT));
+      if (recursive) fs::remove_all(p, ec);  // walks entries without following directory links
+      else fs::remove(p, ec);
+      if (ec) throw CallError(shown + ": " + ec.message());
+      return BridgeReply::ok(nullptr);
+    });
+  });
+}
+
+}  // namespace tessalind

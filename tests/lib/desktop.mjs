@@ -1,0 +1,132 @@
+// Drives the real desktop program through WebKitWebDriver with plain W3C WebDriver HTTP calls.
+// One driver process per program run; each on its own loopback port.
+import { spawn } from 'node:child_process';
+import { createServer } from 'node:net';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+
+const DRIVER = process.env.WEBKIT_WEBDRIVER ?? '/usr/bin/WebKitWebDriver';
+const REQUEST_TIMEOUT_MS = 20000;
+
+export function hostBinary() {
+  const build = process.env.TESSALIND_BUILD ?? resolve(import.meta.dirname, '../../build');
+  return join(build, 'host', 'tessalind');
+}
+
+export async function makeDataDir() {
+  return mkdtemp(join(tmpdir(), 'tessalind-desktop-'));
+}
+
+export async function removeDataDir(dir) {
+  await rm(dir, { recursive: true, force: true });
+}
+
+function freePort() {
+  return new Promise((res, rej) => {
+    const srv = createServer();
+    srv.unref();
+    srv.on('error', rej);
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address();
+      srv.close(() => res(port));
+    });
+  });
+}
+
+async function request(base, method, path, body) {
+  const res = await fetch(base + path, {
+    method,
+    headers: body === undefined ? {} : { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+    signal: AbortSignal.timeout(REQUEST_TIMEOUT_MS),
+  });
+  const json = await res.json().catch(() => ({}));
+  if (!res.ok) {
+    const v = json.value ?? {};
+    throw new Error(`WebDriver ${method} ${path}: ${v.error ?? res.status}: ${v.message ?? ''}`);
+  }
+  return json.value;
+}
+
+// A stand-in binary that runs the program and leaves its exit status in `<data dir>/exit-status`.
+export const recordExit = resolve(import.meta.dirname, 'record-exit.sh');
+
+// Starts the program in test mode with `dataDir` and returns a session on its window.
+// `options.recordExit`: start it through record-exit.sh, for tests in which the program ends itself.
+export async function launchDesktop(dataDir, options = {}) {
+  const port = await freePort();
+  const env = { ...process.env, TESSALIND_REAL_BINARY: hostBinary() };
+  const driver = spawn(DRIVER, [`--port=${port}`, '--host=127.0.0.1'], { stdio: ['ignore', 'ignore', 'pipe'], env });
+  let driverLog = '';
+  driver.stderr.on('data', (d) => (driverLog += d));
+  const base = `http://127.0.0.1:${port}`;
+  for (let i = 0; ; i++) {
+    try {
+      await request(base, 'GET', '/status');
+      break;
+    } catch (e) {
+      if (i > 200) throw new Error(`WebKitWebDriver did not start: ${driverLog}`);
+      await new Promise((r) => setTimeout(r, 25));
+    }
+  }
+  let session;
+  try {
+    session = await request(base, 'POST', '/session', {
+      capabilities: {
+        alwaysMatch: {
+          browserName: 'tessalind',
+          'webkitgtk:browserOptions': {
+            binary: options.recordExit ? recordExit : hostBinary(),
+            args: ['--automation', `--data-dir=${dataDir}`],
+          },
+        },
+      },
+    });
+  } catch (e) {
+    driver.kill();
+    throw new Error(`${e.message}\n${driverLog}`);
+  }
+  const sid = session.sessionId;
+  const call = (method, path, body) => request(base, method, `/session/${sid}${path}`, body);
+  const desktop = {
+    sessionId: sid,
+    call,
+    url: () => call('GET', '/url'),
+    title: () => call('GET', '/title'),
+    windowRect: () => call('GET', '/window/rect'),
+    setWindowRect: (rect) => call('POST', '/window/rect', rect),
+    // Runs `body` as an async function in the page; `args` arrive as `arguments`.
+    run: (body, ...args) =>
+      call('POST', '/execute/async', {
+        script: `const done = arguments[arguments.length - 1];
+                 (async (...args) => { ${body} })(...Array.from(arguments).slice(0, -1))
+                   .then((v) => done({ ok: v === undefined ? null : v }), (e) => done({ err: typeof e === 'string' ? e : String(e && e.message || e) }));`,
+        args,
+      }).then((r) => {
+        if (r && 'err' in r) throw new Error(r.err);
+        return r ? r.ok : r;
+      }),
+    // The page's bridge call; rejects with the host's error text as the message.
+    invoke: (cmd, args = {}) => desktop.run('return await window.__TESSALIND__.invoke(args[0], args[1]);', cmd, args),
+    async waitFor(fn, what, timeoutMs = 10000) {
+      const end = Date.now() + timeoutMs;
+      for (;;) {
+        const v = await fn().catch(() => undefined);
+        if (v) return v;
+        if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+        await new Promise((r) => setTimeout(r, 50));
+      }
+    },
+    async quit() {
+      try {
+        await request(base, 'DELETE', `/session/${sid}`).catch(() => {});
+      } finally {
+        driver.kill();
+        await new Promise((r) => (driver.exitCode !== null ? r() : driver.once('exit', r)));
+      }
+    },
+    driver,
+  };
+  return desktop;
+}
