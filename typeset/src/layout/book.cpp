@@ -11,13 +11,17 @@ namespace {
 constexpr std::uint64_t kWordsPerPage = 300;
 constexpr std::uint64_t kFewestPages = 24;
 
-// Contents pages stand after the front sections: those before the first chapter or part.
-std::size_t contents_position(const std::vector<Section>& sections, std::size_t page_count) {
+// Contents pages stand after the front matter, however many pages it takes, and before the first
+// chapter or part with any page inserted for its right-hand start, so that a facing picture still
+// faces its chapter. A book without chapters or parts has them at its end.
+std::size_t contents_position(const std::vector<Section>& sections, const std::vector<PageNote>& notes) {
     auto first_body = std::find_if(sections.begin(), sections.end(), [](const Section& s) {
         return std::holds_alternative<SectionHead::Chapter>(s.head.value) ||
                std::holds_alternative<SectionHead::Part>(s.head.value);
     });
-    return std::min<std::size_t>(std::size_t(first_body - sections.begin()), page_count);
+    const std::size_t body = std::size_t(first_body - sections.begin());
+    auto page = std::find_if(notes.begin(), notes.end(), [&](const PageNote& n) { return n.section >= body; });
+    return std::size_t(page - notes.begin());
 }
 
 }  // namespace
@@ -54,7 +58,7 @@ Result<BookLayout> lay_out_book(const Document& document, const PrintStyle& styl
     if (style.contents) {
         Composition& c = book.composition;
         if (!build_contents(c.contents, style, faces, g, 0).empty()) {
-            const std::size_t at = contents_position(book.sections, c.pages.size());
+            const std::size_t at = contents_position(book.sections, c.notes);
             std::vector<Page> contents = build_contents(c.contents, style, faces, g, at);
             std::vector<PageNote> notes(contents.size(), PageNote{0, 0, false, true});
             c.pages.insert(c.pages.begin() + std::ptrdiff_t(at), std::make_move_iterator(contents.begin()),
