@@ -7,6 +7,7 @@
 #include "layout/book.hh"
 #include "layout/inputs.hh"
 #include "tool.h"
+#include "typeset/pdf.h"
 
 namespace {
 
@@ -40,18 +41,36 @@ std::string page_kind(const typeset::BookLayout& book, const typeset::PageNote& 
     return typeset::head_name(book.sections.at(note.section).head);
 }
 
+// Writes the pages as a PDF, for looking at them; pictures are left out.
+bool write_pages(const std::string& path, const typeset::BookLayout& book, const typeset::FaceSet& faces,
+                 const typeset::Document& document) {
+    std::vector<typeset::FaceFile> files;
+    for (const auto& [style, bytes] : faces.font_bytes) files.push_back(typeset::FaceFile{style, *bytes});
+    auto assets = typeset::pdf_fonts(book.geometry.width, book.geometry.height, files);
+    auto pdf = typeset::write_pdf(assets, book.composition.pages, document.title, document.author);
+    if (!pdf) {
+        std::fprintf(stderr, "%s\n", pdf.error().c_str());
+        return false;
+    }
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(pdf->data()), std::streamsize(pdf->size()));
+    if (!out) std::fprintf(stderr, "%s: cannot be written\n", path.c_str());
+    return bool(out);
+}
+
 int run_layout(const std::vector<std::string>& args) {
-    std::string document_path, style_path, resources;
+    std::string document_path, style_path, resources, pdf_path;
     std::optional<std::filesystem::path> bundle;
     for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
         if (args[i] == "--document") document_path = args[i + 1];
         else if (args[i] == "--style") style_path = args[i + 1];
         else if (args[i] == "--resources") resources = args[i + 1];
         else if (args[i] == "--bundle") bundle = args[i + 1];
+        else if (args[i] == "--pdf") pdf_path = args[i + 1];
         else document_path.clear();
     }
     if (document_path.empty() || style_path.empty() || resources.empty() || args.size() % 2 != 0) {
-        std::fprintf(stderr, "usage: typeset-tool layout --document D --style S --resources R [--bundle B]\n");
+        std::fprintf(stderr, "usage: typeset-tool layout --document D --style S --resources R [--bundle B] [--pdf OUT]\n");
         return 2;
     }
     auto document_text = read_text(document_path);
@@ -93,6 +112,7 @@ int run_layout(const std::vector<std::string>& args) {
         std::printf("%zu pages, %d pass%s, estimate %llu, inside margin %.2f pt\n", pages.size(), laid->passes,
                     laid->passes == 1 ? "" : "es", static_cast<unsigned long long>(laid->estimate),
                     book.geometry.inside);
+        if (!pdf_path.empty() && !write_pages(pdf_path, book, inputs->faces, *document)) return 1;
     } catch (const typeset::InvariantError& e) {
         std::fprintf(stderr, "the typesetter did not finish: %s\n", e.what());
         return 1;
@@ -100,6 +120,6 @@ int run_layout(const std::vector<std::string>& args) {
     return 0;
 }
 
-tool::Register reg("layout", "layout --document D --style S --resources R [--bundle B]", run_layout);
+tool::Register reg("layout", "layout --document D --style S --resources R [--bundle B] [--pdf OUT]", run_layout);
 
 }  // namespace
