@@ -544,8 +544,11 @@ TEST_F(Contents, InTheFixtureBook) {
             if (c.notes[i].contents) contents.push_back(i);
         ASSERT_FALSE(contents.empty());
         EXPECT_EQ(contents.size() % 2, 0u);
-        // Right after the title page and the dedication with its blank page.
-        EXPECT_EQ(contents.front(), 3u);
+        // After the title page, its blank page and the dedication, past the blank left-hand page
+        // before the first chapter, so that the contents begin on a right-hand page.
+        EXPECT_EQ(contents.front(), 4u);
+        EXPECT_FALSE(c.notes[3].contents);
+        EXPECT_TRUE(c.notes[3].inserted);
         for (std::size_t i : contents) EXPECT_TRUE(furniture_of(c.pages[i]).folio == nullptr);
 
         // Every number in the contents is the folio on the first page of its entry.
@@ -568,6 +571,56 @@ TEST_F(Contents, InTheFixtureBook) {
         }
         EXPECT_EQ(numbers, folios);
         EXPECT_EQ(numbers.size(), c.contents.size());
+    }
+}
+
+// Where the contents stand, for front matter of one page or several, with and without a picture
+// facing the first chapter: always after the last front page, before the first chapter's pages and
+// its facing picture, and on a right-hand page when a blank left-hand page makes room for it.
+TEST_F(Contents, PositionAfterTheFrontMatter) {
+    pictures["verso.png"] = PictureSize{600, 900};
+    typeset::Run words;
+    words.text = "Many words in a row make a preface long enough to fill pages of its own.";
+    for (std::size_t preface_paragraphs : {1u, 60u}) {
+        for (bool facing : {false, true}) {
+            SCOPED_TRACE(std::to_string(preface_paragraphs) + (facing ? " facing" : ""));
+            Document book;
+            book.blocks.push_back(Block{Block::TitlePage{"The Lantern Road", "Mara Quill"}});
+            book.blocks.push_back(Block{Block::MatterBreak{"Preface", std::nullopt}});
+            for (std::size_t i = 0; i < preface_paragraphs; ++i)
+                book.blocks.push_back(Block{Block::Paragraph{{words}, std::nullopt}});
+            ChapterOverrides overrides;
+            if (facing) overrides.verso = ChapterVerso{"verso.png", "inMargins", "always"};
+            book.blocks.push_back(Block{Block::ChapterBreak{"c1", "One", "", overrides}});
+            book.blocks.push_back(Block{Block::Paragraph{{words}, std::nullopt}});
+            PrintStyle with_contents;
+            with_contents.contents = true;
+            const Hyphenator patterns = Hyphenator::english();
+            BookLayout laid = lay_out_book(book, with_contents, faces, patterns, 24, ornaments, pictures).value();
+            const Composition& c = laid.composition;
+            const auto preface_pages = std::count_if(c.notes.begin(), c.notes.end(), [](const PageNote& n) {
+                return n.section == 1 && !n.inserted;
+            });
+            EXPECT_EQ(preface_pages > 1, preface_paragraphs > 1);
+            std::size_t first = 0;
+            while (!c.notes[first].contents) ++first;
+            ASSERT_EQ(c.notes[first + 1].contents, true);
+            const std::size_t after = first + 2;
+            ASSERT_LT(after, c.notes.size());
+            // Every front page stands before the contents; the chapter and its picture after them.
+            for (std::size_t i = 0; i < first; ++i)
+                EXPECT_TRUE(c.notes[i].section < 2 || (c.notes[i].inserted && c.pages[i].pictures.empty()));
+            for (std::size_t i = after; i < c.notes.size(); ++i) EXPECT_EQ(c.notes[i].section, 2u);
+            if (facing) {
+                // The picture still faces the chapter's first page.
+                std::size_t chapter_page = after;
+                while (c.notes[chapter_page].inserted) ++chapter_page;
+                EXPECT_EQ(chapter_page % 2, 0u);
+                EXPECT_EQ(c.pages[chapter_page - 1].pictures.size(), 1u);
+            } else {
+                EXPECT_EQ(first % 2, 0u);  // a right-hand page
+            }
+        }
     }
 }
 
