@@ -99,8 +99,11 @@ TEST_F(Book, EveryBlockKindBecomesFlowItems) {
     const Section chapter = sections().at(2);
     const double body = 11, width = text_width();
     // No indent after a break, a heading, a quotation, a list or a scene break; one after a paragraph.
-    EXPECT_DOUBLE_EQ(item_starting(chapter, "The").x, 0);
-    EXPECT_DOUBLE_EQ(item_starting(chapter, "Ada").x, 1.2 * body);
+    // The chapter opens with an initial taller than its two-line paragraph, so the next paragraph's
+    // first line starts after it too.
+    const Fragment& initial = chapter.items.at(0).runs.at(0);
+    EXPECT_EQ(initial.text, "T");
+    EXPECT_DOUBLE_EQ(item_starting(chapter, "Ada").x, 1.2 * body + initial.width + initial.gap);
     EXPECT_DOUBLE_EQ(item_starting(chapter, "Later,").x, 0);
     EXPECT_EQ(item_starting(chapter, "Morning").align, Align::Center);
 

@@ -77,8 +77,8 @@ TEST_F(Compose, SectionsWithoutFlow) {
     // A part page with nothing under it is one page showing its heading; empty plain text makes none.
     Composed c = compose({section_of(SectionHead::Part{"Part One"}, style), section_of(SectionHead::Plain{}, style)});
     EXPECT_EQ(c.shape(), "P1");
-    ASSERT_EQ(c.c.pages[0].runs.size(), 1u);
-    EXPECT_EQ(c.c.pages[0].runs[0].text, "Part One");
+    ASSERT_EQ(c.c.pages[0].runs.size(), 4u);  // in small capitals: P, ART, " O", NE
+    EXPECT_EQ(c.c.pages[0].runs[0].text, "P");
     EXPECT_EQ(c.c.pages[0].runs[0].style.role, Role::Part);
 }
 

@@ -28,7 +28,7 @@ TEST(LayoutTool, PrintsOneLinePerPage) {
     ASSERT_GE(rows.size(), 4u) << out;
     EXPECT_NE(rows[0].find("   1  title"), std::string::npos) << rows[0];
     EXPECT_NE(rows[0].find("The Lantern Road"), std::string::npos) << rows[0];
-    EXPECT_NE(out.find("chapter      1  Chapter One"), std::string::npos) << out;
+    EXPECT_NE(out.find("chapter      1  CHAPTER ONE"), std::string::npos) << out;
     EXPECT_NE(rows.back().find("pages, 1 pass"), std::string::npos) << rows.back();
 }
 

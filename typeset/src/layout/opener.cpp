@@ -1,65 +1,101 @@
-// Openers of sections, set as single centred heading lines.
+// Openers of sections: chapter art, ornaments, headings in their case, part, title and matter pages
+// and full-page pictures.
 #include "layout/opener.hh"
 
 #include <algorithm>
 #include <string_view>
 
+#include "layout/heading.hh"
+
 namespace typeset {
 namespace {
 
-// The subheading sits this far below the heading's baseline, at this size.
+// The subheading sits this far below the heading's last baseline, at this size.
 constexpr double kSubheadingDropEm = 2.7;
 constexpr double kSubheadingSizeEm = 1.1;
 // Matter titles are set a little larger than the body.
 constexpr double kMatterTitleEm = 1.3;
 constexpr double kAuthorSizeEm = 1.2;
+// Space after a block of heading lines, in body sizes.
+constexpr double kPartFootEm = 1.6;
+constexpr double kTitleFootEm = 1.5;
+constexpr double kMatterFootEm = 1.6;
+// The estimates of the room a part or title page takes, in body sizes beyond the heading size.
+constexpr double kTitleEstimateEm = 3.0;
+constexpr double kMatterEstimateEm = 3.4;
+// A chapter heading's estimate counts its first line at this share of its size.
+constexpr double kHeadingEstimateShare = 0.65;
+// Ornaments of parts and chapters are drawn larger than their width factor.
+constexpr double kPartOrnamentScale = 1.4;
+constexpr double kChapterOrnamentScale = 1.2;
+// Chapter art boxes: the mark is centred in the text block, banners are 2.5 inches deep, and a
+// bleeding banner reaches 0.125 inch further into the bleed.
+constexpr double kMarkLeftShare = 0.3;
+constexpr double kMarkWidthShare = 0.4;
+constexpr double kMarkHeightShare = 0.1;
+constexpr double kBannerHeight = 180;
+constexpr double kBleedBannerHeight = 189;
 
-struct Opener {
-    Page& page;
-    const PageFrame& frame;
-    double left;
+Style italic_body() { return Style{false, true, Role::Body}; }
 
-    // One line centred in the text block, or flush left; returns its width.
-    double line(std::string_view text, Style style, double size, double baseline, bool flush_left = false) {
-        if (text.empty()) return 0;
-        ShapedRun shaped = shape(frame.faces, text, style, size);
-        double x = flush_left ? left : left + (frame.text_width - shaped.width) / 2;
-        GlyphRun run;
-        run.glyphs = std::move(shaped.glyphs);
-        run.advances = std::move(shaped.advances);
-        run.clusters = std::move(shaped.clusters);
-        run.width = shaped.width;
-        run.text = std::string(text);
-        run.x = x;
-        run.y = baseline;
-        run.size = size;
-        run.style = style;
-        const double width = run.width;
-        page.runs.push_back(std::move(run));
-        return width;
-    }
-};
-
-Style role_style(Role role, bool italic = false) {
-    Style s;
-    s.bold = false;
-    s.italic = italic;
-    s.role = role;
-    return s;
+// The room the lines after the first of a wrapped heading take.
+double extra_lines(const WrappedHeading& w) {
+    return w.lines.empty() ? 0 : double(w.lines.size() - 1) * kHeadingLineSpacing * w.size;
 }
 
-double subheading_gap(const PageFrame& f, bool has_subheading) {
-    return has_subheading ? descender_ratio(f.faces) * f.body * kSubheadingSizeEm : 0;
+WrappedHeading wrap(const PageFrame& f, std::string_view text, std::string_view case_name, double size, Role role) {
+    return wrap_heading(text, case_name, size, role, f.faces, f.text_width);
 }
 
-// How far a sunken initial on the first line reaches below that line's cap height.
-double drop_rise(const Section& s, const PageFrame& f) {
-    if (s.style.look.chapter.drop_cap == "raised" || s.items.empty()) return 0;
-    const FlowItem& first = s.items.front();
-    return first.initial_size ? f.cap_ratio * (*first.initial_size - f.body) : 0;
+// One line of body italic, flush left or centred in the text block.
+void set_italic_line(Page& page, const PageFrame& f, std::string_view text, double size, double left,
+                     double baseline, bool flush_left) {
+    if (text.empty()) return;
+    ShapedRun shaped = shape(f.faces, text, italic_body(), size);
+    GlyphRun run;
+    run.x = flush_left ? left : left + (f.text_width - shaped.width) / 2;
+    run.y = baseline;
+    run.width = shaped.width;
+    run.glyphs = std::move(shaped.glyphs);
+    run.advances = std::move(shaped.advances);
+    run.clusters = std::move(shaped.clusters);
+    run.text = std::string(text);
+    run.size = size;
+    run.style = italic_body();
+    page.runs.push_back(std::move(run));
+}
+
+bool known_art_placement(std::string_view p) {
+    return p == "mark" || p == "banner" || p == "bannerBleed" || p == "fullPage";
 }
 
 }  // namespace
+
+std::optional<PicturePlacement> chapter_art_box(const ChapterArt& art, double left, const PageFrame& f) {
+    if (art.file.empty() || !known_art_placement(art.placement)) return std::nullopt;
+    const PageGeometry& g = f.geometry;
+    const double W = f.text_width;
+    double bx = 0, by = 0, bw = 0, bh = 0;
+    bool cover = false;
+    if (art.placement == "mark") {
+        bx = left + kMarkLeftShare * W, by = g.top, bw = kMarkWidthShare * W, bh = kMarkHeightShare * W;
+    } else if (art.placement == "banner") {
+        bx = left, by = g.top, bw = W, bh = kBannerHeight;
+    } else if (art.placement == "bannerBleed") {
+        bw = g.width, bh = kBleedBannerHeight, cover = true;
+    } else {
+        bw = g.width, bh = g.height, cover = true;
+    }
+    // Contained art fits inside its box; covering art fills it and the page edge crops the rest.
+    // Without a known size the art takes its box.
+    double w = bw, h = bh;
+    if (auto px = picture_size(f.pictures, art.file)) {
+        const double sx = bw / px->width, sy = bh / px->height;
+        const double s = cover ? std::max(sx, sy) : std::min(sx, sy);
+        w = px->width * s, h = px->height * s;
+    }
+    return PicturePlacement{art.file, bx + (bw - w) / 2, by + (bh - h) / 2, w, h};
+}
 
 OpenerSpace opener_space(const Section& section, const PageFrame& f) {
     const PrintStyle& style = section.style;
@@ -73,18 +109,29 @@ OpenerSpace opener_space(const Section& section, const PageFrame& f) {
         double body;
         OpenerSpace operator()(const SectionHead::Chapter& c) const {
             const bool sub = !c.subheading.empty();
-            double t = look.chapter.opener_gap_em * body + subheading_gap(f, sub) +
-                       0.65 * look.chapter.size_em * body + (sub ? kSubheadingDropEm * body : 0) -
-                       drop_rise(section, f);
-            return {style.chapter_sink / 100, t};
+            const ChapterHeadMetrics m =
+                chapter_head_metrics(section.items, f.faces, body, c.heading, sub, style, f.text_width);
+            const double gap = look.chapter.opener_gap_em * body;
+            const double ornament = chapter_ornament_height(style, body, f.ornaments);
+            double t = gap + m.subheading_gap + kHeadingEstimateShare * look.chapter.size_em * body + m.extra_lines;
+            if (sub) t += kSubheadingDropEm * body;
+            if (ornament > 0) t += ornament + gap;
+            return {style.chapter_sink / 100, t - m.drop_rise};
         }
-        OpenerSpace operator()(const SectionHead::Part&) const {
-            return {look.part.space_above_pct / 100, (look.part.size_em + 1.6) * body};
+        OpenerSpace operator()(const SectionHead::Part& p) const {
+            const WrappedHeading w = wrap(f, p.text, look.part.case_, look.part.size_em * body, Role::Part);
+            return {look.part.space_above_pct / 100, (look.part.size_em + kPartFootEm) * body + extra_lines(w)};
         }
-        OpenerSpace operator()(const SectionHead::TitlePage&) const {
-            return {look.title_page.space_above_pct / 100, (look.title_page.title_size_em + 3.0) * body};
+        OpenerSpace operator()(const SectionHead::TitlePage& t) const {
+            const double size = look.title_page.title_size_em * body;
+            const WrappedHeading w = wrap(f, t.title, look.title_page.case_, size, Role::Title);
+            return {look.title_page.space_above_pct / 100,
+                    (look.title_page.title_size_em + kTitleEstimateEm) * body + extra_lines(w)};
         }
-        OpenerSpace operator()(const SectionHead::Matter&) const { return {style.chapter_sink / 100, 3.4 * body}; }
+        OpenerSpace operator()(const SectionHead::Matter& m) const {
+            const WrappedHeading w = wrap(f, m.title, look.chapter.case_, kMatterTitleEm * body, Role::Chapter);
+            return {style.chapter_sink / 100, kMatterEstimateEm * body + extra_lines(w)};
+        }
         OpenerSpace operator()(const SectionHead::PicturePage&) const { return {}; }
         OpenerSpace operator()(const SectionHead::Plain&) const { return {}; }
     };
@@ -96,62 +143,100 @@ double draw_opener(Page& page, const Section& section, double left, const PageFr
     const Look& look = style.look;
     const double body = f.body;
     const double sink_y = f.geometry.top + opener_space(section, f).sink * f.text_height;
-    Opener o{page, f, left};
 
     struct Visitor {
-        Opener& o;
+        Page& page;
         const Section& section;
         const PageFrame& f;
         const PrintStyle& style;
         const Look& look;
+        double left;
         double body;
         double sink_y;
 
         double operator()(const SectionHead::Chapter& c) const {
-            const double size = look.chapter.size_em * body;
-            const bool left_aligned = look.chapter.align == "left";
-            double baseline = sink_y + f.cap_ratio * size;
-            o.line(c.heading, role_style(Role::Chapter), size, baseline, left_aligned);
-            if (!c.subheading.empty()) {
-                baseline += kSubheadingDropEm * body;
-                o.line(c.subheading, role_style(Role::Body, true), kSubheadingSizeEm * body, baseline, left_aligned);
+            const ChapterStyle& ch = look.chapter;
+            if (auto art = chapter_art_box(style.chapter_art, left, f)) page.pictures.push_back(std::move(*art));
+            // The head box and the chapter frame are drawn here.
+            const bool sub = !c.subheading.empty();
+            const ChapterHeadMetrics m =
+                chapter_head_metrics(section.items, f.faces, body, c.heading, sub, style, f.text_width);
+            const double gap = ch.opener_gap_em * body;
+            const double ornament = chapter_ornament_height(style, body, f.ornaments);
+            const double ornament_scale = style.chapter_ornament_scale * kChapterOrnamentScale;
+            auto ornament_at = [&](double y) {
+                place_ornament(page, ch.ornament, style.custom_ornaments.chapter, ornament_scale, f.ornaments, body,
+                               left, f.text_width, y);
+            };
+            const bool above = ch.ornament_position == "above";
+
+            double y = sink_y;
+            if (above && ornament > 0) {
+                ornament_at(y);
+                y = sink_y + ornament + gap;
             }
-            const double y = baseline + subheading_gap(f, !c.subheading.empty()) + look.chapter.opener_gap_em * body;
-            return y - drop_rise(section, f);
+            // The first baseline keeps the place of the unfitted size, so a shrunk heading keeps its top.
+            const double size = ch.size_em * body;
+            const WrappedHeading w = wrap(f, c.heading, ch.case_, size, Role::Chapter);
+            double baseline = y + f.cap_ratio * size;
+            for (std::size_t i = 0; i < w.lines.size(); ++i) {
+                if (i > 0) baseline += kHeadingLineSpacing * w.size;
+                set_heading_line(page, w.lines[i], w.size, ch.case_, Role::Chapter, f.faces, left, f.text_width,
+                                 baseline, ch.align);
+            }
+            if (sub) {
+                baseline += kSubheadingDropEm * body;
+                set_italic_line(page, f, c.subheading, kSubheadingSizeEm * body, left, baseline, ch.align == "left");
+            }
+            y = baseline + m.subheading_gap + gap;
+            if (!above && ornament > 0) {
+                ornament_at(y);
+                y += ornament + gap;
+            }
+            // Composition lowers the first line by a sunken initial's rise; taking it off here keeps
+            // the line in place. A raised initial has none, so its line sits lower.
+            return y - m.drop_rise;
         }
         double operator()(const SectionHead::Part& p) const {
-            if (p.text.empty()) return sink_y;
-            const double size = look.part.size_em * body;
-            o.line(p.text, role_style(Role::Part), size, sink_y + size);
-            return sink_y + 1.4 * size + 1.6 * body;
+            double y = sink_y;
+            if (!p.text.empty()) {
+                y = set_centred_block(page, p.text, look.part.size_em * body, look.part.case_, Role::Part, f.faces,
+                                      left, f.text_width, sink_y) +
+                    kPartFootEm * body;
+            }
+            return place_ornament(page, look.part.ornament, style.custom_ornaments.part,
+                                  style.part_ornament_scale * kPartOrnamentScale, f.ornaments, body, left,
+                                  f.text_width, y);
         }
         double operator()(const SectionHead::TitlePage& t) const {
-            const double size = look.title_page.title_size_em * body;
-            o.line(t.title, role_style(Role::Title), size, sink_y + size);
-            const double y = sink_y + 1.4 * size + 1.5 * body;
+            const TitlePageStyle& tp = look.title_page;
+            const double y = set_centred_block(page, t.title, tp.title_size_em * body, tp.case_, Role::Title,
+                                               f.faces, left, f.text_width, sink_y) +
+                             kTitleFootEm * body;
             if (t.author.empty()) return y + body;
-            o.line(t.author, role_style(Role::Body, true), kAuthorSizeEm * body, y + kAuthorSizeEm * body);
-            return y + 1.4 * kAuthorSizeEm * body + body;
+            const double size = kAuthorSizeEm * body;
+            set_italic_line(page, f, t.author, size, left, y + size, false);
+            return y + 1.4 * size + body;
         }
         double operator()(const SectionHead::Matter& m) const {
             if ((m.kind && *m.kind == "blank") || m.title.empty()) return sink_y;
-            const double size = kMatterTitleEm * body;
-            o.line(m.title, role_style(Role::Chapter), size, sink_y + size);
-            return sink_y + 1.4 * size + 1.6 * body;
+            return set_centred_block(page, m.title, kMatterTitleEm * body, look.chapter.case_, Role::Chapter,
+                                     f.faces, left, f.text_width, sink_y) +
+                   kMatterFootEm * body;
         }
         // A picture page shows its picture whole, as large as the page box allows.
         double operator()(const SectionHead::PicturePage& p) const {
             if (auto px = picture_size(f.pictures, p.name)) {
                 const double s = std::min(f.geometry.width / px->width, f.geometry.height / px->height);
                 const double w = px->width * s, h = px->height * s;
-                o.page.pictures.push_back(PicturePlacement{p.name, (f.geometry.width - w) / 2,
-                                                           (f.geometry.height - h) / 2, w, h});
+                page.pictures.push_back(
+                    PicturePlacement{p.name, (f.geometry.width - w) / 2, (f.geometry.height - h) / 2, w, h});
             }
             return f.geometry.top;
         }
         double operator()(const SectionHead::Plain&) const { return f.geometry.top; }
     };
-    return std::visit(Visitor{o, section, f, style, look, body, sink_y}, section.head.value);
+    return std::visit(Visitor{page, section, f, style, look, left, body, sink_y}, section.head.value);
 }
 
 }  // namespace typeset

@@ -1,10 +1,9 @@
 // What stands on a section's first page above its flow: the chapter heading, the part page, the
 // title page, the matter title, the full-page picture. Composition asks for the room an opener
 // takes before it paginates, and has the opener drawn on the section's first page.
-//
-// Headings are set on one line in the face of their role, centred, without case styling, chapter
-// art, ornaments or frames; those belong here once they are set.
 #pragma once
+
+#include <optional>
 
 #include "layout/services.hh"
 #include "typeset/layout.h"
@@ -35,5 +34,9 @@ OpenerSpace opener_space(const Section& section, const PageFrame& frame);
 
 // Draws the opener on the section's first page; returns the y where its flow begins.
 double draw_opener(Page& page, const Section& section, double left, const PageFrame& frame);
+
+// Where the chapter art of `art` goes on a page whose text block starts at `left`; nothing when the
+// placement shows no art or no file is named.
+std::optional<PicturePlacement> chapter_art_box(const ChapterArt& art, double left, const PageFrame& frame);
 
 }  // namespace typeset

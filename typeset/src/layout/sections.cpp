@@ -38,7 +38,7 @@ public:
           width_(text_width),
           space_(space_width(faces)),
           hyphen_(shape(faces, "-", Style{}, body_size(faces)).width),
-          first_lines_(text_width) {
+          first_lines_(text_width, faces, style) {
         current_.style = style;
     }
 
@@ -87,9 +87,9 @@ private:
     // ---- text blocks
 
     void add(const Block::Paragraph& b) {
-        FirstLines::Plan plan = first_lines_.plan(current_, chapter_opening_);
+        FirstLines::Plan plan = first_lines_.plan(current_, chapter_opening_, b.runs);
         double indent = after_paragraph_ && !plan.drop_cap ? book_style_.indent_em * body_ : 0;
-        std::vector<FlowItem> lines = set_paragraph(b.runs, b.align, plan.widths, indent, book_style_);
+        std::vector<FlowItem> lines = set_paragraph(plan.runs(b.runs), b.align, plan.widths, indent, book_style_);
         first_lines_.finish(plan, lines);
         if (after_scene_break_ && !lines.empty()) lines.front().gap_em = book_style_.look.scene_break.gap_em;
         append_block(std::move(lines));

@@ -1,0 +1,78 @@
+// The engine's two entries: a whole book to the bytes of a PDF file, and chosen pages to PNG images.
+// Each call is self-contained: it loads its faces, drawings and pictures afresh and keeps nothing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "typeset/font.h"
+#include "typeset/model.h"
+#include "typeset/result.h"
+
+namespace typeset {
+
+// The sheet a preview shows, in points, with the printer's smallest safe margins.
+struct Sheet {
+    double width = 0;   // page box: trim plus bleed
+    double height = 0;
+    double trim_width = 0;
+    double trim_height = 0;
+    double inside = 0;
+    double outside = 0;
+    double top = 0;
+    double bottom = 0;
+    double safe_gutter = 0;
+    double safe_edge = 0;
+};
+
+struct PreviewResult {
+    std::vector<std::string> names;  // page file names in rendering order, repeats included
+    std::uint64_t page_count = 0;    // pages of the whole book
+    Sheet sheet;
+};
+
+// Called once per page file, on the rendering thread, after the file is complete: the book's page
+// count, the page number and the file name inside `dir`.
+using PageCallback = std::function<void(std::uint64_t count, std::uint64_t page, const std::string& name)>;
+
+// The book as PDF bytes. Picture warnings are appended to `warnings`, also when writing then fails.
+Result<std::vector<std::uint8_t>> render_pdf(std::string_view document, std::string_view print_style,
+                                             const std::filesystem::path& resources,
+                                             const std::optional<std::filesystem::path>& bundle,
+                                             std::vector<std::string>& warnings);
+
+// Each wanted page (every page when `wanted` is empty) as a PNG file in `dir`, which must exist.
+// Files written before an error stay.
+Result<PreviewResult> render_preview(std::string_view document, std::string_view print_style,
+                                     const std::filesystem::path& resources,
+                                     const std::optional<std::filesystem::path>& bundle, double ppi,
+                                     const std::vector<std::uint64_t>& wanted, const std::filesystem::path& dir,
+                                     PageCallback on_page);
+
+// The eight faces every call asks for, in order: the four Body faces, then Initial, Chapter, Part
+// and Title. The first is the roman Body face.
+std::array<Style, 8> wanted_faces();
+
+// The family a wanted face is read from, by the print style's look.
+const std::string& face_font_id(const PrintStyle& style, const Style& face);
+
+// The preview's faces: each readable, parsable face; fails only for the roman Body face.
+Result<FaceSet> load_faces(const PrintStyle& style, const std::filesystem::path& resources);
+
+// The numbers of `wanted` from 1 to `count`, in order, repeats kept.
+std::vector<std::uint64_t> filter_wanted_pages(const std::vector<std::uint64_t>& wanted, std::uint64_t count);
+
+// "page-00007.png"; numbers of more than five digits are written in full.
+std::string page_file_name(std::uint64_t page);
+
+// The smallest safe gutter for a book of `pages` pages, and the smallest safe outer edge.
+double safe_gutter(std::uint64_t pages);
+double safe_edge(double page_height, double trim_height);
+
+}  // namespace typeset

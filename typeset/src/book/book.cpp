@@ -1,0 +1,319 @@
+// The two entries. Both run the same front half (read the texts, load faces, drawings and picture
+// sizes, lay out, measure the sheet) and differ in how they treat a face that is not a font and in
+// their back half: PDF writing, or page images.
+#include "typeset/book.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+
+#include "book/files.hh"
+#include "typeset/layout.h"
+#include "typeset/ornament.h"
+#include "typeset/pdf.h"
+#include "typeset/picture.h"
+#include "typeset/raster.h"
+
+namespace typeset {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kSafeEdgeBleed = 27;  // points, when the page box carries bleed
+constexpr double kSafeEdgePlain = 18;
+
+// A broken invariant, or memory running out, ends the call with one error value instead of a crash.
+template <typename Fn>
+auto guarded(Fn&& fn) -> decltype(fn()) {
+    try {
+        return fn();
+    } catch (const InvariantError& e) {
+        return Error{std::string("the typesetter did not finish: ") + e.what()};
+    } catch (const std::bad_alloc&) {
+        return Error{"the typesetter did not finish: there was not enough memory"};
+    } catch (const std::exception& e) {
+        return Error{std::string("the typesetter did not finish: ") + e.what()};
+    }
+}
+
+// --- Front half ---------------------------------------------------------------------------------
+
+struct Records {
+    Document document;
+    PrintStyle style;
+};
+
+Result<Records> read_records(std::string_view document, std::string_view print_style) {
+    auto doc = parse_document(document);
+    if (!doc) return Error{"document: " + doc.error()};
+    auto style = parse_print_style(print_style);
+    if (!style) return Error{"print style: " + style.error()};
+    return Records{std::move(*doc), std::move(*style)};
+}
+
+fs::path face_path(const fs::path& resources, const PrintStyle& style, const Style& face) {
+    return resources / "fonts" / font_file_name(face_font_id(style, face), face);
+}
+
+bool is_roman_body(const Style& face) { return face == Style{}; }
+
+std::string not_a_font(const Style& face) { return "the face for " + to_string(face) + " is not a font this can read"; }
+
+// The PDF keeps every face file it read, for embedding the very bytes the faces were parsed from.
+Result<std::vector<FaceFile>> read_face_files(const PrintStyle& style, const fs::path& resources) {
+    std::vector<FaceFile> files;
+    for (const Style& face : wanted_faces()) {
+        const fs::path path = face_path(resources, style, face);
+        auto bytes = read_whole_file(path);
+        if (!bytes) {
+            if (is_roman_body(face)) return Error{path.string() + ": " + bytes.error()};
+            continue;  // lookups fall back to the roman Body face
+        }
+        files.push_back(FaceFile{face, std::move(*bytes)});
+    }
+    return files;
+}
+
+Result<FaceSet> faces_of(const PrintStyle& style, const std::vector<FaceFile>& files) {
+    FaceSet faces(style.body_pt);
+    for (const FaceFile& file : files)
+        if (!add_face(faces, file.style, file.bytes)) return Error{not_a_font(file.style)};
+    return faces;
+}
+
+OrnamentSet load_drawings(const PrintStyle& style, const fs::path& resources, const std::optional<fs::path>& bundle) {
+    OrnamentSet drawings = load_ornaments(resources / "ornaments");
+    if (bundle) {
+        const CustomOrnaments& custom = style.custom_ornaments;
+        for (const std::string* file :
+             {&custom.scene.file, &custom.chapter.file, &custom.part.file, &style.chapter_frame.corner})
+            add_custom_ornament(drawings, *bundle, *file);
+    }
+    return drawings;
+}
+
+// The pictures a book may show: its picture blocks, and the chapter art and facing pictures of the
+// style and of every chapter's overrides.
+std::vector<std::string> picture_names(const Document& document, const PrintStyle& style) {
+    std::vector<std::string> names;
+    auto add = [&](const std::string& name) {
+        if (!name.empty()) names.push_back(name);
+    };
+    add(style.chapter_art.file);
+    add(style.chapter_verso.file);
+    for (const Block& block : document.blocks) {
+        if (const auto* image = std::get_if<Block::Image>(&block.value)) add(image->name);
+        if (const auto* chapter = std::get_if<Block::ChapterBreak>(&block.value); chapter && chapter->overrides) {
+            if (chapter->overrides->art) add(chapter->overrides->art->file);
+            if (chapter->overrides->verso) add(chapter->overrides->verso->file);
+        }
+    }
+    return names;
+}
+
+struct LaidOutBook {
+    std::vector<Page> pages;
+    PageGeometry geometry;
+    PictureSizes sizes;
+};
+
+// Drawings, picture sizes, layout and sheet: the rest of the front half once the faces are loaded.
+Result<LaidOutBook> lay_out(const Records& records, FaceSet& faces, const fs::path& resources,
+                            const std::optional<fs::path>& bundle) {
+    const OrnamentSet drawings = load_drawings(records.style, resources, bundle);
+    PictureSizes sizes = picture_sizes(picture_names(records.document, records.style), bundle);
+    auto pages = layout_with_auto_gutter(records.document, records.style, faces, drawings, sizes);
+    if (!pages) return Error{pages.error()};
+    auto geometry = page_geometry(records.style, pages->size());
+    if (!geometry) return Error{geometry.error()};
+    return LaidOutBook{std::move(*pages), *geometry, std::move(sizes)};
+}
+
+// --- Back half of the PDF -------------------------------------------------------------------------
+
+PdfAssets embed_faces(const PageGeometry& geometry, const std::vector<FaceFile>& files) {
+    PdfAssets assets = pdf_fonts(geometry.width, geometry.height, files);
+    if (!assets.unembedded.empty())
+        std::fprintf(stderr, "typeset: could not embed %s\n", to_string(assets.unembedded).c_str());
+    return assets;
+}
+
+void register_pictures(PdfAssets& assets, const PictureSizes& sizes, const PrintStyle& style, const fs::path& bundle,
+                       std::vector<std::string>& warnings) {
+    // Sorted, so the warnings come in the same order on every run.
+    std::vector<std::string> names;
+    for (const auto& [name, size] : sizes) names.push_back(name);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        auto path = bundle_image_path(bundle, name);
+        auto bytes = path ? read_whole_file(*path) : Result<std::vector<std::uint8_t>>(Error{"not a plain file name"});
+        if (!bytes)
+            warnings.push_back(name + " could not be read: " + bytes.error());
+        else if (!add_pdf_picture(assets, name, *bytes))
+            warnings.push_back(name + " is not a picture the typesetter can read, so the book is set without it.");
+    }
+    const std::string& art = style.chapter_art.file;
+    if (art.empty()) return;
+    auto path = bundle_image_path(bundle, art);
+    if (!path) return;
+    auto bytes = read_whole_file(*path);
+    if (!bytes) return;
+    if (!add_pdf_picture(assets, art, *bytes))
+        warnings.push_back("The chapter artwork " + art +
+                           " is not a picture the typesetter can read, so the openers are set without it.");
+}
+
+// --- Back half of the preview ---------------------------------------------------------------------
+
+std::vector<std::uint64_t> chosen_pages(const std::vector<std::uint64_t>& wanted, std::uint64_t count) {
+    if (!wanted.empty()) return filter_wanted_pages(wanted, count);
+    std::vector<std::uint64_t> all(count);
+    for (std::uint64_t i = 0; i < count; ++i) all[i] = i + 1;
+    return all;
+}
+
+// Every picture of the chosen pages, decoded once; one that fails is tried again where it recurs.
+DecodedPictures decode_pictures(const std::vector<Page>& pages, const std::vector<std::uint64_t>& chosen,
+                                const fs::path& bundle) {
+    DecodedPictures decoded;
+    for (std::uint64_t n : chosen) {
+        for (const PicturePlacement& place : checked_at(pages, n - 1, "a chosen page").pictures) {
+            if (decoded.count(place.name)) continue;
+            auto path = bundle_image_path(bundle, place.name);
+            if (!path) continue;
+            auto bytes = read_whole_file(*path);
+            if (!bytes) continue;
+            // A header that promises more pixels than a page may hold is left out before the decoder
+            // allocates for it.
+            auto size = read_picture_size(*bytes);
+            if (!size || std::uint64_t(size->width) * size->height > kMaxPixels) continue;
+            if (auto picture = decode_picture(*bytes)) decoded.emplace(place.name, std::move(*picture));
+        }
+    }
+    return decoded;
+}
+
+Sheet sheet_of(const PageGeometry& g, std::uint64_t pages) {
+    return Sheet{g.width,  g.height, g.trim_width, g.trim_height, g.inside, g.outside,
+                 g.top,    g.bottom, safe_gutter(pages), safe_edge(g.height, g.trim_height)};
+}
+
+}  // namespace
+
+// --- Entries --------------------------------------------------------------------------------------
+
+Result<std::vector<std::uint8_t>> render_pdf(std::string_view document, std::string_view print_style,
+                                             const fs::path& resources, const std::optional<fs::path>& bundle,
+                                             std::vector<std::string>& warnings) {
+    return guarded([&]() -> Result<std::vector<std::uint8_t>> {
+        auto records = read_records(document, print_style);
+        if (!records) return Error{records.error()};
+        auto files = read_face_files(records->style, resources);
+        if (!files) return Error{files.error()};
+        auto faces = faces_of(records->style, *files);
+        if (!faces) return Error{faces.error()};
+        auto book = lay_out(*records, *faces, resources, bundle);
+        if (!book) return Error{book.error()};
+        PdfAssets assets = embed_faces(book->geometry, *files);
+        if (bundle) register_pictures(assets, book->sizes, records->style, *bundle, warnings);
+        return write_pdf(assets, book->pages, records->document.title, records->document.author);
+    });
+}
+
+Result<PreviewResult> render_preview(std::string_view document, std::string_view print_style,
+                                     const fs::path& resources, const std::optional<fs::path>& bundle, double ppi,
+                                     const std::vector<std::uint64_t>& wanted, const fs::path& dir,
+                                     PageCallback on_page) {
+    return guarded([&]() -> Result<PreviewResult> {
+        auto records = read_records(document, print_style);
+        if (!records) return Error{records.error()};
+        auto faces = load_faces(records->style, resources);
+        if (!faces) return Error{faces.error()};
+        auto book = lay_out(*records, *faces, resources, bundle);
+        if (!book) return Error{book.error()};
+
+        const std::uint64_t count = book->pages.size();
+        const std::vector<std::uint64_t> chosen = chosen_pages(wanted, count);
+        const DecodedPictures pictures = bundle ? decode_pictures(book->pages, chosen, *bundle) : DecodedPictures{};
+        RasterCache cache;  // glyphs and scaled pictures of one page serve the next
+        PreviewResult result;
+        result.page_count = count;
+        for (std::uint64_t n : chosen) {
+            auto png = rasterize_page(checked_at(book->pages, n - 1, "a chosen page"), *faces, book->geometry.width,
+                                      book->geometry.height, ppi, pictures, cache);
+            if (!png) return Error{png.error()};
+            const std::string name = page_file_name(n);
+            if (auto written = write_whole_file(dir / name, *png); !written) return Error{name + ": " + written.error()};
+            if (on_page) {
+                // The receiver cannot stop the rendering, not even by throwing.
+                try {
+                    on_page(count, n, name);
+                } catch (...) {
+                }
+            }
+            result.names.push_back(name);
+        }
+        result.sheet = sheet_of(book->geometry, count);
+        return result;
+    });
+}
+
+std::array<Style, 8> wanted_faces() {
+    return {Style{false, false, Role::Body},    Style{false, true, Role::Body},   Style{true, false, Role::Body},
+            Style{true, true, Role::Body},      Style{false, false, Role::Initial}, Style{false, false, Role::Chapter},
+            Style{false, false, Role::Part},    Style{false, false, Role::Title}};
+}
+
+const std::string& face_font_id(const PrintStyle& style, const Style& face) {
+    const Look& look = style.look;
+    switch (face.role) {
+        case Role::Initial: return look.chapter.drop_cap_font_id;
+        case Role::Chapter: return look.chapter.font_id;
+        case Role::Part: return look.part.font_id;
+        case Role::Title: return look.title_page.font_id;
+        case Role::Body: break;
+    }
+    return look.body.font_id;
+}
+
+Result<FaceSet> load_faces(const PrintStyle& style, const fs::path& resources) {
+    // Each face is added as soon as it is read, so its bytes are held once.
+    FaceSet faces(style.body_pt);
+    for (const Style& face : wanted_faces()) {
+        const fs::path path = face_path(resources, style, face);
+        auto bytes = read_whole_file(path);
+        if (!bytes) {
+            if (is_roman_body(face)) return Error{path.string() + ": " + bytes.error()};
+            continue;
+        }
+        if (!add_face(faces, face, std::move(*bytes)) && is_roman_body(face)) return Error{not_a_font(face)};
+    }
+    return faces;
+}
+
+std::vector<std::uint64_t> filter_wanted_pages(const std::vector<std::uint64_t>& wanted, std::uint64_t count) {
+    std::vector<std::uint64_t> kept;
+    for (std::uint64_t n : wanted)
+        if (n >= 1 && n <= count) kept.push_back(n);
+    return kept;
+}
+
+std::string page_file_name(std::uint64_t page) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "page-%05llu.png", static_cast<unsigned long long>(page));
+    return buffer;
+}
+
+double safe_gutter(std::uint64_t pages) {
+    if (pages <= 150) return 27;
+    if (pages <= 300) return 36;
+    if (pages <= 500) return 45;
+    if (pages <= 700) return 54;
+    return 63;
+}
+
+double safe_edge(double page_height, double trim_height) {
+    return page_height > trim_height + 0.5 ? kSafeEdgeBleed : kSafeEdgePlain;
+}
+
+}  // namespace typeset

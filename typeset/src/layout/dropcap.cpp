@@ -1,0 +1,109 @@
+// Drop capitals: the initial taken from a chapter's first paragraph, its size in the Initial face,
+// and its place in front of the first line.
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "layout/first_lines.hh"
+
+namespace typeset {
+namespace {
+
+// A drop cap spans at least two lines.
+constexpr unsigned kMinimumLines = 2;
+constexpr double kSunkenGapEm = 0.1;
+
+struct CodePoint {
+    UChar32 c = 0;
+    std::size_t start = 0;
+    std::size_t end = 0;
+};
+
+// The first code point at or after `from`; a broken sequence reads as U+FFFD.
+CodePoint code_point_at(const std::string& text, std::size_t from) {
+    int32_t at = static_cast<int32_t>(from);
+    UChar32 c = 0;
+    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), at, static_cast<int32_t>(text.size()), c);
+    return CodePoint{c < 0 ? 0xFFFD : c, from, static_cast<std::size_t>(at)};
+}
+
+// Byte offset of the first character that is not white space; the text's length when none is.
+std::size_t first_visible(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const CodePoint cp = code_point_at(text, i);
+        if (!u_isUWhiteSpace(cp.c)) return i;
+        i = cp.end;
+    }
+    return text.size();
+}
+
+bool makes_initial(UChar32 c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+           (c >= 0xAA && u_hasBinaryProperty(c, UCHAR_ALPHABETIC));
+}
+
+}  // namespace
+
+std::optional<DropCap> make_drop_cap(const RunList& runs, const PrintStyle& style, const FaceSet& faces) {
+    const ChapterStyle& chapter = style.look.chapter;
+    if (chapter.drop_cap == "none") return std::nullopt;
+    auto visible = std::find_if(runs.begin(), runs.end(),
+                                [](const Run& r) { return first_visible(r.text) < r.text.size(); });
+    if (visible == runs.end()) return std::nullopt;
+    const std::size_t start = first_visible(visible->text);
+    const CodePoint first = code_point_at(visible->text, start);
+    if (!makes_initial(first.c)) return std::nullopt;
+
+    DropCap cap;
+    cap.initial = visible->text.substr(first.start, first.end - first.start);
+    const double body = body_size(faces);
+    const unsigned n = unsigned(std::min<std::uint64_t>(std::max<std::uint64_t>(chapter.drop_cap_lines, kMinimumLines),
+                                                        std::numeric_limits<unsigned>::max()));
+    const double r = cap_height_ratio(faces);
+    const double pitch = style.leading * body;
+    if (chapter.drop_cap == "sunken") {
+        // The initial's cap height reaches from the first line's cap height to the n-th baseline.
+        cap.size = (body * r + double(n - 1) * pitch) / r;
+        cap.rise = double(n - 1) * pitch;
+        cap.gap = kSunkenGapEm * body;
+        cap.lines = n;
+    } else if (chapter.drop_cap == "raised") {
+        cap.size = double(n) * body;
+        cap.lines = 1;
+    } else {
+        cap.size = double(n) * body;
+        cap.lines = n;
+    }
+    cap.shaped = shape_text(faces, cap.initial, Style{false, false, Role::Initial}, cap.size);
+
+    Run rest = *visible;
+    rest.text.erase(0, first.end);
+    if (!rest.text.empty()) cap.runs.push_back(std::move(rest));
+    cap.runs.insert(cap.runs.end(), visible + 1, runs.end());
+    return cap;
+}
+
+void attach_drop_cap(const DropCap& cap, FlowItem& line) {
+    Fragment initial;
+    initial.text = cap.initial;
+    initial.glyphs = cap.shaped.glyphs;
+    initial.advances = cap.shaped.advances;
+    initial.clusters = cap.shaped.clusters;
+    initial.width = cap.shaped.width;
+    initial.gap = cap.gap;
+    initial.size = cap.size;
+    initial.shift = cap.rise;
+    initial.style = Style{false, false, Role::Initial};
+    line.runs.insert(line.runs.begin(), std::move(initial));
+    // The line now begins with the initial at the text block's edge.
+    const double offset = cap.offset();
+    line.x -= offset;
+    line.width += offset;
+    line.natural_width += offset;
+    line.initial_size = cap.size;
+}
+
+}  // namespace typeset

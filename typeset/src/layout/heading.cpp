@@ -1,0 +1,228 @@
+// Heading tools: case pieces, measuring, wrapping and setting heading lines and ornaments.
+#include "layout/heading.hh"
+
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace typeset {
+namespace {
+
+constexpr double kSmallCapsTracking = 0.06;
+constexpr double kUpperTracking = 0.08;
+// A centred block's last line takes this many fitted sizes of room, its descenders included.
+constexpr double kBlockFoot = 1.4;
+// An ornament keeps this much space below it.
+constexpr double kOrnamentSpaceEm = 2.6;
+// The chapter ornament is drawn a little larger than its width factor.
+constexpr double kChapterOrnamentScale = 1.2;
+
+// Decodes one code point; a broken sequence reads as U+FFFD and moves on by at least one byte.
+UChar32 next_code_point(std::string_view text, std::size_t& i) {
+    UChar32 c = 0;
+    int32_t at = static_cast<int32_t>(i);
+    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), at, static_cast<int32_t>(text.size()), c);
+    i = static_cast<std::size_t>(at);
+    return c < 0 ? 0xFFFD : c;
+}
+
+bool is_lower(UChar32 c) {
+    return (c >= 'a' && c <= 'z') || (c >= 170 && u_hasBinaryProperty(c, UCHAR_LOWERCASE));
+}
+
+bool is_space(UChar32 c) { return u_isUWhiteSpace(c); }
+
+// Full Unicode upper-casing: one character may become several ("ß" becomes "SS").
+std::string upper(std::string_view text) {
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
+    u.toUpper(icu::Locale::getRoot());
+    std::string out;
+    u.toUTF8String(out);
+    return out;
+}
+
+std::vector<std::string> split_words(std::string_view text) {
+    std::vector<std::string> words;
+    std::size_t i = 0, start = 0;
+    bool in_word = false;
+    while (i < text.size()) {
+        const std::size_t at = i;
+        const bool space = is_space(next_code_point(text, i));
+        if (space && in_word) words.emplace_back(text.substr(start, at - start));
+        if (!space && !in_word) start = at;
+        in_word = !space;
+    }
+    if (in_word) words.emplace_back(text.substr(start));
+    return words;
+}
+
+std::vector<ShapedSpan> shape_heading(std::string_view text, std::string_view case_name, double size, Role role,
+                                      const FaceSet& faces) {
+    return shape_spans(case_pieces(text, case_name), size, Style{false, false, role},
+                       heading_tracking(case_name, size), faces);
+}
+
+double spans_width(const std::vector<ShapedSpan>& spans, double tracking) {
+    double width = 0;
+    for (const ShapedSpan& s : spans) width += s.run.width;
+    return std::max(0.0, width - tracking);
+}
+
+}  // namespace
+
+std::vector<CaseSpan> case_pieces(std::string_view text, std::string_view case_name) {
+    if (case_name == "upper") return {CaseSpan{upper(text), false}};
+    if (case_name != "smallcaps") return {CaseSpan{std::string(text), false}};
+    std::vector<CaseSpan> pieces;
+    std::size_t i = 0, start = 0;
+    bool small = false;
+    while (i < text.size()) {
+        const std::size_t at = i;
+        const bool lower = is_lower(next_code_point(text, i));
+        if (at > 0 && lower != small) {
+            pieces.push_back(CaseSpan{upper(text.substr(start, at - start)), small});
+            start = at;
+        }
+        small = lower;
+    }
+    if (start < text.size()) pieces.push_back(CaseSpan{upper(text.substr(start)), small});
+    return pieces;
+}
+
+double heading_tracking(std::string_view case_name, double size) {
+    if (case_name == "smallcaps") return kSmallCapsTracking * size;
+    if (case_name == "upper") return kUpperTracking * size;
+    return 0;
+}
+
+double heading_width(std::string_view text, std::string_view case_name, double size, Role role,
+                     const FaceSet& faces) {
+    return spans_width(shape_heading(text, case_name, size, role, faces), heading_tracking(case_name, size));
+}
+
+WrappedHeading wrap_heading(std::string_view text, std::string_view case_name, double size, Role role,
+                            const FaceSet& faces, double max_width) {
+    WrappedHeading out;
+    const std::vector<std::string> words = split_words(text);
+    double widest = 0;
+    for (const std::string& w : words) widest = std::max(widest, heading_width(w, case_name, size, role, faces));
+    // A text block narrower than nothing sets no heading rather than one of negative size.
+    out.size = max_width < widest && widest > 0 ? std::max(0.0, max_width / widest * size) : size;
+    std::string line;
+    for (const std::string& w : words) {
+        if (line.empty()) {
+            line = w;
+            continue;
+        }
+        std::string candidate = line + " " + w;
+        if (heading_width(candidate, case_name, out.size, role, faces) > max_width) {
+            out.lines.push_back(std::move(line));
+            line = w;
+        } else {
+            line = std::move(candidate);
+        }
+    }
+    if (!line.empty()) out.lines.push_back(std::move(line));
+    return out;
+}
+
+double set_heading_line(Page& page, std::string_view text, double size, std::string_view case_name, Role role,
+                        const FaceSet& faces, double left, double text_width, double baseline,
+                        std::string_view align) {
+    const double tracking = heading_tracking(case_name, size);
+    std::vector<ShapedSpan> spans = shape_heading(text, case_name, size, role, faces);
+    const double width = spans_width(spans, tracking);
+    // "right" and every other alignment centre the heading.
+    double x = align == "left" ? left : left + (text_width - width) / 2;
+    for (ShapedSpan& s : spans) {
+        if (s.text.empty()) continue;
+        GlyphRun run;
+        run.glyphs = std::move(s.run.glyphs);
+        run.advances = std::move(s.run.advances);
+        run.clusters = std::move(s.run.clusters);
+        run.width = s.run.width;
+        run.text = std::move(s.text);
+        run.x = x;
+        run.y = baseline;
+        run.size = s.size;
+        run.style = Style{false, false, role};
+        x += run.width;
+        page.runs.push_back(std::move(run));
+    }
+    return width;
+}
+
+double set_centred_block(Page& page, std::string_view text, double size, std::string_view case_name, Role role,
+                         const FaceSet& faces, double left, double text_width, double top) {
+    const WrappedHeading wrapped = wrap_heading(text, case_name, size, role, faces, text_width);
+    const double step = kHeadingLineSpacing * wrapped.size;
+    double baseline = top + wrapped.size;
+    for (const std::string& line : wrapped.lines) {
+        set_heading_line(page, line, wrapped.size, case_name, role, faces, left, text_width, baseline, "center");
+        baseline += step;
+    }
+    const double more = wrapped.lines.empty() ? 0 : double(wrapped.lines.size() - 1) * step;
+    return top + more + kBlockFoot * wrapped.size;
+}
+
+namespace {
+
+struct OrnamentChoice {
+    const std::string* key = nullptr;
+    double factor = 0;
+};
+
+// A custom drawing wins; otherwise a built-in name with its width factor; otherwise none.
+std::optional<OrnamentChoice> choose_ornament(const std::string& name, const CustomOrnament& custom) {
+    if (!custom.file.empty()) return OrnamentChoice{&custom.file, custom.width_em};
+    if (auto factor = builtin_width_factor(name)) return OrnamentChoice{&name, *factor};
+    return std::nullopt;
+}
+
+}  // namespace
+
+double place_ornament(Page& page, const std::string& name, const CustomOrnament& custom, double scale,
+                      const OrnamentSet& ornaments, double body, double left, double text_width, double y) {
+    auto choice = choose_ornament(name, custom);
+    if (!choice) return y;
+    auto drawing = find_drawing(ornaments, *choice->key);
+    if (!drawing) return y;
+    const double width = scale * choice->factor * body;
+    OrnamentPlacement placed;
+    placed.segments = *drawing->segments;
+    placed.scale = width / drawing->width;
+    placed.x = left + (text_width - width) / 2;
+    placed.y = y;
+    page.ornaments.push_back(std::move(placed));
+    return y + drawing->height * (width / drawing->width) + kOrnamentSpaceEm * body;
+}
+
+double chapter_ornament_height(const PrintStyle& style, double body, const OrnamentSet& ornaments) {
+    auto choice = choose_ornament(style.look.chapter.ornament, style.custom_ornaments.chapter);
+    if (!choice) return 0;
+    auto drawing = find_drawing(ornaments, *choice->key);
+    if (!drawing) return 0;
+    const double width = body * choice->factor * kChapterOrnamentScale * style.chapter_ornament_scale;
+    return drawing->height * width / drawing->width;
+}
+
+ChapterHeadMetrics chapter_head_metrics(const std::vector<FlowItem>& items, const FaceSet& faces, double body,
+                                        std::string_view heading, bool has_subheading, const PrintStyle& style,
+                                        double text_width) {
+    const ChapterStyle& chapter = style.look.chapter;
+    ChapterHeadMetrics m;
+    m.subheading_gap = has_subheading ? descender_ratio(faces) * body * 1.1 : 0;
+    const WrappedHeading wrapped =
+        wrap_heading(heading, chapter.case_, chapter.size_em * body, Role::Chapter, faces, text_width);
+    if (!wrapped.lines.empty())
+        m.extra_lines = double(wrapped.lines.size() - 1) * kHeadingLineSpacing * wrapped.size;
+    if (chapter.drop_cap != "raised" && !items.empty() && items.front().initial_size)
+        m.drop_rise = cap_height_ratio(faces) * (*items.front().initial_size - body);
+    return m;
+}
+
+}  // namespace typeset

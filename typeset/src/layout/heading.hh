@@ -1,0 +1,69 @@
+// Heading tools shared by the openers and the contents pages: case pieces with tracking, measuring,
+// wrapping to the text width, single heading lines, centred blocks and ornaments set above or below
+// them.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "layout/services.hh"
+#include "typeset/layout.h"
+
+namespace typeset {
+
+// Small pieces are set at this share of the heading size.
+constexpr double kSmallCapsScale = 0.78;
+// Lines of a wrapped heading stand this many fitted sizes apart.
+constexpr double kHeadingLineSpacing = 1.15;
+
+// The heading text cut into case pieces: upper-cased, with runs of lower-case letters marked small
+// for "smallcaps"; one upper-cased piece for "upper"; the text as given for any other case.
+std::vector<CaseSpan> case_pieces(std::string_view text, std::string_view case_name);
+
+// Space added after every glyph of a heading of this case and size.
+double heading_tracking(std::string_view case_name, double size);
+
+// The width a heading line takes: its pieces with their tracking, less the tracking after the last
+// glyph; never below 0.
+double heading_width(std::string_view text, std::string_view case_name, double size, Role role,
+                     const FaceSet& faces);
+
+struct WrappedHeading {
+    double size = 0;  // fitted so that the widest word fits the measure
+    std::vector<std::string> lines;
+};
+
+// Greedy lines of the heading within `max_width`, shrinking the size until its widest word fits.
+WrappedHeading wrap_heading(std::string_view text, std::string_view case_name, double size, Role role,
+                            const FaceSet& faces, double max_width);
+
+// One heading line: flush left when `align` is "left", else centred in the text block of width
+// `text_width`. Returns the line's width.
+double set_heading_line(Page& page, std::string_view text, double size, std::string_view case_name, Role role,
+                        const FaceSet& faces, double left, double text_width, double baseline,
+                        std::string_view align);
+
+// A heading wrapped to the text block and centred line by line from `top`; returns the y below it.
+double set_centred_block(Page& page, std::string_view text, double size, std::string_view case_name, Role role,
+                         const FaceSet& faces, double left, double text_width, double top);
+
+// An ornament centred in the text block with its top at `y`; a custom drawing wins over the named
+// built-in one. Returns the y below it (with its space after), or `y` when nothing is placed.
+double place_ornament(Page& page, const std::string& name, const CustomOrnament& custom, double scale,
+                      const OrnamentSet& ornaments, double body, double left, double text_width, double y);
+
+// The drawn height of the chapter ornament, 0 when the chapter shows none.
+double chapter_ornament_height(const PrintStyle& style, double body, const OrnamentSet& ornaments);
+
+struct ChapterHeadMetrics {
+    double subheading_gap = 0;
+    double drop_rise = 0;    // how far a sunken initial reaches below the first line's cap height
+    double extra_lines = 0;  // the height of heading lines after the first
+};
+
+ChapterHeadMetrics chapter_head_metrics(const std::vector<FlowItem>& items, const FaceSet& faces, double body,
+                                        std::string_view heading, bool has_subheading, const PrintStyle& style,
+                                        double text_width);
+
+}  // namespace typeset

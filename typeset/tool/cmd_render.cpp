@@ -1,0 +1,168 @@
+// `render-pdf` and `render-preview`: the engine's two entries as the host calls them, from files.
+//   render-pdf --document D --style S --resources R [--bundle B] --out FILE
+//     writes the PDF and prints the warnings as a JSON array; exit 1 with the error text on failure.
+//   render-preview --document D --style S --resources R [--bundle B] --ppi N [--pages 1,2,...] --dir DIR
+//     prints one page message a line, then the result as the host returns it:
+//     [pageCount, [names], {sheet}].
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "tool.h"
+#include "typeset/book.h"
+
+namespace {
+
+std::string json_string(const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string number(double v) {
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec == std::errc() ? std::string(buf, end) : "null";
+}
+
+struct Options {
+    std::map<std::string, std::string> values;
+    std::optional<std::string> get(const std::string& key) const {
+        auto it = values.find(key);
+        return it == values.end() ? std::nullopt : std::optional(it->second);
+    }
+};
+
+std::optional<Options> parse_options(const std::vector<std::string>& args) {
+    Options o;
+    for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
+        if (args[i].rfind("--", 0) != 0) return std::nullopt;
+        o.values[args[i].substr(2)] = args[i + 1];
+    }
+    if (args.size() % 2) return std::nullopt;
+    return o;
+}
+
+std::optional<std::string> slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+struct Inputs {
+    std::string document, style, resources;
+    std::optional<std::filesystem::path> bundle;
+};
+
+std::optional<Inputs> read_inputs(const Options& o) {
+    auto d = o.get("document"), s = o.get("style"), r = o.get("resources");
+    if (!d || !s || !r) {
+        std::fprintf(stderr, "--document, --style and --resources are required\n");
+        return std::nullopt;
+    }
+    Inputs in;
+    auto dt = slurp(*d), st = slurp(*s);
+    if (!dt || !st) {
+        std::fprintf(stderr, "cannot read %s\n", (!dt ? *d : *s).c_str());
+        return std::nullopt;
+    }
+    in.document = std::move(*dt);
+    in.style = std::move(*st);
+    in.resources = *r;
+    if (auto b = o.get("bundle")) in.bundle = *b;
+    return in;
+}
+
+int render_pdf_cmd(const std::vector<std::string>& args) {
+    auto o = parse_options(args);
+    if (!o || !o->get("out")) {
+        std::fprintf(stderr, "usage: typeset-tool render-pdf --document D --style S --resources R [--bundle B] --out FILE\n");
+        return 2;
+    }
+    auto in = read_inputs(*o);
+    if (!in) return 2;
+    std::vector<std::string> warnings;
+    auto pdf = typeset::render_pdf(in->document, in->style, in->resources, in->bundle, warnings);
+    if (!pdf) {
+        std::printf("%s\n", pdf.error().c_str());
+        return 1;
+    }
+    std::ofstream out(*o->get("out"), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(pdf->data()), std::streamsize(pdf->size()));
+    if (!out) {
+        std::fprintf(stderr, "cannot write %s\n", o->get("out")->c_str());
+        return 1;
+    }
+    std::string list = "[";
+    for (std::size_t i = 0; i < warnings.size(); ++i) list += (i ? "," : "") + json_string(warnings[i]);
+    std::printf("%s]\n", list.c_str());
+    return 0;
+}
+
+int render_preview_cmd(const std::vector<std::string>& args) {
+    auto o = parse_options(args);
+    if (!o || !o->get("dir") || !o->get("ppi")) {
+        std::fprintf(stderr,
+                     "usage: typeset-tool render-preview --document D --style S --resources R [--bundle B] --ppi N "
+                     "[--pages 1,2,...] --dir DIR\n");
+        return 2;
+    }
+    auto in = read_inputs(*o);
+    if (!in) return 2;
+    const double ppi = std::strtod(o->get("ppi")->c_str(), nullptr);
+    std::vector<std::uint64_t> wanted;
+    if (auto pages = o->get("pages")) {
+        std::stringstream ss(*pages);
+        for (std::string item; std::getline(ss, item, ',');)
+            if (!item.empty()) wanted.push_back(std::strtoull(item.c_str(), nullptr, 10));
+    }
+    auto result = typeset::render_preview(
+        in->document, in->style, in->resources, in->bundle, ppi, wanted, *o->get("dir"),
+        [](std::uint64_t count, std::uint64_t page, const std::string& name) {
+            std::printf("{\"count\":%llu,\"page\":%llu,\"name\":%s}\n", static_cast<unsigned long long>(count),
+                        static_cast<unsigned long long>(page), json_string(name).c_str());
+            std::fflush(stdout);
+        });
+    if (!result) {
+        std::printf("%s\n", result.error().c_str());
+        return 1;
+    }
+    std::string names = "[";
+    for (std::size_t i = 0; i < result->names.size(); ++i) names += (i ? "," : "") + json_string(result->names[i]);
+    names += "]";
+    const typeset::Sheet& s = result->sheet;
+    std::printf("[%llu,%s,{\"width\":%s,\"height\":%s,\"trimWidth\":%s,\"trimHeight\":%s,\"inside\":%s,"
+                "\"outside\":%s,\"top\":%s,\"bottom\":%s,\"safeGutter\":%s,\"safeEdge\":%s}]\n",
+                static_cast<unsigned long long>(result->page_count), names.c_str(), number(s.width).c_str(),
+                number(s.height).c_str(), number(s.trim_width).c_str(), number(s.trim_height).c_str(),
+                number(s.inside).c_str(), number(s.outside).c_str(), number(s.top).c_str(), number(s.bottom).c_str(),
+                number(s.safe_gutter).c_str(), number(s.safe_edge).c_str());
+    return 0;
+}
+
+tool::Register pdf_reg("render-pdf",
+                       "render-pdf --document D --style S --resources R [--bundle B] --out FILE   the book as PDF",
+                       render_pdf_cmd);
+tool::Register preview_reg("render-preview",
+                           "render-preview --document D --style S --resources R [--bundle B] --ppi N [--pages 1,2] "
+                           "--dir DIR   pages as PNG",
+                           render_preview_cmd);
+
+}  // namespace
