@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "layout/furniture_type.hh"
-#include "layout/opener.hh"
+#include "layout/heading.hh"
+#include "layout/services.hh"
 
 namespace typeset {
 namespace {
@@ -24,8 +24,9 @@ constexpr double kPartSpaceBelow = 1.4;
 
 constexpr Style kEntryStyle{false, false, Role::Body};
 
-GlyphRun entry_run(const PageFrame& f, const std::string& text, double x, double baseline) {
-    ShapedRun shaped = shape(f.faces, text, kEntryStyle, f.body);
+GlyphRun entry_run(FaceSet& faces, const std::string& text, double x, double baseline) {
+    const double body = body_size(faces);
+    ShapedRun shaped = shape(faces, text, kEntryStyle, body);
     GlyphRun run;
     run.glyphs = std::move(shaped.glyphs);
     run.advances = std::move(shaped.advances);
@@ -34,7 +35,7 @@ GlyphRun entry_run(const PageFrame& f, const std::string& text, double x, double
     run.text = text;
     run.x = x;
     run.y = baseline;
-    run.size = f.body;
+    run.size = body;
     run.style = kEntryStyle;
     return run;
 }
@@ -44,26 +45,20 @@ GlyphRun entry_run(const PageFrame& f, const std::string& text, double x, double
 std::vector<Page> build_contents(const std::vector<ContentsEntry>& entries, const PrintStyle& style, FaceSet& faces,
                                  const PageGeometry& g, std::size_t start) {
     if (entries.empty()) return {};
-    const Document no_document;
-    const OrnamentSet no_ornaments;
-    const PictureSizes no_pictures;
-    PageFrame f{g, faces, no_ornaments, no_pictures, no_document};
-    f.body = body_size(faces);
-    f.text_width = g.width - g.inside - g.outside;
-    f.text_height = g.height - g.top - g.bottom;
-    f.pitch = style.leading * f.body;
-    f.cap_ratio = cap_height_ratio(faces);
-    f.cap_height = f.cap_ratio * f.body;
-    const double body = f.body, pitch = f.pitch;
+    const double body = body_size(faces);
+    const double text_width = g.width - g.inside - g.outside;
+    const double text_height = g.height - g.top - g.bottom;
+    const double pitch = style.leading * body;
+    const double cap_height = cap_height_ratio(faces) * body;
 
     std::vector<Page> pages(1);
     auto left_edge = [&] { return (start + pages.size() - 1) % 2 == 0 ? g.inside : g.outside; };
 
     const ChapterStyle& chapter = style.look.chapter;
-    const double title_top = g.top + style.chapter_sink / 100 * f.text_height;
-    const double below_title = furniture::set_centred_block(pages.back(), kTitle, chapter.size_em * body,
-                                                            chapter.case_, Role::Chapter, f, left_edge(), title_top);
-    double baseline = below_title + kFirstEntryDropEm * body + f.cap_height;
+    const double title_top = g.top + style.chapter_sink / 100 * text_height;
+    const double below_title = set_centred_block(pages.back(), kTitle, chapter.size_em * body, chapter.case_,
+                                                 Role::Chapter, faces, left_edge(), text_width, title_top);
+    double baseline = below_title + kFirstEntryDropEm * body + cap_height;
     const double period = shape(faces, ".", kEntryStyle, body).width;
 
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -71,13 +66,13 @@ std::vector<Page> build_contents(const std::vector<ContentsEntry>& entries, cons
         if (entry.isPart && i > 0) baseline += kPartSpaceAbove * pitch;
         if (baseline > g.height - g.bottom) {
             pages.emplace_back();
-            baseline = g.top + f.cap_height;  // a part's space above is not carried over
+            baseline = g.top + cap_height;  // a part's space above is not carried over
         }
         Page& page = pages.back();
         const double left = left_edge();
-        GlyphRun title = entry_run(f, entry.title, left + (entry.isPart ? 0 : kEntryIndentEm * body), baseline);
-        GlyphRun number = entry_run(f, std::to_string(entry.page), 0, baseline);
-        number.x = left + f.text_width - number.width;
+        GlyphRun title = entry_run(faces, entry.title, left + (entry.isPart ? 0 : kEntryIndentEm * body), baseline);
+        GlyphRun number = entry_run(faces, std::to_string(entry.page), 0, baseline);
+        number.x = left + text_width - number.width;
         const double leader_start = title.x + title.width + kLeaderClearEm * body;
         const double room = number.x - kLeaderClearEm * body - leader_start;
         page.runs.push_back(std::move(title));
@@ -86,7 +81,7 @@ std::vector<Page> build_contents(const std::vector<ContentsEntry>& entries, cons
             if (count >= 1) {
                 std::string dots;
                 for (double k = 0; k < count; ++k) dots += ". ";
-                page.runs.push_back(entry_run(f, dots, leader_start, baseline));
+                page.runs.push_back(entry_run(faces, dots, leader_start, baseline));
             }
         }
         page.runs.push_back(std::move(number));

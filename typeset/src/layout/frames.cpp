@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "layout/furniture_type.hh"
+#include "layout/heading.hh"
 
 namespace typeset {
 namespace {
@@ -99,7 +99,7 @@ Box head_box(const Section& s, const PagePlace& place, const PageFrame& f) {
     const double sink_y = f.geometry.top + opener_space(s, f).sink * f.text_height;
     const double hs = chapter.size_em * body;
     const double baseline = sink_y + kHeadBaselineEm * hs;
-    double width = furniture::heading_width(c.heading, chapter.case_, hs, Role::Chapter, f.faces);
+    double width = heading_width(c.heading, chapter.case_, hs, Role::Chapter, f.faces);
     double bottom = baseline + kHeadDescentEm * hs;
     if (!c.subheading.empty()) {
         const double sub = kSubheadingSizeEm * body;
