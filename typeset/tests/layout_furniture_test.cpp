@@ -253,14 +253,12 @@ TEST_F(Frames, FrameBoxInsetAndSafeArea) {
     EXPECT_DOUBLE_EQ(b.y0, kGeometry.top - 8.64);
     style.page.margins = Margins{1, 1, 1, 1};
     PageGeometry wide{432, 648, 432, 648, 72, 72, 72, 72};
-    PageFrame g = frame();
     PageFrame wide_frame{wide, faces, ornaments, pictures, document};
     wide_frame.text_width = 288;
     b = frame_box(style, 0.6, PagePlace{72, true, true, true, 1, ""}, wide_frame);
     EXPECT_DOUBLE_EQ(b.x0, 72 - 21.6);
     EXPECT_DOUBLE_EQ(b.x1, 72 + 288 + 21.6);
     EXPECT_DOUBLE_EQ(b.y1, 648 - 72 + 21.6);
-    (void)g;
 
     // With bleed, the outer edge keeps the bleed and the safe area clear.
     PageGeometry bled{441, 666, 432, 648, 54, 20, 20, 20};
