@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "layout/book.hh"
@@ -210,6 +211,71 @@ TEST_F(Furnished, FootKeepsDescendersInsideTheSafeArea) {
     const GlyphRun* folio = furniture_of(c.pages[0]).folio;
     ASSERT_TRUE(folio);
     EXPECT_NEAR(folio->y, 648 - 18 - descender_ratio(faces) * kSmall, 1e-9);
+}
+
+std::string read_data(const std::string& name) {
+    std::ifstream in(std::string(TS_TEST_DATA) + "/" + name);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// The model's fixture book, with parts, subtitled chapters, front and back matter and running heads
+// "author-chapter": every page carries what its section and place ask for.
+TEST_F(Furnished, EveryPageOfTheModelFixture) {
+    Document book = parse_document(read_data("model/manuscript.json")).value();
+    PrintStyle book_style = parse_print_style(read_data("model/style.json")).value();
+    ASSERT_EQ(book_style.running_head, "author-chapter");
+    // Chapters One and Three run over several pages, so that their running heads show.
+    typeset::Run words;
+    words.text = "The wheel turned all night, and the water rose against the gate until the boards groaned.";
+    for (const char* heading : {"Chapter One", "Chapter Three"}) {
+        auto at = std::find_if(book.blocks.begin(), book.blocks.end(), [&](const Block& b) {
+            const auto* c = std::get_if<Block::ChapterBreak>(&b.value);
+            return c && c->heading == heading;
+        });
+        ASSERT_NE(at, book.blocks.end());
+        book.blocks.insert(at + 1, 40, Block{Block::Paragraph{{words}, std::nullopt}});
+    }
+    OrnamentSet drawings{{"fleuron", OrnamentDrawing{{}, 120, 60}}};
+    auto laid = lay_out_with_auto_gutter(book, book_style, faces, drawings, pictures);
+    ASSERT_TRUE(laid.ok());
+    const Composition& c = laid->book.composition;
+    std::size_t position = 0;  // among the pages composition made, contents pages left out
+    std::string chapter_text;
+    std::size_t previous_section = SIZE_MAX;
+    std::set<std::string> heads;
+    for (std::size_t i = 0; i < c.pages.size(); ++i) {
+        SCOPED_TRACE(i);
+        const PageNote& n = c.notes[i];
+        const Furniture f = furniture_of(c.pages[i]);
+        if (n.contents || n.inserted) {
+            EXPECT_FALSE(f.head || f.folio);
+            position += n.contents ? 0 : 1;
+            continue;
+        }
+        const bool first = n.section != previous_section;
+        previous_section = n.section;
+        const bool recto = position++ % 2 == 0;
+        const SectionHead& head = laid->book.sections[n.section].head;
+        bool head_expected = false, folio_expected = false;
+        if (const auto* ch = std::get_if<SectionHead::Chapter>(&head.value)) {
+            chapter_text = ch->subheading.empty() ? ch->heading : ch->subheading;
+            head_expected = !first;
+            folio_expected = true;  // the opener's folio is dropped to the foot
+        } else if (std::holds_alternative<SectionHead::Part>(head.value)) {
+            folio_expected = true;
+        } else if (const auto* m = std::get_if<SectionHead::Matter>(&head.value)) {
+            folio_expected = m->title == "About the Author";  // back matter; the front has none
+        }
+        EXPECT_EQ(bool(f.head), head_expected);
+        EXPECT_EQ(bool(f.folio), folio_expected);
+        if (f.folio) EXPECT_EQ(f.folio->text, std::to_string(n.folio));
+        if (f.head) EXPECT_EQ(f.head->text, recto ? chapter_text : book.author);
+        if (f.head) heads.insert(f.head->text);
+    }
+    // A subtitled chapter shows its subheading, one without its heading.
+    EXPECT_EQ(heads, (std::set<std::string>{"Harriet Vale", "The Flood Gate", "Chapter Three"}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -517,18 +583,11 @@ TEST_F(Contents, PagesAndSides) {
     EXPECT_EQ(runs[1]->text, "9");
 }
 
-std::string read_text(const std::string& name) {
-    std::ifstream in(std::string(TS_TEST_DATA) + "/layout/" + name);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 // The fixture book with contents: the pages stand after the front matter, an even number of them,
 // and each entry's number is the folio printed on its section's first page.
 TEST_F(Contents, InTheFixtureBook) {
-    Document book = parse_document(read_text("book.json")).value();
-    PrintStyle book_style = parse_print_style(read_text("style.json")).value();
+    Document book = parse_document(read_data("layout/book.json")).value();
+    PrintStyle book_style = parse_print_style(read_data("layout/style.json")).value();
     book_style.contents = true;
     OrnamentSet drawings{{"fleuron", OrnamentDrawing{{}, 120, 60}}};
     for (std::uint64_t words : {600u, 60000u}) {  // one pass, and two passes
