@@ -130,6 +130,9 @@ TEST_F(FirstLinesTest, OnlyALetterMakesAnInitial) {
         if (spaced[0].items[0].runs[i].gap > 0) break;
     }
     EXPECT_EQ(rest, "tienne");
+    // The rest of the word keeps its apostrophe, not an opening quotation mark.
+    auto contraction = sections({chapter(), paragraph("I'm here, she said.")});
+    EXPECT_EQ(contraction[0].items.at(0).runs.at(1).text, "\u2019m");
     // A drop cap of "none" sets none; a chapter's second paragraph never gets one.
     style.look.chapter.drop_cap = "none";
     EXPECT_FALSE(sections({chapter(), paragraph(kLong)})[0].items.at(0).initial_size);

@@ -265,6 +265,42 @@ TEST_F(Opener, EmptyHeadingSetsNothing) {
     EXPECT_TRUE(wrap_heading(" \t", "smallcaps", 20, Role::Chapter, faces, kW).lines.empty());
 }
 
+TEST_F(Opener, SinksAndEstimatesByHead) {
+    const PageFrame f = frame();
+    const double body = 11;
+    style.look.part.size_em = 4;
+    const std::string long_part = "The Long Winter Of The Northern Provinces";
+    const WrappedHeading part = wrap_heading(long_part, "smallcaps", 4 * body, Role::Part, faces, kW);
+    ASSERT_GE(part.lines.size(), 2u);
+    struct Case {
+        SectionHead::Value head;
+        double sink;
+        double estimate;
+    };
+    const Case cases[] = {
+        {SectionHead::Part{long_part}, 0.30,
+         (4 + 1.6) * body + double(part.lines.size() - 1) * 1.15 * part.size},
+        {SectionHead::Part{""}, 0.30, (4 + 1.6) * body},
+        {SectionHead::TitlePage{"Book", "A"}, 0.25, (style.look.title_page.title_size_em + 3.0) * body},
+        {SectionHead::Matter{"epigraph", "Epigraph"}, 0.22, 3.4 * body},
+        {SectionHead::PicturePage{"art.png"}, 0, 0},
+        {SectionHead::Plain{}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const OpenerSpace space = opener_space(section_of(c.head, style), f);
+        EXPECT_DOUBLE_EQ(space.sink, c.sink);
+        EXPECT_NEAR(space.estimate, c.estimate, 1e-9);
+    }
+    // A sunken initial's rise comes off a chapter's estimate; a raised one's does not.
+    Section chapter = section_of(SectionHead::Chapter{"One", ""}, style);
+    testing::add_block(chapter, 0, 1);
+    const double plain = opener_space(chapter, f).estimate;
+    chapter.items[0].initial_size = 3 * body;
+    EXPECT_NEAR(opener_space(chapter, f).estimate, plain - r() * 2 * body, 1e-9);
+    chapter.style.look.chapter.drop_cap = "raised";
+    EXPECT_DOUBLE_EQ(opener_space(chapter, f).estimate, plain);
+}
+
 std::string fixture(const std::string& name) {
     std::ifstream in(std::string(TS_TEST_DATA) + "/layout/" + name);
     std::ostringstream out;

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "layout/first_lines.hh"
+#include "typeset/text.h"
 
 namespace typeset {
 namespace {
@@ -81,6 +82,10 @@ std::optional<DropCap> make_drop_cap(const RunList& runs, const PrintStyle& styl
 
     Run rest = *visible;
     rest.text.erase(0, first.end);
+    // The rest of the word is smartened after its initial, so "I'm" keeps an apostrophe and does not
+    // open a quotation; the paragraph's own pass leaves typographic marks as they are.
+    const bool link_text = visible->href && *visible->href == visible->text;
+    if (style.look.smart_punctuation && !link_text) rest.text = smart_punctuation(rest.text, char32_t(first.c));
     if (!rest.text.empty()) cap.runs.push_back(std::move(rest));
     cap.runs.insert(cap.runs.end(), visible + 1, runs.end());
     return cap;

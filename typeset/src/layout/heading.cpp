@@ -18,8 +18,6 @@ constexpr double kUpperTracking = 0.08;
 constexpr double kBlockFoot = 1.4;
 // An ornament keeps this much space below it.
 constexpr double kOrnamentSpaceEm = 2.6;
-// The chapter ornament is drawn a little larger than its width factor.
-constexpr double kChapterOrnamentScale = 1.2;
 
 // Decodes one code point; a broken sequence reads as U+FFFD and moves on by at least one byte.
 UChar32 next_code_point(std::string_view text, std::size_t& i) {
@@ -215,7 +213,7 @@ ChapterHeadMetrics chapter_head_metrics(const std::vector<FlowItem>& items, cons
                                         double text_width) {
     const ChapterStyle& chapter = style.look.chapter;
     ChapterHeadMetrics m;
-    m.subheading_gap = has_subheading ? descender_ratio(faces) * body * 1.1 : 0;
+    m.subheading_gap = has_subheading ? descender_ratio(faces) * body * kSubheadingSizeEm : 0;
     const WrappedHeading wrapped =
         wrap_heading(heading, chapter.case_, chapter.size_em * body, Role::Chapter, faces, text_width);
     if (!wrapped.lines.empty())

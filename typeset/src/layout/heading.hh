@@ -16,6 +16,10 @@ namespace typeset {
 constexpr double kSmallCapsScale = 0.78;
 // Lines of a wrapped heading stand this many fitted sizes apart.
 constexpr double kHeadingLineSpacing = 1.15;
+// A chapter's subheading is set this many body sizes large.
+constexpr double kSubheadingSizeEm = 1.1;
+// The chapter ornament is drawn a little larger than its width factor.
+constexpr double kChapterOrnamentScale = 1.2;
 
 // The heading text cut into case pieces: upper-cased, with runs of lower-case letters marked small
 // for "smallcaps"; one upper-cased piece for "upper"; the text as given for any other case.

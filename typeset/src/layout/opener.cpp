@@ -12,10 +12,11 @@ namespace {
 
 // The subheading sits this far below the heading's last baseline, at this size.
 constexpr double kSubheadingDropEm = 2.7;
-constexpr double kSubheadingSizeEm = 1.1;
 // Matter titles are set a little larger than the body.
 constexpr double kMatterTitleEm = 1.3;
 constexpr double kAuthorSizeEm = 1.2;
+// The author's line takes this many of its sizes of room.
+constexpr double kAuthorFoot = 1.4;
 // Space after a block of heading lines, in body sizes.
 constexpr double kPartFootEm = 1.6;
 constexpr double kTitleFootEm = 1.5;
@@ -27,7 +28,6 @@ constexpr double kMatterEstimateEm = 3.4;
 constexpr double kHeadingEstimateShare = 0.65;
 // Ornaments of parts and chapters are drawn larger than their width factor.
 constexpr double kPartOrnamentScale = 1.4;
-constexpr double kChapterOrnamentScale = 1.2;
 // Chapter art boxes: the mark is centred in the text block, banners are 2.5 inches deep, and a
 // bleeding banner reaches 0.125 inch further into the bleed.
 constexpr double kMarkLeftShare = 0.3;
@@ -157,7 +157,6 @@ double draw_opener(Page& page, const Section& section, double left, const PageFr
         double operator()(const SectionHead::Chapter& c) const {
             const ChapterStyle& ch = look.chapter;
             if (auto art = chapter_art_box(style.chapter_art, left, f)) page.pictures.push_back(std::move(*art));
-            // The head box and the chapter frame are drawn here.
             const bool sub = !c.subheading.empty();
             const ChapterHeadMetrics m =
                 chapter_head_metrics(section.items, f.faces, body, c.heading, sub, style, f.text_width);
@@ -216,7 +215,7 @@ double draw_opener(Page& page, const Section& section, double left, const PageFr
             if (t.author.empty()) return y + body;
             const double size = kAuthorSizeEm * body;
             set_italic_line(page, f, t.author, size, left, y + size, false);
-            return y + 1.4 * size + body;
+            return y + kAuthorFoot * size + body;
         }
         double operator()(const SectionHead::Matter& m) const {
             if ((m.kind && *m.kind == "blank") || m.title.empty()) return sink_y;
