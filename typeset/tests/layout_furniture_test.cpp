@@ -454,10 +454,13 @@ TEST_F(Frames, DottedFrames) {
     }
     Page zero = opener("frameDotted", 0);
     EXPECT_TRUE(zero.rects.empty());
-    // A hair-thin weight stays bounded.
+    // A hair-thin weight stays bounded, its dots still spread to the box's far corner.
     Page thin;
     draw_dotted_frame(thin, Box{0, 0, 400, 400}, 1e-12);
     EXPECT_LE(thin.rects.size(), 4u * 100001);
+    double reach = 0;
+    for (const FilledRect& r : thin.rects) reach = std::max(reach, r.x);
+    EXPECT_DOUBLE_EQ(reach, 400);
     EXPECT_FALSE(opener("headDotted").rects.empty());
 }
 

@@ -35,8 +35,8 @@ constexpr double kDoubleHeadStep = 3.5;
 // The folio keeps this much of its own size clear on either side when it breaks a frame line.
 constexpr double kFolioClearance = 0.6;
 
-// Dots: side and pitch in weights. Beyond this many dots to an edge they print as a solid line, so
-// a hair-thin weight cannot make the page endless.
+// Dots: side and pitch in weights. A hair-thin weight spreads at most this many dots along an edge,
+// far more than print can tell apart, so it cannot make the page endless.
 constexpr double kDotSide = 1.3;
 constexpr double kDotPitch = 4;
 constexpr double kMaxDotsPerEdge = 100000;
@@ -67,7 +67,11 @@ void ruled_line(Page& page, double y, double x0, double x1, double weight, std::
 template <typename Place>
 void dots_along(double from, double to, double pitch, Place place) {
     if (!(to >= from) || !std::isfinite(to - from)) return;
-    const double count = std::min(std::floor((to - from) / pitch), kMaxDotsPerEdge);
+    double count = std::floor((to - from) / pitch);
+    if (!(count <= kMaxDotsPerEdge)) {
+        count = kMaxDotsPerEdge;
+        pitch = (to - from) / count;
+    }
     for (double k = 0; k <= count; ++k) place(from + k * pitch);
 }
 
