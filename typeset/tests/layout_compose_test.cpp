@@ -34,6 +34,12 @@ protected:
     PictureSizes pictures;
     PrintStyle style;
 
+    // Running heads and folios have tests of their own; here a page shows only its opener and flow.
+    Compose() {
+        style.running_head = "none";
+        style.folio = "none";
+    }
+
     Composed compose(const std::vector<Section>& sections) {
         return {compose_pages(sections, style.leading, style.indent_em, faces, kGeometry, document, ornaments,
                               pictures)};

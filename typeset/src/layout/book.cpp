@@ -11,13 +11,20 @@ namespace {
 constexpr std::uint64_t kWordsPerPage = 300;
 constexpr std::uint64_t kFewestPages = 24;
 
-// Contents pages stand after the front sections: those before the first chapter or part.
-std::size_t contents_position(const std::vector<Section>& sections, std::size_t page_count) {
+// Contents pages stand after the front matter, however many pages it takes, and before the first
+// chapter or part. They begin on a right-hand page by taking the place after a blank left-hand page
+// inserted for that right-hand start; a page that carries a facing picture stays with its chapter. A
+// book without chapters or parts has them at its end.
+std::size_t contents_position(const std::vector<Section>& sections, const Composition& c) {
     auto first_body = std::find_if(sections.begin(), sections.end(), [](const Section& s) {
         return std::holds_alternative<SectionHead::Chapter>(s.head.value) ||
                std::holds_alternative<SectionHead::Part>(s.head.value);
     });
-    return std::min<std::size_t>(std::size_t(first_body - sections.begin()), page_count);
+    const std::size_t body = std::size_t(first_body - sections.begin());
+    auto note = std::find_if(c.notes.begin(), c.notes.end(), [&](const PageNote& n) { return n.section >= body; });
+    std::size_t at = std::size_t(note - c.notes.begin());
+    if (at % 2 == 1 && at < c.pages.size() && c.notes[at].inserted && c.pages[at].pictures.empty()) ++at;
+    return at;
 }
 
 }  // namespace
@@ -54,7 +61,7 @@ Result<BookLayout> lay_out_book(const Document& document, const PrintStyle& styl
     if (style.contents) {
         Composition& c = book.composition;
         if (!build_contents(c.contents, style, faces, g, 0).empty()) {
-            const std::size_t at = contents_position(book.sections, c.pages.size());
+            const std::size_t at = contents_position(book.sections, c);
             std::vector<Page> contents = build_contents(c.contents, style, faces, g, at);
             std::vector<PageNote> notes(contents.size(), PageNote{0, 0, false, true});
             c.pages.insert(c.pages.begin() + std::ptrdiff_t(at), std::make_move_iterator(contents.begin()),

@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "layout/frames.hh"
 #include "layout/opener.hh"
+#include "layout/running_heads.hh"
 #include "layout/services.hh"
 #include "typeset/layout.h"
 #include "typeset/paragraph.h"
@@ -97,9 +99,11 @@ public:
             Page page;
             const double left = left_edge(out_.pages.size());
             const double fill = fill_extra(s, spans[i], measures, capacity, last);
+            const PagePlace place{left, out_.pages.size() % 2 == 0, i == 0, body_started_, folio_, chapter_text_};
+            if (i == 0) draw_chapter_frame(page, s, place, f_);
             const double flow_top = i == 0 ? draw_opener(page, s, left, f_) : f_.geometry.top;
             place_items(page, s, handed_over, spans[i], measures, left, flow_top, fill);
-            // Running heads and folios are set here once they are drawn.
+            set_running_head_and_folio(page, s, place, f_);
             append(std::move(page), false);
         }
     }

@@ -1,12 +1,95 @@
-// Contents pages are not set yet: a book asking for contents gets none, and its other pages keep
-// their places and numbers.
+// Contents pages: a centred title, then one line per entry with its title, a dot leader and its
+// page number at the right edge of the text block.
 #include "layout/contents.hh"
 
-namespace typeset {
+#include <cmath>
+#include <string>
 
-std::vector<Page> build_contents(const std::vector<ContentsEntry>&, const PrintStyle&, FaceSet&, const PageGeometry&,
-                                 std::size_t) {
-    return {};
+#include "layout/heading.hh"
+#include "layout/services.hh"
+
+namespace typeset {
+namespace {
+
+constexpr const char* kTitle = "Contents";
+// The first entry stands this far below the title block, in body sizes, plus a cap height.
+constexpr double kFirstEntryDropEm = 1.6;
+// Chapters and matter are indented under parts.
+constexpr double kEntryIndentEm = 0.8;
+// The leader keeps this much clear of the title and the number, in body sizes.
+constexpr double kLeaderClearEm = 0.4;
+// Parts get space above (after the first entry) and below, in line pitches.
+constexpr double kPartSpaceAbove = 1.1;
+constexpr double kPartSpaceBelow = 1.4;
+
+constexpr Style kEntryStyle{false, false, Role::Body};
+
+GlyphRun entry_run(FaceSet& faces, const std::string& text, double x, double baseline) {
+    const double body = body_size(faces);
+    ShapedRun shaped = shape(faces, text, kEntryStyle, body);
+    GlyphRun run;
+    run.glyphs = std::move(shaped.glyphs);
+    run.advances = std::move(shaped.advances);
+    run.clusters = std::move(shaped.clusters);
+    run.width = shaped.width;
+    run.text = text;
+    run.x = x;
+    run.y = baseline;
+    run.size = body;
+    run.style = kEntryStyle;
+    return run;
+}
+
+}  // namespace
+
+std::vector<Page> build_contents(const std::vector<ContentsEntry>& entries, const PrintStyle& style, FaceSet& faces,
+                                 const PageGeometry& g, std::size_t start) {
+    if (entries.empty()) return {};
+    const double body = body_size(faces);
+    const double text_width = g.width - g.inside - g.outside;
+    const double text_height = g.height - g.top - g.bottom;
+    const double pitch = style.leading * body;
+    const double cap_height = cap_height_ratio(faces) * body;
+
+    std::vector<Page> pages(1);
+    auto left_edge = [&] { return (start + pages.size() - 1) % 2 == 0 ? g.inside : g.outside; };
+
+    const ChapterStyle& chapter = style.look.chapter;
+    const double title_top = g.top + style.chapter_sink / 100 * text_height;
+    const double below_title = set_centred_block(pages.back(), kTitle, chapter.size_em * body, chapter.case_,
+                                                 Role::Chapter, faces, left_edge(), text_width, title_top);
+    double baseline = below_title + kFirstEntryDropEm * body + cap_height;
+    const double period = shape(faces, ".", kEntryStyle, body).width;
+
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const ContentsEntry& entry = entries[i];
+        if (entry.isPart && i > 0) baseline += kPartSpaceAbove * pitch;
+        if (baseline > g.height - g.bottom) {
+            pages.emplace_back();
+            baseline = g.top + cap_height;  // a part's space above is not carried over
+        }
+        Page& page = pages.back();
+        const double left = left_edge();
+        GlyphRun title = entry_run(faces, entry.title, left + (entry.isPart ? 0 : kEntryIndentEm * body), baseline);
+        GlyphRun number = entry_run(faces, std::to_string(entry.page), 0, baseline);
+        number.x = left + text_width - number.width;
+        const double leader_start = title.x + title.width + kLeaderClearEm * body;
+        const double room = number.x - kLeaderClearEm * body - leader_start;
+        page.runs.push_back(std::move(title));
+        if (period > 0 && room > 0) {
+            const double count = std::floor(room / (2 * period));
+            if (count >= 1) {
+                std::string dots;
+                for (double k = 0; k < count; ++k) dots += ". ";
+                page.runs.push_back(entry_run(faces, dots, leader_start, baseline));
+            }
+        }
+        page.runs.push_back(std::move(number));
+        baseline += entry.isPart ? kPartSpaceBelow * pitch : pitch;
+    }
+    // An even count keeps every later page on its side.
+    if (pages.size() % 2 == 1) pages.emplace_back();
+    return pages;
 }
 
 }  // namespace typeset

@@ -1,0 +1,38 @@
+// Frames of chapter openers: around the text block or around the heading, ruled, double, dotted,
+// as two rules or as corner ornaments, all built from filled rectangles.
+#pragma once
+
+#include <vector>
+
+#include "layout/running_heads.hh"
+
+namespace typeset {
+
+struct Box {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // left, top, right, bottom
+};
+
+// Where a ruled line is left open for the opening page's folio.
+struct FolioGap {
+    double y = 0;
+    double from = 0, to = 0;
+};
+
+enum class CornerMode { Bracket, Stepped, Wedge };
+
+// Around the heading as it would stand on one line at its nominal size.
+Box head_box(const Section& section, const PagePlace& place, const PageFrame& frame);
+// Around the text block, kept inside the printer's safe area with room for a stroke of `stroke`.
+Box frame_box(const PrintStyle& style, double stroke, const PagePlace& place, const PageFrame& frame);
+// None unless the style drops the folio onto the opening page and sets folios at all.
+std::vector<FolioGap> folio_gaps(const PrintStyle& style, const PagePlace& place, const PageFrame& frame);
+
+void draw_ruled_frame(Page& page, const Box& box, double weight, const std::vector<FolioGap>& gaps);
+// Square dots four weights apart; a weight that is not above 0 draws nothing.
+void draw_dotted_frame(Page& page, const Box& box, double weight);
+void draw_corners(Page& page, const Box& box, double weight, CornerMode mode);
+
+// The frame the section's style asks for on a chapter's first page; nothing for other sections.
+void draw_chapter_frame(Page& page, const Section& section, const PagePlace& place, const PageFrame& frame);
+
+}  // namespace typeset

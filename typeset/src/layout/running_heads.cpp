@@ -1,0 +1,132 @@
+// Running heads and folios.
+#include "layout/running_heads.hh"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+namespace typeset {
+namespace {
+
+// The running head's baseline stands this far above the top margin, in body sizes; the folio at
+// the foot this far below the bottom margin, in its own size.
+constexpr double kHeadRaiseEm = 1.5;
+constexpr double kFootDropEm = 1.6;
+// A page box taller than its trim by more than this carries bleed, and the printer asks for a wider
+// safe area inside its trim.
+constexpr double kBleedThreshold = 0.5;
+constexpr double kSafeEdgeBleed = 27;
+constexpr double kSafeEdge = 18;
+
+constexpr Style kFurnitureStyle{false, false, Role::Body};
+
+template <typename T>
+const T* head_as(const Section& s) {
+    return std::get_if<T>(&s.head.value);
+}
+
+// Matter pages of these kinds stand alone without a number.
+bool unnumbered_matter(const SectionHead::Matter& m) {
+    static constexpr std::array<std::string_view, 4> kKinds{"epigraph", "copyright", "dedication", "blank"};
+    return m.kind && std::find(kKinds.begin(), kKinds.end(), *m.kind) != kKinds.end();
+}
+
+bool full_page_art(const PrintStyle& style) {
+    return style.chapter_art.placement == "fullPage" && !style.chapter_art.file.empty();
+}
+
+struct Carries {
+    bool head = false;
+    bool folio = false;
+};
+
+Carries what_page_carries(const Section& s, const PagePlace& place) {
+    if (head_as<SectionHead::Chapter>(s)) {
+        if (!place.first) return {true, true};
+        return {false, s.style.drop_folio && !full_page_art(s.style)};
+    }
+    if (head_as<SectionHead::Plain>(s)) return {true, true};
+    if (head_as<SectionHead::Part>(s)) return {false, true};
+    if (const auto* m = head_as<SectionHead::Matter>(s)) return {false, place.body_started && !unnumbered_matter(*m)};
+    return {};  // title pages and picture pages
+}
+
+std::string_view running_head_text(const PrintStyle& style, const Document& document, const PagePlace& place) {
+    const std::string& mode = style.running_head;
+    if (mode == "none") return {};
+    if (!place.right_hand) return mode == "title-chapter" ? document.title : document.author;
+    if (mode == "author-chapter" || mode == "title-chapter") return place.chapter_text;
+    return document.title;
+}
+
+GlyphRun furniture_run(ShapedRun shaped, std::string_view text, double x, double baseline, double size) {
+    GlyphRun run;
+    run.glyphs = std::move(shaped.glyphs);
+    run.advances = std::move(shaped.advances);
+    run.clusters = std::move(shaped.clusters);
+    run.width = shaped.width;
+    run.text = std::string(text);
+    run.x = x;
+    run.y = baseline;
+    run.size = size;
+    run.style = kFurnitureStyle;
+    return run;
+}
+
+}  // namespace
+
+double bleed_top(const PageGeometry& g) { return (g.height - g.trim_height) / 2; }
+
+double safe_edge(const PageGeometry& g) {
+    return g.height - g.trim_height > kBleedThreshold ? kSafeEdgeBleed : kSafeEdge;
+}
+
+std::optional<FolioSpot> folio_spot(const PrintStyle& style, const PagePlace& place, const PageFrame& f) {
+    if (style.folio == "none") return std::nullopt;
+    const PageGeometry& g = f.geometry;
+    const double size = kFurnitureSizeEm * f.body;
+    FolioSpot spot;
+    spot.number = shape(f.faces, std::to_string(place.folio), kFurnitureStyle, size);
+    const double width = spot.number.width;
+    const double outer = place.right_hand ? g.inside + f.text_width - width : g.outside;
+    // The foot line keeps the number's descenders clear of the printer's safe area.
+    const double foot = std::min(g.height - g.bottom + kFootDropEm * size,
+                                 g.height - bleed_top(g) - safe_edge(g) - descender_ratio(f.faces) * size);
+    if (style.folio == "top-outside") {
+        spot.x = outer;
+        spot.baseline = g.top - kHeadRaiseEm * f.body;
+    } else if (style.folio == "bottom-outside") {
+        spot.x = outer;
+        spot.baseline = foot;
+    } else {
+        spot.x = place.left + (f.text_width - width) / 2;
+        spot.baseline = foot;
+    }
+    return spot;
+}
+
+void set_running_head_and_folio(Page& page, const Section& s, const PagePlace& place, const PageFrame& f) {
+    const Carries carries = what_page_carries(s, place);
+    const PrintStyle& style = s.style;
+    const double size = kFurnitureSizeEm * f.body;
+    if (carries.head) {
+        const std::string_view text = running_head_text(style, f.document, place);
+        if (!text.empty()) {
+            ShapedRun shaped = shape(f.faces, text, kFurnitureStyle, size);
+            double x = 0;
+            if (style.folio == "top-outside") x = place.left + (f.text_width - shaped.width) / 2;  // folio takes the edge
+            else if (place.right_hand) x = place.left + f.text_width - shaped.width;
+            else x = place.left;
+            const double baseline = f.geometry.top - kHeadRaiseEm * f.body;
+            page.runs.push_back(furniture_run(std::move(shaped), text, x, baseline, size));
+        }
+    }
+    if (carries.folio) {
+        if (auto spot = folio_spot(style, place, f)) {
+            const std::string text = std::to_string(place.folio);
+            page.runs.push_back(furniture_run(std::move(spot->number), text, spot->x, spot->baseline, size));
+        }
+    }
+}
+
+}  // namespace typeset
