@@ -1,9 +1,10 @@
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
+import { licencesPlugin } from './build/licences.ts';
 
 // The host embeds the build in its executable, so the build is kept to one script and one style sheet.
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), licencesPlugin()],
   base: '/',
   build: {
     outDir: 'dist',
@@ -20,6 +21,6 @@ export default defineConfig({
   },
   test: {
     environment: 'node',
-    include: ['src/**/*.test.ts', 'src/**/*.test.tsx'],
+    include: ['src/**/*.test.ts', 'src/**/*.test.tsx', 'build/**/*.test.ts'],
   },
 });

@@ -1,11 +1,20 @@
+// Start: note the time, install the error net, arm the splash deadline, mount the shell.
+import './boot/start';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { App } from './shell/App';
+import { installErrorHandlers } from './boot/reports';
+import { armSplashDeadline } from './boot/splash';
+import { ErrorScreen } from './boot/ErrorScreen';
+import { AppShell } from './shell/AppShell';
 import './shell/app.css';
+
+installErrorHandlers(window);
+armSplashDeadline();
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>
-    <App />
+    <ErrorScreen>
+      <AppShell />
+    </ErrorScreen>
   </StrictMode>,
 );
-document.getElementById('splash')?.remove();

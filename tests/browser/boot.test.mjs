@@ -1,19 +1,156 @@
-import { test } from 'node:test';
+import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { serveInterface } from '../lib/serve.mjs';
 import { launchBrowser } from '../lib/browser.mjs';
+import { installFakeDesktop } from '../lib/desktop-fake.mjs';
+import { openAbout } from '../lib/app.mjs';
 
-test('the built interface replaces the splash with the app', async () => {
-  const server = await serveInterface();
-  const browser = await launchBrowser();
-  try {
+let server;
+let browser;
+before(async () => {
+  server = await serveInterface();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// Notes when the splash starts fading and when it is gone, on the page's own clock.
+const watchSplash = () => {
+  window.__splash = {};
+  new MutationObserver(() => {
+    const el = document.getElementById('splash');
+    if (el?.classList.contains('done') && window.__splash.fadeAt === undefined) window.__splash.fadeAt = performance.now();
+    if (!el && document.getElementById('root') && window.__splash.goneAt === undefined) window.__splash.goneAt = performance.now();
+  }).observe(document, { subtree: true, childList: true, attributes: true });
+};
+
+describe('boot in a plain browser', () => {
+  test('the splash stays at least 500 ms, fades, and leaves the start screen over a version 7 database', async () => {
     const page = await browser.context.newPage();
-    await page.goto(server.url);
-    await page.getByTestId('placeholder').waitFor();
-    assert.equal(await page.locator('#splash').count(), 0);
-    assert.equal(await page.title(), 'Tessalind');
-  } finally {
-    await browser.close();
-    await server.close();
-  }
+    try {
+      await page.addInitScript(watchSplash);
+      const timings = [];
+      page.on('console', (m) => m.text().startsWith('Tessalind start-up') && timings.push(m.text()));
+      await page.goto(server.url);
+      assert.equal(await page.title(), 'Tessalind');
+      await page.getByTestId('start-screen').waitFor();
+      await page.waitForFunction(() => window.__splash.goneAt !== undefined);
+      const { fadeAt, goneAt } = await page.evaluate(() => window.__splash);
+      assert.ok(fadeAt >= 500, `fade began at ${fadeAt} ms`);
+      assert.ok(goneAt - fadeAt >= 200, `removed ${goneAt - fadeAt} ms after the fade began`);
+      assert.match(timings[0] ?? '', /^Tessalind start-up: document parsed at \d+ ms, ready at \d+ ms \(both measured/);
+
+      const db = await page.evaluate(
+        () =>
+          new Promise((resolve, reject) => {
+            const req = indexedDB.open('novel-app');
+            req.onsuccess = () => {
+              const d = req.result;
+              resolve({ version: d.version, stores: [...d.objectStoreNames].sort() });
+              d.close();
+            };
+            req.onerror = () => reject(req.error);
+          }),
+      );
+      // Dexie keeps schema version 7 as the native version 70.
+      assert.equal(db.version, 70);
+      assert.deepEqual(db.stores, ['chapters', 'entities', 'events', 'images', 'matter', 'notes', 'parts', 'projects', 'scenes', 'snapshots']);
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('the About dialog lists the licences of the shipped libraries', async () => {
+    const page = await browser.context.newPage();
+    try {
+      await page.goto(server.url);
+      const dialog = await openAbout(page);
+      await dialog.getByText('Version 0.9.7').waitFor();
+      await dialog.getByRole('button', { name: 'Open source licenses' }).click();
+      const licencesDialog = page.getByRole('dialog', { name: 'Licenses' });
+      const licences = page.getByTestId('licences');
+      const headings = await licences.locator('h3').allTextContents();
+      for (const id of ['MIT', 'Apache-2.0', 'ISC']) assert.ok(headings.includes(id), `${id} in ${headings}`);
+      const text = await licences.textContent();
+      for (const name of ['react', 'dexie', 'zustand', 'lucide-react']) assert.ok(text.includes(name), name);
+      assert.match(text, /Apache License/);
+      await licencesDialog.getByRole('button', { name: 'Back' }).click();
+      await dialog.getByRole('button', { name: 'Close' }).last().click();
+      assert.equal(await page.getByRole('dialog').count(), 0);
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('a drawing failure shows the error screen and takes the splash away', async () => {
+    const page = await browser.context.newPage();
+    try {
+      await browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url });
+      await page.addInitScript(() => {
+        window.__TESSALIND_CRASH_ON_RENDER__ = true;
+      });
+      const errors = [];
+      page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
+      await page.goto(server.url);
+      const screen = page.getByTestId('error-screen');
+      await screen.getByText('Tessalind has stopped responding').waitFor();
+      assert.equal(await page.getByTestId('error-message').textContent(), 'Error: Forced drawing failure');
+      await page.waitForFunction(() => !document.getElementById('splash'), null, { timeout: 5000 });
+      await screen.getByText('The details have been written to the log.').waitFor();
+      await screen.getByRole('button', { name: 'Copy details' }).click();
+      await screen.getByRole('button', { name: 'Copied' }).waitFor();
+      const copied = await page.evaluate(() => navigator.clipboard.readText());
+      assert.match(copied, /^Error: Forced drawing failure\n\nError: Forced drawing failure\n\s+at /);
+      assert.ok(errors.some((e) => e.startsWith('[render] Error: Forced drawing failure')), errors.join('\n'));
+      await screen.getByRole('button', { name: 'Save a copy' }).click();
+      await screen.getByText('That did not save.', { exact: false }).waitFor();
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+describe('boot in the desktop program (fake host)', () => {
+  test('reports go to the log once each, and the identity and log folder come from the host', async () => {
+    const page = await browser.context.newPage();
+    const fake = await installFakeDesktop(page, { version: '0.9.7-test' });
+    try {
+      await page.addInitScript(() => {
+        window.__TESSALIND_CRASH_ON_RENDER__ = true;
+      });
+      await page.goto(server.url);
+      const screen = page.getByTestId('error-screen');
+      await screen.getByText(fake.folders.appLog).waitFor();
+      await page.evaluate(() => {
+        for (let i = 0; i < 3; i++) setTimeout(() => { throw new TypeError('x is undefined'); });
+      });
+      await page.waitForTimeout(100);
+      await page.evaluate(() => window.dispatchEvent(new PageTransitionEvent('pagehide')));
+      await page.waitForTimeout(100);
+      const lines = fake.logs.map((l) => `${l.level} ${l.message.split('\n')[0]}`);
+      assert.deepEqual(lines.filter((l) => !l.includes('component stack')), [
+        'error [render] Error: Forced drawing failure',
+        'error [uncaught] TypeError: x is undefined',
+        'info 2 further error reports were suppressed as repeats',
+      ]);
+    } finally {
+      await page.close();
+      await fake.cleanup();
+    }
+  });
+
+  test('About shows the name and version the host gives', async () => {
+    const page = await browser.context.newPage();
+    const fake = await installFakeDesktop(page, { version: '0.9.7-test' });
+    try {
+      await page.goto(server.url);
+      const dialog = await openAbout(page);
+      await dialog.getByText('Version 0.9.7-test').waitFor();
+    } finally {
+      await page.close();
+      await fake.cleanup();
+    }
+  });
 });

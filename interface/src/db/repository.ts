@@ -1,0 +1,886 @@
+// The asynchronous operations through which the interface reads and writes rows.
+import { database } from './database';
+import { contentText, documentText, joinDocuments, matterKind, newId, writeDocument } from './text';
+import { countWords } from './words';
+import { replaceInDocument, replaceInText, replaceNthInDocument } from '../search/replace';
+import type {
+  ChapterNode,
+  ChapterRow,
+  EntityField,
+  EntityRow,
+  EntityType,
+  EventRow,
+  Id,
+  ImageRow,
+  ManuscriptTree,
+  MatterPosition,
+  MatterRow,
+  NoteRow,
+  PartNode,
+  PartRow,
+  ProjectRow,
+  SceneRow,
+  SceneStatus,
+  SnapshotRow,
+} from './types';
+
+const now = () => Date.now();
+
+/** Siblings by `order`; equal orders keep the order of their ids. */
+export function byOrder<T extends { order: number; id: string }>(rows: T[]): T[] {
+  return [...rows].sort((a, b) => a.order - b.order || (a.id < b.id ? -1 : a.id > b.id ? 1 : 0));
+}
+
+function nextOf(rows: { order: number }[]): number {
+  return rows.length ? Math.max(...rows.map((r) => r.order)) + 1 : 0;
+}
+
+/** Drops keys whose value is undefined so a patch can remove optional fields. */
+function applyPatch<T extends object>(row: T, patch: Partial<T>): T {
+  const out = { ...row, ...patch } as Record<string, unknown>;
+  for (const key of Object.keys(patch)) if (out[key] === undefined) delete out[key];
+  return out as T;
+}
+
+// ---- projects ---------------------------------------------------------------------------------
+
+export async function listProjects(): Promise<ProjectRow[]> {
+  const rows = await database().projects.toArray();
+  return rows.sort((a, b) => b.updatedAt - a.updatedAt);
+}
+
+export async function findProject(id?: Id | null): Promise<ProjectRow | undefined> {
+  if (id) {
+    const row = await database().projects.get(id);
+    if (row) return row;
+  }
+  return (await listProjects())[0];
+}
+
+export async function createProject(title: string, author = '', targetWords = 90000): Promise<ProjectRow> {
+  const db = database();
+  const t = now();
+  const project: ProjectRow = { id: newId(), title, author, targetWords, createdAt: t, updatedAt: t };
+  const part: PartRow = { id: newId(), projectId: project.id, title: 'Part one', order: 0, targetWords: 0 };
+  const chapter: ChapterRow = {
+    id: newId(),
+    projectId: project.id,
+    partId: part.id,
+    title: 'Chapter one',
+    order: 0,
+    targetWords: 0,
+    numbered: true,
+  };
+  const scene = newSceneRow(project.id, chapter.id, 'Opening', 0, t);
+  await db.transaction('rw', [db.projects, db.parts, db.chapters, db.scenes], async () => {
+    await db.projects.add(project);
+    await db.parts.add(part);
+    await db.chapters.add(chapter);
+    await db.scenes.add(scene);
+  });
+  return project;
+}
+
+export async function deleteProject(id: Id): Promise<void> {
+  const db = database();
+  const tables = [db.projects, db.parts, db.chapters, db.scenes, db.entities, db.matter, db.events, db.notes, db.snapshots];
+  await db.transaction('rw', tables, async () => {
+    for (const table of tables.slice(1)) await table.where('projectId').equals(id).delete();
+    await db.projects.delete(id);
+  });
+  await deleteProjectImages(id);
+}
+
+export async function loadManuscript(id: Id): Promise<ManuscriptTree | undefined> {
+  const db = database();
+  const [project, parts, chapters, scenes] = await Promise.all([
+    db.projects.get(id),
+    db.parts.where('projectId').equals(id).toArray(),
+    db.chapters.where('projectId').equals(id).toArray(),
+    db.scenes.where('projectId').equals(id).toArray(),
+  ]);
+  if (!project) return undefined;
+  const scenesOf = new Map<Id, SceneRow[]>();
+  for (const s of scenes) scenesOf.set(s.chapterId, [...(scenesOf.get(s.chapterId) ?? []), s]);
+  const chaptersOf = new Map<Id, ChapterNode[]>();
+  for (const c of byOrder(chapters)) {
+    const node: ChapterNode = { ...c, scenes: byOrder(scenesOf.get(c.id) ?? []) };
+    chaptersOf.set(c.partId, [...(chaptersOf.get(c.partId) ?? []), node]);
+  }
+  const partNodes: PartNode[] = byOrder(parts).map((p) => ({ ...p, chapters: chaptersOf.get(p.id) ?? [] }));
+  return { ...project, parts: partNodes };
+}
+
+export async function updateProject(id: Id, patch: Partial<ProjectRow>): Promise<void> {
+  const db = database();
+  await db.transaction('rw', db.projects, async () => {
+    const row = await db.projects.get(id);
+    if (row) await db.projects.put(applyPatch(row, { ...patch, updatedAt: now() }));
+  });
+}
+
+// ---- parts, chapters, scenes ------------------------------------------------------------------
+
+function newSceneRow(projectId: Id, chapterId: Id, title: string, order: number, t: number): SceneRow {
+  return {
+    id: newId(),
+    projectId,
+    chapterId,
+    title,
+    synopsis: '',
+    content: '',
+    status: 'todo',
+    pov: '',
+    wordCount: 0,
+    order,
+    updatedAt: t,
+  };
+}
+
+export async function createPart(projectId: Id, title = 'New part'): Promise<Id> {
+  const db = database();
+  const id = newId();
+  await db.transaction('rw', db.parts, async () => {
+    const order = nextOf(await db.parts.where('projectId').equals(projectId).toArray());
+    await db.parts.add({ id, projectId, title, order, targetWords: 0 });
+  });
+  return id;
+}
+
+export async function updatePart(id: Id, patch: Partial<PartRow>): Promise<void> {
+  const db = database();
+  const row = await db.parts.get(id);
+  if (row) await db.parts.put(applyPatch(row, patch));
+}
+
+async function scenesOfChapters(chapterIds: Id[]): Promise<SceneRow[]> {
+  if (!chapterIds.length) return [];
+  return database().scenes.where('chapterId').anyOf(chapterIds).toArray();
+}
+
+export async function deletePart(id: Id): Promise<void> {
+  const db = database();
+  const chapters = await db.chapters.where('partId').equals(id).toArray();
+  const sceneIds = (await scenesOfChapters(chapters.map((c) => c.id))).map((s) => s.id);
+  await db.transaction('rw', [db.parts, db.chapters, db.scenes], async () => {
+    for (const c of chapters) await db.scenes.where('chapterId').equals(c.id).delete();
+    await db.chapters.where('partId').equals(id).delete();
+    await db.parts.delete(id);
+  });
+  for (const sceneId of sceneIds) await deleteSnapshotsOf(sceneId);
+}
+
+export async function nextOrder(table: 'chapters' | 'scenes', parentId: Id): Promise<number> {
+  const db = database();
+  const rows =
+    table === 'chapters'
+      ? await db.chapters.where('partId').equals(parentId).toArray()
+      : await db.scenes.where('chapterId').equals(parentId).toArray();
+  return nextOf(rows);
+}
+
+export async function createChapter(projectId: Id, partId: Id, title = 'New chapter'): Promise<Id> {
+  const db = database();
+  const id = newId();
+  await db.transaction('rw', db.chapters, async () => {
+    const order = await nextOrder('chapters', partId);
+    await db.chapters.add({ id, projectId, partId, title, order, targetWords: 0, numbered: true });
+  });
+  return id;
+}
+
+export async function updateChapter(id: Id, patch: Partial<ChapterRow>): Promise<void> {
+  const db = database();
+  const row = await db.chapters.get(id);
+  if (!row) return;
+  const next = applyPatch(row, patch);
+  if (next.print && Object.values(next.print).every((v) => v === undefined)) delete next.print;
+  await db.chapters.put(next);
+}
+
+export async function deleteChapter(id: Id): Promise<void> {
+  const db = database();
+  const sceneIds = (await db.scenes.where('chapterId').equals(id).toArray()).map((s) => s.id);
+  await db.transaction('rw', [db.chapters, db.scenes], async () => {
+    await db.scenes.where('chapterId').equals(id).delete();
+    await db.chapters.delete(id);
+  });
+  for (const sceneId of sceneIds) await deleteSnapshotsOf(sceneId);
+}
+
+/** Moves a row into a parent's sibling list at an index, renumbering both lists 0 to n−1. */
+async function reorderWithin<T extends { id: Id; order: number }>(
+  table: import('dexie').Table<T, string>,
+  parentKey: keyof T & string,
+  id: Id,
+  parentId: unknown,
+  index: number,
+  siblingsOf: (parentId: unknown, moved: T) => Promise<T[]>,
+  renumberOld = true,
+): Promise<void> {
+  await table.db.transaction('rw', table, async () => {
+    const moved = await table.get(id);
+    if (!moved) return;
+    const oldParent = moved[parentKey];
+    const list = byOrder((await siblingsOf(parentId, moved)).filter((r) => r.id !== id));
+    list.splice(Math.min(Math.max(Math.trunc(index), 0), list.length), 0, moved);
+    await table.bulkPut(list.map((r, order) => ({ ...r, [parentKey]: parentId, order })));
+    if (renumberOld && oldParent !== parentId) {
+      const rest = byOrder((await siblingsOf(oldParent, moved)).filter((r) => r.id !== id));
+      await table.bulkPut(rest.map((r, order) => ({ ...r, order })));
+    }
+  });
+}
+
+export async function reorderChapter(id: Id, partId: Id, index: number): Promise<void> {
+  const db = database();
+  await reorderWithin(db.chapters, 'partId', id, partId, index, (p) =>
+    db.chapters.where('partId').equals(p as string).toArray(),
+  );
+}
+
+export async function createScene(projectId: Id, chapterId: Id, title = 'New scene'): Promise<Id> {
+  const db = database();
+  let id = '';
+  await db.transaction('rw', db.scenes, async () => {
+    const row = newSceneRow(projectId, chapterId, title, await nextOrder('scenes', chapterId), now());
+    id = row.id;
+    await db.scenes.add(row);
+  });
+  return id;
+}
+
+export async function updateScene(id: Id, patch: Partial<SceneRow>): Promise<void> {
+  const db = database();
+  await db.transaction('rw', db.scenes, async () => {
+    const row = await db.scenes.get(id);
+    if (row) await db.scenes.put(applyPatch(row, { ...patch, updatedAt: now() }));
+  });
+}
+
+export async function setSceneStatus(id: Id, status: SceneStatus): Promise<void> {
+  await updateScene(id, { status });
+}
+
+export async function deleteScene(id: Id): Promise<void> {
+  await database().scenes.delete(id);
+  await deleteSnapshotsOf(id);
+}
+
+export async function reorderScene(id: Id, chapterId: Id, index: number): Promise<void> {
+  const db = database();
+  await reorderWithin(db.scenes, 'chapterId', id, chapterId, index, (c) =>
+    db.scenes.where('chapterId').equals(c as string).toArray(),
+  );
+}
+
+export interface SecondScene {
+  title: string;
+  content: string;
+  wordCount: number;
+}
+
+export async function splitSceneRow(id: Id, patch: Partial<SceneRow>, second: SecondScene): Promise<Id | undefined> {
+  const db = database();
+  const newSceneId = newId();
+  let made = false;
+  await db.transaction('rw', db.scenes, async () => {
+    const scene = await db.scenes.get(id);
+    if (!scene) return;
+    const t = now();
+    const patched = applyPatch(scene, { ...patch, updatedAt: t });
+    const list = byOrder(await db.scenes.where('chapterId').equals(scene.chapterId).toArray()).map((s) =>
+      s.id === id ? patched : s,
+    );
+    const p = list.findIndex((s) => s.id === id);
+    const added: SceneRow = {
+      ...newSceneRow(scene.projectId, scene.chapterId, second.title, p + 1, t),
+      id: newSceneId,
+      content: second.content,
+      wordCount: second.wordCount,
+      status: scene.status,
+      pov: scene.pov,
+    };
+    list.splice(p + 1, 0, added);
+    await db.scenes.bulkPut(list.map((s, order) => ({ ...s, order })));
+    made = true;
+  });
+  return made ? newSceneId : undefined;
+}
+
+export async function mergeSceneRow(id: Id): Promise<Id | undefined> {
+  const db = database();
+  let above: Id | undefined;
+  await db.transaction('rw', db.scenes, async () => {
+    const scene = await db.scenes.get(id);
+    if (!scene) return;
+    const list = byOrder(await db.scenes.where('chapterId').equals(scene.chapterId).toArray());
+    const p = list.findIndex((s) => s.id === id);
+    if (p <= 0) return;
+    const prev = list[p - 1];
+    const content = joinDocuments(prev.content, scene.content);
+    list[p - 1] = { ...prev, content, wordCount: countWords(contentText(content)), updatedAt: now() };
+    list.splice(p, 1);
+    await db.scenes.delete(id);
+    await db.scenes.bulkPut(list.map((s, order) => ({ ...s, order })));
+    above = prev.id;
+  });
+  if (above) await deleteSnapshotsOf(id);
+  return above;
+}
+
+// ---- replace ----------------------------------------------------------------------------------
+
+export interface ReplaceOptions {
+  prose: boolean;
+  titles: boolean;
+  synopses: boolean;
+}
+export interface ReplaceScope {
+  scenes?: Set<Id>;
+  matter?: Set<Id>;
+  chapters?: Set<Id>;
+  parts?: Set<Id>;
+}
+
+async function inScope<T extends { id: Id }>(
+  table: import('dexie').Table<T, string>,
+  projectId: Id,
+  ids: Set<Id> | undefined,
+): Promise<T[]> {
+  const rows = (await table.where('projectId').equals(projectId).toArray()) as (T & { projectId: Id })[];
+  return ids ? rows.filter((r) => ids.has(r.id)) : rows;
+}
+
+function replaceProse(content: string, pattern: RegExp, replacement: string): { content: string; count: number; doc?: import('./types').DocNode } {
+  if (!/^\s*\{/u.test(content)) return { content, count: 0 };
+  let doc;
+  try {
+    doc = JSON.parse(content);
+  } catch {
+    return { content, count: 0 };
+  }
+  if (!doc || typeof doc !== 'object') return { content, count: 0 };
+  const result = replaceInDocument(doc, pattern, replacement);
+  return result.count > 0 ? { content: writeDocument(result.doc), count: result.count, doc: result.doc } : { content, count: 0 };
+}
+
+export async function replaceInRows(
+  projectId: Id,
+  pattern: RegExp,
+  replacement: string,
+  options: ReplaceOptions,
+  scope?: ReplaceScope,
+): Promise<{ places: number; occurrences: number }> {
+  const db = database();
+  let places = 0;
+  let occurrences = 0;
+  for (const scene of await inScope(db.scenes, projectId, scope?.scenes)) {
+    const patch: Partial<SceneRow> = {};
+    if (options.prose) {
+      const r = replaceProse(scene.content, pattern, replacement);
+      if (r.count > 0 && r.doc) {
+        patch.content = r.content;
+        patch.wordCount = countWords(documentText(r.doc));
+        occurrences += r.count;
+      }
+    }
+    if (options.titles) {
+      const title = replaceInText(scene.title, pattern, replacement);
+      if (title !== scene.title) (patch.title = title), (occurrences += 1);
+    }
+    if (options.synopses) {
+      const synopsis = replaceInText(scene.synopsis, pattern, replacement);
+      if (synopsis !== scene.synopsis) (patch.synopsis = synopsis), (occurrences += 1);
+    }
+    if (Object.keys(patch).length) {
+      await updateScene(scene.id, patch);
+      places += 1;
+    }
+  }
+  for (const page of await inScope(db.matter, projectId, scope?.matter)) {
+    const patch: Partial<MatterRow> = {};
+    if (options.prose) {
+      const r = replaceProse(page.content, pattern, replacement);
+      if (r.count > 0) (patch.content = r.content), (occurrences += r.count);
+    }
+    if (options.titles) {
+      const title = replaceInText(page.title, pattern, replacement);
+      if (title !== page.title) (patch.title = title), (occurrences += 1);
+    }
+    if (Object.keys(patch).length) {
+      await updateMatter(page.id, patch);
+      places += 1;
+    }
+  }
+  if (options.titles) {
+    for (const chapter of await inScope(db.chapters, projectId, scope?.chapters)) {
+      const title = replaceInText(chapter.title, pattern, replacement);
+      if (title !== chapter.title) {
+        await updateChapter(chapter.id, { title });
+        places += 1;
+        occurrences += 1;
+      }
+    }
+    for (const part of await inScope(db.parts, projectId, scope?.parts)) {
+      if (part.title === '') continue;
+      const title = replaceInText(part.title, pattern, replacement);
+      if (title !== part.title) {
+        await updatePart(part.id, { title });
+        places += 1;
+        occurrences += 1;
+      }
+    }
+  }
+  return { places, occurrences };
+}
+
+export async function replaceMatchInRow(id: Id, pattern: RegExp, replacement: string, match: number): Promise<boolean> {
+  const db = database();
+  const nth = (content: string) => {
+    if (!/^\s*\{/u.test(content)) return undefined;
+    try {
+      const doc = JSON.parse(content);
+      if (!doc || typeof doc !== 'object') return undefined;
+      const r = replaceNthInDocument(doc, pattern, replacement, match);
+      return r.replaced ? r.doc : undefined;
+    } catch {
+      return undefined;
+    }
+  };
+  const scene = await db.scenes.get(id);
+  if (scene) {
+    const doc = nth(scene.content);
+    if (!doc) return false;
+    await updateScene(id, { content: writeDocument(doc), wordCount: countWords(documentText(doc)) });
+    return true;
+  }
+  const page = await db.matter.get(id);
+  if (!page) return false;
+  const doc = nth(page.content);
+  if (!doc) return false;
+  await updateMatter(id, { content: writeDocument(doc) });
+  return true;
+}
+
+// ---- matter, events, notes --------------------------------------------------------------------
+
+export async function listMatter(projectId: Id): Promise<MatterRow[]> {
+  return byOrder(await database().matter.where('projectId').equals(projectId).toArray());
+}
+
+export async function createMatter(projectId: Id, position: MatterPosition, title: string, content = ''): Promise<Id> {
+  const db = database();
+  const id = newId();
+  await db.transaction('rw', db.matter, async () => {
+    const same = (await db.matter.where('projectId').equals(projectId).toArray()).filter((m) => m.position === position);
+    const row: MatterRow = {
+      id,
+      projectId,
+      position,
+      title,
+      content,
+      order: nextOf(same),
+      included: true,
+      updatedAt: now(),
+    };
+    const kind = matterKind({ title });
+    if (kind) row.kind = kind;
+    await db.matter.add(row);
+  });
+  return id;
+}
+
+export async function updateMatter(id: Id, patch: Partial<MatterRow>): Promise<void> {
+  const db = database();
+  await db.transaction('rw', db.matter, async () => {
+    const row = await db.matter.get(id);
+    if (row) await db.matter.put(applyPatch(row, { ...patch, updatedAt: now() }));
+  });
+}
+
+export async function deleteMatter(id: Id): Promise<void> {
+  await database().matter.delete(id);
+  await deleteSnapshotsOf(id);
+}
+
+export const getMatter = (id: Id) => database().matter.get(id);
+export const putMatter = async (row: MatterRow) => void (await database().matter.put(row));
+
+export async function reorderMatter(id: Id, position: MatterPosition, index: number): Promise<void> {
+  const db = database();
+  await reorderWithin(db.matter, 'position', id, position, index, async (p, moved) =>
+    (await db.matter.where('projectId').equals(moved.projectId).toArray()).filter((m) => m.position === p),
+    false,
+  );
+}
+
+export async function listEvents(projectId: Id): Promise<EventRow[]> {
+  return byOrder(await database().events.where('projectId').equals(projectId).toArray());
+}
+
+export async function createEvent(projectId: Id, fields: Partial<EventRow> = {}, after?: Id): Promise<Id> {
+  const db = database();
+  const row: EventRow = {
+    id: newId(),
+    projectId,
+    title: 'New event',
+    whenLabel: '',
+    description: '',
+    entityIds: [],
+    order: 0,
+    updatedAt: now(),
+    ...fields,
+  };
+  row.id = fields.id ?? row.id;
+  await db.transaction('rw', db.events, async () => {
+    const list = byOrder(await db.events.where('projectId').equals(projectId).toArray());
+    const at = after === undefined ? list.length : list.findIndex((e) => e.id === after) + 1;
+    list.splice(at, 0, row);
+    await db.events.bulkPut(list.map((e, order) => ({ ...e, order })));
+  });
+  return row.id;
+}
+
+export async function updateEvent(id: Id, patch: Partial<EventRow>): Promise<void> {
+  const db = database();
+  await db.transaction('rw', db.events, async () => {
+    const row = await db.events.get(id);
+    if (row) await db.events.put(applyPatch(row, { ...patch, updatedAt: now() }));
+  });
+}
+
+export const getEvent = (id: Id) => database().events.get(id);
+export const putEvent = async (row: EventRow) => void (await database().events.put(row));
+export const deleteEvent = async (id: Id) => database().events.delete(id);
+
+export async function reorderEvent(id: Id, index: number): Promise<void> {
+  const db = database();
+  const row = await db.events.get(id);
+  if (!row) return;
+  await reorderWithin(db.events, 'projectId', id, row.projectId, index, (p) =>
+    db.events.where('projectId').equals(p as string).toArray(),
+  );
+}
+
+export async function listNotes(projectId: Id): Promise<NoteRow[]> {
+  return byOrder(await database().notes.where('projectId').equals(projectId).toArray());
+}
+
+export async function createNote(projectId: Id, title = 'New note'): Promise<Id> {
+  const db = database();
+  const id = newId();
+  await db.transaction('rw', db.notes, async () => {
+    const order = nextOf(await db.notes.where('projectId').equals(projectId).toArray());
+    await db.notes.add({ id, projectId, title, content: '', order, updatedAt: now() });
+  });
+  return id;
+}
+
+export async function updateNote(id: Id, patch: Partial<NoteRow>): Promise<void> {
+  const db = database();
+  await db.transaction('rw', db.notes, async () => {
+    const row = await db.notes.get(id);
+    if (row) await db.notes.put(applyPatch(row, { ...patch, updatedAt: now() }));
+  });
+}
+
+export const getNote = (id: Id) => database().notes.get(id);
+export const putNote = async (row: NoteRow) => void (await database().notes.put(row));
+
+export async function deleteNote(id: Id): Promise<void> {
+  await database().notes.delete(id);
+  await deleteSnapshotsOf(id);
+}
+
+export async function reorderNote(id: Id, index: number): Promise<void> {
+  const db = database();
+  const row = await db.notes.get(id);
+  if (!row) return;
+  await reorderWithin(db.notes, 'projectId', id, row.projectId, index, (p) =>
+    db.notes.where('projectId').equals(p as string).toArray(),
+  );
+}
+
+// ---- entities ---------------------------------------------------------------------------------
+
+export const entityTypes: Record<EntityType, { singular: string; plural: string; fields: [string, string[]][] }> = {
+  character: { singular: 'Character', plural: 'Characters', fields: [['Basics', ['Age', 'Occupation']], ['Appearance', ['Build', 'Notable feature']]] },
+  location: { singular: 'Location', plural: 'Locations', fields: [['Details', ['Region', 'Population', 'Ruled by']], ['Atmosphere', ['Feels like', 'Sounds and smells']]] },
+  item: { singular: 'Item', plural: 'Items', fields: [['Details', ['Owner', 'Origin', 'Appearance']], ['Story', ['Significance']]] },
+  faction: { singular: 'Faction', plural: 'Factions', fields: [['Details', ['Led by', 'Seat of power', 'Size']], ['Story', ['Goal', 'Opposes']]] },
+  lore: { singular: 'Lore', plural: 'Lore', fields: [['Details', ['Kind', 'Known by']], ['Story', ['Why it matters']]] },
+};
+
+export async function listEntities(projectId: Id): Promise<EntityRow[]> {
+  const rows = await database().entities.where('projectId').equals(projectId).toArray();
+  return rows.sort((a, b) => a.name.localeCompare(b.name));
+}
+
+export async function uniqueEntityName(projectId: Id, base: string): Promise<string> {
+  const taken = new Set((await listEntities(projectId)).map((e) => e.name.trim().toLowerCase()));
+  if (!taken.has(base.trim().toLowerCase())) return base;
+  for (let n = 2; ; n++) if (!taken.has(`${base} ${n}`.toLowerCase())) return `${base} ${n}`;
+}
+
+export async function createEntity(projectId: Id, type: EntityType, name?: string): Promise<Id> {
+  const t = now();
+  const fields: EntityField[] = entityTypes[type].fields.flatMap(([group, labels]) =>
+    labels.map((label) => ({ id: newId(), group, label, value: '' })),
+  );
+  const row: EntityRow = {
+    id: newId(),
+    projectId,
+    type,
+    name: name ?? (await uniqueEntityName(projectId, `New ${entityTypes[type].singular.toLowerCase()}`)),
+    aliases: [],
+    role: '',
+    summary: '',
+    fields,
+    relationships: [],
+    order: t,
+    createdAt: t,
+    updatedAt: t,
+  };
+  await database().entities.add(row);
+  return row.id;
+}
+
+export async function updateEntity(id: Id, patch: Partial<EntityRow>): Promise<void> {
+  const db = database();
+  await db.transaction('rw', db.entities, async () => {
+    const row = await db.entities.get(id);
+    if (row) await db.entities.put(applyPatch(row, { ...patch, updatedAt: now() }));
+  });
+}
+
+export async function deleteEntity(id: Id): Promise<void> {
+  const db = database();
+  await db.transaction('rw', db.entities, async () => {
+    await db.entities.delete(id);
+    await db.entities.toCollection().modify((e) => {
+      if (e.relationships?.some((r) => r.targetId === id)) e.relationships = e.relationships.filter((r) => r.targetId !== id);
+    });
+  });
+}
+
+export async function addEntityField(id: Id, group: string, label: string): Promise<void> {
+  const row = await database().entities.get(id);
+  if (row) await updateEntity(id, { fields: [...row.fields, { id: newId(), group, label, value: '' }] });
+}
+
+export const getEntity = (id: Id) => database().entities.get(id);
+export const putEntity = async (row: EntityRow) => void (await database().entities.put(row));
+export const deleteEntityRow = async (id: Id) => database().entities.delete(id);
+
+// ---- snapshots (the rest of their operations live with the Copies tab) -------------------------
+
+export async function deleteSnapshotsOf(targetId: Id): Promise<void> {
+  await database().snapshots.where('targetId').equals(targetId).delete();
+}
+
+export async function listSnapshots(targetId: Id): Promise<SnapshotRow[]> {
+  const rows = await database().snapshots.where('targetId').equals(targetId).toArray();
+  return rows.sort((a, b) => b.takenAt - a.takenAt);
+}
+
+// ---- pictures ---------------------------------------------------------------------------------
+
+export async function putImage(projectId: Id, name: string, bytes: Uint8Array, mime: string): Promise<boolean> {
+  try {
+    await database().images.put({ projectId, name, bytes, mime, addedAt: now() });
+    return true;
+  } catch (e) {
+    console.warn(`Could not mirror image ${name}:`, e);
+    return false;
+  }
+}
+
+export async function getImage(projectId: Id, name: string): Promise<ImageRow | undefined> {
+  try {
+    return await database().images.get([projectId, name]);
+  } catch (e) {
+    console.warn(`Could not read mirrored image ${name}:`, e);
+    return undefined;
+  }
+}
+
+export async function deleteImage(projectId: Id, name: string): Promise<void> {
+  try {
+    await database().images.delete([projectId, name]);
+  } catch (e) {
+    console.warn(`Could not remove mirrored image ${name}:`, e);
+  }
+}
+
+export async function listImageNames(projectId: Id): Promise<string[]> {
+  try {
+    return (await database().images.where('projectId').equals(projectId).toArray()).map((r) => r.name);
+  } catch (e) {
+    console.warn('Could not list mirrored images:', e);
+    return [];
+  }
+}
+
+export async function countImages(projectId: Id): Promise<number> {
+  try {
+    return await database().images.where('projectId').equals(projectId).count();
+  } catch (e) {
+    console.warn('Could not count mirrored images:', e);
+    return 0;
+  }
+}
+
+export async function deleteProjectImages(projectId: Id): Promise<void> {
+  await database().images.where('projectId').equals(projectId).delete();
+}
+
+// ---- undo captures ----------------------------------------------------------------------------
+
+export interface SceneOrder {
+  id: Id;
+  chapterId: Id;
+  order: number;
+}
+export interface ChapterOrder {
+  id: Id;
+  partId: Id;
+  order: number;
+}
+
+export async function captureSceneOrder(chapterIds: Id[]): Promise<SceneOrder[]> {
+  const scenes = await scenesOfChapters([...new Set(chapterIds)]);
+  return scenes.map(({ id, chapterId, order }) => ({ id, chapterId, order }));
+}
+
+export async function restoreSceneOrder(list: SceneOrder[]): Promise<void> {
+  const db = database();
+  await db.transaction('rw', db.scenes, async () => {
+    for (const { id, chapterId, order } of list) await db.scenes.update(id, { chapterId, order });
+  });
+}
+
+export async function captureChapterOrder(partIds: Id[]): Promise<ChapterOrder[]> {
+  const ids = [...new Set(partIds)];
+  if (!ids.length) return [];
+  const rows = await database().chapters.where('partId').anyOf(ids).toArray();
+  return rows.map(({ id, partId, order }) => ({ id, partId, order }));
+}
+
+export async function restoreChapterOrder(list: ChapterOrder[]): Promise<void> {
+  const db = database();
+  await db.transaction('rw', db.chapters, async () => {
+    for (const { id, partId, order } of list) await db.chapters.update(id, { partId, order });
+  });
+}
+
+export const getScene = (id: Id) => database().scenes.get(id);
+export const putScene = async (row: SceneRow) => void (await database().scenes.put(row));
+
+export interface ChapterCapture {
+  chapter: ChapterRow;
+  scenes: SceneRow[];
+}
+export interface PartCapture {
+  part: PartRow;
+  chapters: ChapterRow[];
+  scenes: SceneRow[];
+}
+
+export async function captureChapter(id: Id): Promise<ChapterCapture | undefined> {
+  const db = database();
+  const chapter = await db.chapters.get(id);
+  if (!chapter) return undefined;
+  return { chapter, scenes: await db.scenes.where('chapterId').equals(id).toArray() };
+}
+
+export async function restoreChapter(c: ChapterCapture): Promise<void> {
+  const db = database();
+  await db.transaction('rw', [db.chapters, db.scenes], async () => {
+    await db.chapters.put(c.chapter);
+    await db.scenes.bulkPut(c.scenes);
+  });
+}
+
+export async function capturePart(id: Id): Promise<PartCapture | undefined> {
+  const db = database();
+  const part = await db.parts.get(id);
+  if (!part) return undefined;
+  const chapters = await db.chapters.where('partId').equals(id).toArray();
+  return { part, chapters, scenes: await scenesOfChapters(chapters.map((c) => c.id)) };
+}
+
+export async function restorePart(c: PartCapture): Promise<void> {
+  const db = database();
+  await db.transaction('rw', [db.parts, db.chapters, db.scenes], async () => {
+    await db.parts.put(c.part);
+    await db.chapters.bulkPut(c.chapters);
+    await db.scenes.bulkPut(c.scenes);
+  });
+}
+
+export interface SceneText {
+  id: Id;
+  content: string;
+  wordCount: number;
+}
+
+export async function captureSceneTexts(projectId: Id): Promise<SceneText[]> {
+  const rows = await database().scenes.where('projectId').equals(projectId).toArray();
+  return rows.map(({ id, content, wordCount }) => ({ id, content, wordCount }));
+}
+
+export async function restoreSceneTexts(list: SceneText[]): Promise<void> {
+  const db = database();
+  await db.transaction('rw', db.scenes, async () => {
+    for (const { id, content, wordCount } of list) await db.scenes.update(id, { content, wordCount });
+  });
+}
+
+export const deleteSceneRow = async (id: Id) => database().scenes.delete(id);
+export const deleteChapterRow = async (id: Id) => database().chapters.delete(id);
+export const deletePartRow = async (id: Id) => database().parts.delete(id);
+
+export interface ReplaceCapture {
+  scenes: { id: Id; content: string; wordCount: number; title: string; synopsis: string }[];
+  matter: { id: Id; content: string; title: string }[];
+  chapters: { id: Id; title: string }[];
+  parts: { id: Id; title: string }[];
+}
+
+export async function captureReplaceScope(projectId: Id, scope?: ReplaceScope): Promise<ReplaceCapture> {
+  const db = database();
+  return {
+    scenes: (await inScope(db.scenes, projectId, scope?.scenes)).map(({ id, content, wordCount, title, synopsis }) => ({
+      id,
+      content,
+      wordCount,
+      title,
+      synopsis,
+    })),
+    matter: (await inScope(db.matter, projectId, scope?.matter)).map(({ id, content, title }) => ({ id, content, title })),
+    chapters: (await inScope(db.chapters, projectId, scope?.chapters)).map(({ id, title }) => ({ id, title })),
+    parts: (await inScope(db.parts, projectId, scope?.parts)).map(({ id, title }) => ({ id, title })),
+  };
+}
+
+export async function restoreReplaceScope(c: ReplaceCapture): Promise<void> {
+  const db = database();
+  await db.transaction('rw', db.scenes, async () => {
+    for (const { id, ...fields } of c.scenes) await db.scenes.update(id, fields);
+  });
+  await db.transaction('rw', db.matter, async () => {
+    for (const { id, ...fields } of c.matter) await db.matter.update(id, fields);
+  });
+  await db.transaction('rw', [db.chapters, db.parts], async () => {
+    for (const { id, title } of c.chapters) await db.chapters.update(id, { title });
+    for (const { id, title } of c.parts) await db.parts.update(id, { title });
+  });
+}
+
+
+export async function createSnapshot(row: Omit<SnapshotRow, 'id' | 'takenAt'>): Promise<Id> {
+  const id = newId();
+  await database().snapshots.add({ ...row, id, takenAt: now() });
+  return id;
+}

@@ -1,0 +1,95 @@
+// A desktop host over a message transport: the native bridge and the test fake both carry named
+// commands with JSON arguments and give back a JSON result or one error string.
+import type { DesktopHost, DirEntry, PreviewPage } from './types';
+
+export interface Transport {
+  invoke(command: string, args: Record<string, unknown>): Promise<unknown>;
+  /** Registers a page-side receiver for channel messages; gives the id sent with the command. */
+  channel(onMessage: (message: unknown) => void): { id: string; close(): void };
+  listen(event: string, handler: (payload: unknown) => void): Promise<() => void>;
+  /** Bytes travel in the transport's own way. */
+  encodeBytes(bytes: Uint8Array): unknown;
+  decodeBytes(value: unknown): Uint8Array;
+}
+
+/** Errors cross the border as one plain string; keep it as the error's message. */
+function asError(e: unknown): Error {
+  if (e instanceof Error) return e;
+  return new Error(typeof e === 'string' ? e : JSON.stringify(e));
+}
+
+export function invokeHost(kind: 'desktop' | 'fake', t: Transport): DesktopHost {
+  const call = async <T>(command: string, args: Record<string, unknown> = {}): Promise<T> => {
+    try {
+      return (await t.invoke(command, args)) as T;
+    } catch (e) {
+      throw asError(e);
+    }
+  };
+  return {
+    isDesktop: true,
+    kind,
+    fs: {
+      exists: (path) => call<boolean>('plugin:fs|exists', { path }),
+      readTextFile: (path) => call<string>('plugin:fs|read_text_file', { path }),
+      readFile: async (path) => t.decodeBytes(await call('plugin:fs|read_file', { path })),
+      writeTextFile: (path, text) => call('plugin:fs|write_text_file', { path, text }),
+      writeFile: (path, bytes) => call('plugin:fs|write_file', { path, bytes: t.encodeBytes(bytes) }),
+      mkdir: (path) => call('plugin:fs|mkdir', { path, recursive: true }),
+      readDir: (path) => call<DirEntry[]>('plugin:fs|read_dir', { path }),
+      remove: (path, options) => call('plugin:fs|remove', { path, recursive: options?.recursive ?? false }),
+    },
+    dialog: {
+      open: (options = {}) => call<string | null>('plugin:dialog|open', { ...options }),
+      save: (options = {}) => call<string | null>('plugin:dialog|save', { ...options }),
+      message: (text, options = {}) => call('plugin:dialog|message', { message: text, ...options }),
+    },
+    path: {
+      resourceDir: () => call<string>('plugin:path|resolve_directory', { directory: 'resource' }),
+      tempDir: () => call<string>('plugin:path|resolve_directory', { directory: 'temp' }),
+      appLogDir: () => call<string>('plugin:path|resolve_directory', { directory: 'appLog' }),
+    },
+    window: {
+      onCloseRequested: (handler) => t.listen('close-requested', () => handler()),
+      setFullscreen: (on) => call('plugin:window|set_fullscreen', { value: on }),
+      isFullscreen: () => call<boolean>('plugin:window|is_fullscreen'),
+      destroy: () => call('plugin:window|destroy'),
+    },
+    app: {
+      name: () => call<string>('plugin:app|name'),
+      version: () => call<string>('plugin:app|version'),
+    },
+    log: (level, message) => call('plugin:log|log', { level, message }),
+    shell: {
+      open: (url) => call('plugin:shell|open', { path: url }),
+    },
+    typeset: {
+      pdf: async (args) => {
+        const result = await call<unknown>('typeset_pdf', { ...args });
+        return Array.isArray(result) ? result.map(String) : [];
+      },
+      preview: async (args, onPage) => {
+        const channel = t.channel((m) => onPage?.(m as PreviewPage));
+        try {
+          return await call('typeset_preview', { ...args, onPage: channel.id });
+        } finally {
+          channel.close();
+        }
+      },
+    },
+  };
+}
+
+export function toBase64(bytes: Uint8Array): string {
+  let s = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  return btoa(s);
+}
+
+export function fromBase64(text: unknown): Uint8Array {
+  if (typeof text !== 'string') throw new Error('expected bytes from the host');
+  const s = atob(text);
+  const out = new Uint8Array(s.length);
+  for (let i = 0; i < s.length; i++) out[i] = s.charCodeAt(i);
+  return out;
+}

@@ -1,0 +1,100 @@
+// One interface over every native call the interface makes. Views and logic use `desktop` from
+// './index'; the three implementations are the WebKit bridge, the plain browser and a test fake.
+
+export interface DirEntry {
+  name: string;
+  isDirectory: boolean;
+  isFile: boolean;
+}
+
+export interface FileFilter {
+  name: string;
+  extensions: string[];
+}
+
+export interface OpenOptions {
+  title?: string;
+  directory?: boolean;
+  defaultPath?: string;
+  filters?: FileFilter[];
+}
+
+export interface SaveOptions {
+  title?: string;
+  defaultPath?: string;
+  filters?: FileFilter[];
+}
+
+export type LogLevel = 'error' | 'warn' | 'info' | 'debug';
+
+export interface PreviewPage {
+  count: number;
+  page: number;
+  name: string;
+}
+
+export interface TypesetArgs {
+  document: string;
+  printStyle: string;
+  resources: string;
+  bundle: string | null;
+}
+
+export interface DesktopHost {
+  /** True inside the desktop program (and its test fake): folders, autosave, log and close guard exist. */
+  readonly isDesktop: boolean;
+  readonly kind: 'desktop' | 'browser' | 'fake';
+
+  fs: {
+    exists(path: string): Promise<boolean>;
+    readTextFile(path: string): Promise<string>;
+    readFile(path: string): Promise<Uint8Array>;
+    writeTextFile(path: string, text: string): Promise<void>;
+    writeFile(path: string, bytes: Uint8Array): Promise<void>;
+    /** Creates the folder with any missing parents. */
+    mkdir(path: string): Promise<void>;
+    readDir(path: string): Promise<DirEntry[]>;
+    remove(path: string, options?: { recursive?: boolean }): Promise<void>;
+  };
+  dialog: {
+    open(options?: OpenOptions): Promise<string | null>;
+    save(options?: SaveOptions): Promise<string | null>;
+    message(text: string, options?: { title?: string; kind?: 'info' | 'warning' | 'error' }): Promise<void>;
+  };
+  path: {
+    resourceDir(): Promise<string>;
+    tempDir(): Promise<string>;
+    appLogDir(): Promise<string>;
+  };
+  window: {
+    /** The handler runs when the writer asks to close the window; the window stays until `destroy`. */
+    onCloseRequested(handler: () => void): Promise<() => void>;
+    setFullscreen(on: boolean): Promise<void>;
+    isFullscreen(): Promise<boolean>;
+    destroy(): Promise<void>;
+  };
+  app: {
+    name(): Promise<string>;
+    version(): Promise<string>;
+  };
+  log(level: LogLevel, message: string): Promise<void>;
+  shell: {
+    open(url: string): Promise<void>;
+  };
+  typeset: {
+    pdf(args: TypesetArgs & { out: string }): Promise<string[]>;
+    preview(
+      args: TypesetArgs & { ppi: number; wanted: number[]; dir: string },
+      onPage?: (message: PreviewPage) => void,
+    ): Promise<unknown>;
+  };
+}
+
+/** Joins path pieces with the separator the first piece already uses. */
+export function joinPath(...parts: string[]): string {
+  const sep = parts[0]?.includes('\\') && !parts[0].includes('/') ? '\\' : '/';
+  return parts
+    .filter((p) => p !== '')
+    .map((p, i) => (i === 0 ? p.replace(/[\\/]+$/, '') || p : p.replace(/^[\\/]+|[\\/]+$/g, '')))
+    .join(sep);
+}

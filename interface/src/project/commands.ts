@@ -1,0 +1,33 @@
+// The project-folder commands (save, save as, open) are registered here by the folder module, so the
+// shell, the start screen and the error screen can call them before that module exists.
+import { isDesktop } from '../desktop';
+import { getApp } from '../store';
+
+export interface ProjectCommands {
+  /** Writes the project into its folder, or asks for one; true when it saved. */
+  save(): Promise<boolean>;
+  saveAs(): Promise<boolean>;
+  openProjectFolder(): Promise<void>;
+  openProjectText(text: string): Promise<void>;
+}
+
+const notReady = async () => {
+  getApp().setNotice(isDesktop ? 'Project folders are not available yet.' : 'Saving to a folder needs the desktop app.');
+  return false;
+};
+
+let commands: ProjectCommands = {
+  save: notReady,
+  saveAs: notReady,
+  openProjectFolder: async () => void (await notReady()),
+  openProjectText: async () => void (await notReady()),
+};
+let registered = false;
+
+export function registerProjectCommands(c: ProjectCommands): void {
+  commands = c;
+  registered = true;
+}
+
+export const projectCommands = (): ProjectCommands => commands;
+export const projectCommandsReady = () => registered;

@@ -1,0 +1,150 @@
+// The main window: rail, three resizable panels, notice and status lines, focus mode.
+import { useEffect, useRef, useState } from 'react';
+import { Minimize2 } from 'lucide-react';
+import { desktop, isDesktop } from '../desktop';
+import { getApp, findScene, useApp } from '../store';
+import type { Appearance } from '../store/prefs';
+import { SprintBar, SprintClock, SprintEndDialog } from '../stats/SprintBar';
+import { PanelGroup } from '../ui/panels';
+import { InspectorTabs } from './InspectorTabs';
+import { NavigationRail } from './NavigationRail';
+import { NoticeLine } from './NoticeLine';
+import { BinderPlaceholder, RailPlaceholder } from './placeholders';
+import { StatusLine } from './StatusLine';
+
+type CentreView = 'editor' | 'corkboard' | 'outline';
+
+const leftTitles: Record<string, string> = {
+  characters: 'Characters',
+  locations: 'Locations',
+  items: 'Items',
+  factions: 'Factions',
+  lore: 'Lore',
+  timeline: 'Timeline filters',
+  research: 'Notes',
+  search: 'Search',
+  spelling: 'Spelling',
+  compile: 'Chapters to compile',
+  formatter: 'Book content',
+  print: 'Book content',
+};
+
+function WritingArea() {
+  const [view, setView] = useState<CentreView>('editor');
+  const words = useApp((s) => findScene(s.manuscript, s.selectedSceneId)?.wordCount ?? 0);
+  const area = useRef<HTMLDivElement>(null);
+  const choose = (v: CentreView) => {
+    setView(v);
+    if (v !== 'editor') area.current?.scrollTo({ top: 0 });
+  };
+  return (
+    <div className="writing-area" ref={area}>
+      <header className="writing-head">
+        <div className="view-switch" role="group" aria-label="View">
+          {(['editor', 'corkboard', 'outline'] as const).map((v) => (
+            <button key={v} className={`ui-chip-btn${view === v ? ' ui-btn-on' : ''}`} aria-pressed={view === v} onClick={() => choose(v)}>
+              {v === 'editor' ? 'Editor' : v === 'corkboard' ? 'Corkboard' : 'Outline'}
+            </button>
+          ))}
+        </div>
+        <span className="word-count">{words.toLocaleString()} words</span>
+      </header>
+      <RailPlaceholder what={view === 'editor' ? 'The editor opens here.' : `The ${view} opens here.`} />
+    </div>
+  );
+}
+
+function Centre({ rail }: { rail: string }) {
+  if (['manuscript', 'research', 'search', 'spelling'].includes(rail)) return <WritingArea />;
+  return <RailPlaceholder what={leftTitles[rail] ?? rail} />;
+}
+
+export function MainLayout({
+  appearance,
+  onAppearance,
+  onNewProject,
+}: {
+  appearance: Appearance;
+  onAppearance: (a: Appearance) => void;
+  onNewProject: () => void;
+}) {
+  const rail = useApp((s) => s.rail);
+  const focusMode = useApp((s) => s.focusMode);
+  const hasNotice = useApp((s) => s.notice !== null);
+  const chrome = `theme-${appearance.chrome}`;
+  const editor = `theme-${appearance.editor}`;
+
+  // On the desktop focus mode fills the screen; leaving it always ends full screen.
+  useEffect(() => {
+    if (!isDesktop) return;
+    const change = async () => {
+      try {
+        if (focusMode) {
+          if (!(await desktop.window.isFullscreen())) await desktop.window.setFullscreen(true);
+        } else await desktop.window.setFullscreen(false);
+      } catch (e) {
+        console.warn('Could not change full screen:', e);
+      }
+    };
+    void change();
+  }, [focusMode]);
+
+  const left =
+    rail === 'manuscript' ? <BinderPlaceholder onNewProject={onNewProject} /> : <RailPlaceholder what={leftTitles[rail] ?? rail} />;
+  const right =
+    rail === 'formatter' || rail === 'print' ? (
+      <RailPlaceholder what={rail === 'print' ? 'Print setup' : 'Ebook look'} />
+    ) : (
+      <InspectorTabs appearance={appearance} onAppearance={onAppearance} />
+    );
+
+  return (
+    <div className={`main-layout${focusMode ? ' focus-mode' : ''}`} data-testid="main-layout">
+      <div className={`side ${chrome}`} inert={focusMode}>
+        <NavigationRail />
+      </div>
+      <PanelGroup
+        className="panels"
+        panels={[
+          { id: 'left', defaultSize: 20, minSize: 12, maxSize: 32, collapsible: true, className: `side ${chrome}`, content: <div inert={focusMode} className="panel-fill">{left}</div> },
+          { id: 'center', defaultSize: 56, minSize: 30, className: `centre ${editor}`, content: <Centre rail={rail} /> },
+          {
+            id: 'right',
+            defaultSize: 24,
+            minSize: 15,
+            maxSize: 38,
+            collapsible: true,
+            className: `side ${chrome}`,
+            content: (
+              <div inert={focusMode} className="panel-fill right-panel">
+                <SprintBar />
+                {right}
+              </div>
+            ),
+          },
+        ]}
+      />
+      {hasNotice && (
+        <div className={chrome}>
+          <NoticeLine />
+        </div>
+      )}
+      {isDesktop && (
+        <div className={chrome}>
+          <StatusLine />
+        </div>
+      )}
+      {focusMode && (
+        <div className={`focus-exit ${chrome}`}>
+          <SprintClock />
+          <button className="ui-btn ui-btn-outline" title="Leave focus mode (Esc)" aria-label="Leave focus mode" onClick={() => getApp().setFocusMode(false)}>
+            <Minimize2 size={14} aria-hidden /> Exit focus
+          </button>
+        </div>
+      )}
+      <div className={chrome}>
+        <SprintEndDialog />
+      </div>
+    </div>
+  );
+}

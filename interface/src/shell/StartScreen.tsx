@@ -1,0 +1,45 @@
+import { useRef } from 'react';
+import { useAppIdentity } from '../about/identity';
+import { isDesktop } from '../desktop';
+import { projectCommands } from '../project/commands';
+import { getApp } from '../store';
+
+export function StartScreen({ onNewProject }: { onNewProject: () => void }) {
+  const { name } = useAppIdentity();
+  const file = useRef<HTMLInputElement>(null);
+
+  const open = () => {
+    if (isDesktop) void projectCommands().openProjectFolder();
+    else file.current?.click();
+  };
+
+  return (
+    <main className="start-screen theme-ink" data-testid="start-screen">
+      <h1 className="sr-only">{name}</h1>
+      <img className="start-mark" src="/splash-wordmark.webp" width={1200} height={275} alt="" />
+      <p className="start-text">
+        Plan it, write it, and compile it in one place. Start something new, or open a project folder you already have.
+      </p>
+      <div className="start-buttons">
+        <button className="ui-btn ui-btn-solid" onClick={onNewProject}>New project</button>
+        <button className="ui-btn ui-btn-outline" onClick={open}>Open a project folder</button>
+        {isDesktop && (
+          <button className="ui-btn ui-btn-outline" onClick={() => getApp().setNotice('Importing manuscripts is not available yet.')}>
+            Import a manuscript (.docx, .md)
+          </button>
+        )}
+      </div>
+      <input
+        ref={file}
+        type="file"
+        accept="application/json,.json"
+        hidden
+        onChange={async (e) => {
+          const chosen = e.target.files?.[0];
+          e.target.value = '';
+          if (chosen) await projectCommands().openProjectText(await chosen.text());
+        }}
+      />
+    </main>
+  );
+}

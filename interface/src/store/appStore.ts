@@ -1,0 +1,831 @@
+// The one application store. Actions call the repository, record undo entries, reload the open
+// project and mark it unsaved; views subscribe to single fields through `useApp`.
+import { createStore, type StoreApi } from 'zustand/vanilla';
+import * as repo from '../db/repository';
+import type {
+  ChapterRow,
+  EntityRow,
+  EntityType,
+  EventRow,
+  Id,
+  ManuscriptTree,
+  MatterPosition,
+  MatterRow,
+  NoteRow,
+  PartRow,
+  ProjectRow,
+  SceneRow,
+  SceneStatus,
+} from '../db/types';
+import {
+  readCollapsedChapters,
+  readCompile,
+  readPref,
+  removePref,
+  writeJsonPref,
+  writePref,
+  type CompileSettings,
+} from './prefs';
+import { findScene, localDay, manuscriptWords } from './selectors';
+import {
+  defaultBookContent,
+  defaultBookStyle,
+  defaultPrintStyle,
+  normaliseBookContent,
+  normaliseBookStyle,
+  normalisePrintStyle,
+  type BookContent,
+  type BookStyle,
+  type PrintStyle,
+} from './styles';
+
+export const UNDO_LIMIT = 50;
+export const STYLE_WRITE_DELAY_MS = 800;
+
+export interface UndoEntry {
+  label: string;
+  apply: () => Promise<void>;
+  /** True while the rows the entry writes back are as the change left them. */
+  unchanged?: () => Promise<boolean>;
+}
+
+export type TabKind = 'scene' | 'entity' | 'project' | 'progress' | 'copies' | 'settings';
+export interface Tab {
+  id: string;
+  label: string;
+  kind: TabKind;
+  entityId?: Id;
+}
+export interface ActiveMatch {
+  documentId: Id;
+  index: number;
+  nonce: number;
+}
+export interface Sprint {
+  startedAt: number;
+  minutes: number;
+  goal: number | null;
+  startWords: number;
+  endedAt: number | null;
+}
+
+const sceneTab = (): Tab => ({ id: 'scene', label: 'Scene', kind: 'scene' });
+
+export interface AppData {
+  loading: boolean;
+  projects: ProjectRow[];
+  currentProjectId: Id | null;
+  manuscript: ManuscriptTree | null;
+  entities: EntityRow[];
+  matter: MatterRow[];
+  events: EventRow[];
+  notes: NoteRow[];
+  selectedSceneId: Id | null;
+  selectedEntityId: Id | null;
+  selectedMatterId: Id | null;
+  selectedNoteId: Id | null;
+  collapsedChapters: Set<Id>;
+  printSection: string;
+  notice: string | null;
+  rail: string;
+  searchQuery: string;
+  searchCaseSensitive: boolean;
+  searchWholeWord: boolean;
+  activeMatch: ActiveMatch | null;
+  undoStack: UndoEntry[];
+  autoLink: boolean;
+  compile: CompileSettings;
+  bookStyle: BookStyle;
+  bookContent: BookContent;
+  printStyle: PrintStyle;
+  bookSeededFor: Id | null;
+  filePath: string | null;
+  dirty: boolean;
+  lastSavedAt: number | null;
+  tabs: Tab[];
+  activeTabId: string;
+  importedFrom: string;
+  importWarnings: unknown[];
+  focusMode: boolean;
+  sprint: Sprint | null;
+}
+
+type StyleField = 'bookStyle' | 'printStyle' | 'bookContent';
+
+export interface AppActions {
+  load(): Promise<void>;
+  switchProject(id: Id): Promise<void>;
+  newProject(title: string, author?: string, targetWords?: number): Promise<Id>;
+  patchProject(patch: Partial<ProjectRow>): Promise<void>;
+  removeProject(id: Id): Promise<void>;
+  setImportedFrom(v: string): void;
+  setImportWarnings(v: unknown[]): void;
+  discardImport(): Promise<void>;
+  keepImport(): Promise<void>;
+
+  addPart(title?: string): Promise<void>;
+  patchPart(id: Id, patch: Partial<PartRow>): Promise<void>;
+  removePart(id: Id): Promise<void>;
+  addChapter(partId: Id): Promise<void>;
+  renameChapter(id: Id, title: string): Promise<void>;
+  patchChapter(id: Id, patch: Partial<ChapterRow>): Promise<void>;
+  removeChapter(id: Id): Promise<void>;
+  moveChapter(id: Id, partId: Id, index: number): Promise<void>;
+  addScene(chapterId: Id): Promise<void>;
+  renameScene(id: Id, title: string): Promise<void>;
+  patchScene(id: Id, patch: Partial<SceneRow>): Promise<void>;
+  setStatus(id: Id, status: SceneStatus): Promise<void>;
+  removeScene(id: Id): Promise<void>;
+  moveScene(id: Id, chapterId: Id, index: number): Promise<void>;
+  splitScene(id: Id, patch: Partial<SceneRow>, second: repo.SecondScene): Promise<void>;
+  mergeScene(id: Id): Promise<void>;
+  replaceAcross(
+    pattern: RegExp,
+    replacement: string,
+    options: repo.ReplaceOptions,
+    scope?: repo.ReplaceScope,
+  ): Promise<{ places: number; occurrences: number }>;
+  replaceOne(id: Id, pattern: RegExp, replacement: string, match: number): Promise<boolean>;
+
+  addMatter(position: MatterPosition, title: string, content?: string): Promise<void>;
+  patchMatter(id: Id, patch: Partial<MatterRow>): Promise<void>;
+  removeMatter(id: Id): Promise<void>;
+  moveMatter(id: Id, position: MatterPosition, index: number): Promise<void>;
+  addNote(): Promise<void>;
+  patchNote(id: Id, patch: Partial<NoteRow>): Promise<void>;
+  removeNote(id: Id): Promise<void>;
+  moveNote(id: Id, index: number): Promise<void>;
+  addEvent(fields?: Partial<EventRow>, after?: Id): Promise<void>;
+  patchEvent(id: Id, patch: Partial<EventRow>): Promise<void>;
+  removeEvent(id: Id): Promise<void>;
+  moveEvent(id: Id, index: number): Promise<void>;
+
+  selectEntity(id: Id | null): void;
+  addEntity(type: EntityType): Promise<void>;
+  patchEntity(id: Id, patch: Partial<EntityRow>): Promise<void>;
+  removeEntity(id: Id): Promise<void>;
+  addField(entityId: Id, group: string, label: string): Promise<void>;
+
+  selectScene(id: Id | null): void;
+  selectMatter(id: Id | null): void;
+  selectNote(id: Id | null): void;
+  toggleChapterCollapsed(id: Id): void;
+  setPrintSection(v: string): void;
+  openTab(tab: Tab): void;
+  closeTab(id: string): void;
+  selectTab(id: string): void;
+  setNotice(v: string | null): void;
+  setRail(v: string): void;
+  setSearchQuery(v: string): void;
+  setSearchOption(option: 'caseSensitive' | 'wholeWord', value: boolean): void;
+  focusMatch(sceneId: Id, index: number): void;
+  focusMatterMatch(matterId: Id, index: number): void;
+  pushUndo(entry: UndoEntry): void;
+  undo(): Promise<void>;
+  setAutoLink(v: boolean): void;
+  setCompile(partial: Partial<CompileSettings>): void;
+  toggleChapterIncluded(id: Id): void;
+  setBookStyle(v: BookStyle): void;
+  setPrintStyle(v: PrintStyle): void;
+  setBookContent(partial: Partial<BookContent>): void;
+  toggleBookChapter(id: Id): void;
+  /** Writes pending style changes now; run before the project is switched, saved or closed. */
+  flushStyles(): Promise<void>;
+  markDirty(): void;
+  markSaved(folder: string): void;
+  setFocusMode(v: boolean): void;
+  startSprint(minutes: number, goal: number | null): void;
+  stopSprint(): void;
+  finishSprint(): void;
+  clearSprint(): void;
+}
+
+export type AppState = AppData & AppActions;
+export type AppStore = StoreApi<AppState>;
+
+export function initialData(): AppData {
+  return {
+    loading: true,
+    projects: [],
+    currentProjectId: null,
+    manuscript: null,
+    entities: [],
+    matter: [],
+    events: [],
+    notes: [],
+    selectedSceneId: null,
+    selectedEntityId: null,
+    selectedMatterId: null,
+    selectedNoteId: null,
+    collapsedChapters: readCollapsedChapters(),
+    printSection: '',
+    notice: null,
+    rail: 'manuscript',
+    searchQuery: '',
+    searchCaseSensitive: false,
+    searchWholeWord: true,
+    activeMatch: null,
+    undoStack: [],
+    autoLink: true,
+    compile: readCompile(),
+    bookStyle: defaultBookStyle(),
+    bookContent: defaultBookContent(),
+    printStyle: defaultPrintStyle(),
+    bookSeededFor: null,
+    filePath: null,
+    dirty: false,
+    lastSavedAt: null,
+    tabs: [sceneTab()],
+    activeTabId: 'scene',
+    importedFrom: '',
+    importWarnings: [],
+    focusMode: false,
+    sprint: null,
+  };
+}
+
+const quoted = (title: string) => `"${title}"`;
+const fingerprint = (v: unknown) => JSON.stringify(v ?? null);
+
+export function createAppStore(): AppStore {
+  // Style fields waiting for their write, by project.
+  const pendingStyles = new Map<Id, Partial<Record<StyleField, unknown>>>();
+  let styleTimer: ReturnType<typeof setTimeout> | undefined;
+
+  return createStore<AppState>()((set, get) => {
+    const commit = async () => {
+      await get().load();
+      set({ dirty: true });
+    };
+
+    /**
+     * Runs a change and pushes its undo entry. `watch` reads the rows the entry would write back;
+     * undo refuses when they differ from what the change left, so later work is never overwritten.
+     */
+    const undoable = async (label: string, apply: () => Promise<void>, watch?: () => Promise<unknown>) => {
+      const after = watch ? fingerprint(await watch()) : undefined;
+      get().pushUndo({
+        label,
+        apply,
+        unchanged: watch ? async () => fingerprint(await watch()) === after : undefined,
+      });
+    };
+
+    const closeCopiesTab = (): Partial<AppData> => {
+      const { tabs, activeTabId } = get();
+      if (!tabs.some((t) => t.id === 'copies')) return {};
+      return { tabs: tabs.filter((t) => t.id !== 'copies'), activeTabId: activeTabId === 'copies' ? 'scene' : activeTabId };
+    };
+
+    const writeStyles = async () => {
+      clearTimeout(styleTimer);
+      styleTimer = undefined;
+      const batch = [...pendingStyles.entries()];
+      pendingStyles.clear();
+      for (const [projectId, fields] of batch) await repo.updateProject(projectId, fields as Partial<ProjectRow>);
+    };
+
+    const scheduleStyle = (field: StyleField, value: unknown) => {
+      const projectId = get().currentProjectId;
+      if (projectId) pendingStyles.set(projectId, { ...pendingStyles.get(projectId), [field]: value });
+      clearTimeout(styleTimer);
+      styleTimer = setTimeout(() => void writeStyles(), STYLE_WRITE_DELAY_MS);
+    };
+
+    const resetView = (): Partial<AppData> => ({
+      selectedSceneId: null,
+      selectedEntityId: null,
+      selectedMatterId: null,
+      selectedNoteId: null,
+      tabs: [sceneTab()],
+      activeTabId: 'scene',
+    });
+
+    return {
+      ...initialData(),
+
+      async load() {
+        const project = await repo.findProject(get().currentProjectId ?? readPref('projectId'));
+        if (!project) {
+          removePref('projectId');
+          set({
+            manuscript: null,
+            entities: [],
+            projects: [],
+            currentProjectId: null,
+            selectedSceneId: null,
+            selectedEntityId: null,
+            loading: false,
+          });
+          return;
+        }
+        writePref('projectId', project.id);
+        if (get().bookSeededFor !== project.id) {
+          set({
+            bookStyle: normaliseBookStyle(project.bookStyle),
+            bookContent: normaliseBookContent(project.bookContent),
+            printStyle: normalisePrintStyle(project.printStyle, project.bookStyle),
+            bookSeededFor: project.id,
+          });
+        }
+        const [tree, entities, matter, events, notes, projects] = await Promise.all([
+          repo.loadManuscript(project.id),
+          repo.listEntities(project.id),
+          repo.listMatter(project.id),
+          repo.listEvents(project.id),
+          repo.listNotes(project.id),
+          repo.listProjects(),
+        ]);
+        const selected = get().selectedSceneId;
+        const selectedSceneId =
+          tree && selected && findScene(tree, selected) ? selected : (tree?.parts[0]?.chapters[0]?.scenes[0]?.id ?? null);
+        set({
+          manuscript: tree ?? null,
+          entities,
+          matter,
+          events,
+          notes,
+          projects,
+          currentProjectId: project.id,
+          loading: false,
+          selectedSceneId,
+        });
+        if (tree) {
+          const total = manuscriptWords(tree);
+          const history = tree.wordHistory ?? { baseline: total, days: {} };
+          const today = localDay();
+          if (history.days[today] !== total) {
+            await repo.updateProject(project.id, { wordHistory: { ...history, days: { ...history.days, [today]: total } } });
+            set({ projects: await repo.listProjects() });
+          }
+        }
+      },
+
+      async switchProject(id) {
+        await writeStyles();
+        writePref('projectId', id);
+        set({ undoStack: [], currentProjectId: id, ...resetView() });
+        await get().load();
+      },
+
+      async newProject(title, author = '', targetWords = 90000) {
+        const project = await repo.createProject(title, author, targetWords);
+        await get().switchProject(project.id);
+        return project.id;
+      },
+
+      async patchProject(patch) {
+        const id = get().currentProjectId;
+        if (!id) return;
+        await repo.updateProject(id, patch);
+        await commit();
+      },
+
+      async removeProject(id) {
+        await writeStyles();
+        await repo.deleteProject(id);
+        const first = (await repo.listProjects())[0];
+        set({ currentProjectId: first?.id ?? null, ...resetView() });
+        await get().load();
+      },
+
+      setImportedFrom: (importedFrom) => set({ importedFrom }),
+      setImportWarnings: (importWarnings) => set({ importWarnings }),
+
+      async discardImport() {
+        const project = get().projects.find((p) => p.id === get().currentProjectId);
+        if (!project?.provisional) return;
+        await get().removeProject(project.id);
+        set({ notice: 'Import discarded.' });
+      },
+
+      async keepImport() {
+        const id = get().currentProjectId;
+        if (!id) return;
+        await repo.updateProject(id, { provisional: false });
+        await commit();
+      },
+
+      // ---- manuscript ----
+
+      async addPart(title) {
+        const projectId = get().currentProjectId;
+        if (!projectId) return;
+        const id = await repo.createPart(projectId, title);
+        await commit();
+        await undoable('new part', () => repo.deletePartRow(id), async () => [
+          await repo.capturePart(id),
+        ]);
+      },
+
+      async patchPart(id, patch) {
+        await repo.updatePart(id, patch);
+        await commit();
+      },
+
+      async removePart(id) {
+        const capture = await repo.capturePart(id);
+        await repo.deletePart(id);
+        await commit();
+        if (capture) await undoable(`deleting ${quoted(capture.part.title)}`, () => repo.restorePart(capture), () => repo.capturePart(id));
+      },
+
+      async addChapter(partId) {
+        const projectId = get().currentProjectId;
+        if (!projectId) return;
+        const id = await repo.createChapter(projectId, partId);
+        await commit();
+        await undoable('new chapter', () => repo.deleteChapterRow(id), () => repo.captureChapter(id));
+      },
+
+      async renameChapter(id, title) {
+        await repo.updateChapter(id, { title });
+        await commit();
+      },
+
+      async patchChapter(id, patch) {
+        await repo.updateChapter(id, patch);
+        await commit();
+      },
+
+      async removeChapter(id) {
+        const capture = await repo.captureChapter(id);
+        await repo.deleteChapter(id);
+        await commit();
+        if (capture) await undoable(`deleting ${quoted(capture.chapter.title)}`, () => repo.restoreChapter(capture), () => repo.captureChapter(id));
+      },
+
+      async moveChapter(id, partId, index) {
+        const chapter = get().manuscript?.parts.flatMap((p) => p.chapters).find((c) => c.id === id);
+        const parts = [chapter?.partId ?? partId, partId];
+        const before = await repo.captureChapterOrder(parts);
+        await repo.reorderChapter(id, partId, index);
+        await commit();
+        await undoable('moving a chapter', () => repo.restoreChapterOrder(before), () => repo.captureChapterOrder(parts));
+      },
+
+      async addScene(chapterId) {
+        const projectId = get().currentProjectId;
+        if (!projectId) return;
+        const id = await repo.createScene(projectId, chapterId);
+        await commit();
+        set({ selectedSceneId: id, selectedMatterId: null, ...closeCopiesTab() });
+        await undoable('new scene', () => repo.deleteSceneRow(id), () => repo.getScene(id));
+      },
+
+      async renameScene(id, title) {
+        await repo.updateScene(id, { title });
+        await commit();
+      },
+
+      async patchScene(id, patch) {
+        await repo.updateScene(id, patch);
+        await commit();
+      },
+
+      async setStatus(id, status) {
+        await repo.setSceneStatus(id, status);
+        await commit();
+      },
+
+      async removeScene(id) {
+        const row = await repo.getScene(id);
+        await repo.deleteScene(id);
+        if (get().selectedSceneId === id) set({ selectedSceneId: null });
+        await commit();
+        if (row) await undoable(`deleting ${quoted(row.title)}`, () => repo.putScene(row), () => repo.getScene(id));
+      },
+
+      async moveScene(id, chapterId, index) {
+        const row = await repo.getScene(id);
+        if (!row) return;
+        const chapters = [row.chapterId, chapterId];
+        const before = await repo.captureSceneOrder(chapters);
+        await repo.reorderScene(id, chapterId, index);
+        await commit();
+        await undoable('moving a scene', () => repo.restoreSceneOrder(before), () => repo.captureSceneOrder(chapters));
+      },
+
+      async splitScene(id, patch, second) {
+        const row = await repo.getScene(id);
+        if (row) {
+          await repo.createSnapshot({
+            projectId: row.projectId,
+            targetId: row.id,
+            targetKind: 'scene',
+            targetTitle: row.title,
+            label: 'Before splitting',
+            auto: true,
+            content: row.content,
+            wordCount: row.wordCount,
+          });
+        }
+        const newId = await repo.splitSceneRow(id, patch, second);
+        if (!newId) return;
+        await commit();
+        set({ selectedSceneId: newId, selectedMatterId: null, ...closeCopiesTab() });
+        await undoable(
+          'split',
+          async () => void (await repo.mergeSceneRow(newId)),
+          async () => [await repo.getScene(id), await repo.getScene(newId)],
+        );
+      },
+
+      async mergeScene(id) {
+        const chapterScenes = get().manuscript?.parts.flatMap((p) => p.chapters).find((c) => c.scenes.some((s) => s.id === id))?.scenes ?? [];
+        const position = chapterScenes.findIndex((s) => s.id === id);
+        const merged = await repo.getScene(id);
+        const aboveBefore = position > 0 ? await repo.getScene(chapterScenes[position - 1].id) : undefined;
+        const aboveId = await repo.mergeSceneRow(id);
+        if (!aboveId) {
+          set({ notice: 'This is the first scene in its chapter — there is nothing above it.' });
+          return;
+        }
+        await commit();
+        set({ selectedSceneId: aboveId, selectedMatterId: null, ...closeCopiesTab() });
+        const above = aboveBefore?.id === aboveId ? aboveBefore : await repo.getScene(aboveId);
+        if (!merged || !above) return;
+        await undoable(
+          'merge',
+          async () =>
+            void (await repo.splitSceneRow(
+              aboveId,
+              { content: above.content, wordCount: above.wordCount },
+              { title: merged.title, content: merged.content, wordCount: merged.wordCount },
+            )),
+          () => repo.getScene(aboveId),
+        );
+      },
+
+      async replaceAcross(pattern, replacement, options, scope) {
+        const projectId = get().currentProjectId;
+        if (!projectId || !get().manuscript) return { places: 0, occurrences: 0 };
+        const before = await repo.captureReplaceScope(projectId, scope);
+        const counts = await repo.replaceInRows(projectId, pattern, replacement, options, scope);
+        await commit();
+        if (counts.places > 0) {
+          const n = counts.occurrences;
+          await undoable(`replacing ${n} ${n === 1 ? 'match' : 'matches'}`, () => repo.restoreReplaceScope(before), () =>
+            repo.captureReplaceScope(projectId, scope),
+          );
+        }
+        return counts;
+      },
+
+      async replaceOne(id, pattern, replacement, match) {
+        const projectId = get().currentProjectId;
+        if (!projectId) return false;
+        const scope: repo.ReplaceScope = { scenes: new Set([id]), matter: new Set([id]), chapters: new Set(), parts: new Set() };
+        const before = await repo.captureReplaceScope(projectId, scope);
+        if (!(await repo.replaceMatchInRow(id, pattern, replacement, match))) return false;
+        await commit();
+        await undoable('replacing a match', () => repo.restoreReplaceScope(before), () => repo.captureReplaceScope(projectId, scope));
+        return true;
+      },
+
+      // ---- matter, notes, events ----
+
+      async addMatter(position, title, content = '') {
+        const projectId = get().currentProjectId;
+        if (!projectId) return;
+        const id = await repo.createMatter(projectId, position, title, content);
+        await commit();
+        set({ selectedMatterId: id, ...closeCopiesTab() });
+        await undoable(`adding ${title}`, () => repo.deleteMatter(id), () => repo.getMatter(id));
+      },
+
+      async patchMatter(id, patch) {
+        await repo.updateMatter(id, patch);
+        await commit();
+      },
+
+      async removeMatter(id) {
+        const row = await repo.getMatter(id);
+        await repo.deleteMatter(id);
+        if (get().selectedMatterId === id) set({ selectedMatterId: null });
+        await commit();
+        if (row) await undoable(`deleting ${quoted(row.title)}`, () => repo.putMatter(row), () => repo.getMatter(id));
+      },
+
+      async moveMatter(id, position, index) {
+        await repo.reorderMatter(id, position, index);
+        await commit();
+      },
+
+      async addNote() {
+        const projectId = get().currentProjectId;
+        if (!projectId) return;
+        const id = await repo.createNote(projectId);
+        await commit();
+        set({ selectedNoteId: id, ...closeCopiesTab() });
+        await undoable('new note', () => repo.deleteNote(id), () => repo.getNote(id));
+      },
+
+      async patchNote(id, patch) {
+        await repo.updateNote(id, patch);
+        await commit();
+      },
+
+      async removeNote(id) {
+        const row = await repo.getNote(id);
+        await repo.deleteNote(id);
+        if (get().selectedNoteId === id) set({ selectedNoteId: null });
+        await commit();
+        if (row) await undoable(`deleting ${quoted(row.title)}`, () => repo.putNote(row), () => repo.getNote(id));
+      },
+
+      async moveNote(id, index) {
+        await repo.reorderNote(id, index);
+        await commit();
+      },
+
+      async addEvent(fields, after) {
+        const projectId = get().currentProjectId;
+        if (!projectId) return;
+        const id = await repo.createEvent(projectId, fields, after);
+        await commit();
+        await undoable('new event', () => repo.deleteEvent(id), () => repo.getEvent(id));
+      },
+
+      async patchEvent(id, patch) {
+        await repo.updateEvent(id, patch);
+        await commit();
+      },
+
+      async removeEvent(id) {
+        const row = await repo.getEvent(id);
+        await repo.deleteEvent(id);
+        await commit();
+        if (row) await undoable(`deleting ${quoted(row.title)}`, () => repo.putEvent(row), () => repo.getEvent(id));
+      },
+
+      async moveEvent(id, index) {
+        await repo.reorderEvent(id, index);
+        await commit();
+      },
+
+      // ---- story bible ----
+
+      selectEntity: (selectedEntityId) => set({ selectedEntityId }),
+
+      async addEntity(type) {
+        const projectId = get().currentProjectId;
+        if (!projectId) return;
+        const id = await repo.createEntity(projectId, type);
+        await commit();
+        set({ selectedEntityId: id });
+        await undoable('new entry', () => repo.deleteEntityRow(id), () => repo.getEntity(id));
+      },
+
+      async patchEntity(id, patch) {
+        await repo.updateEntity(id, patch);
+        await commit();
+      },
+
+      async removeEntity(id) {
+        await repo.deleteEntity(id);
+        if (get().selectedEntityId === id) set({ selectedEntityId: null });
+        await commit();
+      },
+
+      async addField(entityId, group, label) {
+        await repo.addEntityField(entityId, group, label);
+        await commit();
+      },
+
+      // ---- selection, tabs and the rest ----
+
+      selectScene(id) {
+        const tree = get().manuscript;
+        const chapter = tree?.parts.flatMap((p) => p.chapters).find((c) => c.scenes.some((s) => s.id === id));
+        const patch: Partial<AppData> = { ...closeCopiesTab(), selectedSceneId: id, selectedMatterId: null };
+        if (chapter && get().collapsedChapters.has(chapter.id)) {
+          const collapsed = new Set(get().collapsedChapters);
+          collapsed.delete(chapter.id);
+          writeJsonPref('collapsedChapters', [...collapsed]);
+          patch.collapsedChapters = collapsed;
+        }
+        set(patch);
+      },
+
+      selectMatter: (selectedMatterId) => set({ ...closeCopiesTab(), selectedMatterId }),
+      selectNote: (selectedNoteId) => set({ ...closeCopiesTab(), selectedNoteId }),
+
+      toggleChapterCollapsed(id) {
+        const collapsed = new Set(get().collapsedChapters);
+        if (collapsed.has(id)) collapsed.delete(id);
+        else collapsed.add(id);
+        writeJsonPref('collapsedChapters', [...collapsed]);
+        set({ collapsedChapters: collapsed });
+      },
+
+      setPrintSection: (printSection) => set({ printSection }),
+
+      openTab(tab) {
+        const { tabs } = get();
+        set({ tabs: tabs.some((t) => t.id === tab.id) ? tabs : [...tabs, tab], activeTabId: tab.id });
+      },
+
+      closeTab(id) {
+        if (id === 'scene') return;
+        const { tabs, activeTabId } = get();
+        const at = tabs.findIndex((t) => t.id === id);
+        if (at < 0) return;
+        const rest = tabs.filter((t) => t.id !== id);
+        const active = activeTabId === id ? (rest[at] ?? rest[at - 1] ?? rest[0]).id : activeTabId;
+        set({ tabs: rest, activeTabId: active });
+      },
+
+      selectTab: (activeTabId) => set({ activeTabId }),
+      setNotice: (notice) => set({ notice }),
+      setRail: (rail) => set({ rail }),
+      setSearchQuery: (searchQuery) => set({ searchQuery, activeMatch: null }),
+      setSearchOption: (option, value) =>
+        set(option === 'caseSensitive' ? { searchCaseSensitive: value } : { searchWholeWord: value }),
+
+      focusMatch(sceneId, index) {
+        get().selectScene(sceneId);
+        set({ selectedMatterId: null, activeMatch: { documentId: sceneId, index, nonce: Date.now() } });
+      },
+
+      focusMatterMatch(matterId, index) {
+        get().selectMatter(matterId);
+        set({ activeMatch: { documentId: matterId, index, nonce: Date.now() } });
+      },
+
+      pushUndo: (entry) => set({ undoStack: [...get().undoStack, entry].slice(-UNDO_LIMIT) }),
+
+      async undo() {
+        const stack = get().undoStack;
+        const entry = stack[stack.length - 1];
+        if (!entry) {
+          set({ notice: 'Nothing to undo.' });
+          return;
+        }
+        set({ undoStack: stack.slice(0, -1) });
+        if (entry.unchanged && !(await entry.unchanged())) {
+          set({ notice: `Could not undo ${entry.label}: it has changed since, so nothing was undone.` });
+          return;
+        }
+        await entry.apply();
+        await get().load();
+        set({ dirty: true, notice: `Undid ${entry.label}` });
+      },
+
+      setAutoLink: (autoLink) => set({ autoLink }),
+
+      setCompile(partial) {
+        const compile = { ...get().compile, ...partial };
+        writeJsonPref('compile', compile);
+        set({ compile });
+      },
+
+      toggleChapterIncluded(id) {
+        const ids = get().compile.excludedChapterIds;
+        get().setCompile({ excludedChapterIds: ids.includes(id) ? ids.filter((x) => x !== id) : [...ids, id] });
+      },
+
+      setBookStyle(bookStyle) {
+        set({ bookStyle, dirty: true });
+        scheduleStyle('bookStyle', bookStyle);
+      },
+
+      setPrintStyle(printStyle) {
+        set({ printStyle, dirty: true });
+        scheduleStyle('printStyle', printStyle);
+      },
+
+      setBookContent(partial) {
+        const bookContent = { ...get().bookContent, ...partial };
+        set({ bookContent, dirty: true });
+        scheduleStyle('bookContent', bookContent);
+      },
+
+      toggleBookChapter(id) {
+        const ids = get().bookContent.excludedChapterIds;
+        get().setBookContent({ excludedChapterIds: ids.includes(id) ? ids.filter((x) => x !== id) : [...ids, id] });
+      },
+
+      flushStyles: writeStyles,
+      markDirty: () => set({ dirty: true }),
+      markSaved: (filePath) => set({ filePath, dirty: false, lastSavedAt: Date.now() }),
+      setFocusMode: (focusMode) => set({ focusMode }),
+
+      startSprint(minutes, goal) {
+        set({ sprint: { startedAt: Date.now(), minutes, goal, startWords: manuscriptWords(get().manuscript), endedAt: null } });
+      },
+
+      stopSprint() {
+        const sprint = get().sprint;
+        if (sprint && sprint.endedAt === null) set({ sprint: { ...sprint, endedAt: Date.now() } });
+      },
+
+      finishSprint() {
+        const sprint = get().sprint;
+        if (sprint && sprint.endedAt === null) set({ sprint: { ...sprint, endedAt: sprint.startedAt + sprint.minutes * 60000 } });
+      },
+
+      clearSprint: () => set({ sprint: null }),
+    };
+  });
+}

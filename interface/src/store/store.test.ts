@@ -1,0 +1,196 @@
+import 'fake-indexeddb/auto';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import Dexie from 'dexie';
+import { closeDatabase, DATABASE_NAME } from '../db/database';
+import * as repo from '../db/repository';
+import { createAppStore, type AppStore } from './appStore';
+import { normaliseAppearance, readCompile } from './prefs';
+import { allScenes, showsParts } from './selectors';
+
+class MemoryStorage {
+  private map = new Map<string, string>();
+  getItem = (k: string) => this.map.get(k) ?? null;
+  setItem = (k: string, v: string) => void this.map.set(k, String(v));
+  removeItem = (k: string) => void this.map.delete(k);
+  clear = () => this.map.clear();
+}
+
+let store: AppStore;
+const state = () => store.getState();
+
+beforeEach(async () => {
+  vi.stubGlobal('localStorage', new MemoryStorage());
+  closeDatabase();
+  await Dexie.delete(DATABASE_NAME);
+  store = createAppStore();
+});
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+  closeDatabase();
+});
+
+async function openBook() {
+  const id = await state().newProject('Book');
+  const chapter = state().manuscript!.parts[0].chapters[0];
+  return { id, chapter };
+}
+
+describe('undo', () => {
+  it('keeps the newest 50 steps, then says there is nothing to undo', async () => {
+    const { chapter } = await openBook();
+    for (let i = 0; i < 51; i++) await state().addScene(chapter.id);
+    expect(allScenes(state().manuscript)).toHaveLength(52);
+    expect(state().undoStack).toHaveLength(50);
+    for (let i = 0; i < 50; i++) await state().undo();
+    expect(state().notice).toBe('Undid new scene');
+    expect(allScenes(state().manuscript)).toHaveLength(2);
+    await state().undo();
+    expect(state().notice).toBe('Nothing to undo.');
+    expect(allScenes(state().manuscript)).toHaveLength(2);
+  });
+
+  it('restores a deleted chapter with its scenes and labels the step', async () => {
+    const { chapter } = await openBook();
+    await state().addScene(chapter.id);
+    await state().removeChapter(chapter.id);
+    expect(state().manuscript!.parts[0].chapters).toEqual([]);
+    await state().undo();
+    expect(state().notice).toBe('Undid deleting "Chapter one"');
+    expect(state().manuscript!.parts[0].chapters[0].scenes.map((s) => s.title)).toEqual(['Opening', 'New scene']);
+    expect(state().dirty).toBe(true);
+  });
+
+  it('refuses to undo over text written since the step', async () => {
+    const { chapter } = await openBook();
+    await state().addScene(chapter.id);
+    const id = state().selectedSceneId!;
+    await repo.updateScene(id, { content: 'Words typed after the scene was made', wordCount: 7 });
+    await state().undo();
+    expect(state().notice).toMatch(/^Could not undo new scene: it has changed since/);
+    expect((await repo.getScene(id))?.content).toBe('Words typed after the scene was made');
+  });
+
+  it('undoes a merge by bringing the merged scene back after the one above', async () => {
+    const { chapter } = await openBook();
+    await state().addScene(chapter.id);
+    const [first, second] = state().manuscript!.parts[0].chapters[0].scenes;
+    await repo.updateScene(first.id, { content: 'one two', wordCount: 2 });
+    await repo.updateScene(second.id, { content: 'three', wordCount: 1, title: 'Second' });
+    await state().load();
+    await state().mergeScene(first.id);
+    expect(state().notice).toBe('This is the first scene in its chapter — there is nothing above it.');
+    await state().mergeScene(second.id);
+    expect(allScenes(state().manuscript).map((s) => s.wordCount)).toEqual([3]);
+    await state().undo();
+    const scenes = allScenes(state().manuscript);
+    expect(scenes.map((s) => [s.title, s.wordCount])).toEqual([['Opening', 2], ['Second', 1]]);
+    expect(scenes[1].id).not.toBe(second.id);
+  });
+
+  it('forgets the history when the project changes', async () => {
+    const { chapter } = await openBook();
+    await state().addScene(chapter.id);
+    await state().newProject('Other');
+    expect(state().undoStack).toEqual([]);
+  });
+});
+
+describe('loading', () => {
+  it('opens the most recent project when the stored id is gone, and records today\'s words', async () => {
+    const a = await repo.createProject('A');
+    localStorage.setItem('novel-app:projectId', 'missing');
+    await state().load();
+    expect(state().currentProjectId).toBe(a.id);
+    expect(localStorage.getItem('novel-app:projectId')).toBe(a.id);
+    expect(state().projects[0].wordHistory?.baseline).toBe(0);
+    expect(state().loading).toBe(false);
+  });
+
+  it('leaves no scene selected when the first chapter is empty', async () => {
+    const { chapter } = await openBook();
+    await state().addChapter(chapter.partId);
+    const second = state().manuscript!.parts[0].chapters[1];
+    await state().addScene(second.id);
+    await state().moveScene(state().manuscript!.parts[0].chapters[0].scenes[0].id, second.id, 0);
+    const id = state().currentProjectId!;
+    await state().newProject('Other');
+    await state().switchProject(id);
+    expect(state().selectedSceneId).toBeNull();
+  });
+
+  it('with no project clears the stored id', async () => {
+    localStorage.setItem('novel-app:projectId', 'gone');
+    await state().load();
+    expect(localStorage.getItem('novel-app:projectId')).toBeNull();
+    expect(state().currentProjectId).toBeNull();
+  });
+});
+
+describe('style writes', () => {
+  it('writes every pending style field once the 800 ms wait ends', async () => {
+    const { id } = await openBook();
+    vi.useFakeTimers();
+    state().setPrintStyle({ trim: 'a' });
+    vi.advanceTimersByTime(500);
+    state().setBookStyle({ look: 'b' });
+    vi.advanceTimersByTime(799);
+    expect((await repo.findProject(id))?.printStyle).toBeUndefined();
+    vi.advanceTimersByTime(1);
+    vi.useRealTimers();
+    await vi.waitFor(async () => expect((await repo.findProject(id))?.bookStyle).toEqual({ look: 'b' }));
+    expect((await repo.findProject(id))?.printStyle).toEqual({ trim: 'a' });
+  });
+
+  it('flushes a pending write before switching projects, to the project it belongs to', async () => {
+    const { id } = await openBook();
+    const other = await repo.createProject('Other');
+    state().setPrintStyle({ trim: 'mine' });
+    await state().switchProject(other.id);
+    expect((await repo.findProject(id))?.printStyle).toEqual({ trim: 'mine' });
+    expect((await repo.findProject(other.id))?.printStyle).toBeUndefined();
+  });
+});
+
+describe('tabs and selection', () => {
+  it('closes tabs as the panel expects', async () => {
+    for (const id of ['a', 'b', 'c']) state().openTab({ id, label: id, kind: 'project' });
+    state().selectTab('b');
+    state().closeTab('scene');
+    state().closeTab('b');
+    expect(state().tabs.map((t) => t.id)).toEqual(['scene', 'a', 'c']);
+    expect(state().activeTabId).toBe('c');
+  });
+
+  it('unfolds the chapter of a selected scene and closes the Copies tab', async () => {
+    const { chapter } = await openBook();
+    state().toggleChapterCollapsed(chapter.id);
+    state().openTab({ id: 'copies', label: 'Copies', kind: 'copies' });
+    state().selectScene(chapter.scenes[0].id);
+    expect(state().collapsedChapters.has(chapter.id)).toBe(false);
+    expect(localStorage.getItem('novel-app:collapsedChapters')).toBe('[]');
+    expect(state().tabs.map((t) => t.id)).toEqual(['scene']);
+    expect(state().activeTabId).toBe('scene');
+  });
+});
+
+describe('preferences', () => {
+  it('reads stored compile settings over the defaults with a safe format', () => {
+    localStorage.setItem('novel-app:compile', JSON.stringify({ format: 'pdf', sceneSeparator: '***', extra: 1 }));
+    const c = readCompile();
+    expect([c.format, c.sceneSeparator, c.extra, c.chapterHeading]).toEqual(['markdown', '***', 1, 'Chapter {n}']);
+    localStorage.setItem('novel-app:compile', '{not json');
+    expect(readCompile().format).toBe('markdown');
+  });
+
+  it('checks each appearance field alone', () => {
+    const a = normaliseAppearance({ chrome: 'blue', editor: 'ink', entityColors: { character: 'red', dragon: 'red', item: 'mauve' } });
+    expect([a.chrome, a.editor, a.entityColors.character, a.entityColors.item]).toEqual(['ink', 'ink', 'red', 'amber']);
+  });
+
+  it('shows parts unless there is one called "Part one"', () => {
+    expect(showsParts([{ title: 'Part one' }])).toBe(false);
+    expect(showsParts([{ title: 'Book one' }])).toBe(true);
+    expect(showsParts([])).toBe(true);
+  });
+});

@@ -1,0 +1,31 @@
+// The project's three style records. Their full shapes and defaults belong to the ebook look, the
+// book content and the print style; until those land, stored values pass through with defaults
+// laid underneath.
+
+export type BookStyle = Record<string, unknown>;
+export type PrintStyle = Record<string, unknown>;
+
+export interface BookContent {
+  excludedChapterIds: string[];
+  [key: string]: unknown;
+}
+
+const isRecord = (v: unknown): v is Record<string, unknown> => !!v && typeof v === 'object' && !Array.isArray(v);
+
+export const defaultBookStyle = (): BookStyle => ({});
+export const defaultBookContent = (): BookContent => ({ excludedChapterIds: [] });
+export const defaultPrintStyle = (): PrintStyle => ({});
+
+export function normaliseBookStyle(value: unknown): BookStyle {
+  return { ...defaultBookStyle(), ...(isRecord(value) ? value : {}) };
+}
+
+export function normaliseBookContent(value: unknown): BookContent {
+  const v = isRecord(value) ? value : {};
+  const ids = Array.isArray(v.excludedChapterIds) ? v.excludedChapterIds.filter((x) => typeof x === 'string') : [];
+  return { ...defaultBookContent(), ...v, excludedChapterIds: ids };
+}
+
+export function normalisePrintStyle(value: unknown, _bookStyle: unknown): PrintStyle {
+  return { ...defaultPrintStyle(), ...(isRecord(value) ? value : {}) };
+}

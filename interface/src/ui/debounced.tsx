@@ -1,0 +1,89 @@
+// Draft fields: typing keeps a draft and commits it after a pause, on blur, or on flush.
+import { useCallback, useEffect, useRef, useState, type InputHTMLAttributes, type TextareaHTMLAttributes } from 'react';
+
+export const COMMIT_DELAY_MS = 300;
+
+export function useDebouncedDraft(value: string, commit: (text: string) => void, delay = COMMIT_DELAY_MS) {
+  const [draft, setDraftState] = useState(value);
+  const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  const pending = useRef<string | null>(null);
+  const commitRef = useRef(commit);
+  commitRef.current = commit;
+
+  // An outside change replaces the draft only while nothing typed is waiting.
+  useEffect(() => {
+    if (pending.current === null) setDraftState(value);
+  }, [value]);
+
+  const flush = useCallback(() => {
+    clearTimeout(timer.current);
+    const text = pending.current;
+    pending.current = null;
+    if (text !== null) commitRef.current(text);
+  }, []);
+
+  const setDraft = useCallback(
+    (text: string) => {
+      setDraftState(text);
+      pending.current = text;
+      clearTimeout(timer.current);
+      timer.current = setTimeout(flush, delay);
+    },
+    [delay, flush],
+  );
+
+  // A field that goes away keeps what was typed.
+  useEffect(() => flush, [flush]);
+
+  return { draft, setDraft, flush };
+}
+
+/** Enter and Escape end the editing of a one-line field, which commits its draft on blur. */
+export function leaveOnEnterOrEscape(e: React.KeyboardEvent<HTMLElement>) {
+  if (e.key === 'Enter' || e.key === 'Escape') {
+    e.preventDefault();
+    e.currentTarget.blur();
+  }
+}
+
+type InputProps = Omit<InputHTMLAttributes<HTMLInputElement>, 'value' | 'onChange'> & {
+  value: string;
+  onCommit: (text: string) => void;
+  delay?: number;
+};
+
+export function DebouncedInput({ value, onCommit, delay, onBlur, ...rest }: InputProps) {
+  const { draft, setDraft, flush } = useDebouncedDraft(value, onCommit, delay);
+  return (
+    <input
+      {...rest}
+      value={draft}
+      onChange={(e) => setDraft(e.target.value)}
+      onBlur={(e) => {
+        flush();
+        onBlur?.(e);
+      }}
+    />
+  );
+}
+
+type AreaProps = Omit<TextareaHTMLAttributes<HTMLTextAreaElement>, 'value' | 'onChange'> & {
+  value: string;
+  onCommit: (text: string) => void;
+  delay?: number;
+};
+
+export function DebouncedTextArea({ value, onCommit, delay, onBlur, ...rest }: AreaProps) {
+  const { draft, setDraft, flush } = useDebouncedDraft(value, onCommit, delay);
+  return (
+    <textarea
+      {...rest}
+      value={draft}
+      onChange={(e) => setDraft(e.target.value)}
+      onBlur={(e) => {
+        flush();
+        onBlur?.(e);
+      }}
+    />
+  );
+}

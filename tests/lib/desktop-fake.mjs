@@ -1,0 +1,71 @@
+// A stand-in for the desktop program in end-to-end tests: the page's desktop calls are answered from a
+// temporary folder through Playwright's exposeBinding (on a page or a whole context). Paths outside that
+// folder are refused.
+import { mkdtemp, mkdir, readFile, readdir, rm, writeFile, access } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join, resolve, sep } from 'node:path';
+
+export async function installFakeDesktop(target, { name = 'Tessalind', version = '0.9.7' } = {}) {
+  const root = await mkdtemp(join(tmpdir(), 'tessalind-desktop-'));
+  const folders = { resource: join(root, 'resources'), temp: join(root, 'tmp'), appLog: join(root, 'logs') };
+  for (const dir of Object.values(folders)) await mkdir(dir, { recursive: true });
+  const logs = [];
+  const dialogAnswers = [];
+  const calls = [];
+
+  const inside = (path) => {
+    const full = resolve(String(path));
+    if (full !== root && !full.startsWith(root + sep)) throw new Error(`path not allowed: ${path}`);
+    return full;
+  };
+
+  const handlers = {
+    'plugin:fs|exists': async ({ path }) => access(inside(path)).then(() => true, () => false),
+    'plugin:fs|read_text_file': ({ path }) => readFile(inside(path), 'utf8'),
+    'plugin:fs|read_file': async ({ path }) => (await readFile(inside(path))).toString('base64'),
+    'plugin:fs|write_text_file': ({ path, text }) => writeFile(inside(path), text),
+    'plugin:fs|write_file': ({ path, bytes }) => writeFile(inside(path), Buffer.from(bytes, 'base64')),
+    'plugin:fs|mkdir': ({ path }) => mkdir(inside(path), { recursive: true }),
+    'plugin:fs|read_dir': async ({ path }) =>
+      (await readdir(inside(path), { withFileTypes: true })).map((d) => ({
+        name: d.name,
+        isDirectory: d.isDirectory(),
+        isFile: d.isFile(),
+      })),
+    'plugin:fs|remove': ({ path, recursive }) => rm(inside(path), { recursive: !!recursive }),
+    'plugin:dialog|open': () => dialogAnswers.shift() ?? null,
+    'plugin:dialog|save': () => dialogAnswers.shift() ?? null,
+    'plugin:dialog|message': () => null,
+    'plugin:path|resolve_directory': ({ directory }) => {
+      if (!(directory in folders)) throw new Error(`unknown folder: ${directory}`);
+      return folders[directory];
+    },
+    'plugin:app|name': () => name,
+    'plugin:app|version': () => version,
+    'plugin:log|log': ({ level, message }) => void logs.push({ level, message }),
+    'plugin:window|is_fullscreen': () => false,
+    'plugin:window|set_fullscreen': () => null,
+    'plugin:window|destroy': () => null,
+    'plugin:shell|open': () => null,
+  };
+
+  await target.exposeBinding('__tessalindFake', async (_source, command, args) => {
+    calls.push(command);
+    const handler = handlers[command];
+    if (!handler) return { error: `${command} not allowed` };
+    try {
+      return { ok: (await handler(args ?? {})) ?? null };
+    } catch (e) {
+      return { error: e instanceof Error ? e.message : String(e) };
+    }
+  });
+
+  return {
+    root,
+    folders,
+    logs,
+    calls,
+    answerNextDialog: (value) => dialogAnswers.push(value),
+    cleanup: () => rm(root, { recursive: true, force: true }),
+  };
+}
