@@ -122,7 +122,7 @@ describe('boot in the desktop program (fake host)', () => {
       });
       await page.goto(server.url);
       const screen = page.getByTestId('error-screen');
-      await screen.getByText(fake.folders.appLog).waitFor();
+      await screen.getByText(fake.folders.AppLog).waitFor();
       await page.evaluate(() => {
         for (let i = 0; i < 3; i++) setTimeout(() => { throw new TypeError('x is undefined'); });
       });

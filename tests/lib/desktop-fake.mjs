@@ -5,9 +5,13 @@ import { mkdtemp, mkdir, readFile, readdir, rm, writeFile, access } from 'node:f
 import { tmpdir } from 'node:os';
 import { join, resolve, sep } from 'node:path';
 
+// The log service's levels are numbers, 1 (trace) to 5 (error).
+const levelNames = { 1: 'trace', 2: 'debug', 3: 'info', 4: 'warn', 5: 'error' };
+
+// Argument names and results follow the desktop program's bridge; bytes travel as base64 here.
 export async function installFakeDesktop(target, { name = 'Tessalind', version = '0.9.7' } = {}) {
   const root = await mkdtemp(join(tmpdir(), 'tessalind-desktop-'));
-  const folders = { resource: join(root, 'resources'), temp: join(root, 'tmp'), appLog: join(root, 'logs') };
+  const folders = { Resource: join(root, 'resources'), Temp: join(root, 'tmp'), AppLog: join(root, 'logs') };
   for (const dir of Object.values(folders)) await mkdir(dir, { recursive: true });
   const logs = [];
   const dialogAnswers = [];
@@ -23,8 +27,8 @@ export async function installFakeDesktop(target, { name = 'Tessalind', version =
     'plugin:fs|exists': async ({ path }) => access(inside(path)).then(() => true, () => false),
     'plugin:fs|read_text_file': ({ path }) => readFile(inside(path), 'utf8'),
     'plugin:fs|read_file': async ({ path }) => (await readFile(inside(path))).toString('base64'),
-    'plugin:fs|write_text_file': ({ path, text }) => writeFile(inside(path), text),
-    'plugin:fs|write_file': ({ path, bytes }) => writeFile(inside(path), Buffer.from(bytes, 'base64')),
+    'plugin:fs|write_text_file': ({ path, contents }) => writeFile(inside(path), contents),
+    'plugin:fs|write_file': ({ path, data }) => writeFile(inside(path), Buffer.from(data, 'base64')),
     'plugin:fs|mkdir': ({ path }) => mkdir(inside(path), { recursive: true }),
     'plugin:fs|read_dir': async ({ path }) =>
       (await readdir(inside(path), { withFileTypes: true })).map((d) => ({
@@ -42,7 +46,7 @@ export async function installFakeDesktop(target, { name = 'Tessalind', version =
     },
     'plugin:app|name': () => name,
     'plugin:app|version': () => version,
-    'plugin:log|log': ({ level, message }) => void logs.push({ level, message }),
+    'plugin:log|log': ({ level, message }) => void logs.push({ level: levelNames[level] ?? String(level), message }),
     'plugin:window|is_fullscreen': () => false,
     'plugin:window|set_fullscreen': () => null,
     'plugin:window|destroy': () => null,

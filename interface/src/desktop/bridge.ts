@@ -1,12 +1,19 @@
-// The WebKit bridge the desktop program injects into its own pages. The host marks the page with
-// `window.__TESSALIND__`, whose `invoke` carries a command and its arguments and resolves with the
-// JSON result or rejects with one error string; channel and event messages arrive through
-// `window.__TESSALIND__.receive(id, message)`.
-import { fromBase64, toBase64, type Transport } from './invoke';
+// The WebKit bridge the desktop program injects into its own pages as `window.__TESSALIND__`:
+// `invoke` carries a command with its arguments and resolves with the JSON result (bytes come back as
+// a Uint8Array, and a Uint8Array argument travels as the request body) or rejects with one error
+// string; a `Channel` passed as an argument receives the command's messages in order, all before its
+// reply; `listen` subscribes to the host's events.
+import type { Transport } from './invoke';
+
+interface NativeChannel {
+  close(): void;
+}
 
 interface NativeBridge {
+  desktop: true;
   invoke(command: string, args: Record<string, unknown>): Promise<unknown>;
-  receive?: (id: string, message: unknown) => void;
+  Channel: new (onMessage: (message: unknown) => void) => NativeChannel;
+  listen(event: string, handler: (event: { event: string; payload: unknown }) => void): Promise<() => Promise<unknown> | void>;
 }
 
 declare global {
@@ -17,35 +24,25 @@ declare global {
 
 export function nativeBridge(): NativeBridge | undefined {
   const b = typeof window === 'undefined' ? undefined : window.__TESSALIND__;
-  return b && typeof b.invoke === 'function' ? b : undefined;
+  return b && b.desktop === true && typeof b.invoke === 'function' ? b : undefined;
 }
 
 export function bridgeTransport(bridge: NativeBridge): Transport {
-  const receivers = new Map<string, (message: unknown) => void>();
-  const previous = bridge.receive;
-  bridge.receive = (id, message) => {
-    const r = receivers.get(id);
-    if (r) r(message);
-    else previous?.(id, message);
-  };
-  let next = 0;
-  const register = (fn: (m: unknown) => void) => {
-    const id = `ch${++next}`;
-    receivers.set(id, fn);
-    return { id, close: () => void receivers.delete(id) };
-  };
   return {
     invoke: (command, args) => bridge.invoke(command, args),
-    channel: register,
-    listen: async (event, handler) => {
-      const { id, close } = register(handler);
-      await bridge.invoke('plugin:event|listen', { event, handler: id });
-      return () => {
-        close();
-        void bridge.invoke('plugin:event|unlisten', { event, handler: id }).catch(() => {});
-      };
+    channel: (onMessage) => {
+      const channel = new bridge.Channel(onMessage);
+      return { arg: channel, close: () => channel.close() };
     },
-    encodeBytes: toBase64,
-    decodeBytes: fromBase64,
+    listen: async (event, handler) => {
+      const unlisten = await bridge.listen(event, (e) => handler(e.payload));
+      return () => void Promise.resolve(unlisten()).catch(() => {});
+    },
+    encodeBytes: (bytes) => bytes,
+    decodeBytes: (value) => {
+      if (value instanceof Uint8Array) return value;
+      if (value instanceof ArrayBuffer) return new Uint8Array(value);
+      throw new Error('expected bytes from the desktop');
+    },
   };
 }

@@ -16,7 +16,7 @@ export function fakeTransport(call: NonNullable<Window['__tessalindFake']>): Tra
   const register = (fn: (m: unknown) => void) => {
     const id = `ch${++next}`;
     receivers.set(id, fn);
-    return { id, close: () => void receivers.delete(id) };
+    return { arg: id, close: () => void receivers.delete(id) };
   };
   return {
     invoke: async (command, args) => {

@@ -1,11 +1,11 @@
 // A desktop host over a message transport: the native bridge and the test fake both carry named
 // commands with JSON arguments and give back a JSON result or one error string.
-import type { DesktopHost, DirEntry, PreviewPage } from './types';
+import type { DesktopHost, DirEntry, LogLevel, PreviewPage } from './types';
 
 export interface Transport {
   invoke(command: string, args: Record<string, unknown>): Promise<unknown>;
-  /** Registers a page-side receiver for channel messages; gives the id sent with the command. */
-  channel(onMessage: (message: unknown) => void): { id: string; close(): void };
+  /** Registers a page-side receiver for channel messages; `arg` is what the command is sent. */
+  channel(onMessage: (message: unknown) => void): { arg: unknown; close(): void };
   listen(event: string, handler: (payload: unknown) => void): Promise<() => void>;
   /** Bytes travel in the transport's own way. */
   encodeBytes(bytes: Uint8Array): unknown;
@@ -17,6 +17,12 @@ function asError(e: unknown): Error {
   if (e instanceof Error) return e;
   return new Error(typeof e === 'string' ? e : JSON.stringify(e));
 }
+
+/** The host asks before the window closes by raising this event when the page listens for it. */
+export const CLOSE_REQUESTED = 'tessalind://close-requested';
+
+/** The log service's levels, 1 (trace) to 5 (error). */
+const logLevels: Record<LogLevel, number> = { debug: 2, info: 3, warn: 4, error: 5 };
 
 export function invokeHost(kind: 'desktop' | 'fake', t: Transport): DesktopHost {
   const call = async <T>(command: string, args: Record<string, unknown> = {}): Promise<T> => {
@@ -33,8 +39,8 @@ export function invokeHost(kind: 'desktop' | 'fake', t: Transport): DesktopHost 
       exists: (path) => call<boolean>('plugin:fs|exists', { path }),
       readTextFile: (path) => call<string>('plugin:fs|read_text_file', { path }),
       readFile: async (path) => t.decodeBytes(await call('plugin:fs|read_file', { path })),
-      writeTextFile: (path, text) => call('plugin:fs|write_text_file', { path, text }),
-      writeFile: (path, bytes) => call('plugin:fs|write_file', { path, bytes: t.encodeBytes(bytes) }),
+      writeTextFile: (path, text) => call('plugin:fs|write_text_file', { path, contents: text }),
+      writeFile: (path, bytes) => call('plugin:fs|write_file', { path, data: t.encodeBytes(bytes) }),
       mkdir: (path) => call('plugin:fs|mkdir', { path, recursive: true }),
       readDir: (path) => call<DirEntry[]>('plugin:fs|read_dir', { path }),
       remove: (path, options) => call('plugin:fs|remove', { path, recursive: options?.recursive ?? false }),
@@ -45,12 +51,12 @@ export function invokeHost(kind: 'desktop' | 'fake', t: Transport): DesktopHost 
       message: (text, options = {}) => call('plugin:dialog|message', { message: text, ...options }),
     },
     path: {
-      resourceDir: () => call<string>('plugin:path|resolve_directory', { directory: 'resource' }),
-      tempDir: () => call<string>('plugin:path|resolve_directory', { directory: 'temp' }),
-      appLogDir: () => call<string>('plugin:path|resolve_directory', { directory: 'appLog' }),
+      resourceDir: () => call<string>('plugin:path|resolve_directory', { directory: 'Resource' }),
+      tempDir: () => call<string>('plugin:path|resolve_directory', { directory: 'Temp' }),
+      appLogDir: () => call<string>('plugin:path|resolve_directory', { directory: 'AppLog' }),
     },
     window: {
-      onCloseRequested: (handler) => t.listen('close-requested', () => handler()),
+      onCloseRequested: (handler) => t.listen(CLOSE_REQUESTED, () => handler()),
       setFullscreen: (on) => call('plugin:window|set_fullscreen', { value: on }),
       isFullscreen: () => call<boolean>('plugin:window|is_fullscreen'),
       destroy: () => call('plugin:window|destroy'),
@@ -59,7 +65,7 @@ export function invokeHost(kind: 'desktop' | 'fake', t: Transport): DesktopHost 
       name: () => call<string>('plugin:app|name'),
       version: () => call<string>('plugin:app|version'),
     },
-    log: (level, message) => call('plugin:log|log', { level, message }),
+    log: (level, message) => call('plugin:log|log', { level: logLevels[level], message }),
     shell: {
       open: (url) => call('plugin:shell|open', { path: url }),
     },
@@ -71,7 +77,7 @@ export function invokeHost(kind: 'desktop' | 'fake', t: Transport): DesktopHost 
       preview: async (args, onPage) => {
         const channel = t.channel((m) => onPage?.(m as PreviewPage));
         try {
-          return await call('typeset_preview', { ...args, onPage: channel.id });
+          return await call('typeset_preview', { ...args, onPage: channel.arg });
         } finally {
           channel.close();
         }
