@@ -136,6 +136,71 @@ describe('scene editor', { concurrency: false }, () => {
     }
   });
 
+  test('content that does not fit opens as plain paragraphs with a notice, and is not rewritten until edited', async () => {
+    const page = await freshPage();
+    try {
+      await text(page).click();
+      await page.keyboard.type('x');
+      await saveState(page).getByText('Saved').waitFor();
+      const misfit = JSON.stringify({ type: 'doc', content: [{ type: 'table', content: [{ type: 'row', content: [{ type: 'text', text: 'Kept words' }] }] }] });
+      await page.evaluate(
+        (content) =>
+          new Promise((resolve, reject) => {
+            const req = indexedDB.open('novel-app');
+            req.onsuccess = () => {
+              const tx = req.result.transaction('scenes', 'readwrite');
+              const scenes = tx.objectStore('scenes');
+              const all = scenes.getAll();
+              all.onsuccess = () => scenes.put({ ...all.result[0], content });
+              tx.oncomplete = () => resolve();
+              tx.onerror = () => reject(tx.error);
+            };
+          }),
+        misfit,
+      );
+      await page.reload();
+      await page.getByText('This text was stored in a form the editor does not know, so it opens as plain paragraphs.').waitFor();
+      assert.equal(await text(page).textContent(), 'Kept words');
+      await page.waitForTimeout(700);
+      assert.equal((await storedScenes(page))[0].content, misfit);
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('pasted HTML runs nothing and keeps only what the editor knows', async () => {
+    const page = await freshPage();
+    try {
+      await text(page).click();
+      await page.evaluate(() => {
+        const html =
+          '<p class="verse">Line one<br>Line two</p>' +
+          '<img src="x" onerror="window.__ran = 1" data-name="../../escape.png" alt="a">' +
+          '<script>window.__ran = 2</script>' +
+          '<p style="text-align:center" onclick="window.__ran = 3">Centred <span data-entity-id="e1" data-entity-type="character">Mara</span></p>' +
+          '<table><tr><td>Cell</td></tr></table><iframe src="about:blank"></iframe>';
+        const data = new DataTransfer();
+        data.setData('text/html', html);
+        data.setData('text/plain', 'plain');
+        document.querySelector('.prose-text').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+      });
+      await saveState(page).getByText('Saved').waitFor();
+      await page.waitForTimeout(200);
+      assert.equal(await page.evaluate(() => window.__ran), undefined);
+      assert.equal(await page.locator('.prose-text iframe, .prose-text script, .prose-text table').count(), 0);
+      const doc = JSON.parse((await storedScenes(page))[0].content);
+      const types = doc.content.map((n) => n.type);
+      assert.ok(types.includes('verse'), types.join());
+      const centred = doc.content.find((n) => n.attrs?.align === 'center');
+      assert.deepEqual(centred.content.map((n) => [n.text, n.marks?.[0]?.attrs?.entityId]), [['Centred ', undefined], ['Mara', 'e1']]);
+      assert.ok(JSON.stringify(doc).includes('Cell'));
+      // The picture's name is kept as text in the document but is never a path: it shows as missing.
+      await page.getByTestId('picture-strip').getByText('../../escape.png').waitFor();
+    } finally {
+      await page.close();
+    }
+  });
+
   test('without a project folder a picture cannot be inserted', async () => {
     const page = await freshPage();
     try {
