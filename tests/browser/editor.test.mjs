@@ -221,6 +221,8 @@ describe('pictures in the desktop program (fake host)', () => {
       await ensureProject(page, 'Pictures');
       const folder = join(fake.root, 'pictures.novel');
       await mkdir(folder, { recursive: true });
+      // A project folder is one that holds project.json.
+      await writeFile(join(folder, 'project.json'), '{}');
       await page.evaluate((folder) => {
         const id = localStorage.getItem('novel-app:projectId');
         localStorage.setItem('novel-app:projectPaths', JSON.stringify({ [id]: folder }));

@@ -2,6 +2,7 @@
 import { database } from './database';
 import { contentText, documentText, joinDocuments, matterKind, newId, writeDocument } from './text';
 import { countWords } from './words';
+import * as gate from './restore';
 import { replaceInDocument, replaceInText, replaceNthInDocument } from '../search/replace';
 import type {
   ChapterNode,
@@ -45,13 +46,13 @@ function applyPatch<T extends object>(row: T, patch: Partial<T>): T {
 // ---- projects ---------------------------------------------------------------------------------
 
 export async function listProjects(): Promise<ProjectRow[]> {
-  const rows = await database().projects.toArray();
+  const rows = gate.restoreAll(await database().projects.toArray(), gate.restoreProject);
   return rows.sort((a, b) => b.updatedAt - a.updatedAt);
 }
 
 export async function findProject(id?: Id | null): Promise<ProjectRow | undefined> {
   if (id) {
-    const row = await database().projects.get(id);
+    const row = gate.restoreProject(await database().projects.get(id));
     if (row) return row;
   }
   return (await listProjects())[0];
@@ -99,16 +100,20 @@ export async function loadManuscript(id: Id): Promise<ManuscriptTree | undefined
     db.chapters.where('projectId').equals(id).toArray(),
     db.scenes.where('projectId').equals(id).toArray(),
   ]);
-  if (!project) return undefined;
+  const restored = gate.restoreProject(project);
+  if (!restored) return undefined;
   const scenesOf = new Map<Id, SceneRow[]>();
-  for (const s of scenes) scenesOf.set(s.chapterId, [...(scenesOf.get(s.chapterId) ?? []), s]);
+  for (const s of gate.restoreAll(scenes, gate.restoreScene)) scenesOf.set(s.chapterId, [...(scenesOf.get(s.chapterId) ?? []), s]);
   const chaptersOf = new Map<Id, ChapterNode[]>();
-  for (const c of byOrder(chapters)) {
+  for (const c of byOrder(gate.restoreAll(chapters, gate.restoreChapter))) {
     const node: ChapterNode = { ...c, scenes: byOrder(scenesOf.get(c.id) ?? []) };
     chaptersOf.set(c.partId, [...(chaptersOf.get(c.partId) ?? []), node]);
   }
-  const partNodes: PartNode[] = byOrder(parts).map((p) => ({ ...p, chapters: chaptersOf.get(p.id) ?? [] }));
-  return { ...project, parts: partNodes };
+  const partNodes: PartNode[] = byOrder(gate.restoreAll(parts, gate.restorePart)).map((p) => ({
+    ...p,
+    chapters: chaptersOf.get(p.id) ?? [],
+  }));
+  return { ...restored, parts: partNodes };
 }
 
 export async function updateProject(id: Id, patch: Partial<ProjectRow>): Promise<void> {
@@ -466,7 +471,7 @@ export async function replaceMatchInRow(id: Id, pattern: RegExp, replacement: st
 // ---- matter, events, notes --------------------------------------------------------------------
 
 export async function listMatter(projectId: Id): Promise<MatterRow[]> {
-  return byOrder(await database().matter.where('projectId').equals(projectId).toArray());
+  return byOrder(gate.restoreAll(await database().matter.where('projectId').equals(projectId).toArray(), gate.restoreMatter));
 }
 
 export async function createMatter(projectId: Id, position: MatterPosition, title: string, content = ''): Promise<Id> {
@@ -516,7 +521,7 @@ export async function reorderMatter(id: Id, position: MatterPosition, index: num
 }
 
 export async function listEvents(projectId: Id): Promise<EventRow[]> {
-  return byOrder(await database().events.where('projectId').equals(projectId).toArray());
+  return byOrder(gate.restoreAll(await database().events.where('projectId').equals(projectId).toArray(), gate.restoreEvent));
 }
 
 export async function createEvent(projectId: Id, fields: Partial<EventRow> = {}, after?: Id): Promise<Id> {
@@ -564,7 +569,7 @@ export async function reorderEvent(id: Id, index: number): Promise<void> {
 }
 
 export async function listNotes(projectId: Id): Promise<NoteRow[]> {
-  return byOrder(await database().notes.where('projectId').equals(projectId).toArray());
+  return byOrder(gate.restoreAll(await database().notes.where('projectId').equals(projectId).toArray(), gate.restoreNote));
 }
 
 export async function createNote(projectId: Id, title = 'New note'): Promise<Id> {
@@ -613,7 +618,7 @@ export const entityTypes: Record<EntityType, { singular: string; plural: string;
 };
 
 export async function listEntities(projectId: Id): Promise<EntityRow[]> {
-  const rows = await database().entities.where('projectId').equals(projectId).toArray();
+  const rows = gate.restoreAll(await database().entities.where('projectId').equals(projectId).toArray(), gate.restoreEntity);
   return rows.sort((a, b) => a.name.localeCompare(b.name));
 }
 
@@ -680,7 +685,7 @@ export async function deleteSnapshotsOf(targetId: Id): Promise<void> {
 }
 
 export async function listSnapshots(targetId: Id): Promise<SnapshotRow[]> {
-  const rows = await database().snapshots.where('targetId').equals(targetId).toArray();
+  const rows = gate.restoreAll(await database().snapshots.where('targetId').equals(targetId).toArray(), gate.restoreSnapshot);
   return rows.sort((a, b) => b.takenAt - a.takenAt);
 }
 

@@ -7,6 +7,7 @@ import { undoDepth } from '@tiptap/pm/history';
 import { Fragment, type Node as PMNode } from '@tiptap/pm/model';
 import { ImagePlus, Maximize2, Minimize2, Scissors } from 'lucide-react';
 import { findById, findScene, getApp, useApp, type AppState } from '../store';
+import { registerEditorUndo } from '../shell/shortcuts';
 import { choosePictureFile, importPicture } from '../pictures/store';
 import { MISFIT_NOTICE, cutDocument, hasText, loadDocument, sceneWords, selectionTitle } from './content';
 import { editorExtensions } from './extensions';
@@ -141,14 +142,6 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
           return false;
         },
       },
-      // Ctrl+Z goes to the store's undo once the editor has no undo steps of its own.
-      handleKeyDown: (view, event) => {
-        const undoKey = (event.ctrlKey || event.metaKey) && !event.shiftKey && !event.altKey && event.key.toLowerCase() === 'z';
-        if (!undoKey || undoDepth(view.state) > 0) return false;
-        event.preventDefault();
-        void getApp().undo();
-        return true;
-      },
     },
     onTransaction: ({ editor: ed, transaction }) => onTransaction(ed, transaction),
   });
@@ -191,8 +184,13 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
   useEffect(() => {
     if (!editor) return;
     currentEditor = editor;
+    // Ctrl+Z goes to the store's undo once the editor has no undo steps of its own.
+    registerEditorUndo(() => undoDepth(editor.state));
     return () => {
-      if (currentEditor === editor) currentEditor = null;
+      if (currentEditor === editor) {
+        currentEditor = null;
+        registerEditorUndo(null);
+      }
       if (st.current.timer !== undefined) void save(editor);
       cancelAnimationFrame(st.current.frame);
     };

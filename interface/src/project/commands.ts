@@ -16,11 +16,13 @@ const notReady = async () => {
   return false;
 };
 
+const openNotReady = async () => getApp().setNotice('Opening project files is not available yet.');
+
 let commands: ProjectCommands = {
   save: notReady,
   saveAs: notReady,
-  openProjectFolder: async () => void (await notReady()),
-  openProjectText: async () => void (await notReady()),
+  openProjectFolder: openNotReady,
+  openProjectText: openNotReady,
 };
 let registered = false;
 

@@ -2,9 +2,10 @@
 import { useEffect, useState } from 'react';
 import { logStartupTimings, removeSplash } from '../boot/splash';
 import { setErrorScreenSave } from '../boot/ErrorScreen';
-import { desktop, isDesktop } from '../desktop';
+import { desktop, isDesktop, joinPath } from '../desktop';
 import { projectCommands, projectCommandsReady } from '../project/commands';
 import { CloseAppDialog, closeWindow } from '../project/CloseAppDialog';
+import { MissingFolderDialog } from '../project/MissingFolderDialog';
 import { appStore, getApp, useApp } from '../store';
 import { readProjectPaths } from '../store/prefs';
 import { useAppearance } from './appearance';
@@ -31,6 +32,7 @@ export function AppShell() {
   const [appearance, setAppearance] = useAppearance();
   const [newProject, setNewProject] = useState(false);
   const [closing, setClosing] = useState(false);
+  const [missing, setMissing] = useState<{ path: string; projectId: string } | null>(null);
   useShortcuts();
 
   useEffect(() => {
@@ -50,10 +52,25 @@ export function AppShell() {
     removeSplash();
   }, [loading]);
 
-  // Each newly current project starts from its remembered folder, unchanged since it was saved.
+  // Each newly current project starts from its remembered folder, unchanged since it was saved; on
+  // the desktop a folder that no longer holds project.json is forgotten and the writer is told.
   useEffect(() => {
     const folder = currentProjectId ? (readProjectPaths()[currentProjectId] ?? null) : null;
     appStore.setState({ filePath: folder, dirty: false });
+    setMissing(null);
+    if (!isDesktop || !folder || !currentProjectId) return;
+    let current = true;
+    desktop.fs
+      .exists(joinPath(folder, 'project.json'))
+      .catch(() => false)
+      .then((there) => {
+        if (!current || there) return;
+        appStore.setState({ filePath: null, dirty: true });
+        setMissing({ path: folder, projectId: currentProjectId });
+      });
+    return () => {
+      current = false;
+    };
   }, [currentProjectId]);
 
   // Desktop only: autosave and the close guard.
@@ -103,6 +120,7 @@ export function AppShell() {
       <div className={currentProjectId ? chrome : 'theme-ink'}>
         {newProject && <NewProjectDialog onClose={() => setNewProject(false)} />}
         {closing && <CloseAppDialog onCancel={() => setClosing(false)} />}
+        {missing && <MissingFolderDialog path={missing.path} projectId={missing.projectId} onClose={() => setMissing(null)} />}
       </div>
     </>
   );

@@ -6,6 +6,7 @@ import { getApp, findScene, useApp } from '../store';
 import type { Appearance } from '../store/prefs';
 import { SprintBar, SprintClock, SprintEndDialog } from '../stats/SprintBar';
 import { PanelGroup } from '../ui/panels';
+import { entityColorVariables } from '../bible/entityColours';
 import { InspectorTabs } from './InspectorTabs';
 import { NavigationRail } from './NavigationRail';
 import { NoticeLine } from './NoticeLine';
@@ -74,6 +75,8 @@ export function MainLayout({
   const hasNotice = useApp((s) => s.notice !== null);
   const chrome = `theme-${appearance.chrome}`;
   const editor = `theme-${appearance.editor}`;
+  const chromeVars = entityColorVariables(appearance.entityColors, appearance.chrome);
+  const editorVars = entityColorVariables(appearance.entityColors, appearance.editor);
 
   // On the desktop focus mode fills the screen; leaving it always ends full screen.
   useEffect(() => {
@@ -100,7 +103,7 @@ export function MainLayout({
     );
 
   return (
-    <div className={`main-layout${focusMode ? ' focus-mode' : ''}`} data-testid="main-layout">
+    <div className={`main-layout${focusMode ? ' focus-mode' : ''}`} data-testid="main-layout" style={chromeVars}>
       <div className={`side ${chrome}`} inert={focusMode}>
         <NavigationRail />
       </div>
@@ -108,7 +111,7 @@ export function MainLayout({
         className="panels"
         panels={[
           { id: 'left', defaultSize: 20, minSize: 12, maxSize: 32, collapsible: true, className: `side ${chrome}`, content: <div inert={focusMode} className="panel-fill">{left}</div> },
-          { id: 'center', defaultSize: 56, minSize: 30, className: `centre ${editor}`, content: <Centre rail={rail} typewriter={appearance.typewriter} /> },
+          { id: 'center', defaultSize: 56, minSize: 30, className: `centre ${editor}`, content: <div className="panel-fill" style={editorVars}><Centre rail={rail} typewriter={appearance.typewriter} /></div> },
           {
             id: 'right',
             defaultSize: 24,

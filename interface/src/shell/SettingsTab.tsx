@@ -3,6 +3,7 @@ import { Info } from 'lucide-react';
 import { AboutDialog } from '../about/AboutDialog';
 import { useAppIdentity } from '../about/identity';
 import { entityColourNames, type Appearance, type Palette } from '../store/prefs';
+import { entityPalette } from '../bible/entityColours';
 
 const types: [keyof Appearance['entityColors'], string][] = [
   ['character', 'Characters'],
@@ -57,7 +58,8 @@ export function SettingsTab({ appearance, onChange }: { appearance: Appearance; 
                 title={colour}
                 aria-label={`${plural}: ${colour}`}
                 aria-pressed={appearance.entityColors[type] === colour}
-                className={`swatch swatch-${colour}${appearance.entityColors[type] === colour ? ' chosen' : ''}`}
+                className={`swatch${appearance.entityColors[type] === colour ? ' chosen' : ''}`}
+                style={{ background: entityPalette[colour].dot }}
                 onClick={() => onChange({ ...appearance, entityColors: { ...appearance.entityColors, [type]: colour } })}
               />
             ))}

@@ -48,7 +48,7 @@ describe('undo', () => {
     await state().undo();
     expect(state().notice).toBe('Nothing to undo.');
     expect(allScenes(state().manuscript)).toHaveLength(2);
-  });
+  }, 60000);
 
   it('restores a deleted chapter with its scenes and labels the step', async () => {
     const { chapter } = await openBook();

@@ -1,0 +1,38 @@
+// A row of a sortable list and the card that follows the pointer while dragging, over dnd-kit.
+import type { ReactNode } from 'react';
+import { useSortable } from '@dnd-kit/sortable';
+import { CSS } from '@dnd-kit/utilities';
+import { GripVertical } from 'lucide-react';
+import './sortable.css';
+
+export function SortableRow({ id, disabled, children }: { id: string; disabled?: boolean; children: ReactNode }) {
+  const { attributes, listeners, setNodeRef, setActivatorNodeRef, transform, transition, isDragging, isOver } = useSortable({
+    id,
+    disabled,
+  });
+  return (
+    <div
+      ref={setNodeRef}
+      className={`sortable-row${isDragging ? ' dragging' : ''}${isOver && !isDragging ? ' over' : ''}`}
+      style={{ transform: CSS.Transform.toString(transform), transition }}
+    >
+      {disabled ? (
+        <span className="sortable-handle-space" />
+      ) : (
+        <button ref={setActivatorNodeRef} className="sortable-handle" aria-label="Reorder" {...attributes} {...listeners}>
+          <GripVertical size={13} aria-hidden />
+        </button>
+      )}
+      <div className="sortable-content">{children}</div>
+    </div>
+  );
+}
+
+export function DragCard({ label }: { label: string }) {
+  return (
+    <div className="drag-card">
+      <GripVertical size={13} aria-hidden />
+      <span className="drag-card-label">{label}</span>
+    </div>
+  );
+}

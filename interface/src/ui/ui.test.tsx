@@ -1,0 +1,83 @@
+// @vitest-environment jsdom
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { useState } from 'react';
+import { DebouncedInput } from './debounced';
+import { useConfirm, usePrompt } from './Modal';
+
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+});
+
+function Asker({ kind, onAnswer }: { kind: 'confirm' | 'prompt'; onAnswer: (v: unknown) => void }) {
+  const confirm = useConfirm();
+  const prompt = usePrompt();
+  return (
+    <>
+      <button onClick={async () => onAnswer(kind === 'confirm' ? await confirm.ask('Delete it?', 'Gone for good.') : await prompt.ask('Rename', 'Title', 'Old'))}>
+        ask
+      </button>
+      {confirm.dialog}
+      {prompt.dialog}
+    </>
+  );
+}
+
+describe('dialog kit', () => {
+  it('confirms on Enter anywhere and refuses on Escape', async () => {
+    const answers: unknown[] = [];
+    render(<Asker kind="confirm" onAnswer={(v) => answers.push(v)} />);
+    fireEvent.click(screen.getByText('ask'));
+    expect(screen.getByRole('dialog', { name: 'Delete it?' }).textContent).toContain('Gone for good.');
+    await act(async () => void fireEvent.keyDown(window, { key: 'Enter' }));
+    fireEvent.click(screen.getByText('ask'));
+    await act(async () => void fireEvent.keyDown(window, { key: 'Escape' }));
+    expect(answers).toEqual([true, false]);
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it('answers a prompt with trimmed text, or nothing when blank', async () => {
+    const answers: unknown[] = [];
+    render(<Asker kind="prompt" onAnswer={(v) => answers.push(v)} />);
+    fireEvent.click(screen.getByText('ask'));
+    const field = screen.getByPlaceholderText('Title') as HTMLInputElement;
+    expect(field.value).toBe('Old');
+    fireEvent.change(field, { target: { value: '  New title ' } });
+    await act(async () => void fireEvent.keyDown(field, { key: 'Enter' }));
+    fireEvent.click(screen.getByText('ask'));
+    fireEvent.change(screen.getByPlaceholderText('Title'), { target: { value: '   ' } });
+    await act(async () => void fireEvent.click(screen.getByText('Save')));
+    expect(answers).toEqual(['New title', null]);
+  });
+});
+
+describe('draft fields', () => {
+  it('commits 300 ms after typing stops, keeps the draft over outside changes, and flushes on blur', () => {
+    vi.useFakeTimers();
+    const commits: string[] = [];
+    function Field() {
+      const [value, setValue] = useState('a');
+      return (
+        <>
+          <DebouncedInput aria-label="f" value={value} onCommit={(t) => commits.push(t)} />
+          <button onClick={() => setValue('outside')}>outside</button>
+        </>
+      );
+    }
+    render(<Field />);
+    const field = screen.getByLabelText('f') as HTMLInputElement;
+    fireEvent.change(field, { target: { value: 'ab' } });
+    act(() => void vi.advanceTimersByTime(200));
+    fireEvent.change(field, { target: { value: 'abc' } });
+    fireEvent.click(screen.getByText('outside'));
+    expect(field.value).toBe('abc');
+    act(() => void vi.advanceTimersByTime(299));
+    expect(commits).toEqual([]);
+    act(() => void vi.advanceTimersByTime(1));
+    expect(commits).toEqual(['abc']);
+    fireEvent.change(field, { target: { value: 'abcd' } });
+    fireEvent.blur(field);
+    expect(commits).toEqual(['abc', 'abcd']);
+  });
+});
