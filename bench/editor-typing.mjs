@@ -1,8 +1,8 @@
 #!/usr/bin/env node
 // Typing into a 10,000-word scene of the built interface (headless Chromium). Each keystroke is timed
-// by the page: its handling (keydown until the task after every event of that key, the editor's
-// update included) and its time to the frame after it; the Event Timing API and long animation frames
-// give the browser's own view. A 100-word scene typed the same way in the same run shows what the
+// with the Event Timing API (its handlers, the editor's update included, and its time to the next
+// paint) and by the page's own clock (keydown until the next task, and until the frame after it);
+// long animation frames are counted. A 100-word scene typed the same way in the same run shows what the
 // machine and the browser cost without a long text. Prints the worst keystroke.
 // Usage: node bench/editor-typing.mjs [KEYSTROKES]   (needs interface/dist: `cd interface && npm run build`)
 import { existsSync, readFileSync } from 'node:fs';
@@ -137,14 +137,14 @@ try {
   const large = await measure(browser.context, server.url, 10_000);
   for (const r of [small, large]) {
     console.log(`editor typing: ${KEYSTROKES} keystrokes into a ${r.words.toLocaleString('en-GB')}-word scene in ${r.elapsed} ms`);
-    console.log(`  handling: median ${ms(pct(r.work, 0.5))}, 95th ${ms(pct(r.work, 0.95))}, worst ${ms(r.work.at(-1))}`);
+    console.log(`  keydown until the next task: median ${ms(pct(r.work, 0.5))}, 95th ${ms(pct(r.work, 0.95))}, worst ${ms(r.work.at(-1))}`);
     console.log(`  to the frame after it: median ${ms(pct(r.strokes, 0.5))}, 95th ${ms(pct(r.strokes, 0.95))}, worst ${ms(r.strokes.at(-1))}`);
     console.log(`  Event Timing: worst key event ${r.eventWorst.toFixed(0)} ms to paint, worst handler ${ms(r.handlerWorst)}`);
     if (r.longFrames) console.log(`  long animation frames (over 50 ms): ${r.longFrames.length}${r.longFrames.length ? `, longest ${Math.max(...r.longFrames).toFixed(0)} ms` : ''}`);
   }
   console.log(
-    `worst keystroke in the 10,000-word scene: ${ms(large.work.at(-1))} of handling (median ${ms(pct(large.work, 0.5))}; ` +
-      `100-word scene ${ms(small.work.at(-1))}, median ${ms(pct(small.work, 0.5))}); one frame is ${ms(FRAME_MS)}; machine load ${loadavg()[0].toFixed(1)}`,
+    `worst keystroke in the 10,000-word scene: handlers ${ms(large.handlerWorst)}, ${large.eventWorst.toFixed(0)} ms to paint ` +
+      `(100-word scene: ${ms(small.handlerWorst)}, ${small.eventWorst.toFixed(0)} ms); one frame is ${ms(FRAME_MS)}; machine load ${loadavg()[0].toFixed(1)} on ${(await import('node:os')).cpus().length} cores`,
   );
 } finally {
   await browser.close();

@@ -96,7 +96,12 @@ describe('scene editor', { concurrency: false }, () => {
       await text(page).click();
       await page.keyboard.press('Control+End');
       await page.keyboard.type(' Eight');
-      await scenes(page).first().click();
+      const stateAtSwitch = await page.evaluate(() => {
+        const state = document.querySelector('[data-testid="save-state"]').textContent;
+        document.querySelector('.binder-scene').click();
+        return state;
+      });
+      assert.equal(stateAtSwitch, 'Saving…');
       await text(page).getByText('One two three.').waitFor();
       await page.waitForFunction(
         () => document.querySelector('[data-testid="save-state"]')?.textContent === 'Saved',
