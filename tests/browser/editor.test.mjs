@@ -115,6 +115,32 @@ describe('scene editor', { concurrency: false }, () => {
     }
   });
 
+  test('the selection toolbar formats text and splits a scene named after the selected phrase', async () => {
+    const page = await freshPage();
+    try {
+      await text(page).click();
+      await page.keyboard.type('Before the storm. The Long Night began at once.');
+      // Select "The Long Night" by keyboard.
+      await page.keyboard.press('End');
+      for (let i = 0; i < ' began at once.'.length; i++) await page.keyboard.press('ArrowLeft');
+      for (let i = 0; i < 'The Long Night'.length; i++) await page.keyboard.press('Shift+ArrowLeft');
+      const toolbar = page.getByRole('toolbar', { name: 'Formatting' });
+      await toolbar.getByRole('button', { name: 'Italic' }).click();
+      assert.equal(await toolbar.getByRole('button', { name: 'Italic' }).getAttribute('aria-pressed'), 'true');
+      assert.equal(await text(page).locator('em').textContent(), 'The Long Night');
+      await toolbar.getByRole('button', { name: 'Split scene here, named this' }).click();
+      await scenes(page).nth(1).getByText('The Long Night').waitFor();
+      const [first, second] = await storedScenes(page);
+      assert.match(first.content, /Before the storm\. /);
+      assert.match(first.content, /"The Long Night"/);
+      assert.doesNotMatch(second.content, /Long Night/);
+      assert.match(second.content, / began at once\./);
+      assert.equal(first.wordCount + second.wordCount, 9);
+    } finally {
+      await page.close();
+    }
+  });
+
   test('a verse takes line breaks and Enter twice at its end leaves it', async () => {
     const page = await freshPage();
     try {
