@@ -280,6 +280,12 @@ describe('pictures in the desktop program (fake host)', () => {
       assert.deepEqual(await readFile(join(folder, 'images', logoName)), logo);
       await page.waitForFunction(() => document.querySelector('.picture-thumb img')?.naturalWidth === 40);
 
+      await strip.getByRole('button', { name: 'View the image' }).click();
+      const viewer = page.getByRole('dialog', { name: logoName });
+      await page.waitForFunction(() => document.querySelector('.picture-view img')?.naturalWidth === 40);
+      await page.mouse.click(5, 5);
+      await viewer.waitFor({ state: 'detached' });
+
       await strip.getByRole('textbox', { name: 'Describe it for a reader who cannot see it' }).fill('A blue disc');
       await strip.getByRole('combobox', { name: 'How wide the image runs' }).selectOption('half');
       await saveState(page).getByText('Saved').waitFor();
