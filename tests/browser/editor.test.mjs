@@ -209,7 +209,8 @@ describe('scene editor', { concurrency: false }, () => {
           '<img src="x" onerror="window.__ran = 1" data-name="../../escape.png" alt="a">' +
           '<script>window.__ran = 2</script>' +
           '<p style="text-align:center" onclick="window.__ran = 3">Centred <span data-entity-id="e1" data-entity-type="character">Mara</span></p>' +
-          '<table><tr><td>Cell</td></tr></table><iframe src="about:blank"></iframe>';
+          '<table><tr><td>Cell</td></tr></table><iframe src="about:blank"></iframe>' +
+          '<p><a href="javascript:window.__ran = 4">bad link</a> <a href="https://example.org/">good link</a></p>';
         const data = new DataTransfer();
         data.setData('text/html', html);
         data.setData('text/plain', 'plain');
@@ -225,6 +226,11 @@ describe('scene editor', { concurrency: false }, () => {
       const centred = doc.content.find((n) => n.attrs?.align === 'center');
       assert.deepEqual(centred.content.map((n) => [n.text, n.marks?.[0]?.attrs?.entityId]), [['Centred ', undefined], ['Mara', 'e1']]);
       assert.ok(JSON.stringify(doc).includes('Cell'));
+      const hrefs = doc.content.flatMap((n) => n.content ?? []).flatMap((n) => (n.marks ?? []).filter((m) => m.type === 'link').map((m) => [n.text, m.attrs.href]));
+      assert.deepEqual(hrefs, [['good link', 'https://example.org/']]);
+      assert.ok(JSON.stringify(doc).includes('bad link'));
+      await text(page).getByText('bad link').click();
+      assert.equal(await page.evaluate(() => window.__ran), undefined);
       // The picture's name is kept as text in the document but is never a path: it shows as missing.
       await page.getByTestId('picture-strip').getByText('../../escape.png').waitFor();
     } finally {
