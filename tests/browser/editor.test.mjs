@@ -167,7 +167,7 @@ describe('scene editor', { concurrency: false }, () => {
     }
   });
 
-  test('content that does not fit opens as plain paragraphs with a notice, and is not rewritten until edited', async () => {
+  test('content that does not fit opens as plain paragraphs with a notice, and is kept as a copy when first edited', async () => {
     const page = await freshPage();
     try {
       await text(page).click();
@@ -194,6 +194,23 @@ describe('scene editor', { concurrency: false }, () => {
       assert.equal(await text(page).textContent(), 'Kept words');
       await page.waitForTimeout(700);
       assert.equal((await storedScenes(page))[0].content, misfit);
+      // The first edit stores plain paragraphs, after a copy of the text as it was.
+      await text(page).click();
+      await page.keyboard.press('End');
+      await page.keyboard.type(' too');
+      await saveState(page).getByText('Saved').waitFor();
+      assert.match((await storedScenes(page))[0].content, /^\{"type":"doc".*"Kept words too"/);
+      const copies = await page.evaluate(
+        () =>
+          new Promise((resolve) => {
+            const req = indexedDB.open('novel-app');
+            req.onsuccess = () => {
+              const all = req.result.transaction('snapshots').objectStore('snapshots').getAll();
+              all.onsuccess = () => resolve(all.result.map((r) => [r.label, r.content]));
+            };
+          }),
+      );
+      assert.deepEqual(copies, [['Before opening as plain paragraphs', misfit]]);
     } finally {
       await page.close();
     }

@@ -9,6 +9,7 @@ import { ImagePlus, Maximize2, Minimize2, Scissors } from 'lucide-react';
 import { findById, findScene, getApp, useApp, type AppState } from '../store';
 import { registerEditorUndo } from '../shell/shortcuts';
 import { choosePictureFile, importPicture } from '../pictures/store';
+import { createSnapshot } from '../db/repository';
 import { MISFIT_NOTICE, cutDocument, hasText, loadDocument, sceneWords, selectionTitle } from './content';
 import { editorExtensions } from './extensions';
 import { PictureBlock, PictureContext } from './PictureBlock';
@@ -35,6 +36,24 @@ function currentOf(s: AppState): (Shown & { title: string; content: string }) | 
   if (matter) return { kind: 'matter', id: matter.id, title: matter.title, content: matter.content };
   const scene = findScene(s.manuscript, s.selectedSceneId);
   return scene ? { kind: 'scene', id: scene.id, title: scene.title, content: scene.content } : null;
+}
+
+/** A copy of stored text that did not fit the editor, taken before the plain version replaces it. */
+async function keepMisfitCopy(target: Shown, content: string): Promise<void> {
+  const app = getApp();
+  const row =
+    target.kind === 'scene' ? findScene(app.manuscript, target.id) : target.kind === 'matter' ? findById(app.matter, target.id) : findById(app.notes, target.id);
+  if (!row || !app.currentProjectId) return;
+  await createSnapshot({
+    projectId: app.currentProjectId,
+    targetId: target.id,
+    targetKind: target.kind,
+    targetTitle: row.title,
+    label: 'Before opening as plain paragraphs',
+    auto: true,
+    content,
+    wordCount: (row as { wordCount?: number }).wordCount ?? 0,
+  });
 }
 
 /** The editor the shell sends Ctrl+Z to while it has the focus and undo steps of its own. */
@@ -69,6 +88,8 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
     savedEdits: 0,
     timer: undefined as ReturnType<typeof setTimeout> | undefined,
     pointer: false,
+    /** The stored text of a shown document that did not fit, kept as a copy before its first save. */
+    misfit: null as { id: string; content: string } | null,
     frame: 0,
     typewriter,
   });
@@ -96,6 +117,8 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
     s.inFlight = stored;
     try {
       const app = getApp();
+      if (s.misfit?.id === target.id) await keepMisfitCopy(target, s.misfit.content);
+      if (s.misfit?.id === target.id) s.misfit = null;
       if (target.kind === 'scene') await app.patchScene(target.id, { content: stored, wordCount: sceneWords(json) });
       else if (target.kind === 'matter') await app.patchMatter(target.id, { content: stored });
       else await app.patchNote(target.id, { content: stored });
@@ -146,6 +169,8 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
     onTransaction: ({ editor: ed, transaction }) => onTransaction(ed, transaction),
   });
 
+  const shownIdOf = () => st.current.shown?.id ?? '';
+
   /** Loads a document without counting an edit; a fresh load also starts a new undo history. */
   const load = (ed: Editor, stored: string, fresh: boolean) => {
     const { doc, fitted } = loadDocument(ed.schema, stored);
@@ -155,6 +180,7 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
       ed.commands.setContent(doc.toJSON(), { emitUpdate: false });
     }
     if (!fitted) getApp().setNotice(MISFIT_NOTICE);
+    st.current.misfit = fitted ? null : { id: shownIdOf(), content: stored };
   };
 
   // Following the store: a switch flushes the pending save to the document being left.
@@ -166,6 +192,7 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
     if (!target || !s.shown || s.shown.id !== target.id) {
       if (s.timer !== undefined) void save(editor);
       s.shown = target;
+      s.misfit = null;
       if (!target || content === null) return;
       load(editor, content, true);
       s.loaded = content;
