@@ -11,6 +11,7 @@ import { InspectorTabs } from './InspectorTabs';
 import { NavigationRail } from './NavigationRail';
 import { NoticeLine } from './NoticeLine';
 import { BinderPlaceholder, RailPlaceholder } from './placeholders';
+import { SceneEditor } from '../editor/SceneEditor';
 import { StatusLine } from './StatusLine';
 
 type CentreView = 'editor' | 'corkboard' | 'outline';
@@ -30,7 +31,7 @@ const leftTitles: Record<string, string> = {
   print: 'Book content',
 };
 
-function WritingArea() {
+function WritingArea({ typewriter }: { typewriter: boolean }) {
   const [view, setView] = useState<CentreView>('editor');
   const words = useApp((s) => findScene(s.manuscript, s.selectedSceneId)?.wordCount ?? 0);
   const area = useRef<HTMLDivElement>(null);
@@ -50,13 +51,13 @@ function WritingArea() {
         </div>
         <span className="word-count">{words.toLocaleString()} words</span>
       </header>
-      <RailPlaceholder what={view === 'editor' ? 'The editor opens here.' : `The ${view} opens here.`} />
+      {view === 'editor' ? <SceneEditor typewriter={typewriter} /> : <RailPlaceholder what={`The ${view} opens here.`} />}
     </div>
   );
 }
 
-function Centre({ rail }: { rail: string }) {
-  if (['manuscript', 'research', 'search', 'spelling'].includes(rail)) return <WritingArea />;
+function Centre({ rail, typewriter }: { rail: string; typewriter: boolean }) {
+  if (['manuscript', 'research', 'search', 'spelling'].includes(rail)) return <WritingArea typewriter={typewriter} />;
   return <RailPlaceholder what={leftTitles[rail] ?? rail} />;
 }
 
@@ -110,7 +111,7 @@ export function MainLayout({
         className="panels"
         panels={[
           { id: 'left', defaultSize: 20, minSize: 12, maxSize: 32, collapsible: true, className: `side ${chrome}`, content: <div inert={focusMode} className="panel-fill">{left}</div> },
-          { id: 'center', defaultSize: 56, minSize: 30, className: `centre ${editor}`, content: <div className="panel-fill" style={editorVars}><Centre rail={rail} /></div> },
+          { id: 'center', defaultSize: 56, minSize: 30, className: `centre ${editor}`, content: <div className="panel-fill" style={editorVars}><Centre rail={rail} typewriter={appearance.typewriter} /></div> },
           {
             id: 'right',
             defaultSize: 24,

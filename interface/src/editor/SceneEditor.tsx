@@ -1,0 +1,319 @@
+// The centre editor: shows the current note, matter page or scene, saves 600 ms after typing pauses,
+// splits scenes, places pictures and keeps the caret line near the middle of the view.
+import { useEffect, useMemo, useRef, useState } from 'react';
+import { EditorContent, ReactNodeViewRenderer, useEditor, type Editor } from '@tiptap/react';
+import { EditorState, type Transaction } from '@tiptap/pm/state';
+import { undoDepth } from '@tiptap/pm/history';
+import { Fragment, type Node as PMNode } from '@tiptap/pm/model';
+import { ImagePlus, Maximize2, Minimize2, Scissors } from 'lucide-react';
+import { findById, findScene, getApp, useApp, type AppState } from '../store';
+import { registerEditorUndo } from '../shell/shortcuts';
+import { choosePictureFile, importPicture } from '../pictures/store';
+import { createSnapshot } from '../db/repository';
+import { MISFIT_NOTICE, cutDocument, hasText, loadDocument, sceneWords, selectionTitle } from './content';
+import { editorExtensions } from './extensions';
+import { PictureBlock, PictureContext } from './PictureBlock';
+import { SelectionToolbar } from './Toolbar';
+import { typewriterScroll } from './typewriter';
+import './editor.css';
+
+export const SAVE_DELAY_MS = 600;
+export const SPLIT_NOTICE = 'Put the cursor where the new scene should start.';
+export const NO_FOLDER_NOTICE = 'Save the project to a folder first, so there is somewhere to keep the image.';
+
+export type DocumentKind = 'scene' | 'matter' | 'note';
+interface Shown {
+  kind: DocumentKind;
+  id: string;
+}
+
+function currentOf(s: AppState): (Shown & { title: string; content: string }) | null {
+  if (s.rail === 'research') {
+    const note = findById(s.notes, s.selectedNoteId);
+    return note ? { kind: 'note', id: note.id, title: note.title, content: note.content } : null;
+  }
+  const matter = findById(s.matter, s.selectedMatterId);
+  if (matter) return { kind: 'matter', id: matter.id, title: matter.title, content: matter.content };
+  const scene = findScene(s.manuscript, s.selectedSceneId);
+  return scene ? { kind: 'scene', id: scene.id, title: scene.title, content: scene.content } : null;
+}
+
+/** A copy of stored text that did not fit the editor, taken before the plain version replaces it. */
+async function keepMisfitCopy(target: Shown, content: string): Promise<void> {
+  const app = getApp();
+  const row =
+    target.kind === 'scene' ? findScene(app.manuscript, target.id) : target.kind === 'matter' ? findById(app.matter, target.id) : findById(app.notes, target.id);
+  if (!row || !app.currentProjectId) return;
+  await createSnapshot({
+    projectId: app.currentProjectId,
+    targetId: target.id,
+    targetKind: target.kind,
+    targetTitle: row.title,
+    label: 'Before opening as plain paragraphs',
+    auto: true,
+    content,
+    wordCount: (row as { wordCount?: number }).wordCount ?? 0,
+  });
+}
+
+/** The editor the shell sends Ctrl+Z to while it has the focus and undo steps of its own. */
+let currentEditor: Editor | null = null;
+export const windowEditor = () => currentEditor;
+
+/** A document that ends with a picture or a rule gets its trailing paragraph when it is loaded. */
+function withTrailingParagraph(doc: PMNode): PMNode {
+  if (doc.lastChild?.type.name === 'paragraph') return doc;
+  return doc.copy(doc.content.append(Fragment.from(doc.type.schema.nodes.paragraph.create())));
+}
+
+export function SceneEditor({ typewriter }: { typewriter: boolean }) {
+  const rail = useApp((s) => s.rail);
+  const shownKey = useApp((s) => {
+    const c = currentOf(s);
+    return c ? `${c.kind}:${c.id}` : '';
+  });
+  const content = useApp((s) => currentOf(s)?.content ?? null);
+  const title = useApp((s) => currentOf(s)?.title ?? '');
+  const projectId = useApp((s) => s.currentProjectId);
+  const folder = useApp((s) => s.filePath);
+  const focusMode = useApp((s) => s.focusMode);
+  const [saved, setSaved] = useState(true);
+
+  // Editor-side state that must not re-render the view on every keystroke.
+  const st = useRef({
+    shown: null as Shown | null,
+    loaded: '',
+    inFlight: null as string | null,
+    edits: 0,
+    savedEdits: 0,
+    timer: undefined as ReturnType<typeof setTimeout> | undefined,
+    pointer: false,
+    /** The stored text of a shown document that did not fit, kept as a copy before its first save. */
+    misfit: null as { id: string; content: string } | null,
+    frame: 0,
+    typewriter,
+  });
+  st.current.typewriter = typewriter;
+  const splitRef = useRef<(named: boolean) => void>(() => {});
+
+  const extensions = useMemo(
+    () =>
+      editorExtensions({
+        pictureView: ReactNodeViewRenderer(PictureBlock),
+        onSplit: () => splitRef.current(false),
+      }),
+    [],
+  );
+
+  const save = async (ed: Editor) => {
+    const s = st.current;
+    clearTimeout(s.timer);
+    s.timer = undefined;
+    const target = s.shown;
+    if (!target) return;
+    const json = ed.getJSON();
+    const stored = JSON.stringify(json);
+    const editsAt = s.edits;
+    s.inFlight = stored;
+    try {
+      const app = getApp();
+      if (s.misfit?.id === target.id) await keepMisfitCopy(target, s.misfit.content);
+      if (s.misfit?.id === target.id) s.misfit = null;
+      if (target.kind === 'scene') await app.patchScene(target.id, { content: stored, wordCount: sceneWords(json) });
+      else if (target.kind === 'matter') await app.patchMatter(target.id, { content: stored });
+      else await app.patchNote(target.id, { content: stored });
+    } catch (e) {
+      // The state stays at "Saving…" until a later save succeeds.
+      console.warn('Could not save the document:', e);
+      return;
+    } finally {
+      if (s.inFlight === stored) s.inFlight = null;
+    }
+    if (s.shown?.id !== target.id) return;
+    s.loaded = stored;
+    s.savedEdits = editsAt;
+    if (s.edits === editsAt) setSaved(true);
+  };
+
+  const onTransaction = (ed: Editor, tr: Transaction) => {
+    const s = st.current;
+    const typed = tr.docChanged && !tr.getMeta('preventUpdate');
+    if (typed) {
+      s.edits++;
+      setSaved(false);
+      clearTimeout(s.timer);
+      s.timer = setTimeout(() => void save(ed), SAVE_DELAY_MS);
+    }
+    if (!s.typewriter || (!typed && (!tr.selectionSet || s.pointer))) return;
+    cancelAnimationFrame(s.frame);
+    s.frame = requestAnimationFrame(() => typewriterScroll(ed.view, typed ? 'typing' : 'selection'));
+  };
+
+  const editor = useEditor({
+    extensions,
+    immediatelyRender: true,
+    shouldRerenderOnTransaction: false,
+    editorProps: {
+      attributes: { spellcheck: 'false', class: 'prose-text', 'aria-label': 'Text', role: 'textbox', 'aria-multiline': 'true' },
+      handleDOMEvents: {
+        mousedown: () => {
+          st.current.pointer = true;
+          return false;
+        },
+        keydown: () => {
+          st.current.pointer = false;
+          return false;
+        },
+      },
+    },
+    onTransaction: ({ editor: ed, transaction }) => onTransaction(ed, transaction),
+  });
+
+  const shownIdOf = () => st.current.shown?.id ?? '';
+
+  /** Loads a document without counting an edit; a fresh load also starts a new undo history. */
+  const load = (ed: Editor, stored: string, fresh: boolean) => {
+    const { doc, fitted } = loadDocument(ed.schema, stored);
+    if (fresh) {
+      ed.view.updateState(EditorState.create({ doc: withTrailingParagraph(doc), plugins: ed.state.plugins }));
+    } else {
+      ed.commands.setContent(doc.toJSON(), { emitUpdate: false });
+    }
+    if (!fitted) getApp().setNotice(MISFIT_NOTICE);
+    st.current.misfit = fitted ? null : { id: shownIdOf(), content: stored };
+  };
+
+  // Following the store: a switch flushes the pending save to the document being left.
+  useEffect(() => {
+    if (!editor) return;
+    const s = st.current;
+    const sep = shownKey.indexOf(':');
+    const target: Shown | null = shownKey ? { kind: shownKey.slice(0, sep) as DocumentKind, id: shownKey.slice(sep + 1) } : null;
+    if (!target || !s.shown || s.shown.id !== target.id) {
+      if (s.timer !== undefined) void save(editor);
+      s.shown = target;
+      s.misfit = null;
+      if (!target || content === null) return;
+      load(editor, content, true);
+      s.loaded = content;
+      s.savedEdits = s.edits;
+      setSaved(true);
+      return;
+    }
+    if (content === null || content === s.loaded || content === s.inFlight || s.edits !== s.savedEdits) return;
+    load(editor, content, false);
+    s.loaded = content;
+    setSaved(true);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [editor, shownKey, content]);
+
+  // The window's current editor; a save still waiting goes out when the editor leaves the screen.
+  useEffect(() => {
+    if (!editor) return;
+    currentEditor = editor;
+    // Ctrl+Z goes to the store's undo once the editor has no undo steps of its own.
+    registerEditorUndo(() => undoDepth(editor.state));
+    return () => {
+      if (currentEditor === editor) {
+        currentEditor = null;
+        registerEditorUndo(null);
+      }
+      if (st.current.timer !== undefined) void save(editor);
+      cancelAnimationFrame(st.current.frame);
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [editor]);
+
+  const split = async (named: boolean) => {
+    const s = st.current;
+    if (!editor || s.shown?.kind !== 'scene') return;
+    const { from, to } = editor.state.selection;
+    const newTitle = named ? selectionTitle(editor.state.doc, from, to) : '';
+    const [first, second] = cutDocument(editor.state.doc, named ? to : from);
+    if (!hasText(first) || !hasText(second)) {
+      getApp().setNotice(SPLIT_NOTICE);
+      return;
+    }
+    clearTimeout(s.timer);
+    s.timer = undefined;
+    const firstJson = first.toJSON();
+    const secondJson = second.toJSON();
+    const firstStored = JSON.stringify(firstJson);
+    editor.view.updateState(EditorState.create({ doc: withTrailingParagraph(first), plugins: editor.state.plugins }));
+    s.loaded = firstStored;
+    s.savedEdits = s.edits;
+    setSaved(true);
+    await getApp().splitScene(
+      s.shown.id,
+      { content: firstStored, wordCount: sceneWords(firstJson) },
+      { title: newTitle, content: JSON.stringify(secondJson), wordCount: sceneWords(secondJson) },
+    );
+  };
+  splitRef.current = (named) => void split(named);
+
+  const insertPicture = async () => {
+    const app = getApp();
+    if (!editor || !app.currentProjectId) return;
+    if (!app.filePath) {
+      app.setNotice(NO_FOLDER_NOTICE);
+      return;
+    }
+    try {
+      const path = await choosePictureFile();
+      if (!path) return;
+      const name = await importPicture(app.currentProjectId, app.filePath, path);
+      editor.chain().focus().insertBundleImage({ name }).run();
+    } catch (e) {
+      app.setNotice(e instanceof Error ? e.message : String(e));
+    }
+  };
+
+  const kind = shownKey ? (shownKey.slice(0, shownKey.indexOf(':')) as DocumentKind) : null;
+  const pictureContext = useMemo(() => ({ projectId, folder, kind: kind ?? 'scene' }), [projectId, folder, kind]);
+
+  return (
+    <div className={`scene-editor${typewriter ? ' typewriter' : ''}`} data-testid="scene-editor">
+      {kind ? (
+        <header className="editor-head">
+          <h2 className="editor-title">{title}</h2>
+          {kind !== 'scene' && <span className="not-counted">not counted</span>}
+          <span className="editor-head-gap" />
+          <button type="button" className="ui-icon-btn ui-icon-btn-sm" title="Insert an image" aria-label="Insert an image" onClick={() => void insertPicture()}>
+            <ImagePlus size={15} aria-hidden />
+          </button>
+          {kind === 'scene' && (
+            <button
+              type="button"
+              className="ui-icon-btn ui-icon-btn-sm"
+              title="Split the scene at the cursor (Ctrl+Shift+Enter)"
+              aria-label="Split the scene at the cursor"
+              onClick={() => void split(false)}
+            >
+              <Scissors size={15} aria-hidden />
+            </button>
+          )}
+          <button
+            type="button"
+            className="ui-icon-btn ui-icon-btn-sm"
+            title={focusMode ? 'Leave focus mode' : 'Focus mode'}
+            aria-label={focusMode ? 'Leave focus mode' : 'Enter focus mode'}
+            onClick={() => getApp().setFocusMode(!focusMode)}
+          >
+            {focusMode ? <Minimize2 size={15} aria-hidden /> : <Maximize2 size={15} aria-hidden />}
+          </button>
+          <span className="save-state" data-testid="save-state" aria-live="polite">
+            {saved ? 'Saved' : 'Saving…'}
+          </span>
+        </header>
+      ) : (
+        <p className="panel-empty">{rail === 'research' ? 'Pick a note, or make one.' : 'Nothing selected.'}</p>
+      )}
+      <PictureContext.Provider value={pictureContext}>
+        <div className="prose-column" hidden={!kind}>
+          <EditorContent editor={editor} />
+        </div>
+      </PictureContext.Provider>
+      {editor && kind && <SelectionToolbar editor={editor} canSplit={kind === 'scene'} onSplitNamed={() => void split(true)} />}
+    </div>
+  );
+}

@@ -1,0 +1,112 @@
+// @vitest-environment jsdom
+import { afterEach, describe, expect, test } from 'vitest';
+import { Editor, type AnyExtension } from '@tiptap/core';
+import Document from '@tiptap/extension-document';
+import Paragraph from '@tiptap/extension-paragraph';
+import Text from '@tiptap/extension-text';
+import HardBreak from '@tiptap/extension-hard-break';
+import { TextSelection } from '@tiptap/pm/state';
+import { Align } from './align';
+import { Typography } from './typography';
+import { Verse } from './verse';
+
+let editor: Editor | undefined;
+afterEach(() => editor?.destroy());
+
+/** A minimal schema: document, paragraph, text, hard break and the extensions under test. */
+function make(extensions: AnyExtension[], content: unknown = { type: 'doc', content: [{ type: 'paragraph' }] }): Editor {
+  editor = new Editor({ extensions: [Document, Paragraph, Text, HardBreak, ...extensions], content: content as object });
+  editor.commands.focus('end');
+  return editor;
+}
+
+/** Types as the keyboard does: each character offered to the input rules, else inserted. */
+function type(ed: Editor, text: string) {
+  for (const ch of text) {
+    const { from, to } = ed.state.selection;
+    const handled = ed.view.someProp('handleTextInput', (f) => f(ed.view, from, to, ch, () => ed.state.tr.insertText(ch, from, to)));
+    if (!handled) ed.view.dispatch(ed.state.tr.insertText(ch, from, to));
+  }
+}
+
+const pressEnter = (ed: Editor) =>
+  ed.view.someProp('handleKeyDown', (f) => f(ed.view, new KeyboardEvent('keydown', { key: 'Enter' })));
+
+describe('typographic substitution', () => {
+  const cases: [string, string][] = [
+    ['A--b', 'A\u2014b'],
+    ['Wait...', 'Wait\u2026'],
+    ['"Go," she said', '\u201CGo,\u201D she said'],
+    ["it's", 'it\u2019s'],
+    ["'tis 'so'", '\u2018tis \u2018so\u2019'],
+    ['("x")', '(\u201Cx\u201D)'],
+    ['["x"]', '[\u201Cx\u201D]'],
+    ['<"x', '<\u201Cx'],
+    ['"\'x', '\u201C\u2018x'],
+    ['(c) (tm) (r) -> <- 1/2 << >> +/- != 2x3 ^2', '(c) (tm) (r) -> <- 1/2 << >> +/- != 2x3 ^2'],
+  ];
+  test.each(cases)('%s', (typed, shown) => {
+    const ed = make([Typography]);
+    type(ed, typed);
+    expect(ed.state.doc.textContent).toBe(shown);
+  });
+});
+
+describe('verse', () => {
+  test('Enter adds a line; Enter twice at the end leaves the verse for a new paragraph', () => {
+    const ed = make([Verse]);
+    ed.commands.toggleVerse();
+    type(ed, 'Roses');
+    pressEnter(ed);
+    type(ed, 'red');
+    pressEnter(ed);
+    pressEnter(ed);
+    type(ed, 'Prose');
+    expect(ed.getJSON()).toEqual({
+      type: 'doc',
+      content: [
+        { type: 'verse', content: [{ type: 'text', text: 'Roses' }, { type: 'hardBreak' }, { type: 'text', text: 'red' }] },
+        { type: 'paragraph', content: [{ type: 'text', text: 'Prose' }] },
+      ],
+    });
+  });
+
+  test('Enter in the middle of a verse that ends with a break adds a line', () => {
+    const ed = make([Verse], { type: 'doc', content: [{ type: 'verse', content: [{ type: 'text', text: 'ab' }, { type: 'hardBreak' }] }] });
+    ed.view.dispatch(ed.state.tr.setSelection(TextSelection.create(ed.state.doc, 2)));
+    pressEnter(ed);
+    expect(ed.getJSON().content?.[0].content?.map((n) => n.type)).toEqual(['text', 'hardBreak', 'text', 'hardBreak']);
+  });
+
+  test('toggleVerse turns a verse back into a paragraph', () => {
+    const ed = make([Verse], { type: 'doc', content: [{ type: 'verse', content: [{ type: 'text', text: 'x' }] }] });
+    ed.commands.toggleVerse();
+    expect(ed.getJSON().content?.[0].type).toBe('paragraph');
+  });
+});
+
+describe('alignment', () => {
+  test('toggleAlign sets the value, and clears it when the paragraphs already have it', () => {
+    const ed = make([Align], {
+      type: 'doc',
+      content: [
+        { type: 'paragraph', content: [{ type: 'text', text: 'one' }] },
+        { type: 'paragraph', attrs: { align: 'center' }, content: [{ type: 'text', text: 'two' }] },
+      ],
+    });
+    ed.commands.selectAll();
+    const aligns = () => ed.getJSON().content?.map((n) => n.attrs?.align);
+    ed.commands.toggleAlign('center');
+    expect(aligns()).toEqual(['center', 'center']);
+    ed.commands.toggleAlign('center');
+    expect(aligns()).toEqual([null, null]);
+    ed.commands.toggleAlign('right');
+    expect(aligns()).toEqual(['right', 'right']);
+  });
+
+  test('pasted HTML keeps only the alignments the schema knows', () => {
+    const ed = make([Align]);
+    ed.commands.setContent('<p style="text-align:center">c</p><p style="text-align:justify">j</p>');
+    expect(ed.getJSON().content?.map((n) => n.attrs?.align)).toEqual(['center', null]);
+  });
+});

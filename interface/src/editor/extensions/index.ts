@@ -1,0 +1,40 @@
+// The editor's extensions, in the order the editor is configured.
+import type { AnyExtension, NodeViewRenderer } from '@tiptap/core';
+import StarterKit from '@tiptap/starter-kit';
+import { CharacterCount, Placeholder } from '@tiptap/extensions';
+import { Align } from './align';
+import { BundleImage, type BundleImageOptions } from './bundleImage';
+import { Mention } from './mention';
+import { SplitShortcut } from './splitShortcut';
+import { Typography } from './typography';
+import { Verse } from './verse';
+
+export const PLACEHOLDER = 'Start writing… type @ to mention someone';
+export const UNDO_DEPTH = 100;
+export const UNDO_GROUP_MS = 500;
+
+export interface EditorSetup {
+  pictureView?: NodeViewRenderer | null;
+  describeResolution?: BundleImageOptions['describeResolution'];
+  onSplit?: (() => void) | null;
+}
+
+export function editorExtensions(setup: EditorSetup = {}): AnyExtension[] {
+  return [
+    StarterKit.configure({
+      heading: { levels: [1, 2, 3, 4, 5, 6] },
+      undoRedo: { depth: UNDO_DEPTH, newGroupDelay: UNDO_GROUP_MS },
+      link: { openOnClick: true, autolink: true, linkOnPaste: true },
+    }),
+    Verse,
+    Align,
+    Typography,
+    CharacterCount,
+    Mention,
+    BundleImage.configure({ nodeView: setup.pictureView ?? null, describeResolution: setup.describeResolution ?? null }),
+    Placeholder.configure({ placeholder: PLACEHOLDER }),
+    SplitShortcut.configure({ onSplit: setup.onSplit ?? null }),
+  ];
+}
+
+export { Align, BundleImage, Mention, SplitShortcut, Typography, Verse };

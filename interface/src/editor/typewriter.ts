@@ -1,0 +1,29 @@
+// Typewriter scrolling: keeps the caret's line near the middle of the scrolling box.
+import type { EditorView } from '@tiptap/pm/view';
+
+/** Where the caret line is held, as a share of the box height. */
+export const TARGET_SHARE = 0.42;
+/** Distances below these shares of the box height do not scroll; typing holds the line tighter. */
+export const TYPING_SLACK = 0.09;
+export const SELECTION_SLACK = 0.18;
+
+function scrollingBox(from: HTMLElement): HTMLElement | null {
+  for (let el = from.parentElement; el; el = el.parentElement) {
+    const overflow = getComputedStyle(el).overflowY;
+    if ((overflow === 'auto' || overflow === 'scroll') && el.scrollHeight > el.clientHeight) return el;
+  }
+  return null;
+}
+
+export function typewriterScroll(view: EditorView, cause: 'typing' | 'selection'): void {
+  if (view.isDestroyed) return;
+  const box = scrollingBox(view.dom);
+  if (!box) return;
+  const caret = view.coordsAtPos(view.state.selection.head);
+  const height = box.clientHeight;
+  const y = (caret.top + caret.bottom) / 2 - box.getBoundingClientRect().top;
+  const d = y - TARGET_SHARE * height;
+  if (Math.abs(d) < (cause === 'typing' ? TYPING_SLACK : SELECTION_SLACK) * height) return;
+  const max = box.scrollHeight - height;
+  box.scrollTop = Math.min(Math.max(box.scrollTop + d, 0), max);
+}

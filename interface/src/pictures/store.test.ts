@@ -1,0 +1,109 @@
+import 'fake-indexeddb/auto';
+import { beforeEach, describe, expect, test, vi } from 'vitest';
+import Dexie from 'dexie';
+
+// The desktop program's file system, in memory: paths to bytes.
+const files = new Map<string, Uint8Array>();
+const reads: string[] = [];
+vi.mock('../desktop', async () => {
+  const { joinPath } = await import('../desktop/types');
+  const inFolder = (dir: string) =>
+    [...files.keys()].filter((p) => p.startsWith(dir + '/') && !p.slice(dir.length + 1).includes('/')).map((p) => p.slice(dir.length + 1));
+  const desktop = {
+    isDesktop: true,
+    fs: {
+      exists: async (p: string) => files.has(p) || [...files.keys()].some((k) => k.startsWith(p + '/')),
+      readFile: async (p: string) => {
+        reads.push(p);
+        const b = files.get(p);
+        if (!b) throw new Error(`no such file: ${p}`);
+        return b;
+      },
+      writeFile: async (p: string, b: Uint8Array) => void files.set(p, b),
+      mkdir: async () => {},
+      readDir: async (p: string) => inFolder(p).map((name) => ({ name, isFile: true, isDirectory: false })),
+      remove: async (p: string) => void files.delete(p),
+    },
+  };
+  return { desktop, isDesktop: true, joinPath };
+});
+
+const { closeDatabase, DATABASE_NAME } = await import('../db/database');
+const repo = await import('../db/repository');
+const store = await import('./store');
+
+const folder = '/books/salt.novel';
+const bytes = (...b: number[]) => new Uint8Array(b);
+const named = (n: number, ext = 'png') => `0000000${n}-0000-4000-8000-000000000000.${ext}`;
+
+beforeEach(async () => {
+  files.clear();
+  reads.length = 0;
+  closeDatabase();
+  await Dexie.delete(DATABASE_NAME);
+});
+
+describe('picture store', () => {
+  test('an SVG is imported unchanged under a new name; a bitmap extension is refused', async () => {
+    files.set('/in/Ornament.SVG', bytes(60, 115, 118, 103));
+    const name = await store.importPicture('p', folder, '/in/Ornament.SVG');
+    expect(name).toMatch(/^[0-9a-f-]{36}\.svg$/);
+    expect(files.get(`${folder}/images/${name}`)).toEqual(bytes(60, 115, 118, 103));
+    expect((await repo.getImage('p', name))?.mime).toBe('image/svg+xml');
+    await expect(store.importPicture('p', folder, '/in/scan.bmp')).rejects.toThrow('Unsupported image type: .bmp');
+  });
+
+  test('bytes come from the database copy first, then from the folder, which is mirrored', async () => {
+    files.set(`${folder}/images/${named(1)}`, bytes(1));
+    expect(await store.pictureBytes('p', folder, named(1))).toEqual(bytes(1));
+    files.delete(`${folder}/images/${named(1)}`);
+    expect(await store.pictureBytes('p', folder, named(1))).toEqual(bytes(1));
+    expect(await store.pictureBytes('p', null, named(2))).toBeUndefined();
+  });
+
+  test('a name that is not a generated one never reaches the folder', async () => {
+    files.set('/books/secret.png', bytes(9));
+    expect(await store.pictureBytes('p', folder, '../../secret.png')).toBeUndefined();
+    await store.removePicture('p', folder, '../../secret.png');
+    expect(files.has('/books/secret.png')).toBe(true);
+    expect(reads).toEqual([]);
+  });
+
+  test('removing deletes the database copy and the file', async () => {
+    await repo.putImage('p', named(3), bytes(3), 'image/png');
+    files.set(`${folder}/images/${named(3)}`, bytes(3));
+    await store.removePicture('p', folder, named(3));
+    expect(await repo.getImage('p', named(3))).toBeUndefined();
+    expect(files.has(`${folder}/images/${named(3)}`)).toBe(false);
+  });
+
+  test('reconciling mirrors hand-added files and restores lost ones, never deleting either side', async () => {
+    files.set(`${folder}/images/map.png`, bytes(1));
+    files.set(`${folder}/images/notes.txt`, bytes(2));
+    await repo.putImage('p', named(4), bytes(4), 'image/png');
+    await repo.putImage('p', named(5, 'jpg'), bytes(5), 'image/jpeg');
+    expect(await store.reconcilePictures('p', folder, new Set([named(4)]))).toEqual({ mirrored: 1, restored: 1 });
+    expect(files.get(`${folder}/images/${named(4)}`)).toEqual(bytes(4));
+    expect(files.has(`${folder}/images/${named(5, 'jpg')}`)).toBe(false);
+    expect((await repo.getImage('p', 'map.png'))?.mime).toBe('image/png');
+    expect(await repo.listImageNames('p')).not.toContain('notes.txt');
+    // Without a keep set every stored picture goes back.
+    expect(await store.reconcilePictures('p', folder)).toEqual({ mirrored: 0, restored: 1 });
+    expect(files.get(`${folder}/images/${named(5, 'jpg')}`)).toEqual(bytes(5));
+  });
+
+  test('a failing folder stops reconciling with partial counts and a warning', async () => {
+    files.set(`${folder}/images/${named(6)}`, bytes(6));
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const readFile = vi.spyOn((await import('../desktop')).desktop.fs, 'readFile').mockRejectedValue(new Error('disk gone'));
+    expect(await store.reconcilePictures('p', folder)).toEqual({ mirrored: 0, restored: 0 });
+    expect(warn).toHaveBeenCalledWith('Could not reconcile the images folder:', expect.any(Error));
+    readFile.mockRestore();
+    warn.mockRestore();
+  });
+
+  test('downscaling leaves SVG alone', async () => {
+    const svg = bytes(60, 115);
+    expect(await store.downscalePicture(svg, 'image/svg+xml', 10)).toBe(svg);
+  });
+});

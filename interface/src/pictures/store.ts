@@ -1,0 +1,215 @@
+// The picture store: project pictures as files in the folder's `images` and as database copies, kept
+// in agreement, and handed to screens and exports. In a plain browser the database copies are the
+// only copies.
+import { desktop, isDesktop, joinPath } from '../desktop';
+import * as repo from '../db/repository';
+import { extensionOf, isGeneratedPictureName, isPictureFileName, isPlainFileName, newPictureName, pictureExtensions, pictureMimeType, pictureTypes } from './names';
+import { looksPhotographic } from './photographic';
+
+export { isPictureFileName, pictureMimeType } from './names';
+export { referencedPictures } from './references';
+export { looksPhotographic } from './photographic';
+
+export const IMPORT_QUALITY = 0.92;
+export const DOWNSCALE_QUALITY = 0.9;
+
+const imagesFolder = (folder: string) => joinPath(folder, 'images');
+
+/** The file of a picture in the folder, or none when its name may not reach a path. */
+function pictureFile(folder: string, name: string): string | undefined {
+  return isGeneratedPictureName(name) ? joinPath(imagesFolder(folder), name) : undefined;
+}
+
+export async function choosePictureFile(): Promise<string | null> {
+  return desktop.dialog.open({ filters: [{ name: 'Image', extensions: pictureExtensions }] });
+}
+
+export async function chooseSvgFile(): Promise<string | null> {
+  return desktop.dialog.open({ filters: [{ name: 'SVG', extensions: ['svg'] }] });
+}
+
+export async function hasDrawnShapes(path: string): Promise<boolean> {
+  try {
+    return /<(path|circle|rect)\b/.test(await desktop.fs.readTextFile(path));
+  } catch {
+    return false;
+  }
+}
+
+interface Decoded {
+  image: HTMLImageElement;
+  width: number;
+  height: number;
+}
+
+async function decode(bytes: Uint8Array, mime: string): Promise<Decoded | undefined> {
+  if (typeof Image === 'undefined') return undefined;
+  const url = URL.createObjectURL(new Blob([bytes as BlobPart], { type: mime }));
+  try {
+    const image = new Image();
+    image.src = url;
+    await image.decode();
+    return { image, width: image.naturalWidth, height: image.naturalHeight };
+  } catch {
+    return undefined;
+  } finally {
+    URL.revokeObjectURL(url);
+  }
+}
+
+async function encode(canvas: HTMLCanvasElement, mime: string, quality: number): Promise<Uint8Array | undefined> {
+  const blob = await new Promise<Blob | null>((resolve) => canvas.toBlob(resolve, mime, quality));
+  if (!blob || blob.size === 0 || blob.type !== mime) return undefined;
+  return new Uint8Array(await blob.arrayBuffer());
+}
+
+function canvasOf(width: number, height: number): { canvas: HTMLCanvasElement; context: CanvasRenderingContext2D } | undefined {
+  const canvas = document.createElement('canvas');
+  canvas.width = width;
+  canvas.height = height;
+  const context = canvas.getContext('2d');
+  return context ? { canvas, context } : undefined;
+}
+
+/** Photographs become JPEG, flat artwork PNG; SVG, JPEG and whatever cannot be decoded stay as they are. */
+export async function convertPicture(bytes: Uint8Array, mime: string): Promise<{ bytes: Uint8Array; mime: string }> {
+  const kept = { bytes, mime };
+  if (mime === 'image/svg+xml' || mime === 'image/jpeg') return kept;
+  const decoded = await decode(bytes, mime);
+  if (!decoded || decoded.width <= 0 || decoded.height <= 0) return kept;
+  const drawn = canvasOf(decoded.width, decoded.height);
+  if (!drawn) return kept;
+  drawn.context.drawImage(decoded.image, 0, 0);
+  const pixels = drawn.context.getImageData(0, 0, decoded.width, decoded.height).data;
+  const target = looksPhotographic(pixels, decoded.width) ? 'image/jpeg' : 'image/png';
+  if (target === mime) return kept;
+  const out = await encode(drawn.canvas, target, IMPORT_QUALITY);
+  return out ? { bytes: out, mime: target } : kept;
+}
+
+export async function importPicture(projectId: string, folder: string, sourcePath: string): Promise<string> {
+  const ext = extensionOf(sourcePath.split(/[\\/]/).pop() ?? '');
+  if (!(ext in pictureTypes)) throw new Error(`Unsupported image type: .${ext}`);
+  const source = await desktop.fs.readFile(sourcePath);
+  const { bytes, mime } = await convertPicture(source, pictureTypes[ext]);
+  await desktop.fs.mkdir(imagesFolder(folder));
+  const name = newPictureName(mime);
+  await desktop.fs.writeFile(joinPath(imagesFolder(folder), name), bytes);
+  await repo.putImage(projectId, name, bytes, mime);
+  return name;
+}
+
+export async function pictureBytes(projectId: string, folder: string | null, name: string): Promise<Uint8Array | undefined> {
+  if (!name) return undefined;
+  const row = await repo.getImage(projectId, name);
+  if (row) return row.bytes;
+  if (!isDesktop || !folder) return undefined;
+  const file = pictureFile(folder, name);
+  if (!file) return undefined;
+  try {
+    if (!(await desktop.fs.exists(file))) return undefined;
+    const bytes = await desktop.fs.readFile(file);
+    await repo.putImage(projectId, name, bytes, pictureMimeType(name));
+    return bytes;
+  } catch (e) {
+    console.warn(`Could not read picture ${name}:`, e);
+    return undefined;
+  }
+}
+
+// Display addresses live as long as the page; a replaced picture always has a new name.
+const addresses = new Map<string, string>();
+
+export async function pictureUrl(projectId: string, folder: string | null, name: string): Promise<string | undefined> {
+  const key = `${projectId}/${name}`;
+  const cached = addresses.get(key);
+  if (cached) return cached;
+  const bytes = await pictureBytes(projectId, folder, name);
+  if (!bytes) return undefined;
+  const url = URL.createObjectURL(new Blob([bytes as BlobPart], { type: pictureMimeType(name) }));
+  addresses.set(key, url);
+  return url;
+}
+
+export async function pictureSize(projectId: string, folder: string | null, name: string): Promise<{ width: number; height: number } | undefined> {
+  const url = await pictureUrl(projectId, folder, name);
+  if (!url || typeof Image === 'undefined') return undefined;
+  const image = new Image();
+  image.src = url;
+  try {
+    await image.decode();
+  } catch {
+    return undefined;
+  }
+  return image.naturalWidth > 0 && image.naturalHeight > 0 ? { width: image.naturalWidth, height: image.naturalHeight } : undefined;
+}
+
+export async function pictureAspect(projectId: string, folder: string | null, name: string): Promise<number | undefined> {
+  const size = await pictureSize(projectId, folder, name);
+  return size ? size.width / size.height : undefined;
+}
+
+export async function removePicture(projectId: string, folder: string | null, name: string): Promise<void> {
+  await repo.deleteImage(projectId, name);
+  if (!isDesktop || !folder) return;
+  const file = pictureFile(folder, name);
+  if (file && (await desktop.fs.exists(file))) await desktop.fs.remove(file);
+}
+
+const yieldToLoop = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+/** Brings folder and database into agreement; never deletes a picture on either side. */
+export async function reconcilePictures(
+  projectId: string,
+  folder: string,
+  keep?: Set<string>,
+): Promise<{ mirrored: number; restored: number }> {
+  const counts = { mirrored: 0, restored: 0 };
+  if (!isDesktop) return counts;
+  const dir = imagesFolder(folder);
+  try {
+    const [folderNames, storedNames] = await Promise.all([
+      (async () => {
+        if (!(await desktop.fs.exists(dir))) return [];
+        return (await desktop.fs.readDir(dir)).filter((e) => e.isFile && isPlainFileName(e.name) && isPictureFileName(e.name)).map((e) => e.name);
+      })(),
+      repo.listImageNames(projectId),
+    ]);
+    const inFolder = new Set(folderNames);
+    const stored = new Set(storedNames);
+    const toMirror = folderNames.filter((n) => !stored.has(n));
+    const toRestore = storedNames.filter((n) => !inFolder.has(n) && (!keep || keep.has(n)) && isGeneratedPictureName(n));
+    for (const name of toMirror) {
+      const bytes = await desktop.fs.readFile(joinPath(dir, name));
+      if (await repo.putImage(projectId, name, bytes, pictureMimeType(name))) counts.mirrored++;
+      await yieldToLoop();
+    }
+    if (toRestore.length) {
+      await desktop.fs.mkdir(dir);
+      for (const name of toRestore) {
+        const row = await repo.getImage(projectId, name);
+        if (!row) continue;
+        await desktop.fs.writeFile(joinPath(dir, name), row.bytes);
+        counts.restored++;
+      }
+    }
+  } catch (e) {
+    console.warn('Could not reconcile the images folder:', e);
+  }
+  return counts;
+}
+
+/** Narrows a picture to a width (never widens it); SVG and undecodable bytes come back unchanged. */
+export async function downscalePicture(bytes: Uint8Array, mime: string, maxWidth: number): Promise<Uint8Array> {
+  if (mime === 'image/svg+xml') return bytes;
+  const decoded = await decode(bytes, mime);
+  if (!decoded) return bytes;
+  if (decoded.width <= 0 || maxWidth <= 0 || decoded.width <= maxWidth) return bytes;
+  const width = Math.floor(maxWidth);
+  const height = Math.max(1, Math.round((maxWidth / decoded.width) * decoded.height));
+  const drawn = canvasOf(width, height);
+  if (!drawn) return bytes;
+  drawn.context.drawImage(decoded.image, 0, 0, width, height);
+  const out = await encode(drawn.canvas, mime === 'image/jpeg' ? 'image/jpeg' : 'image/png', DOWNSCALE_QUALITY);
+  return out ?? bytes;
+}

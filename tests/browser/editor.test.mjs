@@ -1,0 +1,345 @@
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFile, readdir, writeFile, mkdir } from 'node:fs/promises';
+import { join } from 'node:path';
+import { serveInterface } from '../lib/serve.mjs';
+import { launchBrowser } from '../lib/browser.mjs';
+import { installFakeDesktop } from '../lib/desktop-fake.mjs';
+import { ensureProject } from '../lib/app.mjs';
+import { logoPng, noisyPng } from '../lib/png.mjs';
+
+let server;
+let browser;
+before(async () => {
+  server = await serveInterface();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+const text = (page) => page.getByRole('textbox', { name: 'Text' });
+const saveState = (page) => page.getByTestId('save-state');
+const wordCount = (page) => page.locator('.word-count');
+const scenes = (page) => page.locator('.binder-scene');
+
+/** Every scene row of the database, in chapter order. */
+const storedScenes = (page) =>
+  page.evaluate(
+    () =>
+      new Promise((resolve, reject) => {
+        const req = indexedDB.open('novel-app');
+        req.onsuccess = () => {
+          const all = req.result.transaction('scenes').objectStore('scenes').getAll();
+          all.onsuccess = () => resolve(all.result.sort((a, b) => a.order - b.order));
+          all.onerror = () => reject(all.error);
+        };
+        req.onerror = () => reject(req.error);
+      }),
+  );
+
+async function freshPage() {
+  const page = await browser.context.newPage();
+  await page.goto(server.url);
+  await page.evaluate(() => indexedDB.deleteDatabase('novel-app'));
+  await page.evaluate(() => localStorage.clear());
+  await page.reload();
+  await ensureProject(page);
+  return page;
+}
+
+describe('scene editor', { concurrency: false }, () => {
+  test('typing substitutes dashes and ellipses, saves after the pause, and survives a reload', async () => {
+    const page = await freshPage();
+    try {
+      await text(page).click();
+      await page.keyboard.type('A--b... (c) -> "q" it\'s');
+      assert.equal(await saveState(page).textContent(), 'Saving…');
+      assert.equal(await text(page).textContent(), 'A\u2014b\u2026 (c) -> \u201Cq\u201D it\u2019s');
+      await saveState(page).getByText('Saved').waitFor();
+      await wordCount(page).getByText('5 words').waitFor();
+      await page.reload();
+      await text(page).getByText('A\u2014b\u2026', { exact: false }).waitFor();
+      assert.equal(await wordCount(page).textContent(), '5 words');
+      const [scene] = await storedScenes(page);
+      assert.equal(JSON.parse(scene.content).type, 'doc');
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('Ctrl+Shift+Enter splits the scene with every word kept, and switching within 600 ms saves to the scene left', async () => {
+    const page = await freshPage();
+    try {
+      await text(page).click();
+      await page.keyboard.type('One two three.');
+      await page.keyboard.press('Enter');
+      await page.keyboard.type('Four five six seven.');
+      await saveState(page).getByText('Saved').waitFor();
+      // The caret at the very end gives the notice and nothing else.
+      await page.keyboard.press('Control+Shift+Enter');
+      await page.getByText('Put the cursor where the new scene should start.').waitFor();
+      assert.equal(await scenes(page).count(), 1);
+
+      await page.keyboard.press('Home');
+      await page.keyboard.press('Control+Shift+Enter');
+      await scenes(page).nth(1).waitFor();
+      await text(page).getByText('Four five six seven.').waitFor();
+      const split = await storedScenes(page);
+      assert.deepEqual(split.map((s) => s.wordCount), [3, 4]);
+      assert.match(split[0].content, /One two three\./);
+      assert.doesNotMatch(split[0].content, /Four/);
+      assert.match(split[1].content, /Four five six seven\./);
+
+      // Type in the new scene and leave it at once.
+      await text(page).click();
+      await page.keyboard.press('Control+End');
+      await page.keyboard.type(' Eight');
+      const stateAtSwitch = await page.evaluate(() => {
+        const state = document.querySelector('[data-testid="save-state"]').textContent;
+        document.querySelector('.binder-scene').click();
+        return state;
+      });
+      assert.equal(stateAtSwitch, 'Saving…');
+      await text(page).getByText('One two three.').waitFor();
+      await page.waitForFunction(
+        () => document.querySelector('[data-testid="save-state"]')?.textContent === 'Saved',
+      );
+      const after = await storedScenes(page);
+      assert.match(after[1].content, /seven\. Eight/);
+      assert.equal(after[1].wordCount, 5);
+      assert.doesNotMatch(after[0].content, /Eight/);
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('the selection toolbar formats text and splits a scene named after the selected phrase', async () => {
+    const page = await freshPage();
+    try {
+      await text(page).click();
+      await page.keyboard.type('Before the storm. The Long Night began at once.');
+      // Select "The Long Night" by keyboard.
+      await page.keyboard.press('End');
+      for (let i = 0; i < ' began at once.'.length; i++) await page.keyboard.press('ArrowLeft');
+      for (let i = 0; i < 'The Long Night'.length; i++) await page.keyboard.press('Shift+ArrowLeft');
+      const toolbar = page.getByRole('toolbar', { name: 'Formatting' });
+      await toolbar.getByRole('button', { name: 'Italic' }).click();
+      assert.equal(await toolbar.getByRole('button', { name: 'Italic' }).getAttribute('aria-pressed'), 'true');
+      assert.equal(await text(page).locator('em').textContent(), 'The Long Night');
+      await toolbar.getByRole('button', { name: 'Split scene here, named this' }).click();
+      await scenes(page).nth(1).getByText('The Long Night').waitFor();
+      const [first, second] = await storedScenes(page);
+      assert.match(first.content, /Before the storm\. /);
+      assert.match(first.content, /"The Long Night"/);
+      assert.doesNotMatch(second.content, /Long Night/);
+      assert.match(second.content, / began at once\./);
+      assert.equal(first.wordCount + second.wordCount, 9);
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('a verse takes line breaks and Enter twice at its end leaves it', async () => {
+    const page = await freshPage();
+    try {
+      await text(page).click();
+      await page.keyboard.press('Control+Alt+v');
+      await page.keyboard.type('Roses');
+      await page.keyboard.press('Enter');
+      await page.keyboard.type('violets');
+      await page.keyboard.press('Enter');
+      await page.keyboard.press('Enter');
+      await page.keyboard.type('Prose');
+      await saveState(page).getByText('Saved').waitFor();
+      const [scene] = await storedScenes(page);
+      const doc = JSON.parse(scene.content);
+      assert.deepEqual(
+        doc.content.slice(0, 2).map((n) => [n.type, (n.content ?? []).map((c) => c.text ?? c.type)]),
+        [
+          ['verse', ['Roses', 'hardBreak', 'violets']],
+          ['paragraph', ['Prose']],
+        ],
+      );
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('content that does not fit opens as plain paragraphs with a notice, and is kept as a copy when first edited', async () => {
+    const page = await freshPage();
+    try {
+      await text(page).click();
+      await page.keyboard.type('x');
+      await saveState(page).getByText('Saved').waitFor();
+      const misfit = JSON.stringify({ type: 'doc', content: [{ type: 'table', content: [{ type: 'row', content: [{ type: 'text', text: 'Kept words' }] }] }] });
+      await page.evaluate(
+        (content) =>
+          new Promise((resolve, reject) => {
+            const req = indexedDB.open('novel-app');
+            req.onsuccess = () => {
+              const tx = req.result.transaction('scenes', 'readwrite');
+              const scenes = tx.objectStore('scenes');
+              const all = scenes.getAll();
+              all.onsuccess = () => scenes.put({ ...all.result[0], content });
+              tx.oncomplete = () => resolve();
+              tx.onerror = () => reject(tx.error);
+            };
+          }),
+        misfit,
+      );
+      await page.reload();
+      await page.getByText('This text was stored in a form the editor does not know, so it opens as plain paragraphs.').waitFor();
+      assert.equal(await text(page).textContent(), 'Kept words');
+      await page.waitForTimeout(700);
+      assert.equal((await storedScenes(page))[0].content, misfit);
+      // The first edit stores plain paragraphs, after a copy of the text as it was.
+      await text(page).click();
+      await page.keyboard.press('End');
+      await page.keyboard.type(' too');
+      await saveState(page).getByText('Saved').waitFor();
+      assert.match((await storedScenes(page))[0].content, /^\{"type":"doc".*"Kept words too"/);
+      const copies = await page.evaluate(
+        () =>
+          new Promise((resolve) => {
+            const req = indexedDB.open('novel-app');
+            req.onsuccess = () => {
+              const all = req.result.transaction('snapshots').objectStore('snapshots').getAll();
+              all.onsuccess = () => resolve(all.result.map((r) => [r.label, r.content]));
+            };
+          }),
+      );
+      assert.deepEqual(copies, [['Before opening as plain paragraphs', misfit]]);
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('pasted HTML runs nothing and keeps only what the editor knows', async () => {
+    const page = await freshPage();
+    try {
+      await text(page).click();
+      await page.evaluate(() => {
+        const html =
+          '<p class="verse">Line one<br>Line two</p>' +
+          '<img src="x" onerror="window.__ran = 1" data-name="../../escape.png" alt="a">' +
+          '<script>window.__ran = 2</script>' +
+          '<p style="text-align:center" onclick="window.__ran = 3">Centred <span data-entity-id="e1" data-entity-type="character">Mara</span></p>' +
+          '<table><tr><td>Cell</td></tr></table><iframe src="about:blank"></iframe>' +
+          '<p><a href="javascript:window.__ran = 4">bad link</a> <a href="https://example.org/">good link</a></p>';
+        const data = new DataTransfer();
+        data.setData('text/html', html);
+        data.setData('text/plain', 'plain');
+        document.querySelector('.prose-text').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+      });
+      await saveState(page).getByText('Saved').waitFor();
+      await page.waitForTimeout(200);
+      assert.equal(await page.evaluate(() => window.__ran), undefined);
+      assert.equal(await page.locator('.prose-text iframe, .prose-text script, .prose-text table').count(), 0);
+      const doc = JSON.parse((await storedScenes(page))[0].content);
+      const types = doc.content.map((n) => n.type);
+      assert.ok(types.includes('verse'), types.join());
+      const centred = doc.content.find((n) => n.attrs?.align === 'center');
+      assert.deepEqual(centred.content.map((n) => [n.text, n.marks?.[0]?.attrs?.entityId]), [['Centred ', undefined], ['Mara', 'e1']]);
+      assert.ok(JSON.stringify(doc).includes('Cell'));
+      const hrefs = doc.content.flatMap((n) => n.content ?? []).flatMap((n) => (n.marks ?? []).filter((m) => m.type === 'link').map((m) => [n.text, m.attrs.href]));
+      assert.deepEqual(hrefs, [['good link', 'https://example.org/']]);
+      assert.ok(JSON.stringify(doc).includes('bad link'));
+      await text(page).getByText('bad link').click();
+      assert.equal(await page.evaluate(() => window.__ran), undefined);
+      // The picture's name is kept as text in the document but is never a path: it shows as missing.
+      await page.getByTestId('picture-strip').getByText('../../escape.png').waitFor();
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('without a project folder a picture cannot be inserted', async () => {
+    const page = await freshPage();
+    try {
+      await page.getByRole('button', { name: 'Insert an image' }).click();
+      await page.getByText('Save the project to a folder first, so there is somewhere to keep the image.').waitFor();
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+describe('pictures in the desktop program (fake host)', () => {
+  test('a picture is imported, shown, described and removed from the scene', async () => {
+    const page = await browser.context.newPage();
+    const fake = await installFakeDesktop(page);
+    try {
+      await page.goto(server.url);
+      await ensureProject(page, 'Pictures');
+      const folder = join(fake.root, 'pictures.novel');
+      await mkdir(folder, { recursive: true });
+      // A project folder is one that holds project.json.
+      await writeFile(join(folder, 'project.json'), '{}');
+      await page.evaluate((folder) => {
+        const id = localStorage.getItem('novel-app:projectId');
+        localStorage.setItem('novel-app:projectPaths', JSON.stringify({ [id]: folder }));
+      }, folder);
+      await page.reload();
+      await text(page).waitFor();
+
+      // A bitmap the program cannot take is refused by its extension.
+      fake.answerNextDialog(join(fake.root, 'scan.bmp'));
+      await page.getByRole('button', { name: 'Insert an image' }).click();
+      await page.getByText('Unsupported image type: .bmp').waitFor();
+
+      const logo = logoPng();
+      await writeFile(join(fake.root, 'logo.PNG'), logo);
+      await writeFile(join(fake.root, 'photo.png'), noisyPng());
+      await text(page).click();
+      fake.answerNextDialog(join(fake.root, 'logo.PNG'));
+      await page.getByRole('button', { name: 'Insert an image' }).click();
+      const strip = page.getByTestId('picture-strip');
+      await strip.waitFor();
+      const logoName = await strip.locator('.picture-name').textContent();
+      assert.match(logoName, /^[0-9a-f-]{36}\.png$/);
+      // A logo with a transparent ground stays a PNG, byte for byte.
+      assert.deepEqual(await readFile(join(folder, 'images', logoName)), logo);
+      await page.waitForFunction(() => document.querySelector('.picture-thumb img')?.naturalWidth === 40);
+
+      await strip.getByRole('button', { name: 'View the image' }).click();
+      const viewer = page.getByRole('dialog', { name: logoName });
+      await page.waitForFunction(() => document.querySelector('.picture-view img')?.naturalWidth === 40);
+      await page.mouse.click(5, 5);
+      await viewer.waitFor({ state: 'detached' });
+
+      await strip.getByRole('textbox', { name: 'Describe it for a reader who cannot see it' }).fill('A blue disc');
+      await strip.getByRole('combobox', { name: 'How wide the image runs' }).selectOption('half');
+      await saveState(page).getByText('Saved').waitFor();
+      let doc = JSON.parse((await storedScenes(page))[0].content);
+      const block = doc.content.find((n) => n.type === 'bundleImage');
+      assert.deepEqual(block.attrs, { name: logoName, alt: 'A blue disc', placement: 'half' });
+      // The document never ends with a picture.
+      assert.equal(doc.content.at(-1).type, 'paragraph');
+
+      // A photograph is stored as JPEG.
+      await text(page).click();
+      await page.keyboard.press('Control+End');
+      fake.answerNextDialog(join(fake.root, 'photo.png'));
+      await page.getByRole('button', { name: 'Insert an image' }).click();
+      await strip.nth(1).waitFor();
+      assert.match(await strip.nth(1).locator('.picture-name').textContent(), /^[0-9a-f-]{36}\.jpg$/);
+
+      // Removing the blocks: select each and delete it.
+      for (let i = 0; i < 2; i++) {
+        await strip.first().locator('.picture-thumb').click();
+        await page.keyboard.press('Delete');
+      }
+      await page.waitForFunction(() => document.querySelectorAll('[data-testid="picture-strip"]').length === 0);
+      await saveState(page).getByText('Saved').waitFor();
+      doc = JSON.parse((await storedScenes(page))[0].content);
+      assert.ok(!JSON.stringify(doc).includes('bundleImage'));
+      // The files stay: pictures are never deleted behind the writer's back.
+      assert.equal((await readdir(join(folder, 'images'))).length, 2);
+    } finally {
+      await page.close();
+      await fake.cleanup();
+    }
+  });
+});
