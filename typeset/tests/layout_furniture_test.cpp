@@ -270,9 +270,13 @@ TEST_F(Furnished, EveryPageOfTheModelFixture) {
         }
         EXPECT_EQ(bool(f.head), head_expected);
         EXPECT_EQ(bool(f.folio), folio_expected);
-        if (f.folio) EXPECT_EQ(f.folio->text, std::to_string(n.folio));
-        if (f.head) EXPECT_EQ(f.head->text, recto ? chapter_text : book.author);
-        if (f.head) heads.insert(f.head->text);
+        if (f.folio) {
+            EXPECT_EQ(f.folio->text, std::to_string(n.folio));
+        }
+        if (f.head) {
+            EXPECT_EQ(f.head->text, recto ? chapter_text : book.author);
+            heads.insert(f.head->text);
+        }
     }
     // A subtitled chapter shows its subheading, one without its heading.
     EXPECT_EQ(heads, (std::set<std::string>{"Harriet Vale", "The Flood Gate", "Chapter Three"}));
