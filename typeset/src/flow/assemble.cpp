@@ -46,8 +46,8 @@ Fragment make_fragment(const BreakItem& item, const TextPiece& piece, const Shap
     return f;
 }
 
-Fragment hyphen_fragment(const Fragment& last, const std::array<ShapedRun, 4>& hyphens) {
-    const ShapedRun& h = hyphens[(last.style.bold ? 2 : 0) + (last.style.italic ? 1 : 0)];
+Fragment hyphen_fragment(const Fragment& last, const std::array<const ShapedRun*, 4>& hyphens) {
+    const ShapedRun& h = *hyphens[(last.style.bold ? 2 : 0) + (last.style.italic ? 1 : 0)];
     Fragment f;
     f.text = std::string(kSoftHyphen);
     f.glyphs = h.glyphs;
@@ -61,8 +61,8 @@ Fragment hyphen_fragment(const Fragment& last, const std::array<ShapedRun, 4>& h
 }  // namespace
 
 std::vector<FlowItem> assemble_lines(std::vector<LineBox> lines, const std::vector<BreakItem>& items,
-                                     const std::vector<TextPiece>& words, const std::vector<ShapedRun>& shaped,
-                                     const std::array<ShapedRun, 4>& hyphens, const PrintStyle& style,
+                                     const std::vector<TextPiece>& words, std::span<const ShapedRun* const> shaped,
+                                     const std::array<const ShapedRun*, 4>& hyphens, const PrintStyle& style,
                                      std::optional<Align> align) {
     if (words.size() != shaped.size()) throw InvariantError("line assembly: pieces and shaped runs differ in number");
     std::vector<FlowItem> out;
@@ -75,10 +75,11 @@ std::vector<FlowItem> assemble_lines(std::vector<LineBox> lines, const std::vect
         if (style.justified && !line.last && line.gaps > 0) stretch = (line.width - line.natural) / double(line.gaps);
 
         FlowItem item;
+        item.runs.reserve(line.end - line.start + (line.hyphenated ? 1 : 0));
         for (std::size_t k = line.start; k < line.end; ++k) {
             const BreakItem& bi = items[k];
             const TextPiece& piece = checked_at(words, bi.word, "line assembly: piece");
-            const ShapedRun& run = checked_at(shaped, bi.word, "line assembly: shaped run");
+            const ShapedRun& run = *checked_at(shaped, bi.word, "line assembly: shaped run");
             Fragment f = make_fragment(bi, piece, run);
             if (k + 1 < line.end && bi.glue > 0) f.gap = bi.glue + stretch;
             item.runs.push_back(std::move(f));
@@ -91,6 +92,17 @@ std::vector<FlowItem> assemble_lines(std::vector<LineBox> lines, const std::vect
         out.push_back(std::move(item));
     }
     return out;
+}
+
+std::vector<FlowItem> assemble_lines(std::vector<LineBox> lines, const std::vector<BreakItem>& items,
+                                     const std::vector<TextPiece>& words, const std::vector<ShapedRun>& shaped,
+                                     const std::array<ShapedRun, 4>& hyphens, const PrintStyle& style,
+                                     std::optional<Align> align) {
+    std::vector<const ShapedRun*> borrowed;
+    borrowed.reserve(shaped.size());
+    for (const ShapedRun& run : shaped) borrowed.push_back(&run);
+    return assemble_lines(std::move(lines), items, words, borrowed, {&hyphens[0], &hyphens[1], &hyphens[2], &hyphens[3]},
+                          style, align);
 }
 
 std::vector<const Run*> unbroken_runs(const std::vector<Run>& runs) {

@@ -75,13 +75,16 @@ std::vector<FlowItem> set_stretch(const std::vector<Run>& runs, std::optional<Al
     std::vector<TextPiece> words = split_words(runs);
     if (words.empty()) return {};
 
-    const std::vector<ShapedRun> shaped = shape_pieces(words, faces);
-    const std::array<ShapedRun, 4> hyphens = shape_hyphens(faces);
+    // The runs stay in the job's shaping cache; the lines copy only the glyphs they set.
+    std::vector<const ShapedRun*> shaped;
+    shaped.reserve(words.size());
+    for (const TextPiece& word : words) shaped.push_back(&cached_run(faces, word.text, word.style));
+    const std::array<const ShapedRun*, 4> hyphens = cached_hyphens(faces);
 
     std::vector<BreakWord> break_words;
     break_words.reserve(words.size());
     for (std::size_t w = 0; w < words.size(); ++w)
-        break_words.push_back(BreakWord{shaped[w].advances, words[w].text, words[w].space_after});
+        break_words.push_back(BreakWord{shaped[w]->advances, words[w].text, words[w].space_after});
     const std::vector<BreakItem> items =
         hyphenate_items(break_words, space_width, hyphen_width, style.hyphenate, patterns);
 
