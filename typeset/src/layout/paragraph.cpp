@@ -11,7 +11,11 @@
 namespace typeset {
 namespace {
 
-bool is_space(UChar32 c) { return c >= 0 && u_hasBinaryProperty(c, UCHAR_WHITE_SPACE); }
+// ASCII answers without a property lookup: every character of the text is asked.
+bool is_space(UChar32 c) {
+    if (c >= 0 && c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
+    return c >= 0 && u_hasBinaryProperty(c, UCHAR_WHITE_SPACE);
+}
 
 UChar32 first_char(std::string_view s) {
     UChar32 c = 0;
