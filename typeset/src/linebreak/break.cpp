@@ -223,6 +223,7 @@ std::vector<LineBox> break_paragraph(std::span<const BreakItem> items, const Lin
     // Each candidate makes at most one node, at its own position, so no two nodes share a position.
     std::vector<BreakNode> nodes{BreakNode{}};
     std::vector<ActiveNode> active{ActiveNode::of(nodes[0], 0, measure)};
+    std::size_t first = 0;  // active[first, end): the live nodes, in the order they were made
     for (std::size_t e = 0; e < items.size(); ++e) {
         const BreakItem& candidate = items[e];
         if (candidate.kind == BreakKind::Never) continue;
@@ -231,7 +232,8 @@ std::vector<LineBox> break_paragraph(std::span<const BreakItem> items, const Lin
         if (candidate.kind == BreakKind::Forced) {
             // The last line may be as short as it likes, and adds no demerits.
             const ActiveNode* chosen = nullptr;
-            for (const ActiveNode& a : active) {
+            for (std::size_t i = first; i < active.size(); ++i) {
+                const ActiveNode& a = active[i];
                 const double diff = a.target - end.material(a, false);
                 if (diff < -kFitTolerance) continue;
                 if (!chosen || a.total < chosen->total) chosen = &a;
@@ -248,12 +250,14 @@ std::vector<LineBox> break_paragraph(std::span<const BreakItem> items, const Lin
         const bool hyphen = candidate.kind == BreakKind::Hyphen;
         std::optional<std::size_t> chosen;
         double chosen_demerits = 0;
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < active.size(); ++i) {
+        std::size_t kept = first;
+        for (std::size_t i = first; i < active.size(); ++i) {
             const ActiveNode& a = active[i];
             const std::size_t gaps = end.gaps(a);
             if (monotone && overfull(end.material(a, false), a.target, gaps, space_width, margin)) continue;
-            if (kept != i) active[kept] = a;
+            // The oldest nodes go first: dropping them moves `first` on instead of moving the rest down.
+            if (kept == first) kept = first = i;
+            else if (kept != i) active[kept] = a;
             ++kept;
             const double diff = a.target - end.material(a, hyphen);
             const std::optional<double> b = badness(diff, gaps, space_width);
