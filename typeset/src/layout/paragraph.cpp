@@ -32,10 +32,10 @@ UChar32 last_char(std::string_view s) {
 }
 
 // The stretch's words, each a maximal run of non-space characters of one run, in that run's style.
-std::vector<TextPiece> split_words(const std::vector<Run>& runs) {
+std::vector<TextPiece> split_words(const std::vector<const Run*>& runs) {
     std::vector<TextPiece> words;
     for (std::size_t r = 0; r < runs.size(); ++r) {
-        const Run& run = runs[r];
+        const Run& run = *runs[r];
         const std::string_view text = run.text;
         const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
         const std::int32_t length = static_cast<std::int32_t>(text.size());
@@ -63,8 +63,8 @@ std::vector<TextPiece> split_words(const std::vector<Run>& runs) {
         // or at the start of the next run with text; touching runs make one visual word.
         bool space = is_space(last_char(text));
         for (std::size_t n = r + 1; !space && n < runs.size(); ++n) {
-            if (runs[n].text.empty()) continue;
-            space = is_space(first_char(runs[n].text));
+            if (runs[n]->text.empty()) continue;
+            space = is_space(first_char(runs[n]->text));
             break;
         }
         words.back().space_after = space;
@@ -72,7 +72,7 @@ std::vector<TextPiece> split_words(const std::vector<Run>& runs) {
     return words;
 }
 
-std::vector<FlowItem> set_stretch(const std::vector<Run>& runs, std::optional<Align> align,
+std::vector<FlowItem> set_stretch(const std::vector<const Run*>& runs, std::optional<Align> align,
                                   const LineWidths& widths, double indent, double space_width,
                                   double hyphen_width, const PrintStyle& style, FaceSet& faces,
                                   const Hyphenator& patterns) {
@@ -103,7 +103,9 @@ std::vector<FlowItem> layout_paragraph(const std::vector<Run>& runs, std::option
                                        double hyphen_width, const PrintStyle& style, FaceSet& faces,
                                        const Hyphenator& patterns) {
     // Converted once for the whole paragraph, so quotes see the runs before a forced break.
-    const std::vector<Run> text = style.look.smart_punctuation ? smarten_runs(runs) : runs;
+    std::vector<Run> smart;
+    if (style.look.smart_punctuation) smart = smarten_runs(runs);
+    const std::vector<Run>& text = style.look.smart_punctuation ? smart : runs;
 
     // Centred and right-aligned lines are ragged: stretched gaps would push them past the measure once
     // they are placed by their natural width.
@@ -117,16 +119,20 @@ std::vector<FlowItem> layout_paragraph(const std::vector<Run>& runs, std::option
     // Each piece between forced breaks is a paragraph of its own: it starts again at line 0 and with
     // the indent, and a piece without visible text gives no line.
     std::vector<FlowItem> out;
-    std::vector<Run> stretch;
+    std::vector<const Run*> stretch;  // borrowed from `text`
     auto flush = [&] {
         std::vector<FlowItem> lines =
             set_stretch(stretch, align, widths, indent, space_width, hyphen_width, setting, faces, patterns);
-        for (FlowItem& line : lines) out.push_back(std::move(line));
+        if (out.empty()) {
+            out = std::move(lines);
+        } else {
+            for (FlowItem& line : lines) out.push_back(std::move(line));
+        }
         stretch.clear();
     };
     for (const Run& run : text) {
         if (run.line_break) flush();
-        else stretch.push_back(run);
+        else stretch.push_back(&run);
     }
     flush();
     return out;
