@@ -80,13 +80,10 @@ Result<GutterLayout> lay_out_with_auto_gutter(const Document& document, const Pr
     // out once more only when the real count lands in another gutter band.
     const Hyphenator patterns = Hyphenator::english();  // loaded once, shared by both passes
     const std::uint64_t estimate = estimate_pages(document.word_count);
-    std::uint64_t real = 0;
-    {
-        auto first = lay_out_book(document, style, faces, patterns, estimate, ornaments, pictures);
-        if (!first) return Error{first.error()};
-        real = first->composition.pages.size();
-        if (gutter_for_pages(real) == gutter_for_pages(estimate)) return GutterLayout{std::move(*first), estimate, 1};
-    }  // The first book is freed before the second is made: the peak holds one book, not two.
+    auto first = lay_out_book(document, style, faces, patterns, estimate, ornaments, pictures);
+    if (!first) return Error{first.error()};
+    const std::uint64_t real = first->composition.pages.size();
+    if (gutter_for_pages(real) == gutter_for_pages(estimate)) return GutterLayout{std::move(*first), estimate, 1};
 
     auto second = lay_out_book(document, style, faces, patterns, real, ornaments, pictures);
     if (!second) return Error{second.error()};
