@@ -135,7 +135,8 @@ std::vector<std::size_t> Hyphenator::points(std::string_view word) const {
 }
 
 std::span<const std::size_t> Hyphenator::known_points(std::string_view word) const {
-    if (!dict_) return {};
+    // Fewer bytes than the minimums means fewer characters too: most words of a book end here.
+    if (!dict_ || word.size() < kMinBefore + kMinAfter) return {};
     auto it = dict_->known.find(word);
     if (it == dict_->known.end()) it = dict_->known.emplace(std::string(word), find_points(dict_->dict, word)).first;
     return it->second;
