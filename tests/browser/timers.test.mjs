@@ -1,0 +1,110 @@
+// The shell's timed behaviour on the page's own clock: the notice line, a sprint running out, and
+// the window-wide keys for search and focus mode.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { serveInterface } from '../lib/serve.mjs';
+import { launchBrowser } from '../lib/browser.mjs';
+
+let server;
+let browser;
+before(async () => {
+  server = await serveInterface();
+  browser = await launchBrowser();
+  const page = await browser.context.newPage();
+  await page.goto(server.url);
+  await page.getByTestId('start-screen').getByRole('button', { name: 'New project' }).click();
+  const dialog = page.getByRole('dialog', { name: 'New project' });
+  await dialog.getByLabel('Title').fill('The salt road');
+  await dialog.getByRole('button', { name: 'Create' }).click();
+  await page.getByTestId('main-layout').waitFor();
+  await page.close();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+async function openWithClock() {
+  const page = await browser.context.newPage();
+  await page.clock.install();
+  await page.goto(server.url);
+  await page.getByTestId('main-layout').waitFor();
+  return page;
+}
+
+test('a notice clears 7 s after it was set, and a newer notice starts the wait again', async () => {
+  const page = await openWithClock();
+  try {
+    const notice = page.getByTestId('notice');
+    await page.locator('body').press('Control+z');
+    await notice.getByText('Nothing to undo.').waitFor();
+    await page.clock.runFor(5000);
+    assert.equal(await notice.count(), 1);
+    await page.evaluate(() => document.activeElement?.blur());
+    await page.locator('body').press('Control+s');
+    await notice.getByText('Saving to a folder needs the desktop app.').waitFor();
+    await page.clock.runFor(5000);
+    assert.equal(await notice.count(), 1, 'the replaced notice keeps its own 7 s');
+    await page.clock.runFor(2100);
+    await notice.waitFor({ state: 'detached' });
+  } finally {
+    await page.close();
+  }
+});
+
+test('Ctrl+F opens the search rail', async () => {
+  const page = await openWithClock();
+  try {
+    const search = page.getByRole('button', { name: 'Search', exact: true });
+    assert.equal(await search.getAttribute('aria-pressed'), 'false');
+    await page.locator('body').press('Control+f');
+    await page.waitForFunction(() => document.querySelector('[aria-label="Search"]')?.getAttribute('aria-pressed') === 'true');
+  } finally {
+    await page.close();
+  }
+});
+
+test('a one-minute sprint ends by itself with its result', async () => {
+  const page = await openWithClock();
+  try {
+    await page.getByRole('button', { name: 'Start a sprint' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Writing sprint' });
+    await dialog.getByLabel('Custom length in minutes').fill('1');
+    await dialog.getByRole('button', { name: 'Start' }).click();
+    const bar = page.getByTestId('sprint-bar');
+    await bar.getByText('1:00').waitFor();
+    await page.clock.runFor(30_000);
+    await bar.getByText('0:30').waitFor();
+    await page.clock.runFor(31_000);
+    const end = page.getByRole('dialog', { name: 'Sprint finished' });
+    await end.getByText('1 minute · 0 words').waitFor();
+    await bar.getByText('Sprint over').waitFor();
+    await end.getByRole('button', { name: 'Done' }).click();
+    await bar.waitFor({ state: 'detached' });
+  } finally {
+    await page.close();
+  }
+});
+
+test('focus mode washes out and disables the rail and side panels until Escape', async () => {
+  const page = await openWithClock();
+  try {
+    const layout = page.getByTestId('main-layout');
+    await page.getByRole('button', { name: 'Focus mode' }).click();
+    await layout.and(page.locator('.focus-mode')).waitFor();
+    const exit = page.getByRole('button', { name: 'Leave focus mode' }).last();
+    await exit.waitFor();
+    // The rail and both side panels are inert: nothing in them can be reached or pressed.
+    assert.equal(await page.locator('.rail').evaluate((el) => el.closest('[inert]') !== null), true);
+    assert.equal(await page.locator('.right-panel').evaluate((el) => el.inert), true);
+    await page.clock.runFor(300);
+    const blur = await page.locator('.right-panel').evaluate((el) => getComputedStyle(el).filter);
+    assert.equal(blur, 'blur(7px)');
+
+    await page.locator('body').press('Escape');
+    await layout.and(page.locator('.focus-mode')).waitFor({ state: 'detached' });
+    assert.equal(await page.locator('.right-panel').evaluate((el) => el.inert), false);
+  } finally {
+    await page.close();
+  }
+});
