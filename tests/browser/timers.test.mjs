@@ -108,3 +108,16 @@ test('focus mode washes out and disables the rail and side panels until Escape',
     await page.close();
   }
 });
+
+test('the About dialog shows the program icon', async () => {
+  const page = await openWithClock();
+  try {
+    await page.getByRole('button', { name: 'Settings', exact: true }).click();
+    await page.getByRole('button', { name: 'About Tessalind' }).click();
+    const icon = page.getByRole('dialog', { name: 'About Tessalind' }).locator('img.about-icon');
+    await page.waitForFunction((img) => img.complete, await icon.elementHandle());
+    assert.ok((await icon.evaluate((img) => img.naturalWidth)) > 0);
+  } finally {
+    await page.close();
+  }
+});
