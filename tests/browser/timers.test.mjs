@@ -40,9 +40,8 @@ test('a notice clears 7 s after it was set, and a newer notice starts the wait a
     await notice.getByText('Nothing to undo.').waitFor();
     await page.clock.runFor(5000);
     assert.equal(await notice.count(), 1);
-    await page.evaluate(() => document.activeElement?.blur());
-    await page.locator('body').press('Control+s');
-    await notice.getByText('Saving to a folder needs the desktop app.').waitFor();
+    // The same text again is a new notice with its own 7 s.
+    await page.locator('body').press('Control+z');
     await page.clock.runFor(5000);
     assert.equal(await notice.count(), 1, 'the replaced notice keeps its own 7 s');
     await page.clock.runFor(2100);
@@ -97,9 +96,8 @@ test('focus mode washes out and disables the rail and side panels until Escape',
     // The rail and both side panels are inert: nothing in them can be reached or pressed.
     assert.equal(await page.locator('.rail').evaluate((el) => el.closest('[inert]') !== null), true);
     assert.equal(await page.locator('.right-panel').evaluate((el) => el.inert), true);
-    await page.clock.runFor(300);
-    const blur = await page.locator('.right-panel').evaluate((el) => getComputedStyle(el).filter);
-    assert.equal(blur, 'blur(7px)');
+    // The blur eases in over 0.22 s.
+    await page.waitForFunction(() => getComputedStyle(document.querySelector('.right-panel')).filter === 'blur(7px)');
 
     await page.locator('body').press('Escape');
     await layout.and(page.locator('.focus-mode')).waitFor({ state: 'detached' });

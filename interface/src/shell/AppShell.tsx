@@ -12,6 +12,7 @@ import { readProjectPaths } from '../store/prefs';
 import { useAppearance } from './appearance';
 import { MainLayout } from './MainLayout';
 import { NewProjectDialog } from './NewProjectDialog';
+import { NoticeLine } from './NoticeLine';
 import { useShortcuts } from './shortcuts';
 import { StartScreen } from './StartScreen';
 import './shell.css';
@@ -125,7 +126,14 @@ export function AppShell() {
       </div>
     );
   } else if (!currentProjectId) {
-    screen = <StartScreen onNewProject={() => setNewProject(true)} />;
+    screen = (
+      <>
+        <StartScreen onNewProject={() => setNewProject(true)} />
+        <div className="theme-ink">
+          <NoticeLine />
+        </div>
+      </>
+    );
   } else {
     screen = <MainLayout appearance={appearance} onAppearance={setAppearance} onNewProject={() => setNewProject(true)} />;
   }

@@ -216,3 +216,15 @@ describe('sprint actions', () => {
     expect(state().sprint).toBeNull();
   });
 });
+
+describe('notices', () => {
+  it('numbers every notice set, a repeat of the same text included, and not its clearing', () => {
+    const seq = () => state().noticeSeq;
+    state().setNotice('Nothing to undo.');
+    const first = seq();
+    state().setNotice('Nothing to undo.');
+    expect(seq()).toBe(first + 1);
+    state().setNotice(null);
+    expect([state().notice, seq()]).toEqual([null, first + 1]);
+  });
+});
