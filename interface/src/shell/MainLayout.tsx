@@ -111,7 +111,17 @@ export function MainLayout({
         className="panels"
         panels={[
           { id: 'left', defaultSize: 20, minSize: 12, maxSize: 32, collapsible: true, className: `side ${chrome}`, content: <div inert={focusMode} className="panel-fill">{left}</div> },
-          { id: 'center', defaultSize: 56, minSize: 30, className: `centre ${editor}`, content: <div className="panel-fill" style={editorVars}><Centre rail={rail} typewriter={appearance.typewriter} /></div> },
+          {
+            id: 'center',
+            defaultSize: 56,
+            minSize: 30,
+            className: `centre ${editor}`,
+            content: (
+              <div className="panel-fill" style={editorVars} data-mentions={appearance.mentions}>
+                <Centre rail={rail} typewriter={appearance.typewriter} />
+              </div>
+            ),
+          },
           {
             id: 'right',
             defaultSize: 24,

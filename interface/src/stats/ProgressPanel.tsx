@@ -33,8 +33,8 @@ export function ProgressPanel() {
   return (
     <div className="progress-panel" data-testid="progress-panel">
       <div className="progress-modes">
-        <button className={`ui-chip-btn${mode === 'days' ? ' ui-btn-on' : ''}`} onClick={() => setMode('days')}>30 days</button>
-        <button className={`ui-chip-btn${mode === 'months' ? ' ui-btn-on' : ''}`} onClick={() => setMode('months')}>12 months</button>
+        <button className={`ui-chip-btn${mode === 'days' ? ' ui-btn-on' : ''}`} aria-pressed={mode === 'days'} onClick={() => setMode('days')}>30 days</button>
+        <button className={`ui-chip-btn${mode === 'months' ? ' ui-btn-on' : ''}`} aria-pressed={mode === 'months'} onClick={() => setMode('months')}>12 months</button>
       </div>
       <div className="progress-big">
         {formatNumber(last?.words ?? 0)} <span>{mode === 'days' ? 'words today' : 'words this month'}</span>
