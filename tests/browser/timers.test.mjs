@@ -1,5 +1,5 @@
-// The shell's timed behaviour on the page's own clock: the notice line, a sprint running out, and
-// the window-wide keys for search and focus mode.
+// The shell on the page's own clock: the notice line, a sprint running out, the window-wide keys for
+// search and focus mode, the Progress panel and About.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { serveInterface } from '../lib/serve.mjs';
@@ -115,6 +115,25 @@ test('the About dialog shows the program icon', async () => {
     const icon = page.getByRole('dialog', { name: 'About Tessalind' }).locator('img.about-icon');
     await page.waitForFunction((img) => img.complete, await icon.elementHandle());
     assert.ok((await icon.evaluate((img) => img.naturalWidth)) > 0);
+  } finally {
+    await page.close();
+  }
+});
+
+test('the Progress panel shows today against 30 days, and 12 months', async () => {
+  const page = await openWithClock();
+  try {
+    await page.getByRole('button', { name: 'Progress', exact: true }).click();
+    const panel = page.getByTestId('progress-panel');
+    await panel.getByText('words today').waitFor();
+    await panel.getByText('this week', { exact: false }).waitFor();
+    await panel.getByRole('img', { name: 'Words written across the last 30 entries' }).waitFor();
+    assert.equal(await panel.locator('.progress-chart rect').count(), 30);
+    await panel.getByRole('button', { name: '12 months' }).click();
+    await panel.getByText('words this month').waitFor();
+    await panel.getByRole('img', { name: 'Words written across the last 12 entries' }).waitFor();
+    assert.deepEqual(await panel.locator('dt').allTextContents(), ['Months written', 'Average per month', 'Best month', 'Total this period']);
+    assert.equal(await panel.getByText('this week', { exact: false }).count(), 0);
   } finally {
     await page.close();
   }
