@@ -4,6 +4,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { serveInterface } from '../lib/serve.mjs';
 import { launchBrowser } from '../lib/browser.mjs';
+import { installFakeDesktop } from '../lib/desktop-fake.mjs';
 
 let server;
 let browser;
@@ -138,3 +139,32 @@ test('the Progress panel shows today against 30 days, and 12 months', async () =
     await page.close();
   }
 });
+
+test('in the desktop program focus mode fills the screen and leaving it ends full screen', async () => {
+  const page = await browser.context.newPage();
+  const fake = await installFakeDesktop(page);
+  try {
+    await page.goto(server.url);
+    await page.getByTestId('main-layout').waitFor();
+    await page.getByTestId('status-line').waitFor();
+    assert.deepEqual(fake.fullscreen, [], 'opening leaves the window as it is');
+    await page.getByRole('button', { name: 'Focus mode' }).click();
+    await page.waitForFunction(() => document.querySelector('.focus-mode') !== null);
+    await page.locator('.focus-exit').getByRole('button', { name: 'Leave focus mode' }).waitFor();
+    await waitUntil(() => fake.fullscreen.length === 1);
+    await page.locator('.focus-exit').getByRole('button', { name: 'Leave focus mode' }).click();
+    await waitUntil(() => fake.fullscreen.length === 2);
+    assert.deepEqual(fake.fullscreen, [true, false]);
+  } finally {
+    await page.close();
+    await fake.cleanup();
+  }
+});
+
+async function waitUntil(check, ms = 5000) {
+  const end = Date.now() + ms;
+  while (!check()) {
+    if (Date.now() > end) throw new Error('timed out');
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}

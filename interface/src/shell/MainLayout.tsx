@@ -78,8 +78,12 @@ export function MainLayout({
   const chromeVars = entityColorVariables(appearance.entityColors, appearance.chrome);
   const editorVars = entityColorVariables(appearance.entityColors, appearance.editor);
 
-  // On the desktop focus mode fills the screen; leaving it always ends full screen.
+  // On the desktop focus mode fills the screen; leaving it always ends full screen. The window's own
+  // state at start is left alone.
+  const wasFocus = useRef(focusMode);
   useEffect(() => {
+    if (wasFocus.current === focusMode) return;
+    wasFocus.current = focusMode;
     if (!isDesktop) return;
     const change = async () => {
       try {
