@@ -145,7 +145,7 @@ test('a project whose folder has gone opens unsaved with the missing-folder dial
     }, folder);
     await page.reload();
     const dialog = page.getByRole('dialog', { name: 'The project folder is missing' });
-    await dialog.getByText('The salt road.novel is no longer where it was', { exact: false }).waitFor();
+    await dialog.getByText('The salt road is no longer where it was', { exact: false }).waitFor();
     await dialog.getByText('Pictures are the exception.', { exact: false }).waitFor();
     await dialog.getByRole('button', { name: 'Close' }).first().click();
     await page.getByTestId('status-line').getByText('Not saved yet · unsaved').waitFor();

@@ -16,6 +16,8 @@ export async function installFakeDesktop(target, { name = 'Tessalind', version =
   const logs = [];
   const dialogAnswers = [];
   const calls = [];
+  /** Every full-screen change the page asked for, in order. */
+  const fullscreen = [];
 
   const inside = (path) => {
     const full = resolve(String(path));
@@ -47,8 +49,8 @@ export async function installFakeDesktop(target, { name = 'Tessalind', version =
     'plugin:app|name': () => name,
     'plugin:app|version': () => version,
     'plugin:log|log': ({ level, message }) => void logs.push({ level: levelNames[level] ?? String(level), message }),
-    'plugin:window|is_fullscreen': () => false,
-    'plugin:window|set_fullscreen': () => null,
+    'plugin:window|is_fullscreen': () => fullscreen.at(-1) ?? false,
+    'plugin:window|set_fullscreen': ({ value }) => void fullscreen.push(value),
     'plugin:window|destroy': () => null,
     'plugin:shell|open': () => null,
   };
@@ -69,6 +71,7 @@ export async function installFakeDesktop(target, { name = 'Tessalind', version =
     folders,
     logs,
     calls,
+    fullscreen,
     answerNextDialog: (value) => dialogAnswers.push(value),
     cleanup: () => rm(root, { recursive: true, force: true }),
   };

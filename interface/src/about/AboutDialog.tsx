@@ -64,7 +64,7 @@ export function AboutDialog({ onClose }: { onClose: () => void }) {
       }
     >
       <div className="about">
-        <img className="about-icon" src="/assets/icon.png" width={64} height={64} alt="" />
+        <img className="about-icon" src="/icon.png" width={64} height={64} alt="" />
         <div className="about-name">{name}</div>
         <div className="about-version">Version {version}</div>
         <p>A desktop application for writing novels. Your manuscript is stored on this machine and nowhere else.</p>

@@ -4,8 +4,9 @@ import { desktop } from '../desktop';
 import { getApp, useApp } from '../store';
 import { Modal } from '../ui/Modal';
 import { projectCommands } from './commands';
+import { folderDisplayName } from './time';
 
-export const folderDisplayName = (path: string) => path.split(/[\\/]/).filter(Boolean).pop() ?? path;
+export { folderDisplayName } from './time';
 
 /** Pending style writes reach the database before the window goes. */
 export async function closeWindow() {

@@ -7,6 +7,8 @@ export interface ProjectCommands {
   /** Writes the project into its folder, or asks for one; true when it saved. */
   save(): Promise<boolean>;
   saveAs(): Promise<boolean>;
+  /** Writes the current project into a folder without a notice on success (autosave); true when it wrote. */
+  writeProjectFolder(folder: string): Promise<boolean>;
   openProjectFolder(): Promise<void>;
   openProjectText(text: string): Promise<void>;
 }
@@ -21,6 +23,7 @@ const openNotReady = async () => getApp().setNotice('Opening project files is no
 let commands: ProjectCommands = {
   save: notReady,
   saveAs: notReady,
+  writeProjectFolder: async () => false,
   openProjectFolder: openNotReady,
   openProjectText: openNotReady,
 };

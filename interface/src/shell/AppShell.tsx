@@ -6,11 +6,13 @@ import { desktop, isDesktop, joinPath } from '../desktop';
 import { projectCommands, projectCommandsReady } from '../project/commands';
 import { CloseAppDialog, closeWindow } from '../project/CloseAppDialog';
 import { MissingFolderDialog } from '../project/MissingFolderDialog';
+import { reconcilePictures } from '../pictures/store';
 import { appStore, getApp, useApp } from '../store';
 import { readProjectPaths } from '../store/prefs';
 import { useAppearance } from './appearance';
 import { MainLayout } from './MainLayout';
 import { NewProjectDialog } from './NewProjectDialog';
+import { NoticeLine } from './NoticeLine';
 import { useShortcuts } from './shortcuts';
 import { StartScreen } from './StartScreen';
 import './shell.css';
@@ -23,6 +25,8 @@ declare global {
 }
 
 export const AUTOSAVE_MS = 120000;
+/** Pictures of a folder and of the database are brought into agreement this long after it opens. */
+export const RECONCILE_DELAY_MS = 5000;
 
 let loadStarted = false;
 
@@ -60,16 +64,25 @@ export function AppShell() {
     setMissing(null);
     if (!isDesktop || !folder || !currentProjectId) return;
     let current = true;
+    let reconcile: ReturnType<typeof setTimeout> | undefined;
+    const projectId = currentProjectId;
     desktop.fs
       .exists(joinPath(folder, 'project.json'))
       .catch(() => false)
       .then((there) => {
-        if (!current || there) return;
+        if (!current) return;
+        if (there) {
+          reconcile = setTimeout(() => {
+            reconcilePictures(projectId, folder).catch((e: unknown) => console.warn('Could not reconcile pictures:', e));
+          }, RECONCILE_DELAY_MS);
+          return;
+        }
         appStore.setState({ filePath: null, dirty: true });
-        setMissing({ path: folder, projectId: currentProjectId });
+        setMissing({ path: folder, projectId });
       });
     return () => {
       current = false;
+      clearTimeout(reconcile);
     };
   }, [currentProjectId]);
 
@@ -78,8 +91,11 @@ export function AppShell() {
     if (!isDesktop) return;
     const timer = setInterval(() => {
       const { dirty, filePath } = getApp();
+      // Only a project with a folder is written; a failure shows as the notice, success says nothing.
       if (dirty && filePath && projectCommandsReady()) {
-        projectCommands().save().catch((e: unknown) => getApp().setNotice(e instanceof Error ? e.message : String(e)));
+        projectCommands()
+          .writeProjectFolder(filePath)
+          .catch((e: unknown) => getApp().setNotice(e instanceof Error ? e.message : String(e)));
       }
     }, AUTOSAVE_MS);
     let unlisten: (() => void) | undefined;
@@ -110,7 +126,14 @@ export function AppShell() {
       </div>
     );
   } else if (!currentProjectId) {
-    screen = <StartScreen onNewProject={() => setNewProject(true)} />;
+    screen = (
+      <>
+        <StartScreen onNewProject={() => setNewProject(true)} />
+        <div className="theme-ink">
+          <NoticeLine />
+        </div>
+      </>
+    );
   } else {
     screen = <MainLayout appearance={appearance} onAppearance={setAppearance} onNewProject={() => setNewProject(true)} />;
   }

@@ -78,8 +78,12 @@ export function MainLayout({
   const chromeVars = entityColorVariables(appearance.entityColors, appearance.chrome);
   const editorVars = entityColorVariables(appearance.entityColors, appearance.editor);
 
-  // On the desktop focus mode fills the screen; leaving it always ends full screen.
+  // On the desktop focus mode fills the screen; leaving it always ends full screen. The window's own
+  // state at start is left alone.
+  const wasFocus = useRef(focusMode);
   useEffect(() => {
+    if (wasFocus.current === focusMode) return;
+    wasFocus.current = focusMode;
     if (!isDesktop) return;
     const change = async () => {
       try {
@@ -111,7 +115,17 @@ export function MainLayout({
         className="panels"
         panels={[
           { id: 'left', defaultSize: 20, minSize: 12, maxSize: 32, collapsible: true, className: `side ${chrome}`, content: <div inert={focusMode} className="panel-fill">{left}</div> },
-          { id: 'center', defaultSize: 56, minSize: 30, className: `centre ${editor}`, content: <div className="panel-fill" style={editorVars}><Centre rail={rail} typewriter={appearance.typewriter} /></div> },
+          {
+            id: 'center',
+            defaultSize: 56,
+            minSize: 30,
+            className: `centre ${editor}`,
+            content: (
+              <div className="panel-fill" style={editorVars} data-mentions={appearance.mentions}>
+                <Centre rail={rail} typewriter={appearance.typewriter} />
+              </div>
+            ),
+          },
           {
             id: 'right',
             defaultSize: 24,

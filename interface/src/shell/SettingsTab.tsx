@@ -4,6 +4,7 @@ import { AboutDialog } from '../about/AboutDialog';
 import { useAppIdentity } from '../about/identity';
 import { entityColourNames, type Appearance, type Palette } from '../store/prefs';
 import { entityPalette } from '../bible/entityColours';
+import { ProjectFileSection } from '../project/ProjectFileSection';
 
 const types: [keyof Appearance['entityColors'], string][] = [
   ['character', 'Characters'],
@@ -66,6 +67,7 @@ export function SettingsTab({ appearance, onChange }: { appearance: Appearance; 
           </div>
         ))}
       </div>
+      <ProjectFileSection />
       <footer className="settings-footer">
         <span>
           {name} {version}

@@ -1,31 +1,22 @@
 // Words written per day over the last 30 days, or per month over the last 12.
 import { useState } from 'react';
 import { useApp } from '../store';
-import { dayLabel, formatNumber, monthLabel, periodEntries, summarise, type HistoryEntry } from './progress';
+import { CHART, chartBars, dayLabel, formatNumber, monthLabel, periodEntries, summarise, type HistoryEntry } from './progress';
 
-const W = 312;
-const H = 114;
-const BASE = 84;
-const GAP = 3;
+const fills = { up: 'var(--accent)', down: 'var(--danger)', zero: 'var(--line)' } as const;
 
 function Chart({ entries }: { entries: HistoryEntry[] }) {
-  const width = Math.max(2, (W - GAP * (entries.length - 1)) / entries.length);
-  const scale = Math.max(1, ...entries.map((e) => Math.abs(e.words)));
   return (
-    <svg className="progress-chart" viewBox={`0 0 ${W} ${H}`} role="img" aria-label={`Words written across the last ${entries.length} entries`}>
-      <line x1={0} x2={W} y1={BASE} y2={BASE} stroke="var(--line)" />
-      {entries.map((e, i) => {
-        const x = i * (width + GAP);
-        if (e.words > 0) {
-          const h = Math.max(2, (e.words / scale) * 84);
-          return <rect key={e.key} x={x} y={BASE - h} width={width} height={h} rx={1} fill="var(--accent)" />;
-        }
-        if (e.words < 0) {
-          const h = Math.max(2, (-e.words / scale) * 30);
-          return <rect key={e.key} x={x} y={BASE} width={width} height={h} rx={1} fill="var(--danger)" />;
-        }
-        return <rect key={e.key} x={x} y={BASE - 2} width={width} height={2} rx={1} fill="var(--line)" />;
-      })}
+    <svg
+      className="progress-chart"
+      viewBox={`0 0 ${CHART.width} ${CHART.height}`}
+      role="img"
+      aria-label={`Words written across the last ${entries.length} entries`}
+    >
+      <line x1={0} x2={CHART.width} y1={CHART.baseline} y2={CHART.baseline} stroke="var(--line)" />
+      {chartBars(entries).map((b) => (
+        <rect key={b.key} x={b.x} y={b.y} width={b.width} height={b.height} rx={1} fill={fills[b.tone]} />
+      ))}
     </svg>
   );
 }
@@ -42,8 +33,8 @@ export function ProgressPanel() {
   return (
     <div className="progress-panel" data-testid="progress-panel">
       <div className="progress-modes">
-        <button className={`ui-chip-btn${mode === 'days' ? ' ui-btn-on' : ''}`} onClick={() => setMode('days')}>30 days</button>
-        <button className={`ui-chip-btn${mode === 'months' ? ' ui-btn-on' : ''}`} onClick={() => setMode('months')}>12 months</button>
+        <button className={`ui-chip-btn${mode === 'days' ? ' ui-btn-on' : ''}`} aria-pressed={mode === 'days'} onClick={() => setMode('days')}>30 days</button>
+        <button className={`ui-chip-btn${mode === 'months' ? ' ui-btn-on' : ''}`} aria-pressed={mode === 'months'} onClick={() => setMode('months')}>12 months</button>
       </div>
       <div className="progress-big">
         {formatNumber(last?.words ?? 0)} <span>{mode === 'days' ? 'words today' : 'words this month'}</span>

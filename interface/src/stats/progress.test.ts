@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { formatRemaining, periodEntries, resultLine, sprintProgress, summarise, wordsPerDay, wordsPerMonth } from './progress';
+import { chartBars, formatRemaining, periodEntries, resultLine, sprintProgress, summarise, wordsPerDay, wordsPerMonth } from './progress';
 
 describe('word history', () => {
   it('gives words per day against the latest earlier entry or the baseline', () => {
@@ -51,4 +51,30 @@ describe('sprints', () => {
     [9400, '0:09'],
     [-5, '0:00'],
   ])('writes %i ms as %s', (ms, text) => expect(formatRemaining(ms)).toBe(text));
+});
+
+describe('progress chart', () => {
+  it('raises words, hangs cuts at a smaller scale, and gives a quiet day a stub', () => {
+    const bars = chartBars([
+      { key: '1', words: 400 },
+      { key: '2', words: -200 },
+      { key: '3', words: 0 },
+      { key: '4', words: 1 },
+    ]);
+    const width = (312 - 3 * 3) / 4;
+    expect(bars.map((b) => [b.x, b.y, b.height, b.tone])).toEqual([
+      [0, 0, 84, 'up'],
+      [width + 3, 84, 15, 'down'],
+      [2 * (width + 3), 82, 2, 'zero'],
+      [3 * (width + 3), 82, 2, 'up'],
+    ]);
+    expect(bars[0].width).toBe(width);
+  });
+
+  it('keeps bars at least 2 wide and a flat history on a scale of 1', () => {
+    const many = Array.from({ length: 200 }, (_, i) => ({ key: String(i), words: 0 }));
+    expect(chartBars(many)[0].width).toBe(2);
+    expect(chartBars([{ key: 'a', words: -1 }])[0]).toMatchObject({ height: 30, y: 84, width: 312 });
+    expect(chartBars([])).toEqual([]);
+  });
 });

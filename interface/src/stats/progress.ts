@@ -112,3 +112,34 @@ export function monthLabel(key: string): string {
   const [y, m] = key.split('-').map(Number);
   return new Date(y, m - 1, 1).toLocaleDateString(undefined, { month: 'short', year: '2-digit' });
 }
+
+export const CHART = { width: 312, height: 114, baseline: 84, gap: 3, rise: 84, fall: 30 } as const;
+
+export interface ChartBar {
+  key: string;
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+  tone: 'up' | 'down' | 'zero';
+}
+
+/** Bars side by side: words above the baseline, cuts hanging below it, a stub for a day without change. */
+export function chartBars(entries: HistoryEntry[]): ChartBar[] {
+  const n = entries.length;
+  if (n === 0) return [];
+  const width = Math.max(2, (CHART.width - CHART.gap * (n - 1)) / n);
+  const scale = Math.max(1, ...entries.map((e) => Math.abs(e.words)));
+  return entries.map((e, i) => {
+    const x = i * (width + CHART.gap);
+    if (e.words > 0) {
+      const height = Math.max(2, (e.words / scale) * CHART.rise);
+      return { key: e.key, x, y: CHART.baseline - height, width, height, tone: 'up' };
+    }
+    if (e.words < 0) {
+      const height = Math.max(2, (-e.words / scale) * CHART.fall);
+      return { key: e.key, x, y: CHART.baseline, width, height, tone: 'down' };
+    }
+    return { key: e.key, x, y: CHART.baseline - 2, width, height: 2, tone: 'zero' };
+  });
+}

@@ -87,6 +87,8 @@ export interface AppData {
   collapsedChapters: Set<Id>;
   printSection: string;
   notice: string | null;
+  /** Counts notices set, so that the same text set again still counts as a new notice. */
+  noticeSeq: number;
   rail: string;
   searchQuery: string;
   searchCaseSensitive: boolean;
@@ -220,6 +222,7 @@ export function initialData(): AppData {
     collapsedChapters: readCollapsedChapters(),
     printSection: '',
     notice: null,
+    noticeSeq: 0,
     rail: 'manuscript',
     searchQuery: '',
     searchCaseSensitive: false,
@@ -252,7 +255,13 @@ export function createAppStore(): AppStore {
   const pendingStyles = new Map<Id, Partial<Record<StyleField, unknown>>>();
   let styleTimer: ReturnType<typeof setTimeout> | undefined;
 
-  return createStore<AppState>()((set, get) => {
+  return createStore<AppState>()((rawSet, get) => {
+    // Every notice set, even a repeat of the one showing, is numbered so the notice line restarts its wait.
+    const set: typeof rawSet = ((partial: Parameters<typeof rawSet>[0], replace?: boolean) => {
+      const next = typeof partial === 'function' ? partial(get()) : partial;
+      if (next && 'notice' in next && next.notice !== null) rawSet({ ...next, noticeSeq: get().noticeSeq + 1 } as AppState, replace as false);
+      else rawSet(next as AppState, replace as false);
+    }) as typeof rawSet;
     const commit = async () => {
       await get().load();
       set({ dirty: true });

@@ -194,3 +194,37 @@ describe('preferences', () => {
     expect(showsParts([])).toBe(true);
   });
 });
+
+describe('sprint actions', () => {
+  it('stops at the moment, finishes at the planned end however late, and replaces an earlier sprint', () => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(1_000_000);
+    state().startSprint(25, 500);
+    expect(state().sprint).toEqual({ startedAt: 1_000_000, minutes: 25, goal: 500, startWords: 0, endedAt: null });
+
+    vi.setSystemTime(1_000_000 + 40 * 60000);
+    state().finishSprint();
+    expect(state().sprint?.endedAt).toBe(1_000_000 + 25 * 60000);
+    state().stopSprint();
+    expect(state().sprint?.endedAt).toBe(1_000_000 + 25 * 60000);
+
+    state().startSprint(10, null);
+    vi.setSystemTime(1_000_000 + 41 * 60000);
+    state().stopSprint();
+    expect(state().sprint).toMatchObject({ minutes: 10, goal: null, endedAt: 1_000_000 + 41 * 60000 });
+    state().clearSprint();
+    expect(state().sprint).toBeNull();
+  });
+});
+
+describe('notices', () => {
+  it('numbers every notice set, a repeat of the same text included, and not its clearing', () => {
+    const seq = () => state().noticeSeq;
+    state().setNotice('Nothing to undo.');
+    const first = seq();
+    state().setNotice('Nothing to undo.');
+    expect(seq()).toBe(first + 1);
+    state().setNotice(null);
+    expect([state().notice, seq()]).toEqual([null, first + 1]);
+  });
+});

@@ -13,20 +13,29 @@ export interface ModalProps {
   closeOnBackdrop?: boolean;
 }
 
+/** The open dialogs, the most recently opened last. */
+const openModals: object[] = [];
+
 export function Modal({ title, onClose, children, footer, wide, large, closeOnBackdrop = false }: ModalProps) {
   const card = useRef<HTMLDivElement>(null);
   const close = useRef(onClose);
   close.current = onClose;
   useEffect(() => {
+    const me = {};
+    openModals.push(me);
     const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') {
+      // Only the dialog on top answers Escape: a question asked over a dialog closes alone.
+      if (e.key === 'Escape' && openModals[openModals.length - 1] === me) {
         e.stopPropagation();
         close.current();
       }
     };
     window.addEventListener('keydown', onKey, true);
     if (!card.current?.contains(document.activeElement)) card.current?.focus();
-    return () => window.removeEventListener('keydown', onKey, true);
+    return () => {
+      window.removeEventListener('keydown', onKey, true);
+      openModals.splice(openModals.indexOf(me), 1);
+    };
   }, []);
   return (
     <div className="modal-backdrop" onMouseDown={(e) => closeOnBackdrop && e.target === e.currentTarget && onClose()}>

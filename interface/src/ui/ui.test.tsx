@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { useState } from 'react';
 import { DebouncedInput } from './debounced';
-import { useConfirm, usePrompt } from './Modal';
+import { Modal, useConfirm, usePrompt } from './Modal';
 
 afterEach(() => {
   cleanup();
@@ -35,6 +35,25 @@ describe('dialog kit', () => {
     await act(async () => void fireEvent.keyDown(window, { key: 'Escape' }));
     expect(answers).toEqual([true, false]);
     expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it('closes only the question on top when Escape is pressed over another dialog', async () => {
+    const closed: string[] = [];
+    function Outer() {
+      const [open, setOpen] = useState(true);
+      return open ? (
+        <Modal title="Outer" onClose={() => (closed.push('outer'), setOpen(false))}>
+          <Asker kind="confirm" onAnswer={(v) => closed.push(`confirm ${v}`)} />
+        </Modal>
+      ) : null;
+    }
+    render(<Outer />);
+    fireEvent.click(screen.getByText('ask'));
+    await act(async () => void fireEvent.keyDown(window, { key: 'Escape' }));
+    expect(closed).toEqual(['confirm false']);
+    expect(screen.getByRole('dialog', { name: 'Outer' })).toBeTruthy();
+    await act(async () => void fireEvent.keyDown(window, { key: 'Escape' }));
+    expect(closed).toEqual(['confirm false', 'outer']);
   });
 
   it('answers a prompt with trimmed text, or nothing when blank', async () => {
