@@ -440,6 +440,29 @@ TEST_F(Frames, HeadBox) {
     EXPECT_DOUBLE_EQ(rules.rects[0].width, b.x1 - b.x0);
 }
 
+// A heading that wraps onto two lines, with a subheading: the box around the heading holds every
+// line the opener sets and stays as wide as the widest of them.
+TEST_F(Frames, HeadBoxHoldsAWrappedHeading) {
+    style.look.chapter.size_em = 7;
+    Section s = chapter("Antidisestablishmentarianism Unconditionally", 3, "A heading of one long word");
+    s.style.chapter_frame = ChapterFrame{"headBox", 0.6, ""};
+    const Page page = compose({s}).pages.at(0);
+    const Box b = head_box(s, recto(), frame());
+    const double tracking = 0.06 * 7 * kBody;  // small capitals track by 0.06 of their size
+    double lowest = 0;
+    std::size_t heading_runs = 0;
+    for (const GlyphRun& run : page.runs) {
+        if (run.style.role == Role::Body && !run.style.italic) continue;  // the flow below the opener
+        ++heading_runs;
+        lowest = std::max(lowest, run.y);
+        EXPECT_GT(run.y - run.size * 0.7, b.y0) << run.text;
+        EXPECT_GE(run.x, b.x0) << run.text;
+        EXPECT_LE(run.x + run.width - tracking, b.x1) << run.text;  // a run's width ends with tracking
+    }
+    ASSERT_GE(heading_runs, 3u);  // two heading lines and the subheading
+    EXPECT_LT(lowest, b.y1);
+}
+
 TEST_F(Frames, DottedFrames) {
     Page page;
     draw_dotted_frame(page, Box{0, 0, 40, 20}, 1);  // 11 dots across, 6 down, each on two edges
