@@ -93,12 +93,22 @@ TEST_F(Paragraph, ForcedBreaksGiveNoEmptyLinesAndRestartTheIndentAndSlots) {
         EXPECT_DOUBLE_EQ(line.x, indent);
         EXPECT_DOUBLE_EQ(line.width, 300 - indent);
     }
-    // Beside a drop capital, the text after a break uses the first slot again.
-    const LineWidths slots{{{40, 260}}, LineSlot{0, 300}};
-    const auto beside = set({text("One."), line_break(), text("Two.")}, style, 300, std::nullopt, slots);
-    ASSERT_EQ(beside.size(), 2u);
+    // Beside a drop capital the slots belong to the paragraph's first lines: the text after a break
+    // takes the slots that are left, and the full measure once they are used up.
+    const LineWidths slot{{{40, 260}}, LineSlot{0, 300}};
+    const auto below = set({text("One."), line_break(), text("Two.")}, style, 300, std::nullopt, slot);
+    ASSERT_EQ(below.size(), 2u);
+    EXPECT_DOUBLE_EQ(below[1].x, indent);
+    EXPECT_DOUBLE_EQ(below[1].width, 300 - indent);
+    const LineWidths three{{{40, 260}, {40, 260}, {30, 270}}, LineSlot{0, 300}};
+    const auto beside =
+        set({text("One."), line_break(), text("Two."), line_break(), text("Three."), line_break(), text("Four.")},
+            style, 300, std::nullopt, three);
+    ASSERT_EQ(beside.size(), 4u);
     EXPECT_DOUBLE_EQ(beside[1].x, 40 + indent);
-    EXPECT_DOUBLE_EQ(beside[1].width, 260 - indent);
+    EXPECT_DOUBLE_EQ(beside[2].x, 30 + indent);
+    EXPECT_DOUBLE_EQ(beside[2].width, 270 - indent);
+    EXPECT_DOUBLE_EQ(beside[3].x, indent);
 }
 
 TEST_F(Paragraph, SmartPunctuationSparesBareLinks) {
