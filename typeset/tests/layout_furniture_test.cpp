@@ -587,6 +587,38 @@ TEST_F(Contents, EntriesWithLeadersAndNumbers) {
     EXPECT_NEAR(runs[9]->y - runs[6]->y, 1.4 * pitch(), 1e-9);
 }
 
+// A title longer than its line runs on to further lines at its indent; the leader and the number
+// stand on its last line, and no line of the title reaches the number.
+TEST_F(Contents, LongTitlesRunOnBelow) {
+    const std::string long_title =
+        "Antidisestablishmentarianism Unconditionally \u00B7 A Heading of One Very Long Word and Then Some More";
+    std::vector<Page> pages = build({{long_title, 17, false}, {"Afterword", 213, false}});
+    auto runs = entry_runs(pages.at(0));
+    ASSERT_GE(runs.size(), 6u);
+    const GlyphRun* number = nullptr;
+    std::string title;
+    for (const GlyphRun* r : runs) {
+        if (r->text == "17") {
+            number = r;
+            break;
+        }
+        if (r->text.substr(0, 2) == ". ") continue;
+        EXPECT_DOUBLE_EQ(r->x, kGeometry.inside + 0.8 * kBody);
+        title += (title.empty() ? "" : " ") + r->text;
+    }
+    ASSERT_NE(number, nullptr);
+    EXPECT_EQ(title, long_title);
+    EXPECT_NEAR(number->x + number->width, kGeometry.inside + kW, 1e-9);
+    for (const GlyphRun* r : runs) {
+        if (r == number) break;
+        EXPECT_LE(r->x + r->width, number->x - 0.4 * kBody + 1e-9) << r->text;
+    }
+    // The title's first line stands a whole number of pitches above the number's line.
+    const double steps = (number->y - runs[0]->y) / pitch();
+    EXPECT_GE(steps, 1);
+    EXPECT_NEAR(steps, std::round(steps), 1e-6);
+}
+
 TEST_F(Contents, PagesAndSides) {
     std::vector<ContentsEntry> many;
     for (std::uint64_t i = 1; i <= 40; ++i) many.push_back({"Chapter " + std::to_string(i), i * 7, false});

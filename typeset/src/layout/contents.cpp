@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "layout/heading.hh"
 #include "layout/services.hh"
@@ -40,6 +41,30 @@ GlyphRun entry_run(FaceSet& faces, const std::string& text, double x, double bas
     return run;
 }
 
+// The title's words in lines no wider than `room`; a word wider than that stands on a line of its own.
+std::vector<std::string> title_lines(FaceSet& faces, const std::string& title, double room) {
+    const double body = body_size(faces);
+    if (shape(faces, title, kEntryStyle, body).width <= room) return {title};
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t at = 0;
+    while (at < title.size()) {
+        const std::size_t space = title.find(' ', at);
+        const std::string word = title.substr(at, space == std::string::npos ? std::string::npos : space - at);
+        at = space == std::string::npos ? title.size() : space + 1;
+        if (word.empty()) continue;
+        const std::string candidate = line.empty() ? word : line + " " + word;
+        if (!line.empty() && shape(faces, candidate, kEntryStyle, body).width > room) {
+            lines.push_back(std::move(line));
+            line = word;
+        } else {
+            line = candidate;
+        }
+    }
+    lines.push_back(std::move(line));
+    return lines;
+}
+
 }  // namespace
 
 std::vector<Page> build_contents(const std::vector<ContentsEntry>& entries, const PrintStyle& style, FaceSet& faces,
@@ -61,6 +86,13 @@ std::vector<Page> build_contents(const std::vector<ContentsEntry>& entries, cons
     double baseline = below_title + kFirstEntryDropEm * body + cap_height;
     const double period = shape(faces, ".", kEntryStyle, body).width;
 
+    auto next_line = [&](double step) {
+        baseline += step;
+        if (baseline > g.height - g.bottom) {
+            pages.emplace_back();
+            baseline = g.top + cap_height;
+        }
+    };
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const ContentsEntry& entry = entries[i];
         if (entry.isPart && i > 0) baseline += kPartSpaceAbove * pitch;
@@ -68,11 +100,20 @@ std::vector<Page> build_contents(const std::vector<ContentsEntry>& entries, cons
             pages.emplace_back();
             baseline = g.top + cap_height;  // a part's space above is not carried over
         }
+        const double indent = entry.isPart ? 0 : kEntryIndentEm * body;
+        GlyphRun number = entry_run(faces, std::to_string(entry.page), 0, baseline);
+        // A title too long for its line runs on below, so that it never reaches the number.
+        const double room_for_title = text_width - indent - number.width - kLeaderClearEm * body;
+        const std::vector<std::string> lines = title_lines(faces, entry.title, room_for_title);
+        for (std::size_t l = 0; l + 1 < lines.size(); ++l) {
+            pages.back().runs.push_back(entry_run(faces, lines[l], left_edge() + indent, baseline));
+            next_line(pitch);
+        }
         Page& page = pages.back();
         const double left = left_edge();
-        GlyphRun title = entry_run(faces, entry.title, left + (entry.isPart ? 0 : kEntryIndentEm * body), baseline);
-        GlyphRun number = entry_run(faces, std::to_string(entry.page), 0, baseline);
+        GlyphRun title = entry_run(faces, lines.back(), left + indent, baseline);
         number.x = left + text_width - number.width;
+        number.y = baseline;
         const double leader_start = title.x + title.width + kLeaderClearEm * body;
         const double room = number.x - kLeaderClearEm * body - leader_start;
         page.runs.push_back(std::move(title));
