@@ -27,18 +27,7 @@ constexpr Style kEntryStyle{false, false, Role::Body};
 
 GlyphRun entry_run(FaceSet& faces, const std::string& text, double x, double baseline) {
     const double body = body_size(faces);
-    ShapedRun shaped = shape(faces, text, kEntryStyle, body);
-    GlyphRun run;
-    run.glyphs = std::move(shaped.glyphs);
-    run.advances = std::move(shaped.advances);
-    run.clusters = std::move(shaped.clusters);
-    run.width = shaped.width;
-    run.text = text;
-    run.x = x;
-    run.y = baseline;
-    run.size = body;
-    run.style = kEntryStyle;
-    return run;
+    return glyph_run(shape(faces, text, kEntryStyle, body), text, x, baseline, body, kEntryStyle);
 }
 
 // The title's words in lines no wider than `room`; a word wider than that stands on a line of its own.

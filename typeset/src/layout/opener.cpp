@@ -52,17 +52,8 @@ void set_italic_line(Page& page, const PageFrame& f, std::string_view text, doub
                      double baseline, bool flush_left) {
     if (text.empty()) return;
     ShapedRun shaped = shape(f.faces, text, italic_body(), size);
-    GlyphRun run;
-    run.x = flush_left ? left : left + (f.text_width - shaped.width) / 2;
-    run.y = baseline;
-    run.width = shaped.width;
-    run.glyphs = std::move(shaped.glyphs);
-    run.advances = std::move(shaped.advances);
-    run.clusters = std::move(shaped.clusters);
-    run.text = std::string(text);
-    run.size = size;
-    run.style = italic_body();
-    page.runs.push_back(std::move(run));
+    const double x = flush_left ? left : left + (f.text_width - shaped.width) / 2;
+    page.runs.push_back(glyph_run(std::move(shaped), text, x, baseline, size, italic_body()));
 }
 
 bool known_art_placement(std::string_view p) {

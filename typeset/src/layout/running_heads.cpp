@@ -60,17 +60,7 @@ std::string_view running_head_text(const PrintStyle& style, const Document& docu
 }
 
 GlyphRun furniture_run(ShapedRun shaped, std::string_view text, double x, double baseline, double size) {
-    GlyphRun run;
-    run.glyphs = std::move(shaped.glyphs);
-    run.advances = std::move(shaped.advances);
-    run.clusters = std::move(shaped.clusters);
-    run.width = shaped.width;
-    run.text = std::string(text);
-    run.x = x;
-    run.y = baseline;
-    run.size = size;
-    run.style = kFurnitureStyle;
-    return run;
+    return glyph_run(std::move(shaped), text, x, baseline, size, kFurnitureStyle);
 }
 
 }  // namespace
