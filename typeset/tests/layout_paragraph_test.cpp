@@ -140,6 +140,21 @@ TEST_F(Paragraph, JustifiedSlackAddsUpToTheMeasure) {
         EXPECT_NEAR(drawn_width(line), line.natural_width, 1e-6) << line_text(line);
 }
 
+// Ragged, unhyphenated text in a narrow measure: the breaker may set a line a little tighter than
+// its natural width, and that line then closes its gaps instead of running past the measure.
+TEST_F(Paragraph, NoLineRunsPastItsMeasure) {
+    style.justified = false;
+    style.hyphenate = false;
+    for (double measure : {120.0, 160.0, 200.0, 250.0}) {
+        for (std::optional<Align> align : {std::optional<Align>{}, std::optional<Align>{Align::Center}}) {
+            for (const FlowItem& line : set({text(kAusten)}, style, measure, align)) {
+                EXPECT_LE(drawn_width(line), line.width + 1e-6) << measure << ": " << line_text(line);
+                EXPECT_NEAR(drawn_width(line), line.natural_width, 1e-6) << measure << ": " << line_text(line);
+            }
+        }
+    }
+}
+
 TEST_F(Paragraph, LastLineBeforeAForcedBreakKeepsItsNaturalSpacing) {
     const std::string half(kAusten, 200);
     const auto lines = set({text(half), line_break(), text(half)}, style);
