@@ -463,6 +463,34 @@ TEST_F(Frames, HeadBoxHoldsAWrappedHeading) {
     EXPECT_LT(lowest, b.y1);
 }
 
+// A subheading wider than the text block runs on to further lines inside the text block, the box
+// around the heading holds them, and the flow starts below the last of them.
+TEST_F(Frames, LongSubheadingWrapsInsideTheTextBlock) {
+    const std::string long_sub =
+        "In Which Catherine Is Introduced to a Great Many People at the Upper Rooms in Bath and Is Pleased";
+    ASSERT_GT(shape_text(faces, long_sub, Style{false, true, Role::Body}, 1.1 * kBody).width, kW);
+    Section s = chapter("One", 3, long_sub);
+    s.style.chapter_frame = ChapterFrame{"headBox", 0.6, ""};
+    const Page page = compose({s}).pages.at(0);
+    const Box b = head_box(s, recto(), frame());
+    std::string text;
+    double last_sub = 0, first_flow = 1e9;
+    for (const GlyphRun& run : page.runs) {
+        if (run.style.role != Role::Body) continue;
+        if (!run.style.italic) {
+            first_flow = std::min(first_flow, run.y);
+            continue;
+        }
+        text += (text.empty() ? "" : " ") + run.text;
+        last_sub = std::max(last_sub, run.y);
+        EXPECT_GE(run.x, kGeometry.inside - 1e-9) << run.text;
+        EXPECT_LE(run.x + run.width, kGeometry.inside + kW + 1e-9) << run.text;
+    }
+    EXPECT_EQ(text, long_sub);
+    EXPECT_LT(last_sub, b.y1);
+    EXPECT_GT(first_flow, last_sub);
+}
+
 TEST_F(Frames, DottedFrames) {
     Page page;
     draw_dotted_frame(page, Box{0, 0, 40, 20}, 1);  // 11 dots across, 6 down, each on two edges

@@ -30,30 +30,6 @@ GlyphRun entry_run(FaceSet& faces, const std::string& text, double x, double bas
     return glyph_run(shape(faces, text, kEntryStyle, body), text, x, baseline, body, kEntryStyle);
 }
 
-// The title's words in lines no wider than `room`; a word wider than that stands on a line of its own.
-std::vector<std::string> title_lines(FaceSet& faces, const std::string& title, double room) {
-    const double body = body_size(faces);
-    if (shape(faces, title, kEntryStyle, body).width <= room) return {title};
-    std::vector<std::string> lines;
-    std::string line;
-    std::size_t at = 0;
-    while (at < title.size()) {
-        const std::size_t space = title.find(' ', at);
-        const std::string word = title.substr(at, space == std::string::npos ? std::string::npos : space - at);
-        at = space == std::string::npos ? title.size() : space + 1;
-        if (word.empty()) continue;
-        const std::string candidate = line.empty() ? word : line + " " + word;
-        if (!line.empty() && shape(faces, candidate, kEntryStyle, body).width > room) {
-            lines.push_back(std::move(line));
-            line = word;
-        } else {
-            line = candidate;
-        }
-    }
-    lines.push_back(std::move(line));
-    return lines;
-}
-
 }  // namespace
 
 std::vector<Page> build_contents(const std::vector<ContentsEntry>& entries, const PrintStyle& style, FaceSet& faces,
@@ -93,7 +69,7 @@ std::vector<Page> build_contents(const std::vector<ContentsEntry>& entries, cons
         GlyphRun number = entry_run(faces, std::to_string(entry.page), 0, baseline);
         // A title too long for its line runs on below, so that it never reaches the number.
         const double room_for_title = text_width - indent - number.width - kLeaderClearEm * body;
-        const std::vector<std::string> lines = title_lines(faces, entry.title, room_for_title);
+        const std::vector<std::string> lines = wrap_words(faces, entry.title, kEntryStyle, body, room_for_title);
         for (std::size_t l = 0; l + 1 < lines.size(); ++l) {
             pages.back().runs.push_back(entry_run(faces, lines[l], left_edge() + indent, baseline));
             next_line(pitch);

@@ -116,8 +116,11 @@ Box head_box(const Section& s, const PagePlace& place, const PageFrame& f) {
     double bottom = baseline + kHeadDescentEm * hs;
     if (!c.subheading.empty()) {
         const double sub = kSubheadingSizeEm * body;
-        width = std::max(width, shape(f.faces, c.subheading, Style{false, true, Role::Body}, sub).width);
-        bottom = baseline + kSubheadingDropEm * body + kHeadDescentEm * sub;
+        const std::vector<std::string> lines = subheading_lines(f.faces, c.subheading, body, w);
+        for (const std::string& line : lines)
+            width = std::max(width, shape(f.faces, line, Style{false, true, Role::Body}, sub).width);
+        const double more = double(lines.size() - 1) * kHeadingLineSpacing * sub;
+        bottom = baseline + kSubheadingDropEm * body + more + kHeadDescentEm * sub;
     }
     // A text block too narrow for the least half width takes the whole width.
     const double half = w / 2 < kHeadMinHalfEm * body ? w / 2
