@@ -163,6 +163,27 @@ TEST_F(Furnished, RunningHeadTexts) {
     EXPECT_EQ(furniture_of(c.pages.back()).head->text, "Chapter Two");
 }
 
+// A running head wider than the text block is cut after a word and ends in an ellipsis; one whose
+// first word alone is too wide is left out.
+TEST_F(Furnished, LongRunningHeadsAreCutToTheTextBlock) {
+    style.running_head = "author-chapter";
+    const std::string sub =
+        "In Which Catherine Is Introduced to a Great Many People at the Upper Rooms in Bath, and Is Pleased";
+    Composition c = compose({chapter("Two", 70, sub)});
+    ASSERT_EQ(c.pages.size(), 3u);
+    const GlyphRun* recto = furniture_of(c.pages[2]).head;
+    ASSERT_NE(recto, nullptr);
+    EXPECT_EQ(recto->text.substr(recto->text.size() - 3), "\u2026");
+    EXPECT_EQ(sub.rfind(recto->text.substr(0, recto->text.size() - 3), 0), 0u);  // a cut of the subheading
+    EXPECT_NE(recto->text[recto->text.size() - 4], ' ');
+    EXPECT_GE(recto->x, kGeometry.inside - 1e-9);
+    EXPECT_NEAR(recto->x + recto->width, kGeometry.inside + kW, 1e-9);
+
+    c = compose({chapter("Two", 70, std::string(200, 'M'))});
+    EXPECT_EQ(furniture_of(c.pages[2]).head, nullptr);
+    EXPECT_TRUE(furniture_of(c.pages[2]).folio);
+}
+
 TEST_F(Furnished, FolioPositions) {
     struct Case {
         const char* folio;
