@@ -64,6 +64,23 @@ TEST(ShapeCached, AHitShapesOnceAndStylesAreKeptApart) {
     EXPECT_EQ(faces.shape_cache.size(), 2u);
 }
 
+TEST(ShapeCached, TheBorrowedRunIsTheCachedOneAndOutlivesLaterEntries) {
+    FaceSet faces = garamond_body(11);
+    const ShapedRun& heaven = cached_run(faces, "heaven", Style{});
+    EXPECT_EQ(heaven, shape_text(faces, "heaven", Style{}, 11));
+    EXPECT_EQ(&cached_run(faces, "heaven", Style{}), &heaven);
+    EXPECT_NE(&cached_run(faces, "heaven", kItalic), &heaven);
+    // Enough further entries to rehash the cache: the first run stays where it was.
+    for (int i = 0; i < 200; ++i) cached_run(faces, "w" + std::to_string(i), Style{});
+    EXPECT_EQ(&cached_run(faces, "heaven", Style{}), &heaven);
+    EXPECT_EQ(heaven, shape_text(faces, "heaven", Style{}, 11));
+    EXPECT_EQ(faces.shape_cache.size(), 202u);
+
+    const std::array<const ShapedRun*, 4> hyphens = cached_hyphens(faces);
+    const std::array<ShapedRun, 4> copies = shape_hyphens(faces);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(*hyphens[i], copies[i]) << i;
+}
+
 TEST(SpaceWidth, IsTheRomanBodySpaceAtTheBodySize) {
     FaceSet faces = garamond_body(12);
     double w = space_width(faces);

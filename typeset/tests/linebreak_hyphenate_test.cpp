@@ -46,6 +46,27 @@ TEST(Hyphenation, PointsFollowThePatternTable) {
     EXPECT_GT(cases, 20);
 }
 
+TEST(Hyphenation, RememberedPointsAreTheFirstAnswerWhateverCameBetween) {
+    const std::vector<std::string> words{"hyphenation", "Hyphenation", "HYPHENATION", "extraordinary", "it's",
+                                         "résumé", "", "disappointment", "catherine"};
+    const Hyphenator first = Hyphenator::english();
+    std::vector<std::vector<std::size_t>> fresh;
+    for (const std::string& w : words) fresh.push_back(first.points(w));
+    // Another Hyphenator asked in the other order, twice, with and without a copy.
+    const Hyphenator again = Hyphenator::english();
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = words.size(); i-- > 0;) {
+            const std::span<const std::size_t> known = again.known_points(words[i]);
+            EXPECT_EQ(std::vector<std::size_t>(known.begin(), known.end()), fresh[i]) << words[i];
+            EXPECT_EQ(again.points(words[i]), fresh[i]) << words[i];
+        }
+    }
+    EXPECT_EQ(fresh[0], fresh[1]);
+    EXPECT_EQ(fresh[0], fresh[2]);
+    EXPECT_TRUE(fresh[4].empty());
+    EXPECT_TRUE(Hyphenator().known_points("hyphenation").empty());
+}
+
 TEST(Hyphenation, VeryLongWordsKeepTheMinimums) {
     const Hyphenator patterns = Hyphenator::english();
     std::string word;

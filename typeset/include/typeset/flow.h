@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -117,6 +118,13 @@ struct PageRange {
 std::vector<FlowItem> assemble_lines(std::vector<LineBox> lines, const std::vector<BreakItem>& items,
                                      const std::vector<TextPiece>& words, const std::vector<ShapedRun>& shaped,
                                      const std::array<ShapedRun, 4>& hyphens, const PrintStyle& style,
+                                     std::optional<Align> align);
+
+// The same with the shaped runs borrowed (from the shaping cache, say) rather than copied; no pointer
+// may be null.
+std::vector<FlowItem> assemble_lines(std::vector<LineBox> lines, const std::vector<BreakItem>& items,
+                                     const std::vector<TextPiece>& words, std::span<const ShapedRun* const> shaped,
+                                     const std::array<const ShapedRun*, 4>& hyphens, const PrintStyle& style,
                                      std::optional<Align> align);
 
 // The runs of a paragraph that are not forced line breaks, in order.

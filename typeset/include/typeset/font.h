@@ -139,6 +139,10 @@ ShapedRun shape_text(const FaceSet& faces, std::string_view text, const Style& s
 // shape_text at the body size, through the cache; the caller gets its own copy.
 ShapedRun shape_cached(FaceSet& faces, std::string_view text, const Style& style);
 
+// The same run as it stands in the cache, without a copy: valid as long as `faces`, since the cache
+// only grows and keeps its entries in place.
+const ShapedRun& cached_run(FaceSet& faces, std::string_view text, const Style& style);
+
 // The width of one space in the roman Body face at the body size.
 double space_width(const FaceSet& faces);
 
@@ -154,5 +158,7 @@ std::vector<std::string> piece_texts(const std::vector<TextPiece>& pieces);
 std::vector<ShapedRun> shape_pieces(const std::vector<TextPiece>& pieces, FaceSet& faces);
 // "-" in the Body faces roman, italic, bold, bold italic: index (italic ? 1 : 0) + (bold ? 2 : 0).
 std::array<ShapedRun, 4> shape_hyphens(FaceSet& faces);
+// The same four runs as they stand in the cache.
+std::array<const ShapedRun*, 4> cached_hyphens(FaceSet& faces);
 
 }  // namespace typeset

@@ -59,8 +59,8 @@ struct LineBox {
 
 // English hyphenation patterns (Liang's method), compiled into the program and loaded per job. A
 // default-constructed Hyphenator has no patterns and finds no points. Loading takes a few
-// milliseconds, so a job loads once and passes the Hyphenator to every paragraph; it is read-only
-// once loaded.
+// milliseconds, so a job loads once and passes the Hyphenator to every paragraph. It remembers the
+// points of every word it has hyphenated, so it belongs to one job: no two threads use one at once.
 class Hyphenator {
 public:
     Hyphenator();
@@ -76,6 +76,9 @@ public:
     // Break positions, in characters from the start of `word`, for a word made only of letters, with
     // at least 2 characters before and 3 after every point. Empty for any other word.
     std::vector<std::size_t> points(std::string_view word) const;
+
+    // The same points without a copy, valid as long as the Hyphenator.
+    std::span<const std::size_t> known_points(std::string_view word) const;
 
 private:
     struct Dictionary;

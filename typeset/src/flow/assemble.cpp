@@ -26,28 +26,27 @@ std::string_view fragment_text(std::string_view text, const ShapedRun& run, std:
     return text;
 }
 
-Fragment make_fragment(const BreakItem& item, const TextPiece& piece, const ShapedRun& run) {
+// Fills `f` (a new fragment, built in place in its line) with glyphs [item.start, item.end) of the run.
+void fill_fragment(Fragment& f, const BreakItem& item, const TextPiece& piece, const ShapedRun& run) {
     if (item.start > item.end || item.end > run.glyphs.size() || run.advances.size() != run.glyphs.size() ||
         run.clusters.size() != run.glyphs.size())
         throw InvariantError("line assembly: glyph range outside its shaped run");
-    Fragment f;
-    f.text = std::string(fragment_text(piece.text, run, item.start, item.end));
+    f.text = fragment_text(piece.text, run, item.start, item.end);
     std::uint32_t base = item.start < run.clusters.size() ? run.clusters[item.start] : 0;
-    f.glyphs.assign(run.glyphs.begin() + std::ptrdiff_t(item.start), run.glyphs.begin() + std::ptrdiff_t(item.end));
-    f.advances.assign(run.advances.begin() + std::ptrdiff_t(item.start),
-                      run.advances.begin() + std::ptrdiff_t(item.end));
-    f.clusters.reserve(item.end - item.start);
+    const auto first = std::ptrdiff_t(item.start), last = std::ptrdiff_t(item.end);
+    f.glyphs.assign(run.glyphs.begin() + first, run.glyphs.begin() + last);
+    f.advances.assign(run.advances.begin() + first, run.advances.begin() + last);
+    f.clusters.resize(item.end - item.start);
     for (std::size_t g = item.start; g < item.end; ++g)
-        f.clusters.push_back(run.clusters[g] > base ? run.clusters[g] - base : 0);
+        f.clusters[g - item.start] = run.clusters[g] > base ? run.clusters[g] - base : 0;
     for (double a : f.advances) f.width += a;
     f.style = piece.style;
     f.strike = piece.strike;
     f.href = piece.href;
-    return f;
 }
 
-Fragment hyphen_fragment(const Fragment& last, const std::array<ShapedRun, 4>& hyphens) {
-    const ShapedRun& h = hyphens[(last.style.bold ? 2 : 0) + (last.style.italic ? 1 : 0)];
+Fragment hyphen_fragment(const Fragment& last, const std::array<const ShapedRun*, 4>& hyphens) {
+    const ShapedRun& h = *hyphens[(last.style.bold ? 2 : 0) + (last.style.italic ? 1 : 0)];
     Fragment f;
     f.text = std::string(kSoftHyphen);
     f.glyphs = h.glyphs;
@@ -61,8 +60,8 @@ Fragment hyphen_fragment(const Fragment& last, const std::array<ShapedRun, 4>& h
 }  // namespace
 
 std::vector<FlowItem> assemble_lines(std::vector<LineBox> lines, const std::vector<BreakItem>& items,
-                                     const std::vector<TextPiece>& words, const std::vector<ShapedRun>& shaped,
-                                     const std::array<ShapedRun, 4>& hyphens, const PrintStyle& style,
+                                     const std::vector<TextPiece>& words, std::span<const ShapedRun* const> shaped,
+                                     const std::array<const ShapedRun*, 4>& hyphens, const PrintStyle& style,
                                      std::optional<Align> align) {
     if (words.size() != shaped.size()) throw InvariantError("line assembly: pieces and shaped runs differ in number");
     std::vector<FlowItem> out;
@@ -79,13 +78,14 @@ std::vector<FlowItem> assemble_lines(std::vector<LineBox> lines, const std::vect
             stretch = (line.width - line.natural) / double(line.gaps);
 
         FlowItem item;
+        item.runs.reserve(line.end - line.start + (line.hyphenated ? 1 : 0));
         for (std::size_t k = line.start; k < line.end; ++k) {
             const BreakItem& bi = items[k];
             const TextPiece& piece = checked_at(words, bi.word, "line assembly: piece");
-            const ShapedRun& run = checked_at(shaped, bi.word, "line assembly: shaped run");
-            Fragment f = make_fragment(bi, piece, run);
+            const ShapedRun& run = *checked_at(shaped, bi.word, "line assembly: shaped run");
+            Fragment& f = item.runs.emplace_back();
+            fill_fragment(f, bi, piece, run);
             if (k + 1 < line.end && bi.glue > 0) f.gap = bi.glue + stretch;
-            item.runs.push_back(std::move(f));
         }
         if (line.hyphenated && !item.runs.empty()) item.runs.push_back(hyphen_fragment(item.runs.back(), hyphens));
         item.x = line.x;
@@ -95,6 +95,17 @@ std::vector<FlowItem> assemble_lines(std::vector<LineBox> lines, const std::vect
         out.push_back(std::move(item));
     }
     return out;
+}
+
+std::vector<FlowItem> assemble_lines(std::vector<LineBox> lines, const std::vector<BreakItem>& items,
+                                     const std::vector<TextPiece>& words, const std::vector<ShapedRun>& shaped,
+                                     const std::array<ShapedRun, 4>& hyphens, const PrintStyle& style,
+                                     std::optional<Align> align) {
+    std::vector<const ShapedRun*> borrowed;
+    borrowed.reserve(shaped.size());
+    for (const ShapedRun& run : shaped) borrowed.push_back(&run);
+    return assemble_lines(std::move(lines), items, words, borrowed, {&hyphens[0], &hyphens[1], &hyphens[2], &hyphens[3]},
+                          style, align);
 }
 
 std::vector<const Run*> unbroken_runs(const std::vector<Run>& runs) {

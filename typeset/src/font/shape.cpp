@@ -47,11 +47,14 @@ ShapedRun shape_text(const FaceSet& faces, std::string_view text, const Style& s
     return run;
 }
 
-ShapedRun shape_cached(FaceSet& faces, std::string_view text, const Style& style) {
+const ShapedRun& cached_run(FaceSet& faces, std::string_view text, const Style& style) {
     if (auto it = faces.shape_cache.find(ShapeKeyView{style, text}); it != faces.shape_cache.end()) return it->second;
-    ShapedRun run = shape_text(faces, text, style, faces.size);
-    faces.shape_cache.emplace(ShapeKey{style, std::string(text)}, run);
-    return run;
+    return faces.shape_cache.emplace(ShapeKey{style, std::string(text)}, shape_text(faces, text, style, faces.size))
+        .first->second;
+}
+
+ShapedRun shape_cached(FaceSet& faces, std::string_view text, const Style& style) {
+    return cached_run(faces, text, style);
 }
 
 double space_width(const FaceSet& faces) { return shape_text(faces, " ", Style{}, faces.size).width; }
@@ -66,15 +69,20 @@ std::vector<std::string> piece_texts(const std::vector<TextPiece>& pieces) {
 std::vector<ShapedRun> shape_pieces(const std::vector<TextPiece>& pieces, FaceSet& faces) {
     std::vector<ShapedRun> runs;
     runs.reserve(pieces.size());
-    for (const TextPiece& p : pieces) runs.push_back(shape_cached(faces, p.text, p.style));
+    for (const TextPiece& p : pieces) runs.push_back(cached_run(faces, p.text, p.style));
     return runs;
 }
 
+std::array<const ShapedRun*, 4> cached_hyphens(FaceSet& faces) {
+    return {&cached_run(faces, "-", Style{false, false, Role::Body}),
+            &cached_run(faces, "-", Style{false, true, Role::Body}),
+            &cached_run(faces, "-", Style{true, false, Role::Body}),
+            &cached_run(faces, "-", Style{true, true, Role::Body})};
+}
+
 std::array<ShapedRun, 4> shape_hyphens(FaceSet& faces) {
-    return {shape_cached(faces, "-", Style{false, false, Role::Body}),
-            shape_cached(faces, "-", Style{false, true, Role::Body}),
-            shape_cached(faces, "-", Style{true, false, Role::Body}),
-            shape_cached(faces, "-", Style{true, true, Role::Body})};
+    const std::array<const ShapedRun*, 4> runs = cached_hyphens(faces);
+    return {*runs[0], *runs[1], *runs[2], *runs[3]};
 }
 
 }  // namespace typeset

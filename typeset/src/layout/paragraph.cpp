@@ -12,7 +12,11 @@
 namespace typeset {
 namespace {
 
-bool is_space(UChar32 c) { return c >= 0 && u_hasBinaryProperty(c, UCHAR_WHITE_SPACE); }
+// ASCII answers without a property lookup: every character of the text is asked.
+bool is_space(UChar32 c) {
+    if (c >= 0 && c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
+    return c >= 0 && u_hasBinaryProperty(c, UCHAR_WHITE_SPACE);
+}
 
 UChar32 first_char(std::string_view s) {
     UChar32 c = 0;
@@ -29,10 +33,10 @@ UChar32 last_char(std::string_view s) {
 }
 
 // The stretch's words, each a maximal run of non-space characters of one run, in that run's style.
-std::vector<TextPiece> split_words(const std::vector<Run>& runs) {
+std::vector<TextPiece> split_words(const std::vector<const Run*>& runs) {
     std::vector<TextPiece> words;
     for (std::size_t r = 0; r < runs.size(); ++r) {
-        const Run& run = runs[r];
+        const Run& run = *runs[r];
         const std::string_view text = run.text;
         const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
         const std::int32_t length = static_cast<std::int32_t>(text.size());
@@ -60,8 +64,8 @@ std::vector<TextPiece> split_words(const std::vector<Run>& runs) {
         // or at the start of the next run with text; touching runs make one visual word.
         bool space = is_space(last_char(text));
         for (std::size_t n = r + 1; !space && n < runs.size(); ++n) {
-            if (runs[n].text.empty()) continue;
-            space = is_space(first_char(runs[n].text));
+            if (runs[n]->text.empty()) continue;
+            space = is_space(first_char(runs[n]->text));
             break;
         }
         words.back().space_after = space;
@@ -69,20 +73,23 @@ std::vector<TextPiece> split_words(const std::vector<Run>& runs) {
     return words;
 }
 
-std::vector<FlowItem> set_stretch(const std::vector<Run>& runs, std::optional<Align> align,
+std::vector<FlowItem> set_stretch(const std::vector<const Run*>& runs, std::optional<Align> align,
                                   const LineWidths& widths, double indent, double space_width,
                                   double hyphen_width, const PrintStyle& style, FaceSet& faces,
                                   const Hyphenator& patterns) {
     std::vector<TextPiece> words = split_words(runs);
     if (words.empty()) return {};
 
-    const std::vector<ShapedRun> shaped = shape_pieces(words, faces);
-    const std::array<ShapedRun, 4> hyphens = shape_hyphens(faces);
+    // The runs stay in the job's shaping cache; the lines copy only the glyphs they set.
+    std::vector<const ShapedRun*> shaped;
+    shaped.reserve(words.size());
+    for (const TextPiece& word : words) shaped.push_back(&cached_run(faces, word.text, word.style));
+    const std::array<const ShapedRun*, 4> hyphens = cached_hyphens(faces);
 
     std::vector<BreakWord> break_words;
     break_words.reserve(words.size());
     for (std::size_t w = 0; w < words.size(); ++w)
-        break_words.push_back(BreakWord{shaped[w].advances, words[w].text, words[w].space_after});
+        break_words.push_back(BreakWord{shaped[w]->advances, words[w].text, words[w].space_after});
     const std::vector<BreakItem> items =
         hyphenate_items(break_words, space_width, hyphen_width, style.hyphenate, patterns);
 
@@ -97,7 +104,9 @@ std::vector<FlowItem> layout_paragraph(const std::vector<Run>& runs, std::option
                                        double hyphen_width, const PrintStyle& style, FaceSet& faces,
                                        const Hyphenator& patterns) {
     // Converted once for the whole paragraph, so quotes see the runs before a forced break.
-    const std::vector<Run> text = style.look.smart_punctuation ? smarten_runs(runs) : runs;
+    std::vector<Run> smart;
+    if (style.look.smart_punctuation) smart = smarten_runs(runs);
+    const std::vector<Run>& text = style.look.smart_punctuation ? smart : runs;
 
     // Centred and right-aligned lines are ragged: stretched gaps would push them past the measure once
     // they are placed by their natural width.
@@ -113,7 +122,7 @@ std::vector<FlowItem> layout_paragraph(const std::vector<Run>& runs, std::option
     // picture) stand beside the paragraph's first lines, so a later piece takes only the slots its
     // earlier pieces left.
     std::vector<FlowItem> out;
-    std::vector<Run> stretch;
+    std::vector<const Run*> stretch;  // borrowed from `text`
     LineWidths later;
     auto flush = [&] {
         const LineWidths* slots = &widths;
@@ -125,12 +134,16 @@ std::vector<FlowItem> layout_paragraph(const std::vector<Run>& runs, std::option
         }
         std::vector<FlowItem> lines =
             set_stretch(stretch, align, *slots, indent, space_width, hyphen_width, setting, faces, patterns);
-        for (FlowItem& line : lines) out.push_back(std::move(line));
+        if (out.empty()) {
+            out = std::move(lines);
+        } else {
+            for (FlowItem& line : lines) out.push_back(std::move(line));
+        }
         stretch.clear();
     };
     for (const Run& run : text) {
         if (run.line_break) flush();
-        else stretch.push_back(run);
+        else stretch.push_back(&run);
     }
     flush();
     return out;

@@ -3,13 +3,12 @@
 // One pass of the total-fit kind: every feasible break becomes a node that remembers the cheapest way
 // to reach it, and the final break traces the cheapest set of lines back. Every node is tried against
 // every later candidate, except a node whose line has grown too long ever to be set again (see
-// `overfull_for_good`), which leaves the result unchanged and keeps very long paragraphs linear.
+// `overfull`), which leaves the result unchanged and keeps very long paragraphs linear.
 // Prefix sums make each try constant time.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
 
 #include "typeset/linebreak.h"
 
@@ -70,6 +69,9 @@ public:
         return sum_[end] - sum_[start] - last.glue + (with_hyphen ? last.hyphen_width : 0.0);
     }
     double total() const { return sum_.back(); }
+    double sum_before(std::size_t position) const { return sum_[position]; }
+    std::size_t gaps_before(std::size_t position) const { return gaps_[position]; }
+    const BreakItem& item(std::size_t index) const { return items_[index]; }
     std::size_t gaps(std::size_t start, std::size_t end) const {
         return gaps_[end] - gaps_[start] - (items_[end - 1].glue > 0 ? 1 : 0);
     }
@@ -116,20 +118,48 @@ std::optional<double> badness(double diff, std::size_t gaps, double space_width)
     return b;
 }
 
-// Whether a line from `start` can no longer be set at any break from `end` on. Its overflow (material
-// past the target, less what its gaps may shrink) never falls as the line grows when widths and hyphens
-// are not negative and every glue is at least the most a gap may shrink; then a line past the
-// tolerance now stays past it. The margin keeps rounding in the sums from deciding.
-bool overfull_for_good(const Measure& m, std::size_t start, std::size_t end, double target,
-                       double space_width, bool monotone) {
-    if (!monotone) return false;
-    const double shrink = static_cast<double>(m.gaps(start, end)) * space_width * kShrinkFactor;
-    const double margin = 1e-6 + 1e-9 * std::abs(m.total());
-    return m.material(start, end, false) - target - std::max(shrink, 0.0) > kFitTolerance + margin;
-}
+// A node still worth trying, with what every try of it needs at hand: the breaker tries each one
+// against every later candidate, so these are read millions of times in a book.
+struct ActiveNode {
+    std::size_t node = 0;
+    double start_sum = 0;        // widths and glues before the node's position
+    std::size_t start_gaps = 0;  // gaps before the node's position
+    double target = 0;           // the measure of the line that starts at the node
+    double total = 0;
+    bool hyphenated = false;
 
-std::uint64_t node_key(std::size_t position, std::size_t line_class, std::size_t cap) {
-    return static_cast<std::uint64_t>(position) * (cap + 1) + line_class;
+    static ActiveNode of(const BreakNode& n, std::size_t index, const Measure& m) {
+        return {index, m.sum_before(n.position), m.gaps_before(n.position), m.target(n.line_class), n.total,
+                n.hyphenated};
+    }
+};
+
+// A candidate break at `position`, with the sums of the items before it.
+struct LineEnd {
+    LineEnd(const Measure& m, std::size_t end)
+        : position(end), sum(m.sum_before(end)), gaps_before(m.gaps_before(end)), last(m.item(end - 1)) {}
+
+    // Material of the line from the node to here; see `Measure::material`.
+    double material(const ActiveNode& from, bool with_hyphen) const {
+        return sum - from.start_sum - last.glue + (with_hyphen ? last.hyphen_width : 0.0);
+    }
+    std::size_t gaps(const ActiveNode& from) const {
+        return gaps_before - from.start_gaps - (last.glue > 0 ? 1 : 0);
+    }
+
+    std::size_t position;
+    double sum;
+    std::size_t gaps_before;
+    const BreakItem& last;
+};
+
+// Whether a line can no longer be set at any later break, the items being monotone (below). Its
+// overflow (material past the target, less what its gaps may shrink) never falls as the line grows
+// when widths and hyphens are not negative and every glue is at least the most a gap may shrink; then
+// a line past the tolerance now stays past it. The margin keeps rounding in the sums from deciding.
+bool overfull(double material, double target, std::size_t gaps, double space_width, double margin) {
+    const double shrink = static_cast<double>(gaps) * space_width * kShrinkFactor;
+    return material - target - std::max(shrink, 0.0) > kFitTolerance + margin;
 }
 
 std::vector<LineBox> trace(const std::vector<BreakNode>& nodes, std::size_t final_node,
@@ -188,32 +218,30 @@ std::vector<LineBox> break_paragraph(std::span<const BreakItem> items, const Lin
     for (const BreakItem& item : items)
         monotone = monotone && item.width >= 0 && item.hyphen_width >= 0 && item.glue >= 0 &&
                    (item.glue == 0 || item.glue >= space_width * kShrinkFactor);
+    const double margin = 1e-6 + 1e-9 * std::abs(measure.total());
 
+    // Each candidate makes at most one node, at its own position, so no two nodes share a position.
     std::vector<BreakNode> nodes{BreakNode{}};
-    std::vector<std::size_t> active{0};  // nodes still worth trying, in the order they were made
-    std::unordered_map<std::uint64_t, std::size_t> best;  // (position, class) -> node
-    best.reserve(items.size() * 2);
-    best.emplace(node_key(0, 0, cap), 0);
-
+    std::vector<ActiveNode> active{ActiveNode::of(nodes[0], 0, measure)};
+    std::size_t first = 0;  // active[first, end): the live nodes, in the order they were made
     for (std::size_t e = 0; e < items.size(); ++e) {
         const BreakItem& candidate = items[e];
         if (candidate.kind == BreakKind::Never) continue;
-        const std::size_t end = e + 1;
+        const LineEnd end(measure, e + 1);
 
         if (candidate.kind == BreakKind::Forced) {
             // The last line may be as short as it likes, and adds no demerits.
-            std::optional<std::size_t> chosen;
-            for (std::size_t k : active) {
-                const BreakNode& node = nodes[k];
-                const double diff =
-                    measure.target(node.line_class) - measure.material(node.position, end, false);
+            const ActiveNode* chosen = nullptr;
+            for (std::size_t i = first; i < active.size(); ++i) {
+                const ActiveNode& a = active[i];
+                const double diff = a.target - end.material(a, false);
                 if (diff < -kFitTolerance) continue;
-                if (!chosen || node.total < nodes[*chosen].total) chosen = k;
+                if (!chosen || a.total < chosen->total) chosen = &a;
             }
             if (chosen) {
-                const BreakNode& from = nodes[*chosen];
-                nodes.push_back(BreakNode{end, std::min(from.line_class + 1, cap), from.total, *chosen,
-                                          false});
+                const BreakNode& from = nodes[chosen->node];
+                nodes.push_back(BreakNode{end.position, std::min(from.line_class + 1, cap), from.total,
+                                          chosen->node, false});
                 return trace(nodes, nodes.size() - 1, measure);
             }
             continue;
@@ -222,19 +250,22 @@ std::vector<LineBox> break_paragraph(std::span<const BreakItem> items, const Lin
         const bool hyphen = candidate.kind == BreakKind::Hyphen;
         std::optional<std::size_t> chosen;
         double chosen_demerits = 0;
-        std::size_t kept = 0;
-        for (std::size_t k : active) {
-            const BreakNode& node = nodes[k];
-            const double target = measure.target(node.line_class);
-            if (overfull_for_good(measure, node.position, end, target, space_width, monotone)) continue;
-            active[kept++] = k;
-            const double diff = target - measure.material(node.position, end, hyphen);
-            const std::optional<double> b = badness(diff, measure.gaps(node.position, end), space_width);
+        std::size_t kept = first;
+        for (std::size_t i = first; i < active.size(); ++i) {
+            const ActiveNode& a = active[i];
+            const std::size_t gaps = end.gaps(a);
+            if (monotone && overfull(end.material(a, false), a.target, gaps, space_width, margin)) continue;
+            // The oldest nodes go first: dropping them moves `first` on instead of moving the rest down.
+            if (kept == first) kept = first = i;
+            else if (kept != i) active[kept] = a;
+            ++kept;
+            const double diff = a.target - end.material(a, hyphen);
+            const std::optional<double> b = badness(diff, gaps, space_width);
             if (!b) continue;
-            const double penalty = !hyphen ? 0.0 : node.hyphenated ? kDoubleHyphenPenalty : kHyphenPenalty;
-            const double d = std::min((*b + penalty) * (*b + penalty), kDemeritsCap) + node.total;
+            const double penalty = !hyphen ? 0.0 : a.hyphenated ? kDoubleHyphenPenalty : kHyphenPenalty;
+            const double d = std::min((*b + penalty) * (*b + penalty), kDemeritsCap) + a.total;
             if (!chosen || d < chosen_demerits) {
-                chosen = k;
+                chosen = a.node;
                 chosen_demerits = d;
             }
         }
@@ -242,12 +273,8 @@ std::vector<LineBox> break_paragraph(std::span<const BreakItem> items, const Lin
         if (!chosen) continue;
 
         const std::size_t line_class = std::min(nodes[*chosen].line_class + 1, cap);
-        const std::uint64_t key = node_key(end, line_class, cap);
-        auto it = best.find(key);
-        if (it != best.end() && nodes[it->second].total <= chosen_demerits) continue;
-        nodes.push_back(BreakNode{end, line_class, chosen_demerits, *chosen, hyphen});
-        best[key] = nodes.size() - 1;
-        active.push_back(nodes.size() - 1);
+        nodes.push_back(BreakNode{end.position, line_class, chosen_demerits, *chosen, hyphen});
+        active.push_back(ActiveNode::of(nodes.back(), nodes.size() - 1, measure));
     }
     // No feasible way to the end of the stretch.
     return first_fit(items, measure);

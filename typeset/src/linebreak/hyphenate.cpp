@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 
 #include "linebreak/patterns.hh"
 #include "typeset/linebreak.h"
@@ -61,10 +62,46 @@ double advance_sum(std::span<const double> advances, std::size_t start, std::siz
     return w;
 }
 
+// The points of one word by the patterns, as `Hyphenator::points` describes them.
+std::vector<std::size_t> find_points(HyphenDict* dict, std::string_view word) {
+    std::size_t n = 0;
+    const std::optional<std::string> lower = lower_letters(word, n);
+    if (!lower || n < kMinBefore + kMinAfter) return {};
+
+    // libhyphen marks odd digits after each character, counted in characters for a UTF-8 dictionary.
+    std::string marks(lower->size() + 5, '\0');
+    char** rep = nullptr;
+    int* pos = nullptr;
+    int* cut = nullptr;
+    hnj_hyphen_hyphenate3(dict, lower->c_str(), static_cast<int>(lower->size()), marks.data(),
+                          nullptr, &rep, &pos, &cut, kMinBefore, kMinAfter, kMinBefore, kMinAfter);
+    // English patterns have no replacement rules, but the library may still hand back these arrays.
+    if (rep) {
+        for (std::size_t i = 0; i < lower->size(); ++i) std::free(rep[i]);
+        std::free(rep);
+    }
+    std::free(pos);
+    std::free(cut);
+
+    std::vector<std::size_t> points;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        const std::size_t at = i + 1;  // characters before the point
+        if ((marks[i] & 1) && at >= kMinBefore && n - at >= kMinAfter) points.push_back(at);
+    }
+    return points;
+}
+
+struct WordHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view word) const noexcept { return std::hash<std::string_view>{}(word); }
+};
+
 }  // namespace
 
 struct Hyphenator::Dictionary {
     HyphenDict* dict = nullptr;
+    // The points of every word met so far: a book repeats most of its words, and a job lays it out twice.
+    std::unordered_map<std::string, std::vector<std::size_t>, WordHash, std::equal_to<>> known;
     ~Dictionary() {
         if (dict) hnj_hyphen_free(dict);
     }
@@ -93,32 +130,16 @@ Hyphenator Hyphenator::english() {
 bool Hyphenator::loaded() const { return dict_ != nullptr; }
 
 std::vector<std::size_t> Hyphenator::points(std::string_view word) const {
-    if (!dict_) return {};
-    std::size_t n = 0;
-    const std::optional<std::string> lower = lower_letters(word, n);
-    if (!lower || n < kMinBefore + kMinAfter) return {};
+    const std::span<const std::size_t> found = known_points(word);
+    return {found.begin(), found.end()};
+}
 
-    // libhyphen marks odd digits after each character, counted in characters for a UTF-8 dictionary.
-    std::string marks(lower->size() + 5, '\0');
-    char** rep = nullptr;
-    int* pos = nullptr;
-    int* cut = nullptr;
-    hnj_hyphen_hyphenate3(dict_->dict, lower->c_str(), static_cast<int>(lower->size()), marks.data(),
-                          nullptr, &rep, &pos, &cut, kMinBefore, kMinAfter, kMinBefore, kMinAfter);
-    // English patterns have no replacement rules, but the library may still hand back these arrays.
-    if (rep) {
-        for (std::size_t i = 0; i < lower->size(); ++i) std::free(rep[i]);
-        std::free(rep);
-    }
-    std::free(pos);
-    std::free(cut);
-
-    std::vector<std::size_t> points;
-    for (std::size_t i = 0; i + 1 < n; ++i) {
-        const std::size_t at = i + 1;  // characters before the point
-        if ((marks[i] & 1) && at >= kMinBefore && n - at >= kMinAfter) points.push_back(at);
-    }
-    return points;
+std::span<const std::size_t> Hyphenator::known_points(std::string_view word) const {
+    // Fewer bytes than the minimums means fewer characters too: most words of a book end here.
+    if (!dict_ || word.size() < kMinBefore + kMinAfter) return {};
+    auto it = dict_->known.find(word);
+    if (it == dict_->known.end()) it = dict_->known.emplace(std::string(word), find_points(dict_->dict, word)).first;
+    return it->second;
 }
 
 std::vector<BreakItem> hyphenate_items(std::span<const BreakWord> words, double space_width,
@@ -129,11 +150,11 @@ std::vector<BreakItem> hyphenate_items(std::span<const BreakWord> words, double 
         const BreakWord& word = words[w];
         const std::size_t glyphs = word.advances.size();
 
-        std::vector<std::size_t> points;
-        if (hyphenate) points = patterns.points(word.text);
+        std::span<const std::size_t> points;
+        if (hyphenate) points = patterns.known_points(word.text);
         // Character positions are glyph positions only when every character is one glyph; a ligature
         // or a decomposed character switches hyphenation off for the word.
-        if (!points.empty() && character_count(word.text) != glyphs) points.clear();
+        if (!points.empty() && character_count(word.text) != glyphs) points = {};
 
         std::size_t from = 0;
         for (std::size_t at : points) {
