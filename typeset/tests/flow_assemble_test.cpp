@@ -80,6 +80,9 @@ TEST(AssembleLines, WhenTheGapsKeepTheirNaturalWidth) {
         {"ragged book", false, {0, 3, 0, 300, 200, 2, false, false}, 4},
         {"tight line shrinks", true, {0, 3, 0, 300, 302, 2, false, false}, 3},
         {"centred line", true, {0, 3, 0, 300, 200, 2, false, true}, 4},
+        // A line set tighter than its natural width never runs past its measure, ragged or last.
+        {"tight ragged line shrinks", false, {0, 3, 0, 300, 302, 2, false, false}, 3},
+        {"tight last line shrinks", true, {0, 3, 0, 300, 302, 2, false, true}, 3},
     };
     for (const Case& c : cases) {
         Stretch s;
@@ -90,6 +93,8 @@ TEST(AssembleLines, WhenTheGapsKeepTheirNaturalWidth) {
         EXPECT_DOUBLE_EQ(out[0].runs[0].gap, c.gap) << c.name;
         EXPECT_EQ(out[0].runs[2].gap, 0) << c.name;
         EXPECT_EQ(out[0].align, Align::Center) << c.name;
+        // A centred line is placed by what it draws.
+        EXPECT_DOUBLE_EQ(out[0].natural_width, std::min(c.line.natural, c.line.width)) << c.name;
     }
     // A line without gaps is never stretched, and an item without glue gets no gap.
     Stretch s;

@@ -163,6 +163,27 @@ TEST_F(Furnished, RunningHeadTexts) {
     EXPECT_EQ(furniture_of(c.pages.back()).head->text, "Chapter Two");
 }
 
+// A running head wider than the text block is cut after a word and ends in an ellipsis; one whose
+// first word alone is too wide is left out.
+TEST_F(Furnished, LongRunningHeadsAreCutToTheTextBlock) {
+    style.running_head = "author-chapter";
+    const std::string sub =
+        "In Which Catherine Is Introduced to a Great Many People at the Upper Rooms in Bath, and Is Pleased";
+    Composition c = compose({chapter("Two", 70, sub)});
+    ASSERT_EQ(c.pages.size(), 3u);
+    const GlyphRun* recto = furniture_of(c.pages[2]).head;
+    ASSERT_NE(recto, nullptr);
+    EXPECT_EQ(recto->text.substr(recto->text.size() - 3), "\u2026");
+    EXPECT_EQ(sub.rfind(recto->text.substr(0, recto->text.size() - 3), 0), 0u);  // a cut of the subheading
+    EXPECT_NE(recto->text[recto->text.size() - 4], ' ');
+    EXPECT_GE(recto->x, kGeometry.inside - 1e-9);
+    EXPECT_NEAR(recto->x + recto->width, kGeometry.inside + kW, 1e-9);
+
+    c = compose({chapter("Two", 70, std::string(200, 'M'))});
+    EXPECT_EQ(furniture_of(c.pages[2]).head, nullptr);
+    EXPECT_TRUE(furniture_of(c.pages[2]).folio);
+}
+
 TEST_F(Furnished, FolioPositions) {
     struct Case {
         const char* folio;
@@ -440,6 +461,57 @@ TEST_F(Frames, HeadBox) {
     EXPECT_DOUBLE_EQ(rules.rects[0].width, b.x1 - b.x0);
 }
 
+// A heading that wraps onto two lines, with a subheading: the box around the heading holds every
+// line the opener sets and stays as wide as the widest of them.
+TEST_F(Frames, HeadBoxHoldsAWrappedHeading) {
+    style.look.chapter.size_em = 7;
+    Section s = chapter("Antidisestablishmentarianism Unconditionally", 3, "A heading of one long word");
+    s.style.chapter_frame = ChapterFrame{"headBox", 0.6, ""};
+    const Page page = compose({s}).pages.at(0);
+    const Box b = head_box(s, recto(), frame());
+    const double tracking = 0.06 * 7 * kBody;  // small capitals track by 0.06 of their size
+    double lowest = 0;
+    std::size_t heading_runs = 0;
+    for (const GlyphRun& run : page.runs) {
+        if (run.style.role == Role::Body && !run.style.italic) continue;  // the flow below the opener
+        ++heading_runs;
+        lowest = std::max(lowest, run.y);
+        EXPECT_GT(run.y - run.size * 0.7, b.y0) << run.text;
+        EXPECT_GE(run.x, b.x0) << run.text;
+        EXPECT_LE(run.x + run.width - tracking, b.x1) << run.text;  // a run's width ends with tracking
+    }
+    ASSERT_GE(heading_runs, 3u);  // two heading lines and the subheading
+    EXPECT_LT(lowest, b.y1);
+}
+
+// A subheading wider than the text block runs on to further lines inside the text block, the box
+// around the heading holds them, and the flow starts below the last of them.
+TEST_F(Frames, LongSubheadingWrapsInsideTheTextBlock) {
+    const std::string long_sub =
+        "In Which Catherine Is Introduced to a Great Many People at the Upper Rooms in Bath and Is Pleased";
+    ASSERT_GT(shape_text(faces, long_sub, Style{false, true, Role::Body}, 1.1 * kBody).width, kW);
+    Section s = chapter("One", 3, long_sub);
+    s.style.chapter_frame = ChapterFrame{"headBox", 0.6, ""};
+    const Page page = compose({s}).pages.at(0);
+    const Box b = head_box(s, recto(), frame());
+    std::string text;
+    double last_sub = 0, first_flow = 1e9;
+    for (const GlyphRun& run : page.runs) {
+        if (run.style.role != Role::Body) continue;
+        if (!run.style.italic) {
+            first_flow = std::min(first_flow, run.y);
+            continue;
+        }
+        text += (text.empty() ? "" : " ") + run.text;
+        last_sub = std::max(last_sub, run.y);
+        EXPECT_GE(run.x, kGeometry.inside - 1e-9) << run.text;
+        EXPECT_LE(run.x + run.width, kGeometry.inside + kW + 1e-9) << run.text;
+    }
+    EXPECT_EQ(text, long_sub);
+    EXPECT_LT(last_sub, b.y1);
+    EXPECT_GT(first_flow, last_sub);
+}
+
 TEST_F(Frames, DottedFrames) {
     Page page;
     draw_dotted_frame(page, Box{0, 0, 40, 20}, 1);  // 11 dots across, 6 down, each on two edges
@@ -562,6 +634,38 @@ TEST_F(Contents, EntriesWithLeadersAndNumbers) {
     EXPECT_NEAR(runs[3]->y - runs[0]->y, 1.4 * pitch(), 1e-9);
     EXPECT_NEAR(runs[6]->y - runs[3]->y, pitch() + 1.1 * pitch(), 1e-9);
     EXPECT_NEAR(runs[9]->y - runs[6]->y, 1.4 * pitch(), 1e-9);
+}
+
+// A title longer than its line runs on to further lines at its indent; the leader and the number
+// stand on its last line, and no line of the title reaches the number.
+TEST_F(Contents, LongTitlesRunOnBelow) {
+    const std::string long_title =
+        "Antidisestablishmentarianism Unconditionally \u00B7 A Heading of One Very Long Word and Then Some More";
+    std::vector<Page> pages = build({{long_title, 17, false}, {"Afterword", 213, false}});
+    auto runs = entry_runs(pages.at(0));
+    ASSERT_GE(runs.size(), 6u);
+    const GlyphRun* number = nullptr;
+    std::string title;
+    for (const GlyphRun* r : runs) {
+        if (r->text == "17") {
+            number = r;
+            break;
+        }
+        if (r->text.substr(0, 2) == ". ") continue;
+        EXPECT_DOUBLE_EQ(r->x, kGeometry.inside + 0.8 * kBody);
+        title += (title.empty() ? "" : " ") + r->text;
+    }
+    ASSERT_NE(number, nullptr);
+    EXPECT_EQ(title, long_title);
+    EXPECT_NEAR(number->x + number->width, kGeometry.inside + kW, 1e-9);
+    for (const GlyphRun* r : runs) {
+        if (r == number) break;
+        EXPECT_LE(r->x + r->width, number->x - 0.4 * kBody + 1e-9) << r->text;
+    }
+    // The title's first line stands a whole number of pitches above the number's line.
+    const double steps = (number->y - runs[0]->y) / pitch();
+    EXPECT_GE(steps, 1);
+    EXPECT_NEAR(steps, std::round(steps), 1e-6);
 }
 
 TEST_F(Contents, PagesAndSides) {

@@ -93,12 +93,22 @@ TEST_F(Paragraph, ForcedBreaksGiveNoEmptyLinesAndRestartTheIndentAndSlots) {
         EXPECT_DOUBLE_EQ(line.x, indent);
         EXPECT_DOUBLE_EQ(line.width, 300 - indent);
     }
-    // Beside a drop capital, the text after a break uses the first slot again.
-    const LineWidths slots{{{40, 260}}, LineSlot{0, 300}};
-    const auto beside = set({text("One."), line_break(), text("Two.")}, style, 300, std::nullopt, slots);
-    ASSERT_EQ(beside.size(), 2u);
+    // Beside a drop capital the slots belong to the paragraph's first lines: the text after a break
+    // takes the slots that are left, and the full measure once they are used up.
+    const LineWidths slot{{{40, 260}}, LineSlot{0, 300}};
+    const auto below = set({text("One."), line_break(), text("Two.")}, style, 300, std::nullopt, slot);
+    ASSERT_EQ(below.size(), 2u);
+    EXPECT_DOUBLE_EQ(below[1].x, indent);
+    EXPECT_DOUBLE_EQ(below[1].width, 300 - indent);
+    const LineWidths three{{{40, 260}, {40, 260}, {30, 270}}, LineSlot{0, 300}};
+    const auto beside =
+        set({text("One."), line_break(), text("Two."), line_break(), text("Three."), line_break(), text("Four.")},
+            style, 300, std::nullopt, three);
+    ASSERT_EQ(beside.size(), 4u);
     EXPECT_DOUBLE_EQ(beside[1].x, 40 + indent);
-    EXPECT_DOUBLE_EQ(beside[1].width, 260 - indent);
+    EXPECT_DOUBLE_EQ(beside[2].x, 30 + indent);
+    EXPECT_DOUBLE_EQ(beside[2].width, 270 - indent);
+    EXPECT_DOUBLE_EQ(beside[3].x, indent);
 }
 
 TEST_F(Paragraph, SmartPunctuationSparesBareLinks) {
@@ -128,6 +138,21 @@ TEST_F(Paragraph, JustifiedSlackAddsUpToTheMeasure) {
     style.justified = false;
     for (const FlowItem& line : set({text(kAusten)}, style))
         EXPECT_NEAR(drawn_width(line), line.natural_width, 1e-6) << line_text(line);
+}
+
+// Ragged, unhyphenated text in a narrow measure: the breaker may set a line a little tighter than
+// its natural width, and that line then closes its gaps instead of running past the measure.
+TEST_F(Paragraph, NoLineRunsPastItsMeasure) {
+    style.justified = false;
+    style.hyphenate = false;
+    for (double measure : {120.0, 160.0, 200.0, 250.0}) {
+        for (std::optional<Align> align : {std::optional<Align>{}, std::optional<Align>{Align::Center}}) {
+            for (const FlowItem& line : set({text(kAusten)}, style, measure, align)) {
+                EXPECT_LE(drawn_width(line), line.width + 1e-6) << measure << ": " << line_text(line);
+                EXPECT_NEAR(drawn_width(line), line.natural_width, 1e-6) << measure << ": " << line_text(line);
+            }
+        }
+    }
 }
 
 TEST_F(Paragraph, LastLineBeforeAForcedBreakKeepsItsNaturalSpacing) {

@@ -13,6 +13,7 @@
 
 #include "typeset/font.h"
 #include "typeset/model.h"
+#include "typeset/ornament.h"
 #include "typeset/result.h"
 
 namespace typeset {
@@ -61,6 +62,15 @@ std::array<Style, 8> wanted_faces();
 
 // The family a wanted face is read from, by the print style's look.
 const std::string& face_font_id(const PrintStyle& style, const Style& face);
+
+// The built-in ornaments and, with a bundle, the custom drawings the style names (scene, chapter and
+// part ornaments, the frame corner).
+OrnamentSet load_drawings(const PrintStyle& style, const std::filesystem::path& resources,
+                          const std::optional<std::filesystem::path>& bundle);
+
+// The pictures a book may show: its picture blocks, and the chapter art and facing pictures of the
+// style and of every chapter's overrides.
+std::vector<std::string> picture_names(const Document& document, const PrintStyle& style);
 
 // The preview's faces: each readable, parsable face; fails only for the roman Body face.
 Result<FaceSet> load_faces(const PrintStyle& style, const std::filesystem::path& resources);

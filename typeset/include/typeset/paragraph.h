@@ -13,8 +13,9 @@ namespace typeset {
 
 // Sets one paragraph: smart punctuation (when the look asks for it), cuts at forced line breaks, breaks
 // each piece by total fit and assembles the lines. Every piece after a forced break starts again with
-// line 0 of `widths` and the first-line indent; a piece without visible text gives no line, so the
-// result is empty for a paragraph without visible text.
+// the first-line indent and takes the slots of `widths` that the lines before it left (the slots stand
+// beside the paragraph's first lines); a piece without visible text gives no line, so the result is
+// empty for a paragraph without visible text.
 //
 // A centred or right-aligned paragraph is set ragged even in a justified book: its lines keep their
 // natural spacing so that placing them by natural width (see `line_left`) centres what is drawn.

@@ -9,6 +9,9 @@
 
 namespace typeset {
 
+// Appends one code point (below U+110000) to `out` in UTF-8.
+void append_utf8(std::string& out, char32_t cp);
+
 // Turns straight quotes, apostrophes and three full stops into their typographic forms. `previous` is
 // the character before the text (U+0000 for none).
 std::string smart_punctuation(std::string_view text, char32_t previous);

@@ -81,36 +81,6 @@ Result<FaceSet> faces_of(const PrintStyle& style, const std::vector<FaceFile>& f
     return faces;
 }
 
-OrnamentSet load_drawings(const PrintStyle& style, const fs::path& resources, const std::optional<fs::path>& bundle) {
-    OrnamentSet drawings = load_ornaments(resources / "ornaments");
-    if (bundle) {
-        const CustomOrnaments& custom = style.custom_ornaments;
-        for (const std::string* file :
-             {&custom.scene.file, &custom.chapter.file, &custom.part.file, &style.chapter_frame.corner})
-            add_custom_ornament(drawings, *bundle, *file);
-    }
-    return drawings;
-}
-
-// The pictures a book may show: its picture blocks, and the chapter art and facing pictures of the
-// style and of every chapter's overrides.
-std::vector<std::string> picture_names(const Document& document, const PrintStyle& style) {
-    std::vector<std::string> names;
-    auto add = [&](const std::string& name) {
-        if (!name.empty()) names.push_back(name);
-    };
-    add(style.chapter_art.file);
-    add(style.chapter_verso.file);
-    for (const Block& block : document.blocks) {
-        if (const auto* image = std::get_if<Block::Image>(&block.value)) add(image->name);
-        if (const auto* chapter = std::get_if<Block::ChapterBreak>(&block.value); chapter && chapter->overrides) {
-            if (chapter->overrides->art) add(chapter->overrides->art->file);
-            if (chapter->overrides->verso) add(chapter->overrides->verso->file);
-        }
-    }
-    return names;
-}
-
 struct LaidOutBook {
     std::vector<Page> pages;
     PageGeometry geometry;
@@ -262,6 +232,34 @@ std::array<Style, 8> wanted_faces() {
     return {Style{false, false, Role::Body},    Style{false, true, Role::Body},   Style{true, false, Role::Body},
             Style{true, true, Role::Body},      Style{false, false, Role::Initial}, Style{false, false, Role::Chapter},
             Style{false, false, Role::Part},    Style{false, false, Role::Title}};
+}
+
+OrnamentSet load_drawings(const PrintStyle& style, const fs::path& resources, const std::optional<fs::path>& bundle) {
+    OrnamentSet drawings = load_ornaments(resources / "ornaments");
+    if (bundle) {
+        const CustomOrnaments& custom = style.custom_ornaments;
+        for (const std::string* file :
+             {&custom.scene.file, &custom.chapter.file, &custom.part.file, &style.chapter_frame.corner})
+            add_custom_ornament(drawings, *bundle, *file);
+    }
+    return drawings;
+}
+
+std::vector<std::string> picture_names(const Document& document, const PrintStyle& style) {
+    std::vector<std::string> names;
+    auto add = [&](const std::string& name) {
+        if (!name.empty()) names.push_back(name);
+    };
+    add(style.chapter_art.file);
+    add(style.chapter_verso.file);
+    for (const Block& block : document.blocks) {
+        if (const auto* image = std::get_if<Block::Image>(&block.value)) add(image->name);
+        if (const auto* chapter = std::get_if<Block::ChapterBreak>(&block.value); chapter && chapter->overrides) {
+            if (chapter->overrides->art) add(chapter->overrides->art->file);
+            if (chapter->overrides->verso) add(chapter->overrides->verso->file);
+        }
+    }
+    return names;
 }
 
 const std::string& face_font_id(const PrintStyle& style, const Style& face) {

@@ -69,9 +69,13 @@ std::vector<FlowItem> assemble_lines(std::vector<LineBox> lines, const std::vect
     for (const LineBox& line : lines) {
         if (line.start > line.end || line.end > items.size())
             throw InvariantError("line assembly: line items outside the item list");
-        // Only gaps the breaker counted receive stretch, so together they close width − natural.
+        // Only gaps the breaker counted receive stretch, so together they close width − natural. A line
+        // the breaker set tighter than its natural width (ragged, or a stretch's last line) shrinks its
+        // gaps too, so that no line runs past its measure.
         double stretch = 0;
-        if (style.justified && !line.last && line.gaps > 0) stretch = (line.width - line.natural) / double(line.gaps);
+        const bool overfull = line.natural > line.width;
+        if (line.gaps > 0 && ((style.justified && !line.last) || overfull))
+            stretch = (line.width - line.natural) / double(line.gaps);
 
         FlowItem item;
         item.runs.reserve(line.end - line.start + (line.hyphenated ? 1 : 0));
@@ -86,7 +90,7 @@ std::vector<FlowItem> assemble_lines(std::vector<LineBox> lines, const std::vect
         if (line.hyphenated && !item.runs.empty()) item.runs.push_back(hyphen_fragment(item.runs.back(), hyphens));
         item.x = line.x;
         item.width = line.width;
-        item.natural_width = line.natural;
+        item.natural_width = overfull && line.gaps > 0 ? line.width : line.natural;
         item.align = align;
         out.push_back(std::move(item));
     }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "layout/heading.hh"
 #include "layout/services.hh"
@@ -26,18 +27,7 @@ constexpr Style kEntryStyle{false, false, Role::Body};
 
 GlyphRun entry_run(FaceSet& faces, const std::string& text, double x, double baseline) {
     const double body = body_size(faces);
-    ShapedRun shaped = shape(faces, text, kEntryStyle, body);
-    GlyphRun run;
-    run.glyphs = std::move(shaped.glyphs);
-    run.advances = std::move(shaped.advances);
-    run.clusters = std::move(shaped.clusters);
-    run.width = shaped.width;
-    run.text = text;
-    run.x = x;
-    run.y = baseline;
-    run.size = body;
-    run.style = kEntryStyle;
-    return run;
+    return glyph_run(shape(faces, text, kEntryStyle, body), text, x, baseline, body, kEntryStyle);
 }
 
 }  // namespace
@@ -61,6 +51,13 @@ std::vector<Page> build_contents(const std::vector<ContentsEntry>& entries, cons
     double baseline = below_title + kFirstEntryDropEm * body + cap_height;
     const double period = shape(faces, ".", kEntryStyle, body).width;
 
+    auto next_line = [&](double step) {
+        baseline += step;
+        if (baseline > g.height - g.bottom) {
+            pages.emplace_back();
+            baseline = g.top + cap_height;
+        }
+    };
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const ContentsEntry& entry = entries[i];
         if (entry.isPart && i > 0) baseline += kPartSpaceAbove * pitch;
@@ -68,11 +65,20 @@ std::vector<Page> build_contents(const std::vector<ContentsEntry>& entries, cons
             pages.emplace_back();
             baseline = g.top + cap_height;  // a part's space above is not carried over
         }
+        const double indent = entry.isPart ? 0 : kEntryIndentEm * body;
+        GlyphRun number = entry_run(faces, std::to_string(entry.page), 0, baseline);
+        // A title too long for its line runs on below, so that it never reaches the number.
+        const double room_for_title = text_width - indent - number.width - kLeaderClearEm * body;
+        const std::vector<std::string> lines = wrap_words(faces, entry.title, kEntryStyle, body, room_for_title);
+        for (std::size_t l = 0; l + 1 < lines.size(); ++l) {
+            pages.back().runs.push_back(entry_run(faces, lines[l], left_edge() + indent, baseline));
+            next_line(pitch);
+        }
         Page& page = pages.back();
         const double left = left_edge();
-        GlyphRun title = entry_run(faces, entry.title, left + (entry.isPart ? 0 : kEntryIndentEm * body), baseline);
-        GlyphRun number = entry_run(faces, std::to_string(entry.page), 0, baseline);
+        GlyphRun title = entry_run(faces, lines.back(), left + indent, baseline);
         number.x = left + text_width - number.width;
+        number.y = baseline;
         const double leader_start = title.x + title.width + kLeaderClearEm * body;
         const double room = number.x - kLeaderClearEm * body - leader_start;
         page.runs.push_back(std::move(title));

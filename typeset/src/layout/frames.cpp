@@ -101,13 +101,26 @@ Box head_box(const Section& s, const PagePlace& place, const PageFrame& f) {
     const double body = f.body, w = f.text_width;
     const double sink_y = f.geometry.top + opener_space(s, f).sink * f.text_height;
     const double hs = chapter.size_em * body;
-    const double baseline = sink_y + kHeadBaselineEm * hs;
+    // A heading that wraps stands on several lines, each further line lower and the box as wide as
+    // the widest line; a heading on one line keeps its nominal width and depth.
+    const WrappedHeading wrapped = wrap_heading(c.heading, chapter.case_, hs, Role::Chapter, f.faces, w);
     double width = heading_width(c.heading, chapter.case_, hs, Role::Chapter, f.faces);
+    double more_lines = 0;
+    if (wrapped.lines.size() > 1) {
+        width = 0;
+        for (const std::string& line : wrapped.lines)
+            width = std::max(width, heading_width(line, chapter.case_, wrapped.size, Role::Chapter, f.faces));
+        more_lines = double(wrapped.lines.size() - 1) * kHeadingLineSpacing * wrapped.size;
+    }
+    const double baseline = sink_y + kHeadBaselineEm * hs + more_lines;
     double bottom = baseline + kHeadDescentEm * hs;
     if (!c.subheading.empty()) {
         const double sub = kSubheadingSizeEm * body;
-        width = std::max(width, shape(f.faces, c.subheading, Style{false, true, Role::Body}, sub).width);
-        bottom = baseline + kSubheadingDropEm * body + kHeadDescentEm * sub;
+        const std::vector<std::string> lines = subheading_lines(f.faces, c.subheading, body, w);
+        for (const std::string& line : lines)
+            width = std::max(width, shape(f.faces, line, Style{false, true, Role::Body}, sub).width);
+        const double more = double(lines.size() - 1) * kHeadingLineSpacing * sub;
+        bottom = baseline + kSubheadingDropEm * body + more + kHeadDescentEm * sub;
     }
     // A text block too narrow for the least half width takes the whole width.
     const double half = w / 2 < kHeadMinHalfEm * body ? w / 2

@@ -128,6 +128,30 @@ WrappedHeading wrap_heading(std::string_view text, std::string_view case_name, d
     return out;
 }
 
+std::vector<std::string> wrap_words(const FaceSet& faces, std::string_view text, const Style& style, double size,
+                                    double room) {
+    if (shape(faces, text, style, size).width <= room) return {std::string(text)};
+    std::vector<std::string> lines;
+    std::string line;
+    for (const std::string& word : split_words(text)) {
+        std::string candidate = line.empty() ? word : line + " " + word;
+        if (!line.empty() && shape(faces, candidate, style, size).width > room) {
+            lines.push_back(std::move(line));
+            line = word;
+        } else {
+            line = std::move(candidate);
+        }
+    }
+    lines.push_back(std::move(line));
+    return lines;
+}
+
+std::vector<std::string> subheading_lines(const FaceSet& faces, std::string_view text, double body,
+                                          double text_width) {
+    if (text.empty()) return {};
+    return wrap_words(faces, text, Style{false, true, Role::Body}, kSubheadingSizeEm * body, text_width);
+}
+
 double set_heading_line(Page& page, std::string_view text, double size, std::string_view case_name, Role role,
                         const FaceSet& faces, double left, double text_width, double baseline,
                         std::string_view align) {

@@ -42,6 +42,15 @@ struct WrappedHeading {
 WrappedHeading wrap_heading(std::string_view text, std::string_view case_name, double size, Role role,
                             const FaceSet& faces, double max_width);
 
+// The words of `text` in lines no wider than `room`, set in `style` at `size`, filled greedily; a
+// word wider than that stands on a line of its own. A text that fits is one line, as given.
+std::vector<std::string> wrap_words(const FaceSet& faces, std::string_view text, const Style& style, double size,
+                                    double room);
+
+// The lines of a chapter's subheading, body italic at its size, within the text width.
+std::vector<std::string> subheading_lines(const FaceSet& faces, std::string_view text, double body,
+                                          double text_width);
+
 // One heading line: flush left when `align` is "left", else centred in the text block of width
 // `text_width`. Returns the line's width.
 double set_heading_line(Page& page, std::string_view text, double size, std::string_view case_name, Role role,

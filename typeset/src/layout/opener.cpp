@@ -52,17 +52,14 @@ void set_italic_line(Page& page, const PageFrame& f, std::string_view text, doub
                      double baseline, bool flush_left) {
     if (text.empty()) return;
     ShapedRun shaped = shape(f.faces, text, italic_body(), size);
-    GlyphRun run;
-    run.x = flush_left ? left : left + (f.text_width - shaped.width) / 2;
-    run.y = baseline;
-    run.width = shaped.width;
-    run.glyphs = std::move(shaped.glyphs);
-    run.advances = std::move(shaped.advances);
-    run.clusters = std::move(shaped.clusters);
-    run.text = std::string(text);
-    run.size = size;
-    run.style = italic_body();
-    page.runs.push_back(std::move(run));
+    const double x = flush_left ? left : left + (f.text_width - shaped.width) / 2;
+    page.runs.push_back(glyph_run(std::move(shaped), text, x, baseline, size, italic_body()));
+}
+
+// The room a subheading's lines after its first take.
+double subheading_more(const PageFrame& f, std::string_view subheading) {
+    const std::size_t lines = subheading_lines(f.faces, subheading, f.body, f.text_width).size();
+    return lines > 1 ? double(lines - 1) * kHeadingLineSpacing * kSubheadingSizeEm * f.body : 0;
 }
 
 bool known_art_placement(std::string_view p) {
@@ -114,7 +111,7 @@ OpenerSpace opener_space(const Section& section, const PageFrame& f) {
             const double gap = look.chapter.opener_gap_em * body;
             const double ornament = chapter_ornament_height(style, body, f.ornaments);
             double t = gap + m.subheading_gap + kHeadingEstimateShare * look.chapter.size_em * body + m.extra_lines;
-            if (sub) t += kSubheadingDropEm * body;
+            if (sub) t += kSubheadingDropEm * body + subheading_more(f, c.subheading);
             if (ornament > 0) t += ornament + gap;
             return {style.chapter_sink / 100, t - m.drop_rise};
         }
@@ -184,8 +181,14 @@ double draw_opener(Page& page, const Section& section, double left, const PageFr
                                  baseline, ch.align);
             }
             if (sub) {
+                // A subheading wider than the text block runs on to further lines.
                 baseline += kSubheadingDropEm * body;
-                set_italic_line(page, f, c.subheading, kSubheadingSizeEm * body, left, baseline, ch.align == "left");
+                const double sub_size = kSubheadingSizeEm * body;
+                const std::vector<std::string> lines = subheading_lines(f.faces, c.subheading, body, f.text_width);
+                for (std::size_t i = 0; i < lines.size(); ++i) {
+                    if (i > 0) baseline += kHeadingLineSpacing * sub_size;
+                    set_italic_line(page, f, lines[i], sub_size, left, baseline, ch.align == "left");
+                }
             }
             y = baseline + m.subheading_gap + gap;
             if (!above && ornament > 0) {

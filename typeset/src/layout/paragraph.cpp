@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <string_view>
 
 #include "typeset/paragraph.h"
@@ -116,13 +117,23 @@ std::vector<FlowItem> layout_paragraph(const std::vector<Run>& runs, std::option
     }
     const PrintStyle& setting = ragged ? *ragged : style;
 
-    // Each piece between forced breaks is a paragraph of its own: it starts again at line 0 and with
-    // the indent, and a piece without visible text gives no line.
+    // Each piece between forced breaks is a paragraph of its own: it starts again with the indent,
+    // and a piece without visible text gives no line. The first-line slots (an initial, a wrapped
+    // picture) stand beside the paragraph's first lines, so a later piece takes only the slots its
+    // earlier pieces left.
     std::vector<FlowItem> out;
     std::vector<const Run*> stretch;  // borrowed from `text`
+    LineWidths later;
     auto flush = [&] {
+        const LineWidths* slots = &widths;
+        if (!out.empty() && !widths.lines.empty()) {
+            later.rest = widths.rest;
+            later.lines.assign(widths.lines.begin() + std::ptrdiff_t(std::min(out.size(), widths.lines.size())),
+                               widths.lines.end());
+            slots = &later;
+        }
         std::vector<FlowItem> lines =
-            set_stretch(stretch, align, widths, indent, space_width, hyphen_width, setting, faces, patterns);
+            set_stretch(stretch, align, *slots, indent, space_width, hyphen_width, setting, faces, patterns);
         if (out.empty()) {
             out = std::move(lines);
         } else {

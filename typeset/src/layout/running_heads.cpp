@@ -60,17 +60,25 @@ std::string_view running_head_text(const PrintStyle& style, const Document& docu
 }
 
 GlyphRun furniture_run(ShapedRun shaped, std::string_view text, double x, double baseline, double size) {
-    GlyphRun run;
-    run.glyphs = std::move(shaped.glyphs);
-    run.advances = std::move(shaped.advances);
-    run.clusters = std::move(shaped.clusters);
-    run.width = shaped.width;
-    run.text = std::string(text);
-    run.x = x;
-    run.y = baseline;
-    run.size = size;
-    run.style = kFurnitureStyle;
-    return run;
+    return glyph_run(std::move(shaped), text, x, baseline, size, kFurnitureStyle);
+}
+
+// A running head wider than the text block is cut after a whole word and ends in an ellipsis; a
+// first word that alone is too wide leaves the page without a running head.
+std::string fitted_head(const FaceSet& faces, std::string_view text, double size, double width) {
+    std::string words(text);
+    bool cut = false;
+    while (true) {
+        std::string head = cut ? words + "\u2026" : words;
+        if (shape(faces, head, kFurnitureStyle, size).width <= width) return head;
+        const std::size_t space = words.find_last_of(' ');
+        if (space == std::string::npos) return {};
+        words.erase(space);
+        while (!words.empty() && std::string_view(" ,;:").find(words.back()) != std::string_view::npos)
+            words.pop_back();
+        if (words.empty()) return {};
+        cut = true;
+    }
 }
 
 }  // namespace
@@ -110,7 +118,7 @@ void set_running_head_and_folio(Page& page, const Section& s, const PagePlace& p
     const PrintStyle& style = s.style;
     const double size = kFurnitureSizeEm * f.body;
     if (carries.head) {
-        const std::string_view text = running_head_text(style, f.document, place);
+        const std::string text = fitted_head(f.faces, running_head_text(style, f.document, place), size, f.text_width);
         if (!text.empty()) {
             ShapedRun shaped = shape(f.faces, text, kFurnitureStyle, size);
             double x = 0;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "typeset/layout.h"
@@ -16,6 +17,22 @@ inline double body_size(const FaceSet& faces) { return faces.size; }
 
 inline ShapedRun shape(const FaceSet& faces, std::string_view text, const Style& style, double size) {
     return shape_text(faces, text, style, size);
+}
+
+// A shaped text as one glyph run whose first glyph stands on the baseline at (x, y).
+inline GlyphRun glyph_run(ShapedRun shaped, std::string_view text, double x, double y, double size,
+                          const Style& style) {
+    GlyphRun run;
+    run.glyphs = std::move(shaped.glyphs);
+    run.advances = std::move(shaped.advances);
+    run.clusters = std::move(shaped.clusters);
+    run.width = shaped.width;
+    run.text = std::string(text);
+    run.x = x;
+    run.y = y;
+    run.size = size;
+    run.style = style;
+    return run;
 }
 
 // The width factor of a built-in ornament; nothing for any other name, "none" included.

@@ -56,24 +56,6 @@ char32_t decode_at(std::string_view s, std::size_t i, std::size_t& length) {
     return cp;
 }
 
-void append(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
 // Whether the letters from byte `from` on, in full lower case, make one of the elision words.
 bool elision_follows(std::string_view text, std::size_t from) {
     std::u32string word;
@@ -110,6 +92,25 @@ char32_t last_char(std::string_view s) {
 
 }  // namespace
 
+void append_utf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+
 std::string smart_punctuation(std::string_view text, char32_t previous) {
     // Text without quotes or full stops is the common case and is copied as is.
     if (text.find_first_of("\"'.") == std::string_view::npos) return std::string(text);
@@ -128,13 +129,13 @@ std::string smart_punctuation(std::string_view text, char32_t previous) {
         }
         char32_t c = decode_at(text, i, n);
         if (c == '"') {
-            append(out, opens_double(p) ? kLeftDouble : kRightDouble);
+            append_utf8(out, opens_double(p) ? kLeftDouble : kRightDouble);
         } else if (c == '\'') {
             bool digit_follows = i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9';
             bool right = is_letter_or_digit(p) || closing_punctuation(p) || digit_follows || elision_follows(text, i + 1);
-            append(out, right ? kRightSingle : kLeftSingle);
+            append_utf8(out, right ? kRightSingle : kLeftSingle);
         } else if (c == '.' && text.compare(i, 3, "...") == 0) {
-            append(out, kEllipsis);
+            append_utf8(out, kEllipsis);
             n = 3;
         } else {
             out.append(text, i, n);
