@@ -18,6 +18,14 @@ async function exitStatus(dir, timeoutMs = 20000) {
 // still waiting for then fails with "Could not parse script result". So the window goes or the page hangs
 // only on a signal the test gives once the driver has the answer of its last script: a file that the page
 // polls for through the host.
+// The interface has a close guard of its own that closes a window with nothing unsaved, as soon as it has
+// started. These tests are about the host's guard, so they run on a page of the program's origin without
+// the interface: its only listeners are the test's.
+async function barePage(d) {
+  await d.call('POST', '/url', { url: 'tessalind://localhost/close-guard-test' });
+  assert.equal(await d.run('return typeof window.__TESSALIND__ + " " + !!document.getElementById("root")'), 'object false');
+}
+
 function onSignal(d, signal, action) {
   return d.run(`
     const T = window.__TESSALIND__;
@@ -33,6 +41,7 @@ test('a close request reaches the page, which destroys the window, and the progr
   const d = await launchDesktop(dir, { recordExit: true });
   const signal = join(dir, 'go');
   try {
+    await barePage(d);
     await d.run(`
       await window.__TESSALIND__.listen('tessalind://close-requested', () => {
         localStorage.setItem('close-seen', 'yes');
@@ -52,6 +61,7 @@ test('a page that keeps the window open keeps it, but a hung page cannot block t
   const d = await launchDesktop(dir, { recordExit: true });
   const signal = join(dir, 'go');
   try {
+    await barePage(d);
     const kept = await d.run(`
       let asked = 0;
       await window.__TESSALIND__.listen('tessalind://close-requested', () => { asked++; });
