@@ -39,6 +39,7 @@ try {
   const printStyle = readFileSync(style, 'utf8');
   const host = [];
   const engine = [];
+  const carry = [];
   for (let i = 0; i <= runs; i++) {
     const a = mkdtempSync(join(tmpdir(), 'host-typeset-'));
     const b = mkdtempSync(join(tmpdir(), 'host-typeset-'));
@@ -53,6 +54,12 @@ try {
       const total = performance.now() - t0;
       ch.close();
       return { first, total, count: reply[0] };`);
+    // The host's own share: the same call with the novel's texts, refused at `ppi` once everything before
+    // it was carried to the host and read, so no engine work is done.
+    const c = await d.run(`
+      const t0 = performance.now();
+      await window.__TESSALIND__.invoke('typeset_preview', { ...window.__bench, ppi: 0, onPage: null }).catch(() => {});
+      return performance.now() - t0;`);
     const e = await tool(b);
     rmSync(a, { recursive: true, force: true });
     rmSync(b, { recursive: true, force: true });
@@ -62,6 +69,7 @@ try {
     }
     host.push(h);
     engine.push(e);
+    carry.push(c);
   }
   const hf = median(host.map((x) => x.first));
   const ht = median(host.map((x) => x.total));
@@ -69,6 +77,8 @@ try {
   const et = median(engine.map((x) => x.total));
   console.log(`page call -> first page message: ${fmt(hf)}   engine (typeset-tool) to first page: ${fmt(ef)}   host adds ${fmt(hf - ef)}`);
   console.log(`page call -> reply:              ${fmt(ht)}   engine (typeset-tool) to the end:    ${fmt(et)}   host adds ${fmt(ht - et)}`);
+  console.log(`the same call refused before any engine work (the host's carrying of ${(document.length / 1e3).toFixed(0)} kB both ways): ${fmt(median(carry))}`);
+  console.log('(typeset-tool is a fresh process each run: it also pays for starting and for growing its heap from nothing)');
 } finally {
   await d.quit();
   await removeDataDir(dataDir);
