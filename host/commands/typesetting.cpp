@@ -7,12 +7,35 @@
 
 #include "app/application.h"
 #include "bridge/args.h"
+#include "commands/job_pool.h"
+#include "typeset/book.h"
 
 namespace tessalind {
 
 namespace fs = std::filesystem;
 
-TypesetEngine linked_engine() { return {}; }
+TypesetEngine linked_engine() {
+  TypesetEngine e;
+  e.render_pdf = [](const std::string& document, const std::string& print_style, const fs::path& resources,
+                    const std::optional<fs::path>& bundle,
+                    std::vector<std::string>& warnings) -> std::variant<std::string, std::vector<uint8_t>> {
+    auto r = typeset::render_pdf(document, print_style, resources, bundle, warnings);
+    if (!r) return r.error();
+    return std::move(r).value();
+  };
+  e.render_preview = [](const std::string& document, const std::string& print_style, const fs::path& resources,
+                        const std::optional<fs::path>& bundle, double ppi, const std::vector<uint64_t>& wanted,
+                        const fs::path& dir, PageReport on_page) -> std::variant<std::string, PreviewOutcome> {
+    auto r = typeset::render_preview(document, print_style, resources, bundle, ppi, wanted, dir, std::move(on_page));
+    if (!r) return r.error();
+    typeset::PreviewResult& p = *r;
+    const typeset::Sheet& s = p.sheet;
+    return PreviewOutcome{p.page_count, std::move(p.names),
+                          {s.width, s.height, s.trim_width, s.trim_height, s.inside, s.outside, s.top, s.bottom,
+                           s.safe_gutter, s.safe_edge}};
+  };
+  return e;
+}
 
 std::string write_json_number(double v) {
   if (!std::isfinite(v)) return "null";
@@ -60,18 +83,38 @@ struct CommonArgs {
 CommonArgs read_common(const ServiceEnv& env, const BridgeCall& call) {
   Args a(call);
   CommonArgs c;
-  c.document = a.string("document");
-  c.print_style = a.string("printStyle");
+  a.string("document");
+  a.string("printStyle");
   c.resources = checked_path_argument(env, call.command, "resources", a.string("resources"));
   if (auto b = a.optional_string("bundle")) c.bundle = checked_path_argument(env, call.command, "bundle", *b);
   return c;
 }
 
-// Runs the job on a thread of its own; an internal failure of the engine becomes the "did not finish" text.
-void run_typeset_job(std::function<BridgeReply()> job, ReplyFn reply) {
-  ServiceEnv::run_job([job = std::move(job), reply] {
+// The two JSON texts move out of the call once every argument has been read: a manuscript of a whole novel
+// is not copied again.
+void take_texts(BridgeCall& call, CommonArgs& c) {
+  c.document = std::move(call.args["document"].get_ref<std::string&>());
+  c.print_style = std::move(call.args["printStyle"].get_ref<std::string&>());
+}
+
+double read_ppi(const BridgeCall& call) {
+  double ppi = Args(call).number("ppi");
+  if (!(ppi > 0 && ppi <= kMaxPreviewPpi)) {
+    throw CallError(argument_error(call.command, "ppi",
+                                   "invalid value: " + describe_json(call.args["ppi"]) +
+                                       ", expected pixels per inch above 0 and at most " +
+                                       std::to_string(static_cast<int>(kMaxPreviewPpi))));
+  }
+  return ppi;
+}
+
+// Runs the job on the pool; a failure that escapes the engine becomes the "did not finish" text.
+void run_typeset_job(JobPool& pool, std::function<BridgeReply()> job, ReplyFn reply) {
+  pool.submit([job = std::move(job), reply] {
     try {
       reply(job());
+    } catch (const std::bad_alloc&) {
+      reply(BridgeReply::fail("the typesetter did not finish: there was not enough memory"));
     } catch (const std::exception& e) {
       reply(BridgeReply::fail(std::string("the typesetter did not finish: ") + e.what()));
     } catch (...) {
@@ -82,20 +125,26 @@ void run_typeset_job(std::function<BridgeReply()> job, ReplyFn reply) {
 
 }  // namespace
 
-void register_typesetting_commands(Dispatcher& d, ServiceEnv& env, TypesetEngine engine) {
+void register_typesetting_commands(Dispatcher& d, ServiceEnv& env, TypesetEngine engine, unsigned workers) {
+  auto pool = std::make_shared<JobPool>(workers);
   if (engine.render_pdf) {
-    d.add("typeset_pdf", [&env, render = engine.render_pdf](BridgeCall& call, ReplyFn reply) {
+    d.add("typeset_pdf", [&env, pool, render = engine.render_pdf](BridgeCall& call, ReplyFn reply) {
       CommonArgs c = read_common(env, call);
       std::string out_text = Args(call).string("out");
       fs::path out = checked_path_argument(env, call.command, "out", out_text);
+      take_texts(call, c);
       run_typeset_job(
+          *pool,
           [render, c = std::move(c), out, out_text]() {
             std::vector<std::string> warnings;
-            auto result = render(c.document, c.print_style, c.resources, c.bundle, warnings);
-            if (auto* message = std::get_if<std::string>(&result)) return BridgeReply::fail(*message);
-            const auto& bytes = std::get<std::vector<uint8_t>>(result);
-            std::string err = write_file_atomically(
-                out, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+            std::string err;
+            {
+              auto result = render(c.document, c.print_style, c.resources, c.bundle, warnings);
+              if (auto* message = std::get_if<std::string>(&result)) return BridgeReply::fail(std::move(*message));
+              const auto& bytes = std::get<std::vector<uint8_t>>(result);
+              err = write_file_atomically(
+                  out, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+            }  // the bytes go as soon as they are on disk
             if (!err.empty()) return BridgeReply::fail(out_text + err.substr(out.string().size()));
             return BridgeReply::text(write_warning_list(warnings));
           },
@@ -103,20 +152,26 @@ void register_typesetting_commands(Dispatcher& d, ServiceEnv& env, TypesetEngine
     });
   }
   if (engine.render_preview) {
-    d.add("typeset_preview", [&env, render = engine.render_preview](BridgeCall& call, ReplyFn reply) {
+    d.add("typeset_preview", [&env, pool, render = engine.render_preview](BridgeCall& call, ReplyFn reply) {
       CommonArgs c = read_common(env, call);
+      double ppi = read_ppi(call);
       Args a(call);
-      double ppi = a.number("ppi");
       std::vector<uint64_t> wanted = a.unsigned_list("wanted");
       fs::path dir = checked_path_argument(env, call.command, "dir", a.string("dir"));
       std::shared_ptr<ChannelSink> channel = a.channel("onPage");
+      take_texts(call, c);
       run_typeset_job(
+          *pool,
           [render, c = std::move(c), ppi, wanted = std::move(wanted), dir, channel]() {
+            // A page that has gone away cannot stop the rendering: a failed send is dropped.
             auto report = [channel](uint64_t count, uint64_t page, const std::string& name) {
-              channel->send_text(write_page_message(count, page, name));
+              try {
+                channel->send_text(write_page_message(count, page, name));
+              } catch (...) {
+              }
             };
             auto result = render(c.document, c.print_style, c.resources, c.bundle, ppi, wanted, dir, report);
-            if (auto* message = std::get_if<std::string>(&result)) return BridgeReply::fail(*message);
+            if (auto* message = std::get_if<std::string>(&result)) return BridgeReply::fail(std::move(*message));
             return BridgeReply::text(write_preview_result(std::get<PreviewOutcome>(result)));
           },
           reply);

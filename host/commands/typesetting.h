@@ -1,6 +1,6 @@
 // The program's own commands, typeset_pdf and typeset_preview: the seam where the engine's entries join
-// the dispatcher. Each call reads its named arguments in order, moves them into a job on a thread of its
-// own, sends page messages on its channel from that thread, and answers once. Path arguments go through
+// the dispatcher. Each call reads its named arguments in order, moves them into a job on the commands' bounded
+// pool, sends page messages on its channel from the job's thread, and answers once. Path arguments go through
 // checked_path_argument, so the web view's own data folder stays out of reach.
 #pragma once
 #include <cstdint>
@@ -43,10 +43,16 @@ struct TypesetEngine {
       render_preview;
 };
 
-// The engine linked into the program; empty until the engine's book entries are linked.
+// The engine linked into the program: its book entries.
 TypesetEngine linked_engine();
 
-void register_typesetting_commands(Dispatcher& d, ServiceEnv& env, TypesetEngine engine = linked_engine());
+// Pixels per inch a preview may ask for: above 0 and at most this, so the largest trim still fits the
+// rasteriser's pixel limit.
+inline constexpr double kMaxPreviewPpi = 1200;
+
+// `workers` bounds the jobs running at once; 0 means one per hardware thread (at least two).
+void register_typesetting_commands(Dispatcher& d, ServiceEnv& env, TypesetEngine engine = linked_engine(),
+                                   unsigned workers = 0);
 
 // Compact JSON with members in their fixed order.
 std::string write_page_message(uint64_t count, uint64_t page, const std::string& name);

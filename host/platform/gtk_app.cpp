@@ -90,7 +90,7 @@ struct GtkCallbacks {
     JSCContext* jsc = jsc_value_get_context(value);
     g_object_ref(jsc);
     p->delegate.invoke(std::move(call), [reply, jsc](BridgeReply r) {
-      Json out;
+      Json out = Json::object();  // never null: an answer written as text is spliced into it
       if (r.error) out["err"] = *r.error;
       else if (r.bytes) out["err"] = "this command answers with bytes; call it through the scheme";
       else if (!r.json_text) out["ok"] = std::move(r.value);

@@ -3,8 +3,10 @@
 
 #include <cmath>
 #include <fstream>
+#include <condition_variable>
 #include <future>
 #include <mutex>
+#include <sstream>
 
 #include "commands/typesetting.h"
 
@@ -33,12 +35,12 @@ struct Fixture {
   Dispatcher d;
   std::shared_ptr<RecordingChannel> channel = std::make_shared<RecordingChannel>();
 
-  explicit Fixture(TypesetEngine engine) {
+  explicit Fixture(TypesetEngine engine, unsigned workers = 0) {
     fs::remove_all(root);
     fs::create_directories(root / "job");
     folders = resolve_folders({root / "c", root / "d", root / "k", root / "t", root / "r"}, "com.kelvarin.tessalind");
     env = std::make_unique<ServiceEnv>(ctx, folders);
-    register_typesetting_commands(d, *env, std::move(engine));
+    register_typesetting_commands(d, *env, std::move(engine), workers);
   }
   ~Fixture() { fs::remove_all(root); }
 
@@ -52,7 +54,20 @@ struct Fixture {
   Json pdf_args(const fs::path& out) {
     return {{"document", "{}"}, {"printStyle", "{}"}, {"resources", (root / "r").string()}, {"out", out.string()}};
   }
+
+  Json preview_args() {
+    return {{"document", "{}"},        {"printStyle", "{}"}, {"resources", (root / "r").string()},
+            {"ppi", 96},               {"wanted", Json::array()}, {"dir", (root / "job").string()},
+            {"onPage", {{"__channel__", 1}}}};
+  }
 };
+
+std::string read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
 
 TypesetEngine fake_engine() {
   TypesetEngine e;
@@ -163,4 +178,154 @@ TEST(TypesetCommands, PreviewSendsEveryPageInOrderBeforeTheAnswer) {
 TEST(TypesetCommands, AnEngineWithoutEntriesLeavesTheNamesUnknown) {
   Fixture f(TypesetEngine{});
   EXPECT_EQ(*f.call("typeset_pdf", Json::object()).error, "Command typeset_pdf not found");
+}
+
+TEST(TypesetCommands, ArgumentErrors) {
+  Fixture f(fake_engine());
+  auto with = [&](const char* key, Json v) {
+    Json a = f.preview_args();
+    a[key] = std::move(v);
+    return a;
+  };
+  Json no_document = f.preview_args();
+  no_document.erase("document");
+  const std::string pre = "invalid args ";
+  struct Case {
+    const char* name;
+    std::string command;
+    Json args;
+    std::string error;
+  } cases[] = {
+      {"lower-case t only", "typeset_png", f.preview_args(), "Command typeset_png not found"},
+      {"names are exact", "Typeset_pdf", f.pdf_args(f.root / "job" / "b.pdf"), "Command Typeset_pdf not found"},
+      {"missing document", "typeset_preview", no_document,
+       pre + "`document` for command `typeset_preview`: command typeset_preview missing required key document"},
+      {"ppi as a string", "typeset_preview", with("ppi", "96"),
+       pre + "`ppi` for command `typeset_preview`: invalid type: string \"96\", expected a number"},
+      {"fractional page", "typeset_preview", with("wanted", {2.5}),
+       pre + "`wanted` for command `typeset_preview`: invalid type: floating point `2.5`, expected an unsigned 64-bit integer"},
+      {"negative page", "typeset_preview", with("wanted", {-1}),
+       pre + "`wanted` for command `typeset_preview`: invalid value: integer `-1`, expected an unsigned 64-bit integer"},
+      {"bundle as a number", "typeset_preview", with("bundle", 7),
+       pre + "`bundle` for command `typeset_preview`: invalid type: integer `7`, expected a string"},
+      {"ppi of 0", "typeset_preview", with("ppi", 0),
+       pre + "`ppi` for command `typeset_preview`: invalid value: integer `0`, expected pixels per inch above 0 and at most 1200"},
+      {"ppi below 0", "typeset_preview", with("ppi", -96.5),
+       pre + "`ppi` for command `typeset_preview`: invalid value: floating point `-96.5`, expected pixels per inch above 0 and at most 1200"},
+      {"ppi too large to draw", "typeset_preview", with("ppi", 1e6),
+       pre + "`ppi` for command `typeset_preview`: invalid value: floating point `1000000.0`, expected pixels per inch above 0 and at most 1200"},
+      {"channel as null", "typeset_preview", with("onPage", nullptr),
+       pre + "`onPage` for command `typeset_preview`: invalid type: null, expected a channel"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BridgeReply r = f.call(c.command, c.args);
+    ASSERT_TRUE(r.error.has_value());
+    EXPECT_EQ(*r.error, c.error);
+  }
+  // Nothing was rendered for any of them.
+  EXPECT_TRUE(f.channel->messages.empty());
+}
+
+TEST(TypesetCommands, ValuesReachTheEngineAsGiven) {
+  struct Seen {
+    double ppi = 0;
+    std::vector<uint64_t> wanted;
+    std::optional<fs::path> bundle;
+  };
+  auto seen = std::make_shared<std::vector<Seen>>();
+  TypesetEngine e;
+  e.render_preview = [seen](const std::string&, const std::string&, const fs::path&,
+                            const std::optional<fs::path>& bundle, double ppi, const std::vector<uint64_t>& wanted,
+                            const fs::path&, PageReport) -> std::variant<std::string, PreviewOutcome> {
+    seen->push_back({ppi, wanted, bundle});
+    return PreviewOutcome{};
+  };
+  Fixture f(std::move(e));
+  Json a = f.preview_args();
+  a["wanted"] = {3, 1, 3};
+  ASSERT_FALSE(f.call("typeset_preview", a).error);
+  a["ppi"] = 96.0;
+  a["bundle"] = nullptr;
+  ASSERT_FALSE(f.call("typeset_preview", a).error);
+  a["bundle"] = (f.root / "job").string();
+  a["ppi"] = 1200;
+  ASSERT_FALSE(f.call("typeset_preview", a).error);
+  ASSERT_EQ(seen->size(), 3u);
+  EXPECT_EQ((*seen)[0].ppi, 96.0);
+  EXPECT_EQ((*seen)[1].ppi, 96.0);
+  EXPECT_EQ((*seen)[0].wanted, (std::vector<uint64_t>{3, 1, 3}));
+  EXPECT_FALSE((*seen)[0].bundle);
+  EXPECT_FALSE((*seen)[1].bundle);
+  EXPECT_EQ((*seen)[2].bundle, f.root / "job");
+}
+
+// Calls overlap up to the pool's bound: two jobs that each wait for the other both finish, and a third call
+// beyond the bound runs once a worker is free.
+TEST(TypesetCommands, CallsOverlapOnABoundedPool) {
+  struct Meeting {
+    std::mutex m;
+    std::condition_variable cv;
+    int arrived = 0;
+  };
+  auto meeting = std::make_shared<Meeting>();
+  TypesetEngine e;
+  e.render_pdf = [meeting](const std::string& document, const std::string&, const fs::path&,
+                           const std::optional<fs::path>&,
+                           std::vector<std::string>&) -> std::variant<std::string, std::vector<uint8_t>> {
+    if (document == "meet") {
+      std::unique_lock<std::mutex> lock(meeting->m);
+      ++meeting->arrived;
+      meeting->cv.notify_all();
+      if (!meeting->cv.wait_for(lock, std::chrono::seconds(10), [&] { return meeting->arrived >= 2; }))
+        return std::string("the other job never started");
+    }
+    return std::vector<uint8_t>(document.begin(), document.end());
+  };
+  Fixture f(std::move(e), 2);
+  std::vector<std::future<BridgeReply>> replies;
+  for (int i = 0; i < 3; ++i) {
+    auto done = std::make_shared<std::promise<BridgeReply>>();
+    replies.push_back(done->get_future());
+    Json a = f.pdf_args(f.root / "job" / ("book-" + std::to_string(i) + ".pdf"));
+    a["document"] = i < 2 ? "meet" : "after";
+    f.d.dispatch(BridgeCall{"typeset_pdf", a, std::nullopt, {}}, [done](BridgeReply r) { done->set_value(r); });
+  }
+  for (int i = 0; i < 3; ++i) {
+    BridgeReply r = replies[i].get();
+    ASSERT_FALSE(r.error) << i << ": " << *r.error;
+    EXPECT_EQ(*r.json_text, "[]");
+  }
+  EXPECT_EQ(read_text(f.root / "job" / "book-0.pdf"), "meet");
+  EXPECT_EQ(read_text(f.root / "job" / "book-2.pdf"), "after");
+}
+
+// The linked engine on a small book: the file is a PDF, and the engine's own messages pass unchanged.
+TEST(TypesetCommands, LinkedEngine) {
+  Fixture f(linked_engine());
+  Json a = f.pdf_args(f.root / "job" / "book.pdf");
+  a["document"] = read_text(fs::path(HOST_TEST_BOOK) / "manuscript.json");
+  a["printStyle"] = read_text(fs::path(HOST_TEST_BOOK) / "style.json");
+  a["resources"] = HOST_TEST_RESOURCES;
+  BridgeReply r = f.call("typeset_pdf", a);
+  ASSERT_FALSE(r.error) << *r.error;
+  EXPECT_EQ(*r.json_text, "[]");
+  EXPECT_EQ(read_text(f.root / "job" / "book.pdf").substr(0, 5), "%PDF-");
+
+  Json p = f.preview_args();
+  p["document"] = a["document"];
+  p["printStyle"] = a["printStyle"];
+  p["resources"] = HOST_TEST_RESOURCES;
+  p["wanted"] = {2, 1};
+  r = f.call("typeset_preview", p);
+  ASSERT_FALSE(r.error) << *r.error;
+  EXPECT_EQ(r.json_text->find(R"(,["page-00002.png","page-00001.png"],{"width":396.0,"height":612.0,)"),
+            r.json_text->find(','));
+  ASSERT_EQ(f.channel->messages.size(), 2u);
+  EXPECT_TRUE(fs::exists(f.root / "job" / "page-00002.png"));
+
+  a["document"] = "{";
+  r = f.call("typeset_pdf", a);
+  ASSERT_TRUE(r.error);
+  EXPECT_EQ(r.error->rfind("document: ", 0), 0u) << *r.error;
 }

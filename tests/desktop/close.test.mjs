@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchDesktop, makeDataDir, removeDataDir } from '../lib/desktop.mjs';
 
@@ -14,17 +14,41 @@ async function exitStatus(dir, timeoutMs = 20000) {
   return Number(readFileSync(file, 'utf8').trim());
 }
 
+// WebKit ends an automated page whose web process stops answering or goes away, and a script the driver is
+// still waiting for then fails with "Could not parse script result". So the window goes or the page hangs
+// only on a signal the test gives once the driver has the answer of its last script: a file that the page
+// polls for through the host.
+// The interface has a close guard of its own that closes a window with nothing unsaved, as soon as it has
+// started. These tests are about the host's guard, so they run on a page of the program's origin without
+// the interface: its only listeners are the test's.
+async function barePage(d) {
+  await d.call('POST', '/url', { url: 'tessalind://localhost/close-guard-test' });
+  assert.equal(await d.run('return typeof window.__TESSALIND__ + " " + !!document.getElementById("root")'), 'object false');
+}
+
+function onSignal(d, signal, action) {
+  return d.run(`
+    const T = window.__TESSALIND__;
+    const poll = setInterval(async () => {
+      if (!(await T.invoke('plugin:fs|exists', { path: args[0] }))) return;
+      clearInterval(poll);
+      ${action}
+    }, 20);`, signal);
+}
+
 test('a close request reaches the page, which destroys the window, and the program exits 0', async () => {
   const dir = await makeDataDir();
   const d = await launchDesktop(dir, { recordExit: true });
+  const signal = join(dir, 'go');
   try {
+    await barePage(d);
     await d.run(`
       await window.__TESSALIND__.listen('tessalind://close-requested', () => {
         localStorage.setItem('close-seen', 'yes');
         window.__TESSALIND__.invoke('plugin:window|destroy');
-      });
-      // Late enough for this script's answer to reach the test before the window goes.
-      await window.__TESSALIND__.invoke('test_request_close', { delayMs: 300 });`);
+      });`);
+    await onSignal(d, signal, `T.invoke('test_request_close', { delayMs: 0 });`);
+    writeFileSync(signal, '');
     assert.equal(await exitStatus(dir), 0);
   } finally {
     await d.quit();
@@ -35,7 +59,9 @@ test('a close request reaches the page, which destroys the window, and the progr
 test('a page that keeps the window open keeps it, but a hung page cannot block the close', async () => {
   const dir = await makeDataDir();
   const d = await launchDesktop(dir, { recordExit: true });
+  const signal = join(dir, 'go');
   try {
+    await barePage(d);
     const kept = await d.run(`
       let asked = 0;
       await window.__TESSALIND__.listen('tessalind://close-requested', () => { asked++; });
@@ -44,10 +70,10 @@ test('a page that keeps the window open keeps it, but a hung page cannot block t
       return asked;`);
     assert.equal(kept, 1);
     assert.equal(existsSync(join(dir, 'exit-status')), false);
-    // Hang the page, then ask again: the host stops waiting for it.
-    await d.run(`
-      await window.__TESSALIND__.invoke('test_request_close', { delayMs: 300 });
-      setTimeout(() => { for (;;) {} }, 100);`);
+    // The next close request hangs the page inside its listener; the host stops waiting for it.
+    await d.run(`await window.__TESSALIND__.listen('tessalind://close-requested', () => { for (;;) {} });`);
+    await onSignal(d, signal, `T.invoke('test_request_close', { delayMs: 0 });`);
+    writeFileSync(signal, '');
     assert.equal(await exitStatus(dir), 0);
   } finally {
     await d.quit();

@@ -137,16 +137,17 @@ test('the desktop services answer the page', async (t) => {
     });
 
     await t.test('real GTK dialogs leave the window answering; cancel gives null, a default name is kept', async () => {
+      const xdotool = (args) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: d.display } });
       const press = async (title, key) => {
         const ids = await d.waitFor(async () => {
           try {
-            return execFileSync('xdotool', ['search', '--name', title]).toString().trim().split('\n');
+            return xdotool(['search', '--name', title]).toString().trim().split('\n');
           } catch {
             return undefined;
           }
         }, `the dialog "${title}"`);
-        execFileSync('xdotool', ['windowfocus', '--sync', ids[ids.length - 1]]);
-        execFileSync('xdotool', ['key', key]);
+        xdotool(['windowfocus', '--sync', ids[ids.length - 1]]);
+        xdotool(['key', key]);
       };
       await d.run(`window.__open = window.__TESSALIND__.invoke('plugin:dialog|open', { title: 'Choose a manuscript',
         filters: [{ name: 'Manuscript', extensions: ['docx', 'md', 'markdown'] }] });`);

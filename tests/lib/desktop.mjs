@@ -1,5 +1,6 @@
 // Drives the real desktop program through WebKitWebDriver with plain W3C WebDriver HTTP calls.
-// One driver process per program run; each on its own loopback port.
+// One driver process per program run, each on its own loopback port and with its own X display, so test
+// files run side by side without sharing focus, windows or a session bus.
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';
 import { mkdtemp, rm } from 'node:fs/promises';
@@ -34,6 +35,22 @@ function freePort() {
   });
 }
 
+// A private Xvfb screen of 1600 x 1000; it reports its display number itself, so no two ever collide.
+function startDisplay() {
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'],
+    { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
+  let log = '';
+  xvfb.stderr.on('data', (d) => (log += d));
+  return new Promise((res, rej) => {
+    let out = '';
+    xvfb.stdio[3].on('data', (d) => {
+      out += d;
+      if (out.includes('\n')) res({ display: `:${out.trim()}`, xvfb });
+    });
+    xvfb.once('exit', (code) => rej(new Error(`Xvfb ended (${code}) before it started: ${log}`)));
+  });
+}
+
 async function request(base, method, path, body) {
   const res = await fetch(base + path, {
     method,
@@ -56,7 +73,17 @@ export const recordExit = resolve(import.meta.dirname, 'record-exit.sh');
 // `options.recordExit`: start it through record-exit.sh, for tests in which the program ends itself.
 export async function launchDesktop(dataDir, options = {}) {
   const port = await freePort();
-  const env = { ...process.env, TESSALIND_REAL_BINARY: hostBinary() };
+  const { display, xvfb } = await startDisplay();
+  const stopDisplay = () => {
+    xvfb.kill();
+    return new Promise((r) => (xvfb.exitCode !== null || xvfb.signalCode !== null ? r() : xvfb.once('exit', r)));
+  };
+  // No session bus: GLib would start one through dbus-launch, and the accessibility bus after it, for every
+  // program start; the program needs neither.
+  const env = {
+    ...process.env, DISPLAY: display, DBUS_SESSION_BUS_ADDRESS: 'disabled:', NO_AT_BRIDGE: '1',
+    TESSALIND_REAL_BINARY: hostBinary(),
+  };
   const driver = spawn(DRIVER, [`--port=${port}`, '--host=127.0.0.1'], { stdio: ['ignore', 'ignore', 'pipe'], env });
   let driverLog = '';
   driver.stderr.on('data', (d) => (driverLog += d));
@@ -66,7 +93,11 @@ export async function launchDesktop(dataDir, options = {}) {
       await request(base, 'GET', '/status');
       break;
     } catch (e) {
-      if (i > 200) throw new Error(`WebKitWebDriver did not start: ${driverLog}`);
+      if (i > 200) {
+        driver.kill();
+        await stopDisplay();
+        throw new Error(`WebKitWebDriver did not start: ${driverLog}`);
+      }
       await new Promise((r) => setTimeout(r, 25));
     }
   }
@@ -85,12 +116,15 @@ export async function launchDesktop(dataDir, options = {}) {
     });
   } catch (e) {
     driver.kill();
+    await stopDisplay();
     throw new Error(`${e.message}\n${driverLog}`);
   }
   const sid = session.sessionId;
   const call = (method, path, body) => request(base, method, `/session/${sid}${path}`, body);
   const desktop = {
     sessionId: sid,
+    // The program's X display, for tools such as xdotool.
+    display,
     call,
     url: () => call('GET', '/url'),
     title: () => call('GET', '/title'),
@@ -124,6 +158,7 @@ export async function launchDesktop(dataDir, options = {}) {
       } finally {
         driver.kill();
         await new Promise((r) => (driver.exitCode !== null ? r() : driver.once('exit', r)));
+        await stopDisplay();
       }
     },
     driver,

@@ -1,0 +1,80 @@
+#include "commands/job_pool.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace tessalind {
+
+struct JobPool::State {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<std::function<void()>> queue;
+  unsigned bound = 2;
+  unsigned workers = 0;
+  unsigned idle = 0;
+  bool stopping = false;
+};
+
+namespace {
+
+void work(std::shared_ptr<JobPool::State> s);
+
+}  // namespace
+
+JobPool::JobPool(unsigned workers) : state_(std::make_shared<State>()) {
+  state_->bound = workers ? workers : std::max(2u, std::thread::hardware_concurrency());
+}
+
+JobPool::~JobPool() {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->stopping = true;
+  state_->queue.clear();
+  state_->wake.notify_all();
+}
+
+unsigned JobPool::bound() const { return state_->bound; }
+
+void JobPool::submit(std::function<void()> job) {
+  bool start = false;
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->queue.push_back(std::move(job));
+    if (state_->idle >= state_->queue.size()) {
+      state_->wake.notify_one();
+    } else if (state_->workers < state_->bound) {
+      ++state_->workers;
+      start = true;
+    }
+  }
+  // Workers are detached and keep the state alive, so closing the program never waits for a long book.
+  if (start) std::thread(work, state_).detach();
+}
+
+namespace {
+
+// Waits this long with nothing to do before a worker ends, so a burst of previews reuses its threads.
+constexpr auto kIdleLife = std::chrono::seconds(30);
+
+void work(std::shared_ptr<JobPool::State> s) {
+  std::unique_lock<std::mutex> lock(s->mutex);
+  for (;;) {
+    ++s->idle;
+    bool woke = s->wake.wait_for(lock, kIdleLife, [&] { return s->stopping || !s->queue.empty(); });
+    --s->idle;
+    if (s->stopping || !woke) break;
+    std::function<void()> job = std::move(s->queue.front());
+    s->queue.pop_front();
+    lock.unlock();
+    job();
+    job = nullptr;
+    lock.lock();
+  }
+  --s->workers;
+}
+
+}  // namespace
+
+}  // namespace tessalind

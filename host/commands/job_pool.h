@@ -1,0 +1,28 @@
+// A small bounded pool for the typesetting jobs: calls overlap up to the bound, and a call beyond it waits
+// for the first free worker instead of starting one more thread that would fight the others for the cores.
+#pragma once
+#include <functional>
+#include <memory>
+
+namespace tessalind {
+
+class JobPool {
+ public:
+  // `workers` is the bound; 0 means one per hardware thread, at least two.
+  explicit JobPool(unsigned workers = 0);
+  // Workers finish the job in hand and end; jobs still queued are dropped.
+  ~JobPool();
+  JobPool(const JobPool&) = delete;
+  JobPool& operator=(const JobPool&) = delete;
+
+  // Runs `job` on a worker; workers start as they are needed, up to the bound.
+  void submit(std::function<void()> job);
+  unsigned bound() const;
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace tessalind
