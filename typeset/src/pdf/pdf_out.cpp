@@ -162,21 +162,16 @@ std::u16string utf8_to_utf16(std::string_view s) {
     return out;
 }
 
-Deflater::Deflater(int level) { ok_ = deflateInit(&zs_, level) == Z_OK; }
+Deflater::Deflater(int level) { c_ = libdeflate_alloc_compressor(level); }
 
-Deflater::~Deflater() {
-    if (ok_) deflateEnd(&zs_);
-}
+Deflater::~Deflater() { libdeflate_free_compressor(c_); }
 
 bool Deflater::compress(std::string_view in, std::string& out) {
-    if (!ok_ || deflateReset(&zs_) != Z_OK) return false;
-    out.resize(deflateBound(&zs_, static_cast<uLong>(in.size())));
-    zs_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-    zs_.avail_in = static_cast<uInt>(in.size());
-    zs_.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs_.avail_out = static_cast<uInt>(out.size());
-    if (deflate(&zs_, Z_FINISH) != Z_STREAM_END) return false;
-    out.resize(zs_.total_out);
+    if (c_ == nullptr) return false;
+    out.resize(libdeflate_zlib_compress_bound(c_, in.size()));
+    const std::size_t n = libdeflate_zlib_compress(c_, in.data(), in.size(), out.data(), out.size());
+    if (n == 0) return false;
+    out.resize(n);
     return true;
 }
 
