@@ -45,33 +45,39 @@ void put_num(std::string& out, double v, int decimals) {
     // Readers keep whole numbers in 32 bits; only absurd input comes near, and it is clamped.
     constexpr double kLimit = 1.0e9;
     v = std::clamp(v, -kLimit, kLimit);
-    const double scale = kPow10[decimals];
-    const double scaled = std::round(v * scale);
-    long long units = static_cast<long long>(scaled);
+    const long long scale = static_cast<long long>(kPow10[decimals]);
+    long long units = static_cast<long long>(round_half_away(v * kPow10[decimals]));
     if (units == 0) {
         out.push_back('0');
         return;
     }
-    if (units < 0) {
-        out.push_back('-');
-        units = -units;
+    // Written backwards into a local buffer and appended once: the content streams hold hundreds of
+    // thousands of numbers.
+    char buf[32];
+    char* end = buf + sizeof buf;
+    char* p = end;
+    const bool negative = units < 0;
+    if (negative) units = -units;
+    long long whole = units / scale;
+    long long frac = units % scale;
+    if (frac != 0) {
+        int digits = decimals;
+        while (frac % 10 == 0) {
+            frac /= 10;
+            --digits;
+        }
+        for (int i = 0; i < digits; ++i) {
+            *--p = static_cast<char>('0' + frac % 10);
+            frac /= 10;
+        }
+        *--p = '.';
     }
-    const long long whole = units / static_cast<long long>(scale);
-    long long frac = units % static_cast<long long>(scale);
-    put_int(out, whole);
-    if (frac == 0) return;
-    int digits = decimals;
-    while (frac % 10 == 0) {
-        frac /= 10;
-        --digits;
-    }
-    out.push_back('.');
-    char buf[8];
-    for (int i = digits - 1; i >= 0; --i) {
-        buf[i] = static_cast<char>('0' + frac % 10);
-        frac /= 10;
-    }
-    out.append(buf, static_cast<std::size_t>(digits));
+    do {
+        *--p = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    if (negative) *--p = '-';
+    out.append(p, static_cast<std::size_t>(end - p));
 }
 
 void put_literal(std::string& out, std::string_view bytes) {

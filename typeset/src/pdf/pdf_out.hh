@@ -3,12 +3,23 @@
 
 #include <libdeflate.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace typeset::pdf {
+
+// std::round without the library call: halves away from zero, the sign kept on zero, and values past
+// 2^52 (already whole), infinities and NaN returned as they are.
+inline double round_half_away(double v) {
+    const double a = std::fabs(v);
+    if (!(a < 4503599627370496.0)) return v;
+    double t = static_cast<double>(static_cast<long long>(a));
+    if (a - t >= 0.5) t += 1.0;
+    return std::copysign(t, v);
+}
 
 // Appends `v` with at most `decimals` decimals, trailing zeros dropped. A value that is not finite is
 // written as 0, so no stray item can make the file unreadable.

@@ -18,7 +18,7 @@ constexpr double kAdjustUnits = 1.0;
 constexpr int kAdjustDecimals = 0;
 constexpr double kDriftTolerance = 0.5;
 
-double round_to(double v, double units) { return std::round(v * units) / units; }
+double round_to(double v, double units) { return round_half_away(v * units) / units; }
 
 bool finite(double a, double b) { return std::isfinite(a) && std::isfinite(b); }
 
@@ -209,20 +209,24 @@ void TextWriter::close_array() {
 // Two bytes of the glyph's code inside a literal string.
 void TextWriter::glyph(std::uint16_t g) {
     open_array();
+    char buf[5];
+    std::size_t n = 0;
     if (!string_open_) {
-        c_.push_back('(');
+        buf[n++] = '(';
         string_open_ = true;
     }
     for (char b : {static_cast<char>(g >> 8), static_cast<char>(g & 0xFF)}) {
         if (b == '(' || b == ')' || b == '\\') {
-            c_.push_back('\\');
-            c_.push_back(b);
+            buf[n++] = '\\';
+            buf[n++] = b;
         } else if (b == '\r') {
-            c_.append("\\r");
+            buf[n++] = '\\';
+            buf[n++] = 'r';
         } else {
-            c_.push_back(b);
+            buf[n++] = b;
         }
     }
+    c_.append(buf, n);
 }
 
 }  // namespace typeset::pdf
