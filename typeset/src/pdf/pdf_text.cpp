@@ -23,21 +23,10 @@ double round_to(double v, double units) { return round_half_away(v * units) / un
 bool finite(double a, double b) { return std::isfinite(a) && std::isfinite(b); }
 
 bool mapped(const FontUse& use, std::uint16_t g, std::string_view text) {
-    return g < use.unicode.size() && !text.empty() && use.unicode[g] == text;
+    return g < use.unicode.size() && !text.empty() && same_text(use.unicode[g], text);
 }
 
 }  // namespace
-
-// The text one glyph stands for: from its cluster to the next glyph's cluster, never backwards.
-std::string_view glyph_text(const GlyphRun& run, std::size_t i) {
-    const std::size_t length = run.text.size();
-    const std::size_t start = i < run.clusters.size() ? std::min<std::size_t>(run.clusters[i], length) : 0;
-    std::size_t end = i + 1 < run.clusters.size() ? std::min<std::size_t>(run.clusters[i + 1], length) : length;
-    if (end < start) end = start;
-    return std::string_view(run.text).substr(start, end - start);
-}
-
-std::size_t glyph_count(const GlyphRun& run) { return std::min(run.glyphs.size(), run.advances.size()); }
 
 int FontTable::index_of(const PdfFont* font) {
     for (std::size_t i = 0; i < uses.size(); ++i) {
@@ -64,7 +53,7 @@ void note_glyph(FontUse& use, std::uint16_t g, std::string_view text) {
     if (count == 0) {
         choice.assign(text);
         count = 1;
-    } else if (choice == text) {
+    } else if (same_text(choice, text)) {
         ++count;
     } else {
         --count;
