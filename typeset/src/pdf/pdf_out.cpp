@@ -268,9 +268,9 @@ std::vector<std::uint8_t> PdfFile::finish(int root, int info, Deflater& deflater
         table.push_back(static_cast<char>((last >> 8) & 0xFF));
         table.push_back(static_cast<char>(last & 0xFF));
     }
+    const std::string id = file_id(out_);
     std::string dict = "/Type/XRef/Size " + std::to_string(entries_.size()) + "/W[1 4 2]/Root " +
-                       std::to_string(root) + " 0 R/Info " + std::to_string(info) + " 0 R/ID[" +
-                       file_id(out_) + file_id(out_) + "]";
+                       std::to_string(root) + " 0 R/Info " + std::to_string(info) + " 0 R/ID[" + id + id + "]";
     const std::size_t xref_offset = out_.size();
     if (xref_offset > 0xFFFFFFFFull) throw InvariantError("a PDF larger than 4 GiB");
     if (deflater.compress(table, packed)) {
