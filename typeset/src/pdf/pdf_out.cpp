@@ -45,33 +45,39 @@ void put_num(std::string& out, double v, int decimals) {
     // Readers keep whole numbers in 32 bits; only absurd input comes near, and it is clamped.
     constexpr double kLimit = 1.0e9;
     v = std::clamp(v, -kLimit, kLimit);
-    const double scale = kPow10[decimals];
-    const double scaled = std::round(v * scale);
-    long long units = static_cast<long long>(scaled);
+    const long long scale = static_cast<long long>(kPow10[decimals]);
+    long long units = static_cast<long long>(round_half_away(v * kPow10[decimals]));
     if (units == 0) {
         out.push_back('0');
         return;
     }
-    if (units < 0) {
-        out.push_back('-');
-        units = -units;
+    // Written backwards into a local buffer and appended once: the content streams hold hundreds of
+    // thousands of numbers.
+    char buf[32];
+    char* end = buf + sizeof buf;
+    char* p = end;
+    const bool negative = units < 0;
+    if (negative) units = -units;
+    long long whole = units / scale;
+    long long frac = units % scale;
+    if (frac != 0) {
+        int digits = decimals;
+        while (frac % 10 == 0) {
+            frac /= 10;
+            --digits;
+        }
+        for (int i = 0; i < digits; ++i) {
+            *--p = static_cast<char>('0' + frac % 10);
+            frac /= 10;
+        }
+        *--p = '.';
     }
-    const long long whole = units / static_cast<long long>(scale);
-    long long frac = units % static_cast<long long>(scale);
-    put_int(out, whole);
-    if (frac == 0) return;
-    int digits = decimals;
-    while (frac % 10 == 0) {
-        frac /= 10;
-        --digits;
-    }
-    out.push_back('.');
-    char buf[8];
-    for (int i = digits - 1; i >= 0; --i) {
-        buf[i] = static_cast<char>('0' + frac % 10);
-        frac /= 10;
-    }
-    out.append(buf, static_cast<std::size_t>(digits));
+    do {
+        *--p = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    if (negative) *--p = '-';
+    out.append(p, static_cast<std::size_t>(end - p));
 }
 
 void put_literal(std::string& out, std::string_view bytes) {
@@ -162,21 +168,16 @@ std::u16string utf8_to_utf16(std::string_view s) {
     return out;
 }
 
-Deflater::Deflater(int level) { ok_ = deflateInit(&zs_, level) == Z_OK; }
+Deflater::Deflater(int level) { c_ = libdeflate_alloc_compressor(level); }
 
-Deflater::~Deflater() {
-    if (ok_) deflateEnd(&zs_);
-}
+Deflater::~Deflater() { libdeflate_free_compressor(c_); }
 
 bool Deflater::compress(std::string_view in, std::string& out) {
-    if (!ok_ || deflateReset(&zs_) != Z_OK) return false;
-    out.resize(deflateBound(&zs_, static_cast<uLong>(in.size())));
-    zs_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-    zs_.avail_in = static_cast<uInt>(in.size());
-    zs_.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs_.avail_out = static_cast<uInt>(out.size());
-    if (deflate(&zs_, Z_FINISH) != Z_STREAM_END) return false;
-    out.resize(zs_.total_out);
+    if (c_ == nullptr) return false;
+    out.resize(libdeflate_zlib_compress_bound(c_, in.size()));
+    const std::size_t n = libdeflate_zlib_compress(c_, in.data(), in.size(), out.data(), out.size());
+    if (n == 0) return false;
+    out.resize(n);
     return true;
 }
 
@@ -267,9 +268,9 @@ std::vector<std::uint8_t> PdfFile::finish(int root, int info, Deflater& deflater
         table.push_back(static_cast<char>((last >> 8) & 0xFF));
         table.push_back(static_cast<char>(last & 0xFF));
     }
+    const std::string id = file_id(out_);
     std::string dict = "/Type/XRef/Size " + std::to_string(entries_.size()) + "/W[1 4 2]/Root " +
-                       std::to_string(root) + " 0 R/Info " + std::to_string(info) + " 0 R/ID[" +
-                       file_id(out_) + file_id(out_) + "]";
+                       std::to_string(root) + " 0 R/Info " + std::to_string(info) + " 0 R/ID[" + id + id + "]";
     const std::size_t xref_offset = out_.size();
     if (xref_offset > 0xFFFFFFFFull) throw InvariantError("a PDF larger than 4 GiB");
     if (deflater.compress(table, packed)) {

@@ -1,14 +1,25 @@
 // Serialising PDF: numbers, strings, names, Flate streams, numbered objects and the cross-reference.
 #pragma once
 
-#include <zlib.h>
+#include <libdeflate.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace typeset::pdf {
+
+// std::round without the library call: halves away from zero, the sign kept on zero, and values past
+// 2^52 (already whole), infinities and NaN returned as they are.
+inline double round_half_away(double v) {
+    const double a = std::fabs(v);
+    if (!(a < 4503599627370496.0)) return v;
+    double t = static_cast<double>(static_cast<long long>(a));
+    if (a - t >= 0.5) t += 1.0;
+    return std::copysign(t, v);
+}
 
 // Appends `v` with at most `decimals` decimals, trailing zeros dropped. A value that is not finite is
 // written as 0, so no stray item can make the file unreadable.
@@ -30,20 +41,21 @@ std::u16string utf8_to_utf16(std::string_view utf8);
 // UTF-16BE hex digits of the text (no angle brackets).
 void put_utf16_hex(std::string& out, std::u16string_view text);
 
-// One deflate stream reused for every PDF stream of a document.
+// One compressor reused for every PDF stream of a document. Each stream is compressed whole, which
+// lets the compressor search the entire stream at once: at the same level it is about twice as fast
+// as a streaming deflate and the output is no larger.
 class Deflater {
 public:
     explicit Deflater(int level);
     ~Deflater();
     Deflater(const Deflater&) = delete;
     Deflater& operator=(const Deflater&) = delete;
-    bool ok() const { return ok_; }
-    // Compresses `in` into `out` (replacing it); false when zlib fails.
+    bool ok() const { return c_ != nullptr; }
+    // Compresses `in` into `out` (replacing it); false when the compressor fails.
     bool compress(std::string_view in, std::string& out);
 
 private:
-    z_stream zs_{};
-    bool ok_ = false;
+    libdeflate_compressor* c_ = nullptr;
 };
 
 // The file being written. Streams go straight into the file; every other object is packed into

@@ -18,26 +18,15 @@ constexpr double kAdjustUnits = 1.0;
 constexpr int kAdjustDecimals = 0;
 constexpr double kDriftTolerance = 0.5;
 
-double round_to(double v, double units) { return std::round(v * units) / units; }
+double round_to(double v, double units) { return round_half_away(v * units) / units; }
 
 bool finite(double a, double b) { return std::isfinite(a) && std::isfinite(b); }
 
 bool mapped(const FontUse& use, std::uint16_t g, std::string_view text) {
-    return g < use.unicode.size() && !text.empty() && use.unicode[g] == text;
+    return g < use.unicode.size() && !text.empty() && same_text(use.unicode[g], text);
 }
 
 }  // namespace
-
-// The text one glyph stands for: from its cluster to the next glyph's cluster, never backwards.
-std::string_view glyph_text(const GlyphRun& run, std::size_t i) {
-    const std::size_t length = run.text.size();
-    const std::size_t start = i < run.clusters.size() ? std::min<std::size_t>(run.clusters[i], length) : 0;
-    std::size_t end = i + 1 < run.clusters.size() ? std::min<std::size_t>(run.clusters[i + 1], length) : length;
-    if (end < start) end = start;
-    return std::string_view(run.text).substr(start, end - start);
-}
-
-std::size_t glyph_count(const GlyphRun& run) { return std::min(run.glyphs.size(), run.advances.size()); }
 
 int FontTable::index_of(const PdfFont* font) {
     for (std::size_t i = 0; i < uses.size(); ++i) {
@@ -64,7 +53,7 @@ void note_glyph(FontUse& use, std::uint16_t g, std::string_view text) {
     if (count == 0) {
         choice.assign(text);
         count = 1;
-    } else if (choice == text) {
+    } else if (same_text(choice, text)) {
         ++count;
     } else {
         --count;
@@ -209,20 +198,24 @@ void TextWriter::close_array() {
 // Two bytes of the glyph's code inside a literal string.
 void TextWriter::glyph(std::uint16_t g) {
     open_array();
+    char buf[5];
+    std::size_t n = 0;
     if (!string_open_) {
-        c_.push_back('(');
+        buf[n++] = '(';
         string_open_ = true;
     }
     for (char b : {static_cast<char>(g >> 8), static_cast<char>(g & 0xFF)}) {
         if (b == '(' || b == ')' || b == '\\') {
-            c_.push_back('\\');
-            c_.push_back(b);
+            buf[n++] = '\\';
+            buf[n++] = b;
         } else if (b == '\r') {
-            c_.append("\\r");
+            buf[n++] = '\\';
+            buf[n++] = 'r';
         } else {
-            c_.push_back(b);
+            buf[n++] = b;
         }
     }
+    c_.append(buf, n);
 }
 
 }  // namespace typeset::pdf

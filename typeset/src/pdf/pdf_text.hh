@@ -2,6 +2,7 @@
 // that draw glyph runs with their glyph advances and the text each glyph stands for.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -13,10 +14,24 @@
 namespace typeset::pdf {
 
 // The text one glyph stands for: from its cluster to the next glyph's cluster, never backwards.
-std::string_view glyph_text(const GlyphRun& run, std::size_t i);
+// Inline: it is asked twice for every glyph of the book.
+inline std::string_view glyph_text(const GlyphRun& run, std::size_t i) {
+    const std::size_t length = run.text.size();
+    const std::size_t start = i < run.clusters.size() ? std::min<std::size_t>(run.clusters[i], length) : 0;
+    std::size_t end = i + 1 < run.clusters.size() ? std::min<std::size_t>(run.clusters[i + 1], length) : length;
+    if (end < start) end = start;
+    return std::string_view(run.text).substr(start, end - start);
+}
+
+// Whether two glyph texts are equal; most are one letter, which needs no library call.
+inline bool same_text(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    if (a.size() == 1) return a[0] == b[0];
+    return a == b;
+}
 
 // The glyphs drawn: as many as there are both glyph ids and advances.
-std::size_t glyph_count(const GlyphRun& run);
+inline std::size_t glyph_count(const GlyphRun& run) { return std::min(run.glyphs.size(), run.advances.size()); }
 
 // The fonts one document draws with, in order of first use.
 struct FontTable {

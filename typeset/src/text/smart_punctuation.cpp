@@ -34,9 +34,13 @@ bool closing_punctuation(char32_t p) {
     return p == '!' || p == ',' || p == '.' || p == ':' || p == ';' || p == '?';
 }
 
-bool is_letter(char32_t c) { return u_hasBinaryProperty(UChar32(c), UCHAR_ALPHABETIC); }
+bool ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// ASCII is answered here: most prose never reaches the character database.
+bool is_letter(char32_t c) { return c < 0x80 ? ascii_letter(c) : u_hasBinaryProperty(UChar32(c), UCHAR_ALPHABETIC); }
 
 bool is_letter_or_digit(char32_t c) {
+    if (c < 0x80) return ascii_letter(c) || (c >= '0' && c <= '9');
     if (is_letter(c)) return true;
     auto cat = u_charType(UChar32(c));
     return cat == U_DECIMAL_DIGIT_NUMBER || cat == U_LETTER_NUMBER || cat == U_OTHER_NUMBER;
@@ -63,6 +67,11 @@ bool elision_follows(std::string_view text, std::size_t from) {
     for (std::size_t j = from; j < text.size(); j += n) {
         char32_t c = decode_at(text, j, n);
         if (!is_letter(c)) break;
+        if (c < 0x80) {
+            word += c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+            if (word.size() > 6) return false;
+            continue;
+        }
         UChar src[2];
         int32_t len = 0;
         U16_APPEND_UNSAFE(src, len, UChar32(c));
@@ -80,6 +89,16 @@ bool elision_follows(std::string_view text, std::size_t from) {
     for (auto e : kElisions)
         if (word == e) return true;
     return false;
+}
+
+// The first quote or full stop at or after byte `from`, or the text's size. A plain loop: the
+// library's find_first_of searches the set once per character.
+std::size_t next_special(std::string_view text, std::size_t from) {
+    for (std::size_t i = from; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"' || c == '\'' || c == '.') return i;
+    }
+    return text.size();
 }
 
 char32_t last_char(std::string_view s) {
@@ -113,14 +132,14 @@ void append_utf8(std::string& out, char32_t cp) {
 
 std::string smart_punctuation(std::string_view text, char32_t previous) {
     // Text without quotes or full stops is the common case and is copied as is.
-    if (text.find_first_of("\"'.") == std::string_view::npos) return std::string(text);
+    if (next_special(text, 0) == text.size()) return std::string(text);
     std::string out;
     out.reserve(text.size());
     char32_t p = previous;
     std::size_t n = 0;
     for (std::size_t i = 0; i < text.size(); i += n) {
         // Ordinary characters up to the next quote or full stop are copied in one piece.
-        std::size_t special = std::min(text.find_first_of("\"'.", i), text.size());
+        std::size_t special = next_special(text, i);
         if (special > i) {
             out.append(text, i, special - i);
             p = last_char(text.substr(i, special - i));
