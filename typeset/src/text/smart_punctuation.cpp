@@ -93,7 +93,7 @@ bool elision_follows(std::string_view text, std::size_t from) {
 
 // The first quote or full stop at or after byte `from`, or the text's size. A plain loop: the
 // library's find_first_of searches the set once per character.
-std::size_t next_special(std::string_view text, std::size_t from) {
+std::size_t next_quote_or_stop(std::string_view text, std::size_t from) {
     for (std::size_t i = from; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '"' || c == '\'' || c == '.') return i;
@@ -132,18 +132,18 @@ void append_utf8(std::string& out, char32_t cp) {
 
 std::string smart_punctuation(std::string_view text, char32_t previous) {
     // Text without quotes or full stops is the common case and is copied as is.
-    if (next_special(text, 0) == text.size()) return std::string(text);
+    if (next_quote_or_stop(text, 0) == text.size()) return std::string(text);
     std::string out;
     out.reserve(text.size());
     char32_t p = previous;
     std::size_t n = 0;
     for (std::size_t i = 0; i < text.size(); i += n) {
         // Ordinary characters up to the next quote or full stop are copied in one piece.
-        std::size_t special = next_special(text, i);
-        if (special > i) {
-            out.append(text, i, special - i);
-            p = last_char(text.substr(i, special - i));
-            n = special - i;
+        std::size_t stop = next_quote_or_stop(text, i);
+        if (stop > i) {
+            out.append(text, i, stop - i);
+            p = last_char(text.substr(i, stop - i));
+            n = stop - i;
             continue;
         }
         char32_t c = decode_at(text, i, n);
