@@ -4,7 +4,7 @@ import { readFile, readdir, writeFile, mkdir } from 'node:fs/promises';
 import { join } from 'node:path';
 import { useServedInterface } from '../lib/served.mjs';
 import { installFakeDesktop } from '../lib/desktop-fake.mjs';
-import { ensureProject } from '../lib/app.mjs';
+import { ensureProject, patchFirstScene } from '../lib/app.mjs';
 import { logoPng, noisyPng } from '../lib/png.mjs';
 
 const app = useServedInterface();
@@ -164,21 +164,7 @@ describe('scene editor', { concurrency: false }, () => {
       await page.keyboard.type('x');
       await saveState(page).getByText('Saved').waitFor();
       const misfit = JSON.stringify({ type: 'doc', content: [{ type: 'table', content: [{ type: 'row', content: [{ type: 'text', text: 'Kept words' }] }] }] });
-      await page.evaluate(
-        (content) =>
-          new Promise((resolve, reject) => {
-            const req = indexedDB.open('novel-app');
-            req.onsuccess = () => {
-              const tx = req.result.transaction('scenes', 'readwrite');
-              const scenes = tx.objectStore('scenes');
-              const all = scenes.getAll();
-              all.onsuccess = () => scenes.put({ ...all.result[0], content });
-              tx.oncomplete = () => resolve();
-              tx.onerror = () => reject(tx.error);
-            };
-          }),
-        misfit,
-      );
+      await patchFirstScene(page, { content: misfit });
       await page.reload();
       await page.getByText('This text was stored in a form the editor does not know, so it opens as plain paragraphs.').waitFor();
       assert.equal(await text(page).textContent(), 'Kept words');
