@@ -11,7 +11,7 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { serveInterface } from '../tests/lib/serve.mjs';
 import { launchBrowser } from '../tests/lib/browser.mjs';
-import { ensureProject } from '../tests/lib/app.mjs';
+import { ensureProject, patchFirstScene } from '../tests/lib/app.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const dataDir = process.env.TS_DATA || [resolve(here, '../../shared/data'), '/work/shared/data'].find((d) => existsSync(d));
@@ -36,25 +36,6 @@ function sceneOf(target) {
     content: paragraphs.map((text) => ({ type: 'paragraph', attrs: { align: null }, content: [{ type: 'text', text }] })),
   });
   return { content, words };
-}
-
-function writeScene(page, scene) {
-  return page.evaluate(
-    ({ content, words }) =>
-      new Promise((resolve, reject) => {
-        const req = indexedDB.open('novel-app');
-        req.onsuccess = () => {
-          const tx = req.result.transaction('scenes', 'readwrite');
-          const scenes = tx.objectStore('scenes');
-          const all = scenes.getAll();
-          all.onsuccess = () => scenes.put({ ...all.result[0], content, wordCount: words });
-          tx.oncomplete = () => resolve();
-          tx.onerror = () => reject(tx.error);
-        };
-        req.onerror = () => reject(req.error);
-      }),
-    scene,
-  );
 }
 
 function watchKeystrokes() {
@@ -93,7 +74,7 @@ async function measure(context, url, target) {
   try {
     await page.goto(url);
     await ensureProject(page, 'Benchmark');
-    await writeScene(page, scene);
+    await patchFirstScene(page, { content: scene.content, wordCount: scene.words });
     await page.reload();
     await page.locator('.word-count').getByText(`${scene.words.toLocaleString('en-GB')} words`).waitFor();
     // The caret in the middle paragraph, the worst place: text above and below it.

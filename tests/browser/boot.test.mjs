@@ -1,20 +1,10 @@
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { serveInterface } from '../lib/serve.mjs';
-import { launchBrowser } from '../lib/browser.mjs';
+import { useServedInterface } from '../lib/served.mjs';
 import { installFakeDesktop } from '../lib/desktop-fake.mjs';
 import { openAbout } from '../lib/app.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await serveInterface();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const app = useServedInterface();
 
 // Notes when the splash starts fading and when it is gone, on the page's own clock.
 const watchSplash = () => {
@@ -28,12 +18,12 @@ const watchSplash = () => {
 
 describe('boot in a plain browser', () => {
   test('the splash stays at least 500 ms, fades, and leaves the start screen over a version 7 database', async () => {
-    const page = await browser.context.newPage();
+    const page = await app.browser.context.newPage();
     try {
       await page.addInitScript(watchSplash);
       const timings = [];
       page.on('console', (m) => m.text().startsWith('Tessalind start-up') && timings.push(m.text()));
-      await page.goto(server.url);
+      await page.goto(app.server.url);
       assert.equal(await page.title(), 'Tessalind');
       await page.getByTestId('start-screen').waitFor();
       await page.waitForFunction(() => window.__splash.goneAt !== undefined);
@@ -63,9 +53,9 @@ describe('boot in a plain browser', () => {
   });
 
   test('the About dialog lists the licences of the shipped libraries', async () => {
-    const page = await browser.context.newPage();
+    const page = await app.browser.context.newPage();
     try {
-      await page.goto(server.url);
+      await page.goto(app.server.url);
       const dialog = await openAbout(page);
       await dialog.getByText('Version 0.9.7').waitFor();
       await dialog.getByRole('button', { name: 'Open source licenses' }).click();
@@ -85,15 +75,15 @@ describe('boot in a plain browser', () => {
   });
 
   test('a drawing failure shows the error screen and takes the splash away', async () => {
-    const page = await browser.context.newPage();
+    const page = await app.browser.context.newPage();
     try {
-      await browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url });
+      await app.browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: app.server.url });
       await page.addInitScript(() => {
         window.__TESSALIND_CRASH_ON_RENDER__ = true;
       });
       const errors = [];
       page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
-      await page.goto(server.url);
+      await page.goto(app.server.url);
       const screen = page.getByTestId('error-screen');
       await screen.getByText('Tessalind has stopped responding').waitFor();
       assert.equal(await page.getByTestId('error-message').textContent(), 'Error: Forced drawing failure');
@@ -114,13 +104,13 @@ describe('boot in a plain browser', () => {
 
 describe('boot in the desktop program (fake host)', () => {
   test('reports go to the log once each, and the identity and log folder come from the host', async () => {
-    const page = await browser.context.newPage();
+    const page = await app.browser.context.newPage();
     const fake = await installFakeDesktop(page, { version: '0.9.7-test' });
     try {
       await page.addInitScript(() => {
         window.__TESSALIND_CRASH_ON_RENDER__ = true;
       });
-      await page.goto(server.url);
+      await page.goto(app.server.url);
       const screen = page.getByTestId('error-screen');
       await screen.getByText(fake.folders.AppLog).waitFor();
       await page.evaluate(() => {
@@ -142,10 +132,10 @@ describe('boot in the desktop program (fake host)', () => {
   });
 
   test('About shows the name and version the host gives', async () => {
-    const page = await browser.context.newPage();
+    const page = await app.browser.context.newPage();
     const fake = await installFakeDesktop(page, { version: '0.9.7-test' });
     try {
-      await page.goto(server.url);
+      await page.goto(app.server.url);
       const dialog = await openAbout(page);
       await dialog.getByText('Version 0.9.7-test').waitFor();
     } finally {

@@ -1,23 +1,13 @@
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile, readdir, writeFile, mkdir } from 'node:fs/promises';
 import { join } from 'node:path';
-import { serveInterface } from '../lib/serve.mjs';
-import { launchBrowser } from '../lib/browser.mjs';
+import { useServedInterface } from '../lib/served.mjs';
 import { installFakeDesktop } from '../lib/desktop-fake.mjs';
-import { ensureProject } from '../lib/app.mjs';
+import { ensureProject, patchFirstScene } from '../lib/app.mjs';
 import { logoPng, noisyPng } from '../lib/png.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await serveInterface();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const app = useServedInterface();
 
 const text = (page) => page.getByRole('textbox', { name: 'Text' });
 const saveState = (page) => page.getByTestId('save-state');
@@ -40,8 +30,8 @@ const storedScenes = (page) =>
   );
 
 async function freshPage() {
-  const page = await browser.context.newPage();
-  await page.goto(server.url);
+  const page = await app.browser.context.newPage();
+  await page.goto(app.server.url);
   await page.evaluate(() => indexedDB.deleteDatabase('novel-app'));
   await page.evaluate(() => localStorage.clear());
   await page.reload();
@@ -174,21 +164,7 @@ describe('scene editor', { concurrency: false }, () => {
       await page.keyboard.type('x');
       await saveState(page).getByText('Saved').waitFor();
       const misfit = JSON.stringify({ type: 'doc', content: [{ type: 'table', content: [{ type: 'row', content: [{ type: 'text', text: 'Kept words' }] }] }] });
-      await page.evaluate(
-        (content) =>
-          new Promise((resolve, reject) => {
-            const req = indexedDB.open('novel-app');
-            req.onsuccess = () => {
-              const tx = req.result.transaction('scenes', 'readwrite');
-              const scenes = tx.objectStore('scenes');
-              const all = scenes.getAll();
-              all.onsuccess = () => scenes.put({ ...all.result[0], content });
-              tx.oncomplete = () => resolve();
-              tx.onerror = () => reject(tx.error);
-            };
-          }),
-        misfit,
-      );
+      await patchFirstScene(page, { content: misfit });
       await page.reload();
       await page.getByText('This text was stored in a form the editor does not know, so it opens as plain paragraphs.').waitFor();
       assert.equal(await text(page).textContent(), 'Kept words');
@@ -268,10 +244,10 @@ describe('scene editor', { concurrency: false }, () => {
 
 describe('pictures in the desktop program (fake host)', () => {
   test('a picture is imported, shown, described and removed from the scene', async () => {
-    const page = await browser.context.newPage();
+    const page = await app.browser.context.newPage();
     const fake = await installFakeDesktop(page);
     try {
-      await page.goto(server.url);
+      await page.goto(app.server.url);
       await ensureProject(page, 'Pictures');
       const folder = join(fake.root, 'pictures.novel');
       await mkdir(folder, { recursive: true });

@@ -1,24 +1,14 @@
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { serveInterface } from '../lib/serve.mjs';
-import { launchBrowser } from '../lib/browser.mjs';
+import { useServedInterface } from '../lib/served.mjs';
 import { installFakeDesktop } from '../lib/desktop-fake.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await serveInterface();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const app = useServedInterface();
 
 test('a new project opens in the main layout and stays the open project after a reload', async () => {
-  const page = await browser.context.newPage();
+  const page = await app.browser.context.newPage();
   try {
-    await page.goto(server.url);
+    await page.goto(app.server.url);
     const start = page.getByTestId('start-screen');
     await start.getByText('Plan it, write it, and compile it in one place.', { exact: false }).waitFor();
     assert.equal(await start.getByRole('button', { name: 'Import a manuscript (.docx, .md)' }).count(), 0);
@@ -50,9 +40,9 @@ test('a new project opens in the main layout and stays the open project after a 
 });
 
 test('the project switcher lists projects and switches between them', async () => {
-  const page = await browser.context.newPage();
+  const page = await app.browser.context.newPage();
   try {
-    await page.goto(server.url);
+    await page.goto(app.server.url);
     const main = page.getByTestId('main-layout');
     await main.waitFor();
     await main.locator('.project-title').click();
@@ -75,9 +65,9 @@ test('the project switcher lists projects and switches between them', async () =
 });
 
 test('appearance choices apply to the panels and are kept', async () => {
-  const page = await browser.context.newPage();
+  const page = await app.browser.context.newPage();
   try {
-    await page.goto(server.url);
+    await page.goto(app.server.url);
     await page.getByTestId('main-layout').waitFor();
     await page.getByRole('button', { name: 'Settings' }).click();
     await page.locator('.setting', { hasText: 'Sidebars' }).getByRole('button', { name: 'paper' }).click();
@@ -95,9 +85,9 @@ test('appearance choices apply to the panels and are kept', async () => {
 });
 
 test('a sprint runs in the right panel and ends with its result', async () => {
-  const page = await browser.context.newPage();
+  const page = await app.browser.context.newPage();
   try {
-    await page.goto(server.url);
+    await page.goto(app.server.url);
     await page.getByTestId('main-layout').waitFor();
     await page.getByRole('button', { name: 'Start a sprint' }).click();
     const dialog = page.getByRole('dialog', { name: 'Writing sprint' });
@@ -117,10 +107,10 @@ test('a sprint runs in the right panel and ends with its result', async () => {
 });
 
 test('in the desktop program the status line shows, and a clean window closes without asking', async () => {
-  const page = await browser.context.newPage();
+  const page = await app.browser.context.newPage();
   const fake = await installFakeDesktop(page);
   try {
-    await page.goto(server.url);
+    await page.goto(app.server.url);
     await page.getByTestId('status-line').getByText('Not saved yet').waitFor();
     await page.evaluate(() => window.__tessalindFakeEmit('event:tessalind://close-requested', null));
     await page.waitForFunction(() => true);
@@ -133,10 +123,10 @@ test('in the desktop program the status line shows, and a clean window closes wi
 });
 
 test('a project whose folder has gone opens unsaved with the missing-folder dialog, and closing then asks', async () => {
-  const page = await browser.context.newPage();
+  const page = await app.browser.context.newPage();
   const fake = await installFakeDesktop(page);
   try {
-    await page.goto(server.url);
+    await page.goto(app.server.url);
     await page.getByTestId('main-layout').waitFor();
     const folder = `${fake.root}/The salt road.novel`;
     await page.evaluate((folder) => {

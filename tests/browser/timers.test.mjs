@@ -1,18 +1,13 @@
 // The shell on the page's own clock: the notice line, a sprint running out, the window-wide keys for
 // search and focus mode, the Progress panel and About.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { serveInterface } from '../lib/serve.mjs';
-import { launchBrowser } from '../lib/browser.mjs';
+import { useServedInterface } from '../lib/served.mjs';
 import { installFakeDesktop } from '../lib/desktop-fake.mjs';
 
-let server;
-let browser;
-before(async () => {
-  server = await serveInterface();
-  browser = await launchBrowser();
-  const page = await browser.context.newPage();
-  await page.goto(server.url);
+const app = useServedInterface(async () => {
+  const page = await app.browser.context.newPage();
+  await page.goto(app.server.url);
   await page.getByTestId('start-screen').getByRole('button', { name: 'New project' }).click();
   const dialog = page.getByRole('dialog', { name: 'New project' });
   await dialog.getByLabel('Title').fill('The salt road');
@@ -20,15 +15,11 @@ before(async () => {
   await page.getByTestId('main-layout').waitFor();
   await page.close();
 });
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
 
 async function openWithClock() {
-  const page = await browser.context.newPage();
+  const page = await app.browser.context.newPage();
   await page.clock.install();
-  await page.goto(server.url);
+  await page.goto(app.server.url);
   await page.getByTestId('main-layout').waitFor();
   return page;
 }
@@ -141,10 +132,10 @@ test('the Progress panel shows today against 30 days, and 12 months', async () =
 });
 
 test('in the desktop program focus mode fills the screen and leaving it ends full screen', async () => {
-  const page = await browser.context.newPage();
+  const page = await app.browser.context.newPage();
   const fake = await installFakeDesktop(page);
   try {
-    await page.goto(server.url);
+    await page.goto(app.server.url);
     await page.getByTestId('main-layout').waitFor();
     await page.getByTestId('status-line').waitFor();
     assert.deepEqual(fake.fullscreen, [], 'opening leaves the window as it is');

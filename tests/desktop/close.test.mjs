@@ -36,47 +36,44 @@ function onSignal(d, signal, action) {
     }, 20);`, signal);
 }
 
-test('a close request reaches the page, which destroys the window, and the program exits 0', async () => {
-  const dir = await makeDataDir();
-  const d = await launchDesktop(dir, { recordExit: true });
-  const signal = join(dir, 'go');
-  try {
-    await barePage(d);
-    await d.run(`
-      await window.__TESSALIND__.listen('tessalind://close-requested', () => {
-        localStorage.setItem('close-seen', 'yes');
-        window.__TESSALIND__.invoke('plugin:window|destroy');
-      });`);
-    await onSignal(d, signal, `T.invoke('test_request_close', { delayMs: 0 });`);
-    writeFileSync(signal, '');
-    assert.equal(await exitStatus(dir), 0);
-  } finally {
-    await d.quit();
-    await removeDataDir(dir);
-  }
+// Each test runs its own program, recording how it ends, on the bare page; `signal` is the file it polls for.
+function closeTest(name, body) {
+  test(name, async () => {
+    const dir = await makeDataDir();
+    const d = await launchDesktop(dir, { recordExit: true });
+    try {
+      await barePage(d);
+      await body(d, dir, join(dir, 'go'));
+    } finally {
+      await d.quit();
+      await removeDataDir(dir);
+    }
+  });
+}
+
+closeTest('a close request reaches the page, which destroys the window, and the program exits 0', async (d, dir, signal) => {
+  await d.run(`
+    await window.__TESSALIND__.listen('tessalind://close-requested', () => {
+      localStorage.setItem('close-seen', 'yes');
+      window.__TESSALIND__.invoke('plugin:window|destroy');
+    });`);
+  await onSignal(d, signal, `T.invoke('test_request_close', { delayMs: 0 });`);
+  writeFileSync(signal, '');
+  assert.equal(await exitStatus(dir), 0);
 });
 
-test('a page that keeps the window open keeps it, but a hung page cannot block the close', async () => {
-  const dir = await makeDataDir();
-  const d = await launchDesktop(dir, { recordExit: true });
-  const signal = join(dir, 'go');
-  try {
-    await barePage(d);
-    const kept = await d.run(`
-      let asked = 0;
-      await window.__TESSALIND__.listen('tessalind://close-requested', () => { asked++; });
-      await window.__TESSALIND__.invoke('test_request_close', { delayMs: 0 });
-      await new Promise((r) => setTimeout(r, 300));
-      return asked;`);
-    assert.equal(kept, 1);
-    assert.equal(existsSync(join(dir, 'exit-status')), false);
-    // The next close request hangs the page inside its listener; the host stops waiting for it.
-    await d.run(`await window.__TESSALIND__.listen('tessalind://close-requested', () => { for (;;) {} });`);
-    await onSignal(d, signal, `T.invoke('test_request_close', { delayMs: 0 });`);
-    writeFileSync(signal, '');
-    assert.equal(await exitStatus(dir), 0);
-  } finally {
-    await d.quit();
-    await removeDataDir(dir);
-  }
+closeTest('a page that keeps the window open keeps it, but a hung page cannot block the close', async (d, dir, signal) => {
+  const kept = await d.run(`
+    let asked = 0;
+    await window.__TESSALIND__.listen('tessalind://close-requested', () => { asked++; });
+    await window.__TESSALIND__.invoke('test_request_close', { delayMs: 0 });
+    await new Promise((r) => setTimeout(r, 300));
+    return asked;`);
+  assert.equal(kept, 1);
+  assert.equal(existsSync(join(dir, 'exit-status')), false);
+  // The next close request hangs the page inside its listener; the host stops waiting for it.
+  await d.run(`await window.__TESSALIND__.listen('tessalind://close-requested', () => { for (;;) {} });`);
+  await onSignal(d, signal, `T.invoke('test_request_close', { delayMs: 0 });`);
+  writeFileSync(signal, '');
+  assert.equal(await exitStatus(dir), 0);
 });

@@ -3,19 +3,10 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, symlinkSync, writeFileSync, existsSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
-import { launchDesktop, makeDataDir, removeDataDir, hostBinary } from '../lib/desktop.mjs';
+import { launchDesktop, makeDataDir, removeDataDir, hostBinary, rejects } from '../lib/desktop.mjs';
 import { dirname } from 'node:path';
 
 const APP = 'com.kelvarin.tessalind';
-
-async function rejects(promise) {
-  try {
-    await promise;
-  } catch (e) {
-    return e.message;
-  }
-  throw new Error('expected the call to fail');
-}
 
 test('the desktop services answer the page', async (t) => {
   const dir = await makeDataDir();

@@ -3,22 +3,13 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
-import { launchDesktop, makeDataDir, removeDataDir } from '../lib/desktop.mjs';
+import { launchDesktop, makeDataDir, removeDataDir, rejects } from '../lib/desktop.mjs';
 
 const BOOK = resolve(import.meta.dirname, '../../typeset/tests/data/model');
 const document = readFileSync(join(BOOK, 'manuscript.json'), 'utf8');
 const printStyle = readFileSync(join(BOOK, 'style.json'), 'utf8');
 const SHEET_KEYS = ['width', 'height', 'trimWidth', 'trimHeight', 'inside', 'outside', 'top', 'bottom', 'safeGutter',
   'safeEdge'];
-
-async function rejects(promise) {
-  try {
-    await promise;
-  } catch (e) {
-    return e.message;
-  }
-  throw new Error('expected the call to fail');
-}
 
 // Runs a preview in the page. At each page message the page reads the file it names at once, so a
 // message that came before its file was complete shows as a short or missing PNG.

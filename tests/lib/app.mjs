@@ -20,3 +20,23 @@ export async function openAbout(page) {
   await page.getByRole('button', { name: 'About Tessalind' }).click();
   return page.getByRole('dialog', { name: /^About / });
 }
+
+/** Overwrites fields of the first stored scene row behind the interface's back, as an older or damaged store would. */
+export function patchFirstScene(page, fields) {
+  return page.evaluate(
+    (fields) =>
+      new Promise((resolve, reject) => {
+        const req = indexedDB.open('novel-app');
+        req.onsuccess = () => {
+          const tx = req.result.transaction('scenes', 'readwrite');
+          const scenes = tx.objectStore('scenes');
+          const all = scenes.getAll();
+          all.onsuccess = () => scenes.put({ ...all.result[0], ...fields });
+          tx.oncomplete = () => resolve();
+          tx.onerror = () => reject(tx.error);
+        };
+        req.onerror = () => reject(req.error);
+      }),
+    fields,
+  );
+}

@@ -165,3 +165,13 @@ export async function launchDesktop(dataDir, options = {}) {
   };
   return desktop;
 }
+
+/** The message of a call that must fail; a call that succeeds fails the test. */
+export async function rejects(promise) {
+  try {
+    await promise;
+  } catch (e) {
+    return e.message;
+  }
+  throw new Error('expected the call to fail');
+}

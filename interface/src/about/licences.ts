@@ -1,16 +1,9 @@
 // The licence table, made at build time from the packages the bundle contains.
 import raw from 'virtual:licences';
 
-export interface LicencePackage {
-  name: string;
-  version: string;
-  copyright: string;
-}
-export interface LicenceEntry {
-  id: string;
-  body: string;
-  packages: LicencePackage[];
-}
+import type { LicenceEntry } from '../../build/licences';
+
+export type { LicenceEntry, LicencePackage } from '../../build/licences';
 
 export const licenceTable: LicenceEntry[] = (() => {
   try {

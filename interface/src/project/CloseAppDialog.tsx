@@ -30,46 +30,38 @@ export function CloseAppDialog({ onCancel }: { onCancel: () => void }) {
     }
   };
 
-  const title = `Close ${name}?`;
+  let message: string;
   if (provisional) {
-    return (
-      <Modal
-        title={title}
-        onClose={onCancel}
-        footer={
-          <>
-            <button className="modal-cancel" onClick={onCancel}>Cancel</button>
-            <button className="ui-btn ui-btn-solid" onClick={() => void closeWindow()}>Close</button>
-          </>
-        }
-      >
-        <p className="confirm-body">
-          You are part-way through arranging an import. It has not been imported yet, and closing now costs nothing — your
-          work is kept in the app and will be waiting when you reopen, exactly as you left it. You can finish arranging and
-          import it then.
-        </p>
-      </Modal>
-    );
+    message =
+      'You are part-way through arranging an import. It has not been imported yet, and closing now costs nothing — your work is kept in the app and will be waiting when you reopen, exactly as you left it. You can finish arranging and import it then.';
+  } else if (filePath) {
+    message = `You have changes that are not in ${folderDisplayName(filePath)} yet. Your work is already stored in the app either way — closing without saving only leaves the file out of date.`;
+  } else {
+    message =
+      'This project has not been saved to a folder yet. Your work is stored in the app and will be here when you reopen it, but there is nothing on disk to back it up.';
   }
+
   return (
     <Modal
-      title={title}
+      title={`Close ${name}?`}
       onClose={onCancel}
       footer={
         <>
           <button className="modal-cancel" onClick={onCancel}>Cancel</button>
-          <button className="ui-btn ui-btn-outline" onClick={() => void closeWindow()}>Close without saving</button>
-          <button className="ui-btn ui-btn-solid" disabled={busy} onClick={() => void saveAndClose()}>
-            {busy ? 'Saving…' : filePath ? 'Save and close' : 'Choose a folder and close'}
-          </button>
+          {provisional ? (
+            <button className="ui-btn ui-btn-solid" onClick={() => void closeWindow()}>Close</button>
+          ) : (
+            <>
+              <button className="ui-btn ui-btn-outline" onClick={() => void closeWindow()}>Close without saving</button>
+              <button className="ui-btn ui-btn-solid" disabled={busy} onClick={() => void saveAndClose()}>
+                {busy ? 'Saving…' : filePath ? 'Save and close' : 'Choose a folder and close'}
+              </button>
+            </>
+          )}
         </>
       }
     >
-      <p className="confirm-body">
-        {filePath
-          ? `You have changes that are not in ${folderDisplayName(filePath)} yet. Your work is already stored in the app either way — closing without saving only leaves the file out of date.`
-          : 'This project has not been saved to a folder yet. Your work is stored in the app and will be here when you reopen it, but there is nothing on disk to back it up.'}
-      </p>
+      <p className="confirm-body">{message}</p>
     </Modal>
   );
 }

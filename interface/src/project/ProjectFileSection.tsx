@@ -1,24 +1,19 @@
 // The Project file part of the Settings tab: where the project is kept, and Save, Open, Save as.
-import { useRef } from 'react';
 import { isDesktop } from '../desktop';
 import { useApp } from '../store';
 import { projectCommands } from './commands';
 import { folderDisplayName } from './time';
+import { useOpenProject } from './openProject';
 
 export function ProjectFileSection() {
   const filePath = useApp((s) => s.filePath);
   const dirty = useApp((s) => s.dirty);
-  const file = useRef<HTMLInputElement>(null);
+  const { open, fileInput } = useOpenProject();
 
   let line: string;
   if (!isDesktop) line = 'Export and import a backup file.';
   else if (filePath) line = `${folderDisplayName(filePath)} · ${dirty ? 'unsaved changes' : 'saved'}`;
   else line = 'Not saved to a project folder yet.';
-
-  const open = () => {
-    if (isDesktop) void projectCommands().openProjectFolder();
-    else file.current?.click();
-  };
 
   return (
     <section className="setting project-file" aria-label="Project file">
@@ -31,17 +26,7 @@ export function ProjectFileSection() {
           <button className="ui-btn ui-btn-outline" onClick={() => void projectCommands().saveAs()}>Save as…</button>
         )}
       </div>
-      <input
-        ref={file}
-        type="file"
-        accept="application/json,.json"
-        hidden
-        onChange={async (e) => {
-          const chosen = e.target.files?.[0];
-          e.target.value = '';
-          if (chosen) await projectCommands().openProjectText(await chosen.text());
-        }}
-      />
+      {fileInput}
     </section>
   );
 }

@@ -1,17 +1,11 @@
-import { useRef } from 'react';
 import { useAppIdentity } from '../about/identity';
 import { isDesktop } from '../desktop';
-import { projectCommands } from '../project/commands';
 import { getApp } from '../store';
+import { useOpenProject } from '../project/openProject';
 
 export function StartScreen({ onNewProject }: { onNewProject: () => void }) {
   const { name } = useAppIdentity();
-  const file = useRef<HTMLInputElement>(null);
-
-  const open = () => {
-    if (isDesktop) void projectCommands().openProjectFolder();
-    else file.current?.click();
-  };
+  const { open, fileInput } = useOpenProject();
 
   return (
     <main className="start-screen theme-ink" data-testid="start-screen">
@@ -29,17 +23,7 @@ export function StartScreen({ onNewProject }: { onNewProject: () => void }) {
           </button>
         )}
       </div>
-      <input
-        ref={file}
-        type="file"
-        accept="application/json,.json"
-        hidden
-        onChange={async (e) => {
-          const chosen = e.target.files?.[0];
-          e.target.value = '';
-          if (chosen) await projectCommands().openProjectText(await chosen.text());
-        }}
-      />
+      {fileInput}
     </main>
   );
 }

@@ -1,5 +1,15 @@
 // Draft fields: typing keeps a draft and commits it after a pause, on blur, or on flush.
-import { useCallback, useEffect, useRef, useState, type InputHTMLAttributes, type TextareaHTMLAttributes } from 'react';
+import {
+  useCallback,
+  useEffect,
+  useRef,
+  useState,
+  type ChangeEvent,
+  type FocusEvent,
+  type FocusEventHandler,
+  type InputHTMLAttributes,
+  type TextareaHTMLAttributes,
+} from 'react';
 
 export const COMMIT_DELAY_MS = 300;
 
@@ -46,44 +56,40 @@ export function leaveOnEnterOrEscape(e: React.KeyboardEvent<HTMLElement>) {
   }
 }
 
-type InputProps = Omit<InputHTMLAttributes<HTMLInputElement>, 'value' | 'onChange'> & {
+type DraftFieldProps<Attributes> = Omit<Attributes, 'value' | 'onChange'> & {
   value: string;
   onCommit: (text: string) => void;
   delay?: number;
 };
 
-export function DebouncedInput({ value, onCommit, delay, onBlur, ...rest }: InputProps) {
+/** A field's value, onChange and onBlur: typing fills the draft, leaving the field commits it. */
+function useDraftField<E extends HTMLInputElement | HTMLTextAreaElement>(
+  value: string,
+  onCommit: (text: string) => void,
+  delay: number | undefined,
+  onBlur: FocusEventHandler<E> | undefined,
+) {
   const { draft, setDraft, flush } = useDebouncedDraft(value, onCommit, delay);
-  return (
-    <input
-      {...rest}
-      value={draft}
-      onChange={(e) => setDraft(e.target.value)}
-      onBlur={(e) => {
-        flush();
-        onBlur?.(e);
-      }}
-    />
-  );
+  return {
+    value: draft,
+    onChange: (e: ChangeEvent<E>) => setDraft(e.target.value),
+    onBlur: (e: FocusEvent<E>) => {
+      flush();
+      onBlur?.(e);
+    },
+  };
 }
 
-type AreaProps = Omit<TextareaHTMLAttributes<HTMLTextAreaElement>, 'value' | 'onChange'> & {
-  value: string;
-  onCommit: (text: string) => void;
-  delay?: number;
-};
+export function DebouncedInput({ value, onCommit, delay, onBlur, ...rest }: DraftFieldProps<InputHTMLAttributes<HTMLInputElement>>) {
+  return <input {...rest} {...useDraftField(value, onCommit, delay, onBlur)} />;
+}
 
-export function DebouncedTextArea({ value, onCommit, delay, onBlur, ...rest }: AreaProps) {
-  const { draft, setDraft, flush } = useDebouncedDraft(value, onCommit, delay);
-  return (
-    <textarea
-      {...rest}
-      value={draft}
-      onChange={(e) => setDraft(e.target.value)}
-      onBlur={(e) => {
-        flush();
-        onBlur?.(e);
-      }}
-    />
-  );
+export function DebouncedTextArea({
+  value,
+  onCommit,
+  delay,
+  onBlur,
+  ...rest
+}: DraftFieldProps<TextareaHTMLAttributes<HTMLTextAreaElement>>) {
+  return <textarea {...rest} {...useDraftField(value, onCommit, delay, onBlur)} />;
 }
