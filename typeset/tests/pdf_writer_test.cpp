@@ -13,6 +13,7 @@
 #include <spng.h>
 
 #include "pdf/sample.hh"
+#include "tool_support.hh"
 #include "typeset/pdf.h"
 
 namespace fs = std::filesystem;
@@ -34,22 +35,9 @@ fs::path font_path(const char* name) {
     return fs::exists(print) ? print : fs::path("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
 }
 
-struct Output {
-    int status = -1;
-    std::string text;
-};
+using tooltest::Output;
 
-Output run(const std::string& command) {
-    Output out;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.text.append(buf, n);
-    const int status = pclose(pipe);
-    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
-}
+Output run(const std::string& command) { return tooltest::run_command(command + " 2>&1"); }
 
 class PdfWriterTest : public ::testing::Test {
 protected:
