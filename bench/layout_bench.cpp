@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "book/files.hh"
 #include "layout/book.hh"
 #include "layout/inputs.hh"
 
@@ -29,14 +30,6 @@ constexpr int kRounds = 5;
 std::string env_or(const char* name, const char* fallback) {
     const char* v = std::getenv(name);
     return v && *v ? v : fallback;
-}
-
-std::optional<std::string> read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 Document novel_from_text(const std::string& text) {
@@ -98,8 +91,8 @@ int main() {
     const std::string resources = env_or("TS_RESOURCES", "build/resources/print");
     Document document;
     PrintStyle style;
-    auto novel = read_text("bench/out/novel.json");
-    auto style_text = read_text("bench/out/style.json");
+    auto novel = read_text_file("bench/out/novel.json");
+    auto style_text = read_text_file("bench/out/style.json");
     if (novel && style_text) {
         auto d = parse_document(*novel);
         auto s = parse_print_style(*style_text);
@@ -111,7 +104,7 @@ int main() {
         style = std::move(*s);
         std::printf("input: bench/out/novel.json\n");
     } else {
-        auto text = read_text(env_or("TS_DATA", "../shared/data") + "/northanger-abbey.txt");
+        auto text = read_text_file(env_or("TS_DATA", "../shared/data") + "/northanger-abbey.txt");
         if (!text) {
             std::printf("layout_bench: skipped (no bench/out/novel.json and no $TS_DATA/northanger-abbey.txt)\n");
             return 0;
