@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.hh"
 #include "book/files.hh"
 #include "layout/book.hh"
 #include "layout/inputs.hh"
@@ -33,19 +34,8 @@ std::string env_or(const char* name, const char* fallback) {
 }
 
 Document novel_from_text(const std::string& text) {
-    std::vector<std::string> paragraphs;
     std::istringstream in(text);
-    std::string line, current;
-    while (std::getline(in, line)) {
-        if (line.find_first_not_of(" \t\r") == std::string::npos) {
-            if (!current.empty()) paragraphs.push_back(current);
-            current.clear();
-        } else {
-            if (!current.empty()) current += ' ';
-            current += line.substr(0, line.find_last_not_of("\r") + 1);
-        }
-    }
-    if (!current.empty()) paragraphs.push_back(current);
+    const std::vector<std::string> paragraphs = bench::text_paragraphs(in);
 
     Document doc;
     doc.title = "Northanger Abbey";
@@ -77,12 +67,6 @@ double cpu_ms() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-long peak_kib() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 }  // namespace
@@ -119,7 +103,7 @@ int main() {
         std::fprintf(stderr, "layout_bench: %s\n", inputs.error().c_str());
         return 1;
     }
-    const long before = peak_kib();
+    const long before = bench::peak_kib();
     auto measure = [&](const char* what, const Document& doc) -> bool {
         std::vector<double> ms, cpu;
         std::size_t pages = 0;
@@ -173,6 +157,6 @@ int main() {
         std::printf("one pass, shaping cache warm: walk %.1f ms, composition %.1f ms (cpu, mean of %d)\n",
                     walk_ms / (kRounds - 1), compose_ms / (kRounds - 1), kRounds - 1);
     }
-    std::printf("peak memory: %.1f MiB (%.1f MiB before layout)\n", peak_kib() / 1024.0, before / 1024.0);
+    std::printf("peak memory: %.1f MiB (%.1f MiB before layout)\n", bench::peak_kib() / 1024.0, before / 1024.0);
     return 0;
 }
