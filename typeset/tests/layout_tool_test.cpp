@@ -1,9 +1,6 @@
 // typeset-tool layout: one line per page.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
