@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.hh"
 #include "typeset/book.h"
 #include "typeset/layout.h"
 #include "typeset/raster.h"
@@ -58,12 +59,6 @@ Figures report(const char* what, const std::function<void()>& fn) {
     return f;
 }
 
-long peak_kb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
-
 }  // namespace
 
 int main() {
@@ -99,7 +94,7 @@ int main() {
         }
         pdf_bytes = r->size();
     });
-    std::printf("  %zu bytes, peak so far %ld MB\n", pdf_bytes, peak_kb() / 1024);
+    std::printf("  %zu bytes, peak so far %ld MB\n", pdf_bytes, bench::peak_kib() / 1024);
     const Figures front = report("preview front half, no page drawn", [&] { preview({0}); });
     std::printf("  %llu pages\n", static_cast<unsigned long long>(pages));
     const Figures one = report("preview page 1", [&] { preview({1}); });
@@ -137,7 +132,7 @@ int main() {
     });
     std::printf("  %.2f ms a page (wall min), %.2f ms (cpu min)\n", every.min_wall * 1000 / double(laid->size()),
                 every.min_cpu * 1000 / double(laid->size()));
-    std::printf("peak resident memory %ld MB\n", peak_kb() / 1024);
+    std::printf("peak resident memory %ld MB\n", bench::peak_kib() / 1024);
     fs::remove_all(dir);
     return 0;
 }

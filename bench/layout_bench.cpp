@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.hh"
+#include "book/files.hh"
 #include "layout/book.hh"
 #include "layout/inputs.hh"
 
@@ -31,28 +33,9 @@ std::string env_or(const char* name, const char* fallback) {
     return v && *v ? v : fallback;
 }
 
-std::optional<std::string> read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 Document novel_from_text(const std::string& text) {
-    std::vector<std::string> paragraphs;
     std::istringstream in(text);
-    std::string line, current;
-    while (std::getline(in, line)) {
-        if (line.find_first_not_of(" \t\r") == std::string::npos) {
-            if (!current.empty()) paragraphs.push_back(current);
-            current.clear();
-        } else {
-            if (!current.empty()) current += ' ';
-            current += line.substr(0, line.find_last_not_of("\r") + 1);
-        }
-    }
-    if (!current.empty()) paragraphs.push_back(current);
+    const std::vector<std::string> paragraphs = bench::text_paragraphs(in);
 
     Document doc;
     doc.title = "Northanger Abbey";
@@ -86,20 +69,14 @@ double cpu_ms() {
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-long peak_kib() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 }  // namespace
 
 int main() {
     const std::string resources = env_or("TS_RESOURCES", "build/resources/print");
     Document document;
     PrintStyle style;
-    auto novel = read_text("bench/out/novel.json");
-    auto style_text = read_text("bench/out/style.json");
+    auto novel = read_text_file("bench/out/novel.json");
+    auto style_text = read_text_file("bench/out/style.json");
     if (novel && style_text) {
         auto d = parse_document(*novel);
         auto s = parse_print_style(*style_text);
@@ -111,7 +88,7 @@ int main() {
         style = std::move(*s);
         std::printf("input: bench/out/novel.json\n");
     } else {
-        auto text = read_text(env_or("TS_DATA", "../shared/data") + "/northanger-abbey.txt");
+        auto text = read_text_file(env_or("TS_DATA", "../shared/data") + "/northanger-abbey.txt");
         if (!text) {
             std::printf("layout_bench: skipped (no bench/out/novel.json and no $TS_DATA/northanger-abbey.txt)\n");
             return 0;
@@ -126,7 +103,7 @@ int main() {
         std::fprintf(stderr, "layout_bench: %s\n", inputs.error().c_str());
         return 1;
     }
-    const long before = peak_kib();
+    const long before = bench::peak_kib();
     auto measure = [&](const char* what, const Document& doc) -> bool {
         std::vector<double> ms, cpu;
         std::size_t pages = 0;
@@ -180,6 +157,6 @@ int main() {
         std::printf("one pass, shaping cache warm: walk %.1f ms, composition %.1f ms (cpu, mean of %d)\n",
                     walk_ms / (kRounds - 1), compose_ms / (kRounds - 1), kRounds - 1);
     }
-    std::printf("peak memory: %.1f MiB (%.1f MiB before layout)\n", peak_kib() / 1024.0, before / 1024.0);
+    std::printf("peak memory: %.1f MiB (%.1f MiB before layout)\n", bench::peak_kib() / 1024.0, before / 1024.0);
     return 0;
 }

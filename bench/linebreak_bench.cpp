@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.hh"
 #include "typeset/linebreak.h"
 #include "typeset/paragraph.h"
 
@@ -37,19 +38,7 @@ using Paragraph = std::vector<Word>;
 
 std::vector<std::string> read_paragraphs(const std::string& path) {
     std::ifstream in(path);
-    std::vector<std::string> out;
-    std::string line, current;
-    while (std::getline(in, line)) {
-        if (line.find_first_not_of(" \t\r") == std::string::npos) {
-            if (!current.empty()) out.push_back(current);
-            current.clear();
-        } else {
-            if (!current.empty()) current += ' ';
-            current += line;
-        }
-    }
-    if (!current.empty()) out.push_back(current);
-    return out;
+    return bench::text_paragraphs(in);
 }
 
 std::vector<std::string> split_words(const std::string& text) {

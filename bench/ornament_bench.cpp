@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <vector>
 
-#include <spng.h>
 #include <turbojpeg.h>
 
+#include "pdf/sample.hh"
 #include "typeset/ornament.h"
 #include "typeset/picture.h"
 
@@ -51,23 +51,10 @@ int main() {
     tjFree(jpeg);
 
     auto rgba = texture(w, h, 4);
-    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
-    spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
-    spng_ihdr ihdr{};
-    ihdr.width = w;
-    ihdr.height = h;
-    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-    ihdr.bit_depth = 8;
-    spng_set_ihdr(ctx, &ihdr);
-    spng_encode_image(ctx, rgba.data(), rgba.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
-    std::size_t png_len = 0;
-    int err = 0;
-    auto* png = static_cast<std::uint8_t*>(spng_get_png_buffer(ctx, &png_len, &err));
-    spng_ctx_free(ctx);
-    double dp = ms_per_call(5, [&] { typeset::decode_picture({png, png_len}); });
+    const std::vector<std::uint8_t> png = typeset::pdf_sample::encode_png(rgba, unsigned(w), unsigned(h));
+    double dp = ms_per_call(5, [&] { typeset::decode_picture(png); });
     std::printf("decode_picture PNG RGBA %dx%d: %.1f ms\n", w, h, dp);
-    double sp = ms_per_call(10000, [&] { typeset::read_picture_size({png, png_len}); });
+    double sp = ms_per_call(10000, [&] { typeset::read_picture_size(png); });
     std::printf("read_picture_size PNG: %.4f ms\n", sp);
-    free(png);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <random>
 #include <zlib.h>
 
+#include "tool_support.hh"
 #include "typeset/book.h"
 #include "typeset/picture.h"
 #include "typeset/raster.h"
@@ -28,15 +29,7 @@ void put(const fs::path& p, const std::string& bytes) {
     out << bytes;
 }
 
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* f = popen(command.c_str(), "r")) {
-        char buf[4096];
-        while (std::size_t n = fread(buf, 1, sizeof buf, f)) out.append(buf, n);
-        pclose(f);
-    }
-    return out;
-}
+std::string run(const std::string& command) { return tooltest::run_command(command).text; }
 
 // A GIF header: its size can be measured, but neither the PDF writer nor the preview can use it.
 std::string gif() { return std::string("GIF89a\x10\x00\x08\x00\x00\x00\x00", 13) + std::string(20, '\0'); }

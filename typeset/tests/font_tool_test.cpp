@@ -4,15 +4,13 @@
 #include <string>
 
 #include "font_test_util.hh"
+#include "tool_support.hh"
 
 namespace {
 std::string run(const std::string& command, int* status) {
-    std::string out;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    char buf[512];
-    while (p && fgets(buf, sizeof buf, p)) out += buf;
-    *status = p ? pclose(p) : -1;
-    return out;
+    tooltest::Output out = tooltest::run_command(command + " 2>&1");
+    *status = out.status;
+    return out.text;
 }
 }  // namespace
 

@@ -1,22 +1,15 @@
 // typeset-tool layout: one line per page.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tool_support.hh"
+
 namespace {
 
-std::string run(const std::string& command) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    std::array<char, 4096> buffer{};
-    while (pipe && fgets(buffer.data(), int(buffer.size()), pipe.get())) out += buffer.data();
-    return out;
-}
+std::string run(const std::string& command) { return tooltest::run_command(command).text; }
 
 TEST(LayoutTool, PrintsOneLinePerPage) {
     const std::string data = std::string(TS_TEST_DATA) + "/layout/";

@@ -11,6 +11,7 @@
 
 #include <sys/wait.h>
 
+#include "tool_support.hh"
 #include "typeset/model.h"
 
 namespace {
@@ -140,13 +141,9 @@ TEST(ModelOverrides, ReplaceOnlyWhatIsGiven) {
 // The developer tool prints the fixture's records in full, or the reader's message alone.
 TEST(ModelTool, PrintsRecordsAndMessages) {
     auto run = [](const std::string& args, int& status) {
-        std::string cmd = std::string(TS_TOOL) + " " + args;
-        FILE* p = popen(cmd.c_str(), "r");
-        std::string out;
-        char buf[4096];
-        while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        status = WEXITSTATUS(pclose(p));
-        return out;
+        tooltest::Output out = tooltest::run_command(std::string(TS_TOOL) + " " + args);
+        status = out.status;
+        return out.text;
     };
     int status = -1;
     std::string data = std::string(TS_TEST_DATA) + "/model/";

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "tool_support.hh"
 #include "typeset/ornament.h"
 
 using namespace typeset;
@@ -12,22 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A fresh folder under the system's temporary folder, removed with the fixture.
-class TempDir {
-public:
-    TempDir() {
-        std::string templ = (fs::temp_directory_path() / "ts-ornament-XXXXXX").string();
-        path_ = mkdtemp(templ.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using tooltest::TempDir;
 
 void write(const fs::path& p, const std::string& text) {
     fs::create_directories(p.parent_path());

@@ -10,9 +10,8 @@
 #include <limits>
 #include <sstream>
 
-#include <spng.h>
-
 #include "pdf/sample.hh"
+#include "tool_support.hh"
 #include "typeset/pdf.h"
 
 namespace fs = std::filesystem;
@@ -34,22 +33,9 @@ fs::path font_path(const char* name) {
     return fs::exists(print) ? print : fs::path("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
 }
 
-struct Output {
-    int status = -1;
-    std::string text;
-};
+using tooltest::Output;
 
-Output run(const std::string& command) {
-    Output out;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.text.append(buf, n);
-    const int status = pclose(pipe);
-    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
-}
+Output run(const std::string& command) { return tooltest::run_command(command + " 2>&1"); }
 
 class PdfWriterTest : public ::testing::Test {
 protected:
@@ -390,34 +376,7 @@ TEST_F(PdfWriterTest, PngPixelsAndAlphaSurviveTheRoundTrip) {
 // A 2 by 2 PNG stored exactly as given: colour type, bit depth, interlacing, palette.
 std::vector<std::uint8_t> raw_png(std::uint8_t colour_type, std::uint8_t depth, bool interlaced,
                                   std::vector<std::uint8_t> data, std::vector<std::uint8_t> palette = {}) {
-    spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
-    spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
-    spng_ihdr ihdr{};
-    ihdr.width = 2;
-    ihdr.height = 2;
-    ihdr.bit_depth = depth;
-    ihdr.color_type = colour_type;
-    ihdr.interlace_method = interlaced ? 1 : 0;
-    spng_set_ihdr(ctx, &ihdr);
-    if (!palette.empty()) {
-        spng_plte plte{};
-        plte.n_entries = static_cast<std::uint32_t>(palette.size() / 3);
-        for (std::uint32_t i = 0; i < plte.n_entries; ++i) {
-            plte.entries[i] = {palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2], 0};
-        }
-        spng_set_plte(ctx, &plte);
-    }
-    std::vector<std::uint8_t> out;
-    if (spng_encode_image(ctx, data.data(), data.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) == 0) {
-        std::size_t length = 0;
-        int error = 0;
-        if (auto* buf = static_cast<std::uint8_t*>(spng_get_png_buffer(ctx, &length, &error))) {
-            out.assign(buf, buf + length);
-            std::free(buf);
-        }
-    }
-    spng_ctx_free(ctx);
-    return out;
+    return pdf_sample::encode_png(data, 2, 2, colour_type, depth, interlaced, palette);
 }
 
 TEST_F(PdfWriterTest, PngVariantsKeepTheirPixels) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tool_support.hh"
 #include "typeset/picture.h"
 
 using namespace typeset;
@@ -172,21 +173,7 @@ std::vector<Case> header_cases() {
     return c;
 }
 
-class TempDir {
-public:
-    TempDir() {
-        std::string templ = (fs::temp_directory_path() / "ts-picture-XXXXXX").string();
-        path_ = mkdtemp(templ.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using tooltest::TempDir;
 
 void write(const fs::path& p, const Bytes& bytes) {
     fs::create_directories(p.parent_path());

@@ -1,22 +1,14 @@
 // `doc FILE` and `style FILE`: read a manuscript or a print style and print the record as one line of
 // JSON with every field present, or the reader's message.
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <optional>
+#include <string>
 
+#include "book/files.hh"
 #include "tool.h"
 #include "typeset/model.h"
 
 namespace {
-
-bool slurp(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    text = ss.str();
-    return true;
-}
 
 template <class Parse>
 int print_record(const std::vector<std::string>& args, Parse&& parse) {
@@ -24,12 +16,12 @@ int print_record(const std::vector<std::string>& args, Parse&& parse) {
         std::fprintf(stderr, "expected one file\n");
         return 2;
     }
-    std::string text;
-    if (!slurp(args[0], text)) {
+    const std::optional<std::string> text = typeset::read_text_file(args[0]);
+    if (!text) {
         std::fprintf(stderr, "cannot read %s\n", args[0].c_str());
         return 2;
     }
-    auto result = parse(text);
+    auto result = parse(*text);
     if (!result) {
         std::printf("%s\n", result.error().c_str());
         return 1;

@@ -4,20 +4,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "book/files.hh"
 #include "layout/book.hh"
 #include "layout/inputs.hh"
 #include "tool.h"
 #include "typeset/pdf.h"
 
 namespace {
-
-std::optional<std::string> read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 // The first words of a page, up to about 48 bytes. Runs that touch belong to one word; soft
 // hyphens are left out.
@@ -73,8 +66,8 @@ int run_layout(const std::vector<std::string>& args) {
         std::fprintf(stderr, "usage: typeset-tool layout --document D --style S --resources R [--bundle B] [--pdf OUT]\n");
         return 2;
     }
-    auto document_text = read_text(document_path);
-    auto style_text = read_text(style_path);
+    auto document_text = typeset::read_text_file(document_path);
+    auto style_text = typeset::read_text_file(style_path);
     if (!document_text || !style_text) {
         std::fprintf(stderr, "%s: cannot be read\n", (document_text ? style_path : document_path).c_str());
         return 1;

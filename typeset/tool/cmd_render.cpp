@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "book/files.hh"
 #include "tool.h"
 #include "typeset/book.h"
 
@@ -58,14 +59,6 @@ std::optional<Options> parse_options(const std::vector<std::string>& args) {
     return o;
 }
 
-std::optional<std::string> slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 struct Inputs {
     std::string document, style, resources;
     std::optional<std::filesystem::path> bundle;
@@ -78,7 +71,7 @@ std::optional<Inputs> read_inputs(const Options& o) {
         return std::nullopt;
     }
     Inputs in;
-    auto dt = slurp(*d), st = slurp(*s);
+    auto dt = typeset::read_text_file(*d), st = typeset::read_text_file(*s);
     if (!dt || !st) {
         std::fprintf(stderr, "cannot read %s\n", (!dt ? *d : *s).c_str());
         return std::nullopt;

@@ -12,22 +12,15 @@
 #include <vector>
 
 #include "typeset/font.h"
+#include "typeset/layout.h"
 #include "typeset/model.h"
 #include "typeset/ornament.h"
 #include "typeset/result.h"
 
 namespace typeset {
 
-// The sheet a preview shows, in points, with the printer's smallest safe margins.
-struct Sheet {
-    double width = 0;   // page box: trim plus bleed
-    double height = 0;
-    double trim_width = 0;
-    double trim_height = 0;
-    double inside = 0;
-    double outside = 0;
-    double top = 0;
-    double bottom = 0;
+// The sheet a preview shows, in points: the page's geometry with the printer's smallest safe margins.
+struct Sheet : PageGeometry {
     double safe_gutter = 0;
     double safe_edge = 0;
 };

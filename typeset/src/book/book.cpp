@@ -164,8 +164,7 @@ DecodedPictures decode_pictures(const std::vector<Page>& pages, const std::vecto
 }
 
 Sheet sheet_of(const PageGeometry& g, std::uint64_t pages) {
-    return Sheet{g.width,  g.height, g.trim_width, g.trim_height, g.inside, g.outside,
-                 g.top,    g.bottom, safe_gutter(pages), safe_edge(g.height, g.trim_height)};
+    return Sheet{g, safe_gutter(pages), safe_edge(g.height, g.trim_height)};
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,5 +19,14 @@ Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& p
 
 // Creates or replaces the file; the system's description of a failure.
 Status write_whole_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+// The file's text, for the developer tool and the benchmarks; nothing when it cannot be opened.
+inline std::optional<std::string> read_text_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
 
 }  // namespace typeset

@@ -15,8 +15,6 @@ constexpr double kPointsPerInch = 72;
 // The heading's nominal baseline below the sink and the reach of its descenders, in its size.
 constexpr double kHeadBaselineEm = 0.65;
 constexpr double kHeadDescentEm = 0.27;
-// The subheading below the heading's baseline, in body sizes.
-constexpr double kSubheadingDropEm = 2.7;
 // Room between the heading and a frame around it, in body sizes.
 constexpr double kHeadPadEm = 2.4;
 constexpr double kHeadMinHalfEm = 5;

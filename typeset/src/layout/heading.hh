@@ -18,6 +18,9 @@ constexpr double kSmallCapsScale = 0.78;
 constexpr double kHeadingLineSpacing = 1.15;
 // A chapter's subheading is set this many body sizes large.
 constexpr double kSubheadingSizeEm = 1.1;
+// The subheading's baseline stands this many body sizes below the heading's last baseline; the
+// opener sets it there and a frame drawn around the heading reaches past it.
+constexpr double kSubheadingDropEm = 2.7;
 // The chapter ornament is drawn a little larger than its width factor.
 constexpr double kChapterOrnamentScale = 1.2;
 

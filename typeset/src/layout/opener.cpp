@@ -10,8 +10,6 @@
 namespace typeset {
 namespace {
 
-// The subheading sits this far below the heading's last baseline, at this size.
-constexpr double kSubheadingDropEm = 2.7;
 // Matter titles are set a little larger than the body.
 constexpr double kMatterTitleEm = 1.3;
 constexpr double kAuthorSizeEm = 1.2;

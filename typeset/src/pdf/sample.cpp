@@ -22,16 +22,31 @@ std::vector<std::uint8_t> png_with_alpha(unsigned width, unsigned height) {
 }
 
 std::vector<std::uint8_t> encode_png(const std::vector<std::uint8_t>& rgba, unsigned width, unsigned height) {
+    return encode_png(rgba, width, height, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA, 8);
+}
+
+std::vector<std::uint8_t> encode_png(const std::vector<std::uint8_t>& data, unsigned width, unsigned height,
+                                     std::uint8_t colour_type, std::uint8_t depth, bool interlaced,
+                                     const std::vector<std::uint8_t>& palette) {
     spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
     spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
     spng_ihdr ihdr{};
     ihdr.width = width;
     ihdr.height = height;
-    ihdr.bit_depth = 8;
-    ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+    ihdr.bit_depth = depth;
+    ihdr.color_type = colour_type;
+    ihdr.interlace_method = interlaced ? 1 : 0;
     spng_set_ihdr(ctx, &ihdr);
+    if (!palette.empty()) {
+        spng_plte plte{};
+        plte.n_entries = static_cast<std::uint32_t>(palette.size() / 3);
+        for (std::uint32_t i = 0; i < plte.n_entries; ++i) {
+            plte.entries[i] = {palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2], 0};
+        }
+        spng_set_plte(ctx, &plte);
+    }
     std::vector<std::uint8_t> out;
-    if (spng_encode_image(ctx, rgba.data(), rgba.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) == 0) {
+    if (spng_encode_image(ctx, data.data(), data.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE) == 0) {
         std::size_t length = 0;
         int error = 0;
         if (auto* buf = static_cast<std::uint8_t*>(spng_get_png_buffer(ctx, &length, &error))) {

@@ -13,6 +13,10 @@ namespace typeset::pdf_sample {
 
 // A PNG of 8-bit RGBA pixels, rows top to bottom.
 std::vector<std::uint8_t> encode_png(const std::vector<std::uint8_t>& rgba, unsigned width, unsigned height);
+// A PNG stored exactly as given: colour type, bit depth, interlacing and palette (RGB triples).
+std::vector<std::uint8_t> encode_png(const std::vector<std::uint8_t>& data, unsigned width, unsigned height,
+                                     std::uint8_t colour_type, std::uint8_t depth, bool interlaced = false,
+                                     const std::vector<std::uint8_t>& palette = {});
 // A gradient PNG whose alpha falls from opaque to clear across the picture.
 std::vector<std::uint8_t> png_with_alpha(unsigned width, unsigned height);
 // A colourful baseline JPEG.
