@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+struct hb_buffer_t;
 struct hb_face_t;
 struct hb_font_t;
 
@@ -110,6 +111,8 @@ struct FaceSet {
     std::unordered_map<Style, Face, StyleHash> faces;
     std::unordered_map<Style, std::shared_ptr<const std::vector<std::uint8_t>>, StyleHash> font_bytes;
     std::unordered_map<ShapeKey, ShapedRun, ShapeKeyHash, ShapeKeyEqual> shape_cache;
+    // One shaping buffer reused by every cache miss: creating one per word costs more than the reset.
+    std::shared_ptr<hb_buffer_t> shape_buffer;
     double size;  // body size in points
 };
 

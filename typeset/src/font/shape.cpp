@@ -17,22 +17,22 @@ struct BufferDeleter {
 // otherwise consult, from choosing a face's language system.
 hb_language_t shaping_language() { return hb_language_from_string("en", 2); }
 
-}  // namespace
-
-ShapedRun shape_text(const FaceSet& faces, std::string_view text, const Style& style, double size) {
+// Shapes into `buffer`, which is reset first so nothing of an earlier run carries over.
+ShapedRun shape_in(hb_buffer_t* buffer, const FaceSet& faces, std::string_view text, const Style& style,
+                   double size) {
     const Face& face = face_for(faces, style);
     ShapedRun run;
     if (text.empty()) return run;
 
-    std::unique_ptr<hb_buffer_t, BufferDeleter> buffer(hb_buffer_create());
-    hb_buffer_add_utf8(buffer.get(), text.data(), int(text.size()), 0, int(text.size()));
-    hb_buffer_set_language(buffer.get(), shaping_language());
-    hb_buffer_guess_segment_properties(buffer.get());
-    hb_shape(face.hb_font(), buffer.get(), nullptr, 0);
+    hb_buffer_reset(buffer);
+    hb_buffer_add_utf8(buffer, text.data(), int(text.size()), 0, int(text.size()));
+    hb_buffer_set_language(buffer, shaping_language());
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(face.hb_font(), buffer, nullptr, 0);
 
     unsigned count = 0;
-    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer.get(), &count);
-    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer.get(), &count);
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
     const double factor = size / double(face.units_per_em());
     run.glyphs.reserve(count);
     run.advances.reserve(count);
@@ -47,9 +47,18 @@ ShapedRun shape_text(const FaceSet& faces, std::string_view text, const Style& s
     return run;
 }
 
+}  // namespace
+
+ShapedRun shape_text(const FaceSet& faces, std::string_view text, const Style& style, double size) {
+    std::unique_ptr<hb_buffer_t, BufferDeleter> buffer(hb_buffer_create());
+    return shape_in(buffer.get(), faces, text, style, size);
+}
+
 const ShapedRun& cached_run(FaceSet& faces, std::string_view text, const Style& style) {
     if (auto it = faces.shape_cache.find(ShapeKeyView{style, text}); it != faces.shape_cache.end()) return it->second;
-    return faces.shape_cache.emplace(ShapeKey{style, std::string(text)}, shape_text(faces, text, style, faces.size))
+    if (!faces.shape_buffer) faces.shape_buffer.reset(hb_buffer_create(), BufferDeleter{});
+    return faces.shape_cache
+        .emplace(ShapeKey{style, std::string(text)}, shape_in(faces.shape_buffer.get(), faces, text, style, faces.size))
         .first->second;
 }
 
