@@ -276,8 +276,20 @@ const std::string& face_font_id(const PrintStyle& style, const Style& face) {
 Result<FaceSet> load_faces(const PrintStyle& style, const fs::path& resources) {
     // Each face is added as soon as it is read, so its bytes are held once.
     FaceSet faces(style.body_pt);
+    // Headings and initials often use the body's own file: a file already read is shared, not read and
+    // parsed again (a Face's copies share one parsed face).
+    std::vector<std::pair<fs::path, Style>> read;
     for (const Style& face : wanted_faces()) {
         const fs::path path = face_path(resources, style, face);
+        const auto same = std::find_if(read.begin(), read.end(), [&](const auto& r) { return r.first == path; });
+        if (same != read.end()) {
+            if (auto it = faces.faces.find(same->second); it != faces.faces.end()) {
+                faces.font_bytes.insert_or_assign(face, it->second.shared_bytes());
+                faces.faces.insert_or_assign(face, it->second);
+            }
+            continue;  // a file that was not readable or not a font stays so
+        }
+        read.emplace_back(path, face);
         auto bytes = read_whole_file(path);
         if (!bytes) {
             if (is_roman_body(face)) return Error{path.string() + ": " + bytes.error()};
