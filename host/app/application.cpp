@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "app/permissions.h"
+#include "bridge/body.h"
 #include "bridge/page_script.h"
 #include "commands/typesetting.h"
 
@@ -162,6 +163,10 @@ void Application::invoke(BridgeCall call, ReplyFn reply) {
     }
     p->post([reply, r = std::move(r)]() mutable { reply(std::move(r)); });
   };
+  if (auto error = take_body_texts(call)) {
+    answer(BridgeReply::fail(std::move(*error)));
+    return;
+  }
   dispatcher_.dispatch(std::move(call), std::move(answer));
 }
 

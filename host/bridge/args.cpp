@@ -1,5 +1,7 @@
 #include "bridge/args.h"
 
+#include "bridge/body.h"
+
 #include <cmath>
 
 namespace tessalind {
@@ -115,7 +117,7 @@ std::shared_ptr<ChannelSink> Args::channel(const std::string& name) const {
 
 std::string Args::bytes(const std::string& name) const {
   const Json& v = required(name);
-  if (v.is_object() && v.size() == 1 && v.value("__body__", false) && call_.body) return *call_.body;
+  if (auto span = body_span(call_, v)) return std::string(*span);
   if (!v.is_array()) mismatch(name, v, "bytes");
   std::string out;
   out.reserve(v.size());

@@ -41,7 +41,7 @@ class Args {
   std::vector<uint64_t> unsigned_list(const std::string& name) const;
   std::vector<std::string> optional_string_list(const std::string& name) const;
   std::shared_ptr<ChannelSink> channel(const std::string& name) const;
-  // Bytes: the POST body when the page sent them as one, or a JSON array of numbers 0 to 255.
+  // Bytes: a span of the POST body when the page sent them there, or a JSON array of numbers 0 to 255.
   std::string bytes(const std::string& name) const;
 
   [[noreturn]] void mismatch(const std::string& name, const Json& v, const char* expected) const;

@@ -48,33 +48,57 @@ const char* kScript = R"JS((() => {
   }
 
   const isBytes = (v) => v instanceof ArrayBuffer || ArrayBuffer.isView(v);
-  const toBody = (v) => (v instanceof ArrayBuffer ? new Uint8Array(v) : new Uint8Array(v.buffer, v.byteOffset, v.byteLength));
+  const asBytes = (v) => (v instanceof ArrayBuffer ? new Uint8Array(v) : new Uint8Array(v.buffer, v.byteOffset, v.byteLength));
+  // Texts this long travel as UTF-8 in the request body: escaping them into the call's JSON and carrying
+  // that through a script message costs far more than the body does.
+  const BODY_TEXT = 32768;
+  const inBody = (v) => isBytes(v) || (typeof v === 'string' && v.length >= BODY_TEXT);
 
-  async function invokeScheme(cmd, args, bodyKey) {
+  // Every channel message of a call reaches the page before the call's answer does.
+  const allDelivered = (counts) =>
+    counts ? Promise.all(Object.entries(counts).map(([id, n]) => waitFor(Number(id), n))) : null;
+
+  async function invokeScheme(cmd, args) {
     const sent = { ...args };
-    let body = new Uint8Array(0);
-    if (bodyKey !== null) {
-      body = toBody(sent[bodyKey]);
-      sent[bodyKey] = { __body__: true };
+    const parts = Object.keys(sent).filter((k) => inBody(sent[k]));
+    let size = 0;
+    for (const k of parts) size += isBytes(sent[k]) ? sent[k].byteLength : sent[k].length * 3;
+    const body = new Uint8Array(size);
+    let at = 0;
+    for (const k of parts) {
+      const v = sent[k];
+      const start = at;
+      if (isBytes(v)) {
+        body.set(asBytes(v), at);
+        at += v.byteLength;
+      } else {
+        at += encoder.encodeInto(v, body.subarray(at)).written;
+      }
+      sent[k] = { [isBytes(v) ? '__body__' : '__text__']: [start, at - start] };
     }
     const url = '/.bridge/invoke?call=' + encodeURIComponent(JSON.stringify({ cmd, args: sent }));
     let res;
     try {
-      res = await fetch(url, { method: 'POST', body, cache: 'no-store' });
+      res = await fetch(url, { method: 'POST', body: body.subarray(0, at), cache: 'no-store' });
     } catch (e) {
       throw asText(e);
     }
-    if (!res.ok) throw await res.text();
-    const type = res.headers.get('content-type') || '';
-    if (type.startsWith('application/octet-stream')) return new Uint8Array(await res.arrayBuffer());
-    return res.json();
+    const counts = res.headers.get('x-tessalind-channels');
+    const delivered = allDelivered(counts && JSON.parse(counts));
+    let answer;
+    if (!res.ok) answer = { err: await res.text() };
+    else if ((res.headers.get('content-type') || '').startsWith('application/octet-stream'))
+      answer = { ok: new Uint8Array(await res.arrayBuffer()) };
+    else answer = { ok: await res.json() };
+    if (delivered) await delivered;
+    if ('err' in answer) throw answer.err;
+    return answer.ok;
   }
+  const encoder = new TextEncoder();
 
   async function invoke(cmd, args = {}) {
     if (args === null || typeof args !== 'object' || Array.isArray(args)) throw 'invoke: args must be an object';
-    let bodyKey = null;
-    for (const [k, v] of Object.entries(args)) if (isBytes(v)) { bodyKey = k; break; }
-    if (bodyKey !== null || BYTE_REPLIES.has(cmd)) return invokeScheme(cmd, args, bodyKey);
+    if (Object.values(args).some(inBody) || BYTE_REPLIES.has(cmd)) return invokeScheme(cmd, args);
     if (!handler) throw 'the desktop bridge is not available';
     let raw;
     try {
@@ -83,8 +107,8 @@ const char* kScript = R"JS((() => {
       throw asText(e);
     }
     const reply = JSON.parse(raw);
-    // Every channel message of this call reaches the page before the call's answer does.
-    if (reply.m) await Promise.all(Object.entries(reply.m).map(([id, n]) => waitFor(Number(id), n)));
+    const delivered = allDelivered(reply.m);
+    if (delivered) await delivered;
     if ('err' in reply) throw reply.err;
     return reply.ok;
   }

@@ -10,9 +10,11 @@ namespace tessalind::platform {
 namespace {
 
 constexpr const char* kBridgePath = "/.bridge/invoke";
+constexpr const char* kChannelCountsHeader = "X-Tessalind-Channels";
 
+// `extra` is one more header, when its name is not empty.
 void respond(WebKitURISchemeRequest* request, int status, const std::string& mime, GInputStream* stream,
-             gint64 length) {
+             gint64 length, const std::pair<std::string, std::string>& extra = {}) {
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
   webkit_uri_scheme_response_set_status(response, status, nullptr);
   webkit_uri_scheme_response_set_content_type(response, mime.c_str());
@@ -20,17 +22,19 @@ void respond(WebKitURISchemeRequest* request, int status, const std::string& mim
   soup_message_headers_append(headers, "Content-Type", mime.c_str());
   soup_message_headers_append(headers, "Cache-Control", "no-store");
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  if (!extra.first.empty()) soup_message_headers_append(headers, extra.first.c_str(), extra.second.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
 }
 
-void respond_owned(WebKitURISchemeRequest* request, int status, const std::string& mime, std::string body) {
+void respond_owned(WebKitURISchemeRequest* request, int status, const std::string& mime, std::string body,
+                   const std::pair<std::string, std::string>& extra = {}) {
   auto* heap = new std::string(std::move(body));
   GBytes* bytes = g_bytes_new_with_free_func(heap->data(), heap->size(),
                                              [](gpointer p) { delete static_cast<std::string*>(p); }, heap);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  respond(request, status, mime, stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  respond(request, status, mime, stream, static_cast<gint64>(g_bytes_get_size(bytes)), extra);
   g_bytes_unref(bytes);
   g_object_unref(stream);
 }
@@ -52,42 +56,78 @@ std::string query_value(const char* uri, const char* key) {
   return out;
 }
 
-struct PendingPost {
-  GtkPlatform* platform;
-  WebKitURISchemeRequest* request;
-  BridgeCall call;
-  GOutputStream* sink;
-};
-
 void finish_call(GtkPlatform* platform, WebKitURISchemeRequest* request, BridgeCall call) {
   g_object_ref(request);
   platform->delegate.invoke(std::move(call), [request](BridgeReply r) {
-    if (r.error) respond_owned(request, 400, "text/plain; charset=utf-8", *r.error);
-    else if (r.bytes) respond_owned(request, 200, "application/octet-stream", std::move(*r.bytes));
-    else if (r.json_text) respond_owned(request, 200, "application/json", std::move(*r.json_text));
-    else respond_owned(request, 200, "application/json", r.value.dump(-1, ' ', false, Json::error_handler_t::replace));
+    // How many channel messages the call sent: the page settles the call only once it has seen them all.
+    std::pair<std::string, std::string> counts;
+    if (!r.channel_counts.is_null()) counts = {kChannelCountsHeader, r.channel_counts.dump()};
+    if (r.error) respond_owned(request, 400, "text/plain; charset=utf-8", *r.error, counts);
+    else if (r.bytes) respond_owned(request, 200, "application/octet-stream", std::move(*r.bytes), counts);
+    else if (r.json_text) respond_owned(request, 200, "application/json", std::move(*r.json_text), counts);
+    else respond_owned(request, 200, "application/json",
+                       r.value.dump(-1, ' ', false, Json::error_handler_t::replace), counts);
     g_object_unref(request);
   });
 }
 
-void body_read(GObject* src, GAsyncResult* res, gpointer data) {
-  auto* pending = static_cast<PendingPost*>(data);
-  GError* err = nullptr;
-  g_output_stream_splice_finish(G_OUTPUT_STREAM(src), res, &err);
+// A call whose body is still being read. The body is read straight into the call: whatever the stream
+// has ready is taken at once, and only a stream that would block is waited for.
+struct PendingPost {
+  GtkPlatform* platform;
+  WebKitURISchemeRequest* request;
+  GInputStream* stream;
+  BridgeCall call;
+  std::string chunk;
+};
+
+constexpr gsize kChunk = 1 << 20;
+
+void read_body(PendingPost* pending);
+
+void end_read(PendingPost* pending, GError* err) {
   if (err) {
     respond_owned(pending->request, 400, "text/plain; charset=utf-8",
                   std::string("could not read the request body: ") + err->message);
     g_error_free(err);
   } else {
-    auto* mem = G_MEMORY_OUTPUT_STREAM(pending->sink);
-    gsize n = g_memory_output_stream_get_data_size(mem);
-    auto* bytes = static_cast<char*>(g_memory_output_stream_get_data(mem));
-    pending->call.body = std::string(bytes ? bytes : "", n);
     finish_call(pending->platform, pending->request, std::move(pending->call));
   }
-  g_object_unref(pending->sink);
+  g_object_unref(pending->stream);
   g_object_unref(pending->request);
   delete pending;
+}
+
+void chunk_read(GObject* src, GAsyncResult* res, gpointer data) {
+  auto* pending = static_cast<PendingPost*>(data);
+  GError* err = nullptr;
+  gssize n = g_input_stream_read_finish(G_INPUT_STREAM(src), res, &err);
+  if (n <= 0) return end_read(pending, err);
+  pending->call.body->append(pending->chunk.data(), static_cast<size_t>(n));
+  read_body(pending);
+}
+
+void read_body(PendingPost* pending) {
+  std::string& body = *pending->call.body;
+  auto* pollable = G_IS_POLLABLE_INPUT_STREAM(pending->stream) &&
+                           g_pollable_input_stream_can_poll(G_POLLABLE_INPUT_STREAM(pending->stream))
+                       ? G_POLLABLE_INPUT_STREAM(pending->stream)
+                       : nullptr;
+  while (pollable) {
+    size_t had = body.size();
+    body.resize(had + kChunk);
+    GError* err = nullptr;
+    gssize n = g_pollable_input_stream_read_nonblocking(pollable, body.data() + had, kChunk, nullptr, &err);
+    body.resize(had + static_cast<size_t>(n > 0 ? n : 0));
+    if (n == 0) return end_read(pending, nullptr);
+    if (n > 0) continue;
+    if (!g_error_matches(err, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK)) return end_read(pending, err);
+    g_error_free(err);
+    break;
+  }
+  pending->chunk.resize(kChunk);
+  g_input_stream_read_async(pending->stream, pending->chunk.data(), kChunk, G_PRIORITY_DEFAULT, nullptr, chunk_read,
+                            pending);
 }
 
 }  // namespace
@@ -120,13 +160,9 @@ void GtkPlatform::handle_scheme_request(WebKitURISchemeRequest* request) {
       finish_call(this, request, std::move(call));
       return;
     }
-    auto* pending = new PendingPost{this, request, std::move(call), g_memory_output_stream_new_resizable()};
+    call.body.emplace();
     g_object_ref(request);
-    g_output_stream_splice_async(pending->sink, body,
-                                 GOutputStreamSpliceFlags(G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE |
-                                                          G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
-                                 G_PRIORITY_DEFAULT, nullptr, body_read, pending);
-    g_object_unref(body);
+    read_body(new PendingPost{this, request, body, std::move(call), {}});  // takes the stream
     return;
   }
 

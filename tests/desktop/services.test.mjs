@@ -84,6 +84,16 @@ test('the desktop services answer the page', async (t) => {
       assert.equal(readFileSync(join(outside, 'keep.txt'), 'utf8'), 'keep');
     });
 
+    await t.test('a long text travels unchanged, next to the call\'s other arguments', async () => {
+      const path = join(work, 'long.txt');
+      const text = 'Café ✓ “quoted” — 📖 the Abbey\n'.repeat(3000);
+      await d.invoke('plugin:fs|write_text_file', { path, contents: text });
+      assert.equal(readFileSync(path, 'utf8'), text);
+      await d.invoke('plugin:fs|write_text_file', { path, contents: text, append: true });
+      assert.equal(readFileSync(path, 'utf8'), text + text);
+      assert.equal(await d.invoke('plugin:fs|read_text_file', { path }), text + text);
+    });
+
     await t.test('20 MB of bytes travel both ways', async () => {
       const path = join(work, 'big.bin');
       const result = await d.run(`

@@ -79,13 +79,16 @@ test('the typesetting commands from the page', async (t) => {
       const b = join(work, 'b');
       mkdirSync(a);
       mkdirSync(b);
+      // The second manuscript is long enough to travel in the request body, as a novel's does.
+      const long = document + ' '.repeat(40000);
       const [first, second] = await Promise.all([
         preview(d, { ...base, ppi: 72, wanted: [3, 1, 3], dir: a }),
-        preview(d, { ...base, ppi: 96.5, wanted: [], dir: b }),
+        preview(d, { ...base, document: long, ppi: 96.5, wanted: [], dir: b }),
       ]);
       assert.deepEqual(first.reply[1], ['page-00003.png', 'page-00001.png', 'page-00003.png']);
       assert.deepEqual(first.seen.map((m) => m.page), [3, 1, 3]);
       assert.equal(second.reply[1].length, pageCount);
+      assert.equal(second.messagesBeforeReply, pageCount);
       assert.ok([...first.complete, ...second.complete].every(Boolean));
     });
 

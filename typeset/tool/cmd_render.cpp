@@ -3,8 +3,11 @@
 //     writes the PDF and prints the warnings as a JSON array; exit 1 with the error text on failure.
 //   render-preview --document D --style S --resources R [--bundle B] --ppi N [--pages 1,2,...] --dir DIR
 //     prints one page message a line, then the result as the host returns it:
-//     [pageCount, [names], {sheet}].
+//     [pageCount, [names], {sheet}]. With --repeat N the same preview is made N times in one process and
+//     each run's time to its first page and to its end goes to stderr, so a warm engine can be timed.
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -114,7 +117,7 @@ int render_preview_cmd(const std::vector<std::string>& args) {
     if (!o || !o->get("dir") || !o->get("ppi")) {
         std::fprintf(stderr,
                      "usage: typeset-tool render-preview --document D --style S --resources R [--bundle B] --ppi N "
-                     "[--pages 1,2,...] --dir DIR\n");
+                     "[--pages 1,2,...] --dir DIR [--repeat N]\n");
         return 2;
     }
     auto in = read_inputs(*o);
@@ -126,13 +129,28 @@ int render_preview_cmd(const std::vector<std::string>& args) {
         for (std::string item; std::getline(ss, item, ',');)
             if (!item.empty()) wanted.push_back(std::strtoull(item.c_str(), nullptr, 10));
     }
-    auto result = typeset::render_preview(
-        in->document, in->style, in->resources, in->bundle, ppi, wanted, *o->get("dir"),
-        [](std::uint64_t count, std::uint64_t page, const std::string& name) {
-            std::printf("{\"count\":%llu,\"page\":%llu,\"name\":%s}\n", static_cast<unsigned long long>(count),
-                        static_cast<unsigned long long>(page), json_string(name).c_str());
-            std::fflush(stdout);
-        });
+    const long runs = std::max(1L, std::strtol(o->get("repeat").value_or("1").c_str(), nullptr, 10));
+    using Clock = std::chrono::steady_clock;
+    auto ms_since = [](Clock::time_point t0) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    };
+    typeset::Result<typeset::PreviewResult> result = typeset::Error{"no run"};
+    for (long run = 1; run <= runs; ++run) {
+        const bool last = run == runs;
+        const Clock::time_point t0 = Clock::now();
+        double first = -1;
+        result = typeset::render_preview(
+            in->document, in->style, in->resources, in->bundle, ppi, wanted, *o->get("dir"),
+            [&](std::uint64_t count, std::uint64_t page, const std::string& name) {
+                if (first < 0) first = ms_since(t0);
+                if (!last) return;
+                std::printf("{\"count\":%llu,\"page\":%llu,\"name\":%s}\n", static_cast<unsigned long long>(count),
+                            static_cast<unsigned long long>(page), json_string(name).c_str());
+                std::fflush(stdout);
+            });
+        if (runs > 1) std::fprintf(stderr, "run %ld: first page %.1f ms, end %.1f ms\n", run, first, ms_since(t0));
+        if (!result) break;
+    }
     if (!result) {
         std::printf("%s\n", result.error().c_str());
         return 1;
@@ -155,7 +173,7 @@ tool::Register pdf_reg("render-pdf",
                        render_pdf_cmd);
 tool::Register preview_reg("render-preview",
                            "render-preview --document D --style S --resources R [--bundle B] --ppi N [--pages 1,2] "
-                           "--dir DIR   pages as PNG",
+                           "--dir DIR [--repeat N]   pages as PNG",
                            render_preview_cmd);
 
 }  // namespace

@@ -9,6 +9,9 @@
 
 namespace typeset {
 
+// Whether `s` is well-formed UTF-8: shortest forms only, no surrogates, nothing above U+10FFFF.
+bool valid_utf8(std::string_view s);
+
 // Appends one code point (below U+110000) to `out` in UTF-8.
 void append_utf8(std::string& out, char32_t cp);
 

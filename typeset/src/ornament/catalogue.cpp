@@ -6,6 +6,7 @@
 
 #include "typeset/ornament.h"
 #include "typeset/picture.h"
+#include "typeset/text.h"
 
 namespace typeset {
 namespace {
@@ -41,30 +42,6 @@ constexpr std::array<Row, 22> kCatalogue{{
     {"fantasyBand", "starvine.svg", 12.0},
     {"fantasyBand2", "fantasy2.svg", 12.0},
 }};
-
-bool valid_utf8(std::string_view s) {
-    std::size_t i = 0, n = s.size();
-    while (i < n) {
-        unsigned char c = s[i];
-        std::size_t len;
-        unsigned min;
-        if (c < 0x80) { ++i; continue; }
-        if (c >= 0xC2 && c <= 0xDF) len = 2, min = 0x80;
-        else if (c >= 0xE0 && c <= 0xEF) len = 3, min = 0x800;
-        else if (c >= 0xF0 && c <= 0xF4) len = 4, min = 0x10000;
-        else return false;
-        if (i + len > n) return false;
-        unsigned cp = c & (0x7F >> len);
-        for (std::size_t k = 1; k < len; ++k) {
-            unsigned char cc = s[i + k];
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += len;
-    }
-    return true;
-}
 
 // The whole file as UTF-8 text, or nothing when it cannot be read or is not UTF-8.
 std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
