@@ -19,16 +19,17 @@ const runs = Number(process.argv[2] ?? 7);
 const PPI = 96;
 const PAGES = [1, 2, 3, 4, 5, 6, 7, 8];
 
-// The engine's own runs, each timed inside the tool to its first page and to its end; the first run,
-// which loads everything from cold, is left out as the host's first call is. One warm run is taken right
+// The engine's own runs, each timed inside the tool to its first page and to its end; the first runs of a
+// fresh process are slower (cold caches, a heap still growing) and are left out, as the host's are. One warm run is taken right
 // after each host call, so both are timed while the machine is in the same state.
+const ENGINE_WARM_UP = 3;
 function engineRuns(dir, count) {
   const run = spawnSync(join(build, 'typeset', 'typeset-tool'), ['render-preview', '--document', novel, '--style',
     style, '--resources', resources, '--ppi', String(PPI), '--pages', PAGES.join(','), '--dir', dir, '--repeat',
-    String(count + 1)], { encoding: 'utf8' });
+    String(count + ENGINE_WARM_UP)], { encoding: 'utf8' });
   if (run.status !== 0) throw new Error(`typeset-tool ended with ${run.status}: ${run.stderr}`);
   const out = run.stderr;
-  return [...out.matchAll(/first page ([\d.]+) ms, end ([\d.]+) ms/g)].slice(1)
+  return [...out.matchAll(/first page ([\d.]+) ms, end ([\d.]+) ms/g)].slice(ENGINE_WARM_UP)
     .map((m) => ({ first: Number(m[1]), total: Number(m[2]) }));
 }
 
