@@ -1,6 +1,6 @@
 // The centre editor: shows the current note, matter page or scene, saves 600 ms after typing pauses,
 // splits scenes, places pictures and keeps the caret line near the middle of the view.
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import { EditorContent, ReactNodeViewRenderer, useEditor, type Editor } from '@tiptap/react';
 import { EditorState, type Transaction } from '@tiptap/pm/state';
 import { undoDepth } from '@tiptap/pm/history';
@@ -66,6 +66,33 @@ function withTrailingParagraph(doc: PMNode): PMNode {
   return doc.copy(doc.content.append(Fragment.from(doc.type.schema.nodes.paragraph.create())));
 }
 
+/** A flag with listeners: the save state lives outside the editor's render, so a keystroke redraws only its label. */
+function savedFlag() {
+  let value = true;
+  const listeners = new Set<() => void>();
+  return {
+    get: () => value,
+    set(next: boolean) {
+      if (next === value) return;
+      value = next;
+      for (const l of listeners) l();
+    },
+    subscribe(listener: () => void) {
+      listeners.add(listener);
+      return () => void listeners.delete(listener);
+    },
+  };
+}
+
+function SaveState({ flag }: { flag: ReturnType<typeof savedFlag> }) {
+  const saved = useSyncExternalStore(flag.subscribe, flag.get);
+  return (
+    <span className="save-state" data-testid="save-state" aria-live="polite">
+      {saved ? 'Saved' : 'Saving…'}
+    </span>
+  );
+}
+
 export function SceneEditor({ typewriter }: { typewriter: boolean }) {
   const rail = useApp((s) => s.rail);
   const shownKey = useApp((s) => {
@@ -77,7 +104,8 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
   const projectId = useApp((s) => s.currentProjectId);
   const folder = useApp((s) => s.filePath);
   const focusMode = useApp((s) => s.focusMode);
-  const [saved, setSaved] = useState(true);
+  const [flag] = useState(savedFlag);
+  const setSaved = flag.set;
 
   // Editor-side state that must not re-render the view on every keystroke.
   const st = useRef({
@@ -149,11 +177,9 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
     s.frame = requestAnimationFrame(() => typewriterScroll(ed.view, typed ? 'typing' : 'selection'));
   };
 
-  const editor = useEditor({
-    extensions,
-    immediatelyRender: true,
-    shouldRerenderOnTransaction: false,
-    editorProps: {
+  // Made once: new props on a later render would make the editor reconfigure its view.
+  const editorProps = useMemo(
+    () => ({
       attributes: { spellcheck: 'false', class: 'prose-text', 'aria-label': 'Text', role: 'textbox', 'aria-multiline': 'true' },
       handleDOMEvents: {
         mousedown: () => {
@@ -165,7 +191,16 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
           return false;
         },
       },
-    },
+    }),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [],
+  );
+
+  const editor = useEditor({
+    extensions,
+    immediatelyRender: true,
+    shouldRerenderOnTransaction: false,
+    editorProps,
     onTransaction: ({ editor: ed, transaction }) => onTransaction(ed, transaction),
   });
 
@@ -301,9 +336,7 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
           >
             {focusMode ? <Minimize2 size={15} aria-hidden /> : <Maximize2 size={15} aria-hidden />}
           </button>
-          <span className="save-state" data-testid="save-state" aria-live="polite">
-            {saved ? 'Saved' : 'Saving…'}
-          </span>
+          <SaveState flag={flag} />
         </header>
       ) : (
         <p className="panel-empty">{rail === 'research' ? 'Pick a note, or make one.' : 'Nothing selected.'}</p>
