@@ -3,6 +3,7 @@
 import { useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import { EditorContent, ReactNodeViewRenderer, useEditor, type Editor } from '@tiptap/react';
 import { EditorState, type Transaction } from '@tiptap/pm/state';
+import type { EditorView } from '@tiptap/pm/view';
 import { undoDepth } from '@tiptap/pm/history';
 import { Fragment, type Node as PMNode } from '@tiptap/pm/model';
 import { ImagePlus, Maximize2, Minimize2, Scissors } from 'lucide-react';
@@ -93,6 +94,8 @@ function SaveState({ flag }: { flag: ReturnType<typeof savedFlag> }) {
   );
 }
 
+type ScrollCause = 'typing' | 'selection';
+
 export function SceneEditor({ typewriter }: { typewriter: boolean }) {
   const rail = useApp((s) => s.rail);
   const shownKey = useApp((s) => {
@@ -119,6 +122,11 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
     /** The stored text of a shown document that did not fit, kept as a copy before its first save. */
     misfit: null as { id: string; content: string } | null,
     frame: 0,
+    /** ProseMirror asked to bring the selection into view; done in the next frame. */
+    scrollWanted: false,
+    /** Set while that deferred scroll runs, so ProseMirror does it itself. */
+    scrolling: false,
+    typewriterCause: null as ScrollCause | null,
     typewriter,
   });
   st.current.typewriter = typewriter;
@@ -163,6 +171,31 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
     if (s.edits === editsAt) setSaved(true);
   };
 
+  /**
+   * Scrolling reads the layout of the text, which in a long scene is costly to force in the middle of a
+   * keystroke; in the next frame the layout is needed anyway. Reads come before the one write.
+   */
+  const scrollNextFrame = (view: EditorView) => {
+    const s = st.current;
+    if (s.frame) return;
+    s.frame = requestAnimationFrame(() => {
+      s.frame = 0;
+      const { scrollWanted, typewriterCause } = s;
+      s.scrollWanted = false;
+      s.typewriterCause = null;
+      if (view.isDestroyed) return;
+      if (scrollWanted) {
+        s.scrolling = true;
+        try {
+          (view as unknown as { scrollToSelection(): void }).scrollToSelection();
+        } finally {
+          s.scrolling = false;
+        }
+      }
+      if (typewriterCause && s.typewriter) typewriterScroll(view, typewriterCause);
+    });
+  };
+
   const onTransaction = (ed: Editor, tr: Transaction) => {
     const s = st.current;
     const typed = tr.docChanged && !tr.getMeta('preventUpdate');
@@ -173,8 +206,9 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
       s.timer = setTimeout(() => void save(ed), SAVE_DELAY_MS);
     }
     if (!s.typewriter || (!typed && (!tr.selectionSet || s.pointer))) return;
-    cancelAnimationFrame(s.frame);
-    s.frame = requestAnimationFrame(() => typewriterScroll(ed.view, typed ? 'typing' : 'selection'));
+    // Typing and a selection change in one frame scroll once, held as tightly as typing is.
+    s.typewriterCause = typed || s.typewriterCause === 'typing' ? 'typing' : 'selection';
+    scrollNextFrame(ed.view);
   };
 
   // Made once: new props on a later render would make the editor reconfigure its view.
@@ -190,6 +224,12 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
           st.current.pointer = false;
           return false;
         },
+      },
+      handleScrollToSelection: (view: EditorView) => {
+        if (st.current.scrolling) return false;
+        st.current.scrollWanted = true;
+        scrollNextFrame(view);
+        return true;
       },
     }),
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -255,6 +295,7 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
       }
       if (st.current.timer !== undefined) void save(editor);
       cancelAnimationFrame(st.current.frame);
+      st.current.frame = 0;
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [editor]);
