@@ -134,6 +134,8 @@ async function measure(context, url, target) {
       await cdp.send('Profiler.setSamplingInterval', { interval: 100 });
       await cdp.send('Profiler.start');
     }
+    // Starting a trace or a profile costs the page a long task of its own; it is not a keystroke's.
+    if (cdp) await settle(page);
     const half = Math.floor(KEYSTROKES / 2);
     const started = Date.now();
     await typeKeys(page, WARM_UP, half);
