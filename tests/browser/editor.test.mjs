@@ -157,6 +157,80 @@ describe('scene editor', { concurrency: false }, () => {
     }
   });
 
+  test('in a long scene typing lands where the caret is, and the caret stays in view, with and without typewriter scrolling', async () => {
+    for (const typewriter of [true, false]) {
+      const page = await freshPage();
+      try {
+        // Far more text than the window shows, so most blocks are off screen when the caret reaches them.
+        const words = (n) => Array.from({ length: 40 }, (_, i) => `w${n}x${i}`).join(' ');
+        const content = JSON.stringify({
+          type: 'doc',
+          content: Array.from({ length: 150 }, (_, n) => ({ type: 'paragraph', attrs: { align: null }, content: [{ type: 'text', text: words(n) }] })),
+        });
+        await patchFirstScene(page, { content, wordCount: 6000 });
+        await page.evaluate((typewriter) => localStorage.setItem('novel-app:theme', JSON.stringify({ typewriter })), typewriter);
+        await page.reload();
+        await wordCount(page).getByText('6,000 words').waitFor();
+        await text(page).getByText('w0x0', { exact: false }).click();
+        // The caret moves; after the browser's own moves the page gets two frames to take the new selection,
+        // as it would between a writer's keys; after Enter, which the editor handles itself, typing follows at once.
+        const frames = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+        const steps = [
+          ['Control+End', 'Omega'],
+          ['Enter', 'Tail'],
+          ['Control+Home', 'Alpha'],
+          ['Enter', 'Fresh'],
+          ['PageDown', 'Paged'],
+          ['PageDown', 'Again'],
+          ['Enter', 'Split'],
+          ['ArrowUp', 'Above'],
+          ['Control+End', 'Back'],
+          ['Control+Home', 'First'],
+        ];
+        /** Whether the caret's line is inside the box that scrolls the text. */
+        const caretInView = () =>
+          page.evaluate(() => {
+            const view = document.querySelector('.prose-text').editor.view;
+            let box = view.dom.parentElement;
+            while (box && !/(auto|scroll)/.test(getComputedStyle(box).overflowY)) box = box.parentElement;
+            const caret = view.coordsAtPos(view.state.selection.head);
+            const shown = box.getBoundingClientRect();
+            return caret.top >= shown.top && caret.bottom <= shown.bottom;
+          });
+        for (const [key, typed] of steps) {
+          await page.keyboard.press(key);
+          if (key !== 'Enter') await frames();
+          await page.keyboard.type(typed);
+          await frames();
+          assert.ok(await caretInView(), `the caret is in view after ${key} and "${typed}" (typewriter ${typewriter})`);
+        }
+        // A selection the editor moves itself, as Find does, is brought into view too.
+        for (const at of [0.1, 0.9, 0.5]) {
+          await page.evaluate((at) => {
+            const editor = document.querySelector('.prose-text').editor;
+            editor.chain().setTextSelection(Math.floor(at * editor.state.doc.content.size)).scrollIntoView().run();
+          }, at);
+          await frames();
+          assert.ok(await caretInView(), `the caret is in view at ${at} of the text (typewriter ${typewriter})`);
+        }
+        await saveState(page).getByText('Saved').waitFor();
+        const [scene] = await storedScenes(page);
+        const paragraphs = JSON.parse(scene.content).content.map((p) => (p.content ?? []).map((c) => c.text).join(''));
+        const all = paragraphs.join('\n');
+        for (const [, typed] of steps) assert.ok(all.includes(typed), `"${typed}" is in the text as typed`);
+        assert.equal(paragraphs[0], 'FirstAlpha');
+        assert.ok(paragraphs[1].startsWith('Fresh'));
+        assert.equal(paragraphs.at(-1), 'TailBack');
+        // Nothing was lost or doubled: the original letters and the typed ones, in three more blocks.
+        const letters = (list) => list.reduce((n, t) => n + t.length, 0);
+        assert.equal(paragraphs.length, 153);
+        assert.equal(letters(paragraphs), letters(Array.from({ length: 150 }, (_, n) => words(n))) + letters(steps.map(([, t]) => t)));
+      } finally {
+        await page.close();
+      }
+    }
+  });
+
   test('content that does not fit opens as plain paragraphs with a notice, and is kept as a copy when first edited', async () => {
     const page = await freshPage();
     try {

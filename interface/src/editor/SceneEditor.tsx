@@ -1,8 +1,9 @@
 // The centre editor: shows the current note, matter page or scene, saves 600 ms after typing pauses,
 // splits scenes, places pictures and keeps the caret line near the middle of the view.
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import { EditorContent, ReactNodeViewRenderer, useEditor, type Editor } from '@tiptap/react';
 import { EditorState, type Transaction } from '@tiptap/pm/state';
+import type { EditorView } from '@tiptap/pm/view';
 import { undoDepth } from '@tiptap/pm/history';
 import { Fragment, type Node as PMNode } from '@tiptap/pm/model';
 import { ImagePlus, Maximize2, Minimize2, Scissors } from 'lucide-react';
@@ -66,6 +67,35 @@ function withTrailingParagraph(doc: PMNode): PMNode {
   return doc.copy(doc.content.append(Fragment.from(doc.type.schema.nodes.paragraph.create())));
 }
 
+/** A flag with listeners: the save state lives outside the editor's render, so a keystroke redraws only its label. */
+function savedFlag() {
+  let value = true;
+  const listeners = new Set<() => void>();
+  return {
+    get: () => value,
+    set(next: boolean) {
+      if (next === value) return;
+      value = next;
+      for (const l of listeners) l();
+    },
+    subscribe(listener: () => void) {
+      listeners.add(listener);
+      return () => void listeners.delete(listener);
+    },
+  };
+}
+
+function SaveState({ flag }: { flag: ReturnType<typeof savedFlag> }) {
+  const saved = useSyncExternalStore(flag.subscribe, flag.get);
+  return (
+    <span className="save-state" data-testid="save-state" aria-live="polite">
+      {saved ? 'Saved' : 'Saving…'}
+    </span>
+  );
+}
+
+type ScrollCause = 'typing' | 'selection';
+
 export function SceneEditor({ typewriter }: { typewriter: boolean }) {
   const rail = useApp((s) => s.rail);
   const shownKey = useApp((s) => {
@@ -77,7 +107,8 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
   const projectId = useApp((s) => s.currentProjectId);
   const folder = useApp((s) => s.filePath);
   const focusMode = useApp((s) => s.focusMode);
-  const [saved, setSaved] = useState(true);
+  const [flag] = useState(savedFlag);
+  const setSaved = flag.set;
 
   // Editor-side state that must not re-render the view on every keystroke.
   const st = useRef({
@@ -91,6 +122,11 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
     /** The stored text of a shown document that did not fit, kept as a copy before its first save. */
     misfit: null as { id: string; content: string } | null,
     frame: 0,
+    /** ProseMirror asked to bring the selection into view; done in the next frame. */
+    scrollWanted: false,
+    /** Set while that deferred scroll runs, so ProseMirror does it itself. */
+    scrolling: false,
+    typewriterCause: null as ScrollCause | null,
     typewriter,
   });
   st.current.typewriter = typewriter;
@@ -135,6 +171,31 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
     if (s.edits === editsAt) setSaved(true);
   };
 
+  /**
+   * Scrolling reads the layout of the text, which in a long scene is costly to force in the middle of a
+   * keystroke; in the next frame the layout is needed anyway. Reads come before the one write.
+   */
+  const scrollNextFrame = (view: EditorView) => {
+    const s = st.current;
+    if (s.frame) return;
+    s.frame = requestAnimationFrame(() => {
+      s.frame = 0;
+      const { scrollWanted, typewriterCause } = s;
+      s.scrollWanted = false;
+      s.typewriterCause = null;
+      if (view.isDestroyed) return;
+      if (scrollWanted) {
+        s.scrolling = true;
+        try {
+          (view as unknown as { scrollToSelection(): void }).scrollToSelection();
+        } finally {
+          s.scrolling = false;
+        }
+      }
+      if (typewriterCause && s.typewriter) typewriterScroll(view, typewriterCause);
+    });
+  };
+
   const onTransaction = (ed: Editor, tr: Transaction) => {
     const s = st.current;
     const typed = tr.docChanged && !tr.getMeta('preventUpdate');
@@ -145,15 +206,14 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
       s.timer = setTimeout(() => void save(ed), SAVE_DELAY_MS);
     }
     if (!s.typewriter || (!typed && (!tr.selectionSet || s.pointer))) return;
-    cancelAnimationFrame(s.frame);
-    s.frame = requestAnimationFrame(() => typewriterScroll(ed.view, typed ? 'typing' : 'selection'));
+    // Typing and a selection change in one frame scroll once, held as tightly as typing is.
+    s.typewriterCause = typed || s.typewriterCause === 'typing' ? 'typing' : 'selection';
+    scrollNextFrame(ed.view);
   };
 
-  const editor = useEditor({
-    extensions,
-    immediatelyRender: true,
-    shouldRerenderOnTransaction: false,
-    editorProps: {
+  // Made once: new props on a later render would make the editor reconfigure its view.
+  const editorProps = useMemo(
+    () => ({
       attributes: { spellcheck: 'false', class: 'prose-text', 'aria-label': 'Text', role: 'textbox', 'aria-multiline': 'true' },
       handleDOMEvents: {
         mousedown: () => {
@@ -165,7 +225,22 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
           return false;
         },
       },
-    },
+      handleScrollToSelection: (view: EditorView) => {
+        if (st.current.scrolling) return false;
+        st.current.scrollWanted = true;
+        scrollNextFrame(view);
+        return true;
+      },
+    }),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [],
+  );
+
+  const editor = useEditor({
+    extensions,
+    immediatelyRender: true,
+    shouldRerenderOnTransaction: false,
+    editorProps,
     onTransaction: ({ editor: ed, transaction }) => onTransaction(ed, transaction),
   });
 
@@ -220,6 +295,7 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
       }
       if (st.current.timer !== undefined) void save(editor);
       cancelAnimationFrame(st.current.frame);
+      st.current.frame = 0;
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [editor]);
@@ -301,9 +377,7 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
           >
             {focusMode ? <Minimize2 size={15} aria-hidden /> : <Maximize2 size={15} aria-hidden />}
           </button>
-          <span className="save-state" data-testid="save-state" aria-live="polite">
-            {saved ? 'Saved' : 'Saving…'}
-          </span>
+          <SaveState flag={flag} />
         </header>
       ) : (
         <p className="panel-empty">{rail === 'research' ? 'Pick a note, or make one.' : 'Nothing selected.'}</p>
