@@ -315,19 +315,43 @@ const top = (map, n) => [...map].sort((a, b) => b[1] - a[1]).slice(0, n);
 
 /** The functions that took the most time themselves while typing, from a sampled CPU profile. */
 function printProfile(r) {
-  const self = new Map();
-  const { nodes, samples, timeDeltas } = r.profile;
+  const { nodes, samples, timeDeltas, startTime } = r.profile;
   const byId = new Map(nodes.map((n) => [n.id, n]));
-  let busy = 0;
-  samples.forEach((id, i) => {
-    const f = byId.get(id).callFrame;
-    if (f.functionName === '(idle)') return;
-    const key = `${f.functionName || '(anonymous)'} ${f.url.split('/').pop()}:${f.lineNumber + 1}`;
-    self.set(key, (self.get(key) ?? 0) + timeDeltas[i] / 1000);
-    busy += timeDeltas[i] / 1000;
-  });
-  console.log(`profile of the ${r.label}: ${busy.toFixed(0)} ms busy ("(program)" is the browser's own work); top self time:`);
-  for (const [key, t] of top(self, 15)) console.log(`  ${t.toFixed(1).padStart(7)} ms  ${key}`);
+  const parent = new Map();
+  for (const n of nodes) for (const c of n.children ?? []) parent.set(c, n.id);
+  const keyOf = (f) => `${f.functionName || '(anonymous)'} ${f.url.split('/').pop()}:${f.lineNumber + 1}`;
+  const selfTime = (from = -Infinity, to = Infinity) => {
+    const self = new Map();
+    const total = new Map();
+    let busy = 0;
+    let at = startTime;
+    samples.forEach((id, i) => {
+      at += timeDeltas[i];
+      const f = byId.get(id).callFrame;
+      if (f.functionName === '(idle)' || at < from || at >= to) return;
+      const key = keyOf(f);
+      const dt = timeDeltas[i] / 1000;
+      self.set(key, (self.get(key) ?? 0) + dt);
+      busy += dt;
+      const seen = new Set();
+      for (let n = id; n !== undefined; n = parent.get(n)) seen.add(keyOf(byId.get(n).callFrame));
+      for (const k of seen) total.set(k, (total.get(k) ?? 0) + dt);
+    });
+    return { self, total, busy };
+  };
+  const all = selfTime();
+  console.log(`profile of the ${r.label}: ${all.busy.toFixed(0)} ms busy ("(program)" is the browser's own work); top self time:`);
+  for (const [key, t] of top(all.self, 15)) console.log(`  ${t.toFixed(1).padStart(7)} ms  ${key}`);
+  // With --trace too, the profile's clock is the trace's: the save alone, from its timer to 50 ms after "Saved".
+  const pauseMark = r.trace?.find((e) => e.name === 'TimeStamp' && e.args?.data?.message === 'phase:pause')?.ts;
+  if (pauseMark === undefined) return;
+  const { pause, fired, savedAt } = r.saveWindow;
+  const toTrace = (t) => pauseMark + (t - pause) * 1000;
+  const save = selfTime(toTrace(fired) - 1000, toTrace(savedAt) + 50_000);
+  console.log(`  the save alone: ${save.busy.toFixed(1)} ms busy; top self time:`);
+  for (const [key, t] of top(save.self, 12)) console.log(`    ${t.toFixed(1).padStart(7)} ms  ${key}`);
+  console.log(`  the save alone, time with callees:`);
+  for (const [key, t] of top(save.total, 20)) if (!key.startsWith('(root)')) console.log(`    ${t.toFixed(1).padStart(7)} ms  ${key}`);
 }
 
 /** Self time of the renderer main thread's trace events, by name: where the time outside script goes. */
@@ -355,7 +379,9 @@ function printTrace(r) {
   const mark = (name) => events.find((e) => e.name === 'TimeStamp' && e.args?.data?.message === `phase:${name}`)?.ts;
   const window_ = (from, to) => {
     const tasks = on.filter((e) => e.top && e.ts >= from && e.ts < to);
-    return { busy: tasks.reduce((n, e) => n + e.dur, 0) / 1000, longest: tasks.reduce((m, e) => Math.max(m, e.dur), 0) / 1000 };
+    const self = new Map();
+    for (const e of on) if (e.ts >= from && e.ts < to) self.set(e.name, (self.get(e.name) ?? 0) + (e.dur - e.child) / 1000);
+    return { busy: tasks.reduce((n, e) => n + e.dur, 0) / 1000, longest: tasks.reduce((m, e) => Math.max(m, e.dur), 0) / 1000, self };
   };
   // The page's clock against the trace's, by the pause mark: the save runs from its timer to "Saved".
   const { pause, fired, savedAt } = r.saveWindow;
@@ -363,6 +389,7 @@ function printTrace(r) {
   // Work the store's change leaves for later (a render React schedules) follows "Saved" closely.
   const save = window_(toTrace(fired) - 1000, toTrace(savedAt) + 50_000);
   console.log(`  from the save's timer to 50 ms after "Saved": ${ms(save.busy)} busy, longest task ${ms(save.longest)}`);
+  console.log(`    ${top(save.self, 8).map(([name, t]) => `${name} ${t.toFixed(1)}`).join(', ')}`);
   const pausing = window_(mark('pause'), mark('typing'));
   console.log(`  the whole pause for the save: ${ms(pausing.busy)} busy, longest task ${ms(pausing.longest)}`);
   for (let i = 0; i < RESUMES; i++) {
