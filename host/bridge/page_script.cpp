@@ -53,6 +53,7 @@ const char* kScript = R"JS((() => {
   // that through a script message costs far more than the body does.
   const BODY_TEXT = 32768;
   const inBody = (v) => isBytes(v) || (typeof v === 'string' && v.length >= BODY_TEXT);
+  const encoder = new TextEncoder();
 
   // Every channel message of a call reaches the page before the call's answer does.
   const allDelivered = (counts) =>
@@ -68,13 +69,14 @@ const char* kScript = R"JS((() => {
     for (const k of parts) {
       const v = sent[k];
       const start = at;
-      if (isBytes(v)) {
+      const bytes = isBytes(v);
+      if (bytes) {
         body.set(asBytes(v), at);
         at += v.byteLength;
       } else {
         at += encoder.encodeInto(v, body.subarray(at)).written;
       }
-      sent[k] = { [isBytes(v) ? '__body__' : '__text__']: [start, at - start] };
+      sent[k] = { [bytes ? '__body__' : '__text__']: [start, at - start] };
     }
     const url = '/.bridge/invoke?call=' + encodeURIComponent(JSON.stringify({ cmd, args: sent }));
     let res;
@@ -94,7 +96,6 @@ const char* kScript = R"JS((() => {
     if ('err' in answer) throw answer.err;
     return answer.ok;
   }
-  const encoder = new TextEncoder();
 
   async function invoke(cmd, args = {}) {
     if (args === null || typeof args !== 'object' || Array.isArray(args)) throw 'invoke: args must be an object';

@@ -45,6 +45,25 @@ struct Pending {
   std::function<void(T)> done;
 };
 
+// Shows a chooser without blocking the main loop; `answer` reads the result once the user has responded.
+template <typename T>
+void show_chooser(GtkFileChooserNative* native, std::function<void(T)> done, T (*answer)(GtkFileChooser*, bool)) {
+  struct Chooser {
+    std::function<void(T)> done;
+    T (*answer)(GtkFileChooser*, bool);
+  };
+  auto* chooser = new Chooser{std::move(done), answer};
+  g_signal_connect(native, "response", G_CALLBACK(+[](GtkNativeDialog* dlg, int response, gpointer data) {
+                     auto* c = static_cast<Chooser*>(data);
+                     c->done(c->answer(GTK_FILE_CHOOSER(dlg), response == GTK_RESPONSE_ACCEPT));
+                     delete c;
+                     g_object_unref(dlg);
+                   }),
+                   chooser);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
+}
+
 }  // namespace
 
 void GtkPlatform::open_dialog(const OpenDialog& d,
@@ -62,26 +81,18 @@ void GtkPlatform::open_dialog(const OpenDialog& d,
     else
       gtk_file_chooser_set_filename(chooser, d.default_path.c_str());
   }
-  auto* pending = new Pending<std::optional<std::vector<std::string>>>{std::move(done)};
-  g_signal_connect(native, "response", G_CALLBACK(+[](GtkNativeDialog* dlg, int response, gpointer data) {
-                     auto* p = static_cast<Pending<std::optional<std::vector<std::string>>>*>(data);
-                     std::optional<std::vector<std::string>> result;
-                     if (response == GTK_RESPONSE_ACCEPT) {
-                       result.emplace();
-                       GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dlg));
-                       for (GSList* l = files; l; l = l->next) {
-                         result->push_back(static_cast<char*>(l->data));
-                         g_free(l->data);
-                       }
-                       g_slist_free(files);
-                     }
-                     p->done(std::move(result));
-                     delete p;
-                     g_object_unref(dlg);
-                   }),
-                   pending);
-  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
-  gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
+  show_chooser<std::optional<std::vector<std::string>>>(
+      native, std::move(done), [](GtkFileChooser* dlg, bool accepted) -> std::optional<std::vector<std::string>> {
+        if (!accepted) return std::nullopt;
+        std::vector<std::string> paths;
+        GSList* files = gtk_file_chooser_get_filenames(dlg);
+        for (GSList* l = files; l; l = l->next) {
+          paths.push_back(static_cast<char*>(l->data));
+          g_free(l->data);
+        }
+        g_slist_free(files);
+        return paths;
+      });
 }
 
 void GtkPlatform::save_dialog(const SaveDialog& d, std::function<void(std::optional<std::string>)> done) {
@@ -100,24 +111,14 @@ void GtkPlatform::save_dialog(const SaveDialog& d, std::function<void(std::optio
       gtk_file_chooser_set_current_name(chooser, p.filename().c_str());
     }
   }
-  auto* pending = new Pending<std::optional<std::string>>{std::move(done)};
-  g_signal_connect(native, "response", G_CALLBACK(+[](GtkNativeDialog* dlg, int response, gpointer data) {
-                     auto* p = static_cast<Pending<std::optional<std::string>>*>(data);
-                     std::optional<std::string> result;
-                     if (response == GTK_RESPONSE_ACCEPT) {
-                       char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dlg));
-                       if (name) {
-                         result = name;
-                         g_free(name);
-                       }
-                     }
-                     p->done(std::move(result));
-                     delete p;
-                     g_object_unref(dlg);
-                   }),
-                   pending);
-  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
-  gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
+  show_chooser<std::optional<std::string>>(
+      native, std::move(done), [](GtkFileChooser* dlg, bool accepted) -> std::optional<std::string> {
+        char* name = accepted ? gtk_file_chooser_get_filename(dlg) : nullptr;
+        if (!name) return std::nullopt;
+        std::string path = name;
+        g_free(name);
+        return path;
+      });
 }
 
 void GtkPlatform::message_dialog(const MessageDialog& d, std::function<void()> done) {

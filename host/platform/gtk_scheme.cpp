@@ -62,11 +62,12 @@ void finish_call(GtkPlatform* platform, WebKitURISchemeRequest* request, BridgeC
     // How many channel messages the call sent: the page settles the call only once it has seen them all.
     std::pair<std::string, std::string> counts;
     if (!r.channel_counts.is_null()) counts = {kChannelCountsHeader, r.channel_counts.dump()};
-    if (r.error) respond_owned(request, 400, "text/plain; charset=utf-8", *r.error, counts);
+    if (r.error) respond_owned(request, 400, "text/plain; charset=utf-8", std::move(*r.error), counts);
     else if (r.bytes) respond_owned(request, 200, "application/octet-stream", std::move(*r.bytes), counts);
-    else if (r.json_text) respond_owned(request, 200, "application/json", std::move(*r.json_text), counts);
     else respond_owned(request, 200, "application/json",
-                       r.value.dump(-1, ' ', false, Json::error_handler_t::replace), counts);
+                       r.json_text ? std::move(*r.json_text)
+                                   : r.value.dump(-1, ' ', false, Json::error_handler_t::replace),
+                       counts);
     g_object_unref(request);
   });
 }
