@@ -142,7 +142,7 @@ describe('prepareWordPictures', () => {
         if (name === 'broken.gif') throw new Error('cannot decode');
         return name === 'wide.png' ? { width: 4000, height: 1000 } : { width: 300, height: 200 };
       },
-      narrow: async (bytes, mime, max) => {
+      narrow: async (_bytes, mime, max) => {
         asked.push(`${mime} ${max}`);
         return new Uint8Array([9]);
       },
