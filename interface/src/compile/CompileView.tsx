@@ -63,6 +63,38 @@ function SettingsColumn({ settings }: { settings: CompileSettings }) {
   );
 }
 
+/** Pieces of about this many characters, cut after a blank line. */
+const PIECE_CHARS = 16_000;
+
+function pieces(text: string): string[] {
+  const out: string[] = [];
+  let start = 0;
+  while (start < text.length) {
+    const cut = text.indexOf('\n\n', start + PIECE_CHARS);
+    const end = cut < 0 ? text.length : cut + 2;
+    out.push(text.slice(start, end));
+    start = end;
+  }
+  return out;
+}
+
+/**
+ * A whole book of Markdown is close to a megabyte of text. Shown in pieces that the browser lays out
+ * only when they scroll into view, the view opens without one long frame.
+ */
+function MarkdownText({ text }: { text: string }) {
+  const parts = useMemo(() => pieces(text), [text]);
+  return (
+    <div className="compile-markdown" data-testid="compile-markdown">
+      {parts.map((piece, i) => (
+        <div key={i} className="compile-markdown-piece">
+          {piece}
+        </div>
+      ))}
+    </div>
+  );
+}
+
 function Preview({ document, markdown, settings }: { document: Document; markdown: string; settings: CompileSettings }) {
   if (document.sceneCount === 0) {
     return (
@@ -80,7 +112,7 @@ function Preview({ document, markdown, settings }: { document: Document; markdow
       </div>
     );
   }
-  if (settings.format === 'markdown') return <pre className="compile-markdown" data-testid="compile-markdown">{markdown}</pre>;
+  if (settings.format === 'markdown') return <MarkdownText text={markdown} />;
   return (
     <div className="compile-card">
       <h3>Word document ready</h3>
@@ -97,7 +129,11 @@ export function CompileView() {
   const matter = useApp((s) => s.matter);
   const settings = useApp((s) => s.compile);
   const [running, setRunning] = useState(false);
-  const document = useMemo(() => (manuscript ? compileBook(manuscript, settings, matter) : null), [manuscript, settings, matter]);
+  // The format does not change the book, so switching between Markdown and Word does not recompile it.
+  const { format: _format, ...bookSettings } = settings;
+  const bookKey = JSON.stringify(bookSettings);
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  const document = useMemo(() => (manuscript ? compileBook(manuscript, settings, matter) : null), [manuscript, bookKey, matter]);
   const markdown = useMemo(() => (document && settings.format === 'markdown' ? writeMarkdown(document) : ''), [document, settings.format]);
   if (!document) return <p className="panel-empty">No project open.</p>;
 
