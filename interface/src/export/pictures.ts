@@ -15,6 +15,16 @@ export function wordPictureType(name: string): WordPicture['type'] | undefined {
   return undefined;
 }
 
+/** The type the bytes themselves show; a narrowed GIF or BMP comes back as PNG. */
+function sniffedType(bytes: Uint8Array): WordPicture['type'] | undefined {
+  const starts = (...sig: number[]) => sig.every((b, i) => bytes[i] === b);
+  if (starts(0x89, 0x50, 0x4e, 0x47)) return 'png';
+  if (starts(0xff, 0xd8, 0xff)) return 'jpg';
+  if (starts(0x47, 0x49, 0x46, 0x38)) return 'gif';
+  if (starts(0x42, 0x4d)) return 'bmp';
+  return undefined;
+}
+
 export interface PictureSource {
   bytes(name: string): Promise<Uint8Array | undefined>;
   size(name: string): Promise<{ width: number; height: number } | undefined>;
@@ -37,7 +47,7 @@ export async function prepareWordPictures(document: Document, source: PictureSou
       const [bytes, size] = await Promise.all([source.bytes(name), source.size(name)]);
       if (!bytes || !size || size.width <= 0 || size.height <= 0) continue;
       const narrowed = await source.narrow(bytes, pictureMimeType(name), WORD_PICTURE_MAX_WIDTH);
-      out.set(name, { bytes: narrowed, type, ratio: size.width / size.height });
+      out.set(name, { bytes: narrowed, type: narrowed === bytes ? type : (sniffedType(narrowed) ?? type), ratio: size.width / size.height });
     } catch (e) {
       console.warn(`Could not prepare picture ${name}:`, e);
     }

@@ -56,6 +56,7 @@ describe('writeWordDocument', () => {
     const { text } = await parts(book([
       { type: 'titlePage', title: 'The Road', author: 'Ann' },
       { type: 'partBreak', text: 'Book One' }, chapter('Chapter 1', 'Rain'), p('a'), chapter('Chapter 2'), p('b'),
+      { type: 'partBreak', text: 'Book Two' }, chapter('Chapter 3'), p('c'),
       { type: 'matterBreak', title: 'About the author', kind: 'aboutAuthor' },
     ]));
     const ps = paragraphs(text('word/document.xml'));
@@ -63,8 +64,13 @@ describe('writeWordDocument', () => {
     expect(ps[titleAt - 1].xml).toMatch(/w:before="2880"/);
     expect(ps[titleAt + 1].text).toBe('Ann');
     expect(breaksPage(ps[titleAt + 2]) && ps[titleAt + 2].text).toBe('');
-    expect(['Book One', 'Chapter 1', 'Rain', 'Chapter 2', 'About the author'].map((t) => breaksPage(find(ps, t)))).toEqual([true, false, false, true, true]);
+    expect(['Book One', 'Chapter 1', 'Rain', 'Chapter 2', 'Book Two', 'Chapter 3', 'About the author'].map((t) => breaksPage(find(ps, t)))).toEqual([
+      false, false, false, true, true, true, true,
+    ]);
     expect(find(ps, 'Chapter 1').xml).toMatch(/<w:b\/>/);
+    // Right after the title page's own break, a part or matter page does not break again.
+    const { text: again } = await parts(book([{ type: 'titlePage', title: 'T', author: '' }, { type: 'matterBreak', title: 'Dedication', kind: null }, { type: 'partBreak', text: 'One' }]));
+    expect(['Dedication', 'One'].map((t) => breaksPage(find(paragraphs(again('word/document.xml')), t)))).toEqual([false, true]);
     expect(find(ps, 'Rain').xml).not.toMatch(/<w:b\/>/);
     expect(find(ps, 'Chapter 1').xml).toMatch(/w:line="480" w:lineRule="auto"/);
   });
@@ -133,6 +139,7 @@ describe('prepareWordPictures', () => {
     { type: 'image', name: 'drawing.svg', alt: '', placement: 'full' },
     { type: 'image', name: 'lost.png', alt: '', placement: 'full' },
     { type: 'image', name: 'broken.gif', alt: '', placement: 'full' },
+    { type: 'image', name: 'wide.gif', alt: '', placement: 'full' },
   ]);
   it('types by extension, narrows to 1950 pixels and leaves out what cannot be read', async () => {
     const asked: string[] = [];
@@ -140,17 +147,19 @@ describe('prepareWordPictures', () => {
       bytes: async (name) => (name === 'lost.png' ? undefined : new Uint8Array([1])),
       size: async (name) => {
         if (name === 'broken.gif') throw new Error('cannot decode');
-        return name === 'wide.png' ? { width: 4000, height: 1000 } : { width: 300, height: 200 };
+        return name.startsWith('wide') ? { width: 4000, height: 1000 } : { width: 300, height: 200 };
       },
       narrow: async (_bytes, mime, max) => {
         asked.push(`${mime} ${max}`);
-        return new Uint8Array([9]);
+        // A narrowed GIF is re-encoded as PNG.
+        return mime === 'image/gif' ? solidPng(2, 1) : new Uint8Array([9]);
       },
     };
     const prepared = await prepareWordPictures(doc, source);
-    expect([...prepared.keys()]).toEqual(['wide.png', 'photo.JPEG']);
+    expect([...prepared.keys()]).toEqual(['wide.png', 'photo.JPEG', 'wide.gif']);
+    expect(prepared.get('wide.gif')?.type).toBe('png');
     expect(prepared.get('wide.png')).toEqual({ bytes: new Uint8Array([9]), type: 'png', ratio: 4 });
     expect(prepared.get('photo.JPEG')?.type).toBe('jpg');
-    expect(asked).toEqual(['image/png 1950', 'image/jpeg 1950']);
+    expect(asked).toEqual(['image/png 1950', 'image/jpeg 1950', 'image/gif 1950']);
   });
 });

@@ -69,9 +69,13 @@ function bodyParagraphs(document: Document, pictures: Map<string, WordPicture>):
   let chapterSeen = false;
   let afterBody = false;
   let orderedInstance = 0;
+  let previous: Block['type'] | undefined;
   for (const block of document.blocks as Block[]) {
     const wasBody = afterBody;
     afterBody = false;
+    // The title page ends with its own page break; a second one at once would leave a blank page.
+    const freshPage = previous === 'titlePage';
+    previous = block.type;
     switch (block.type) {
       case 'titlePage':
         out.push(
@@ -82,10 +86,10 @@ function bodyParagraphs(document: Document, pictures: Map<string, WordPicture>):
         );
         break;
       case 'partBreak':
-        out.push(centredLine(block.text, { bold: true, pageBreak: true }));
+        out.push(centredLine(block.text, { bold: true, pageBreak: !freshPage }));
         break;
       case 'matterBreak':
-        out.push(centredLine(block.title, { bold: true, pageBreak: true }), new Paragraph({}));
+        out.push(centredLine(block.title, { bold: true, pageBreak: !freshPage }), new Paragraph({}));
         break;
       case 'chapterBreak':
         // The first chapter follows whatever came before on the same page.
@@ -141,8 +145,9 @@ function bodyParagraphs(document: Document, pictures: Map<string, WordPicture>):
       case 'image': {
         const picture = pictures.get(block.name);
         if (picture && picture.ratio > 0 && Number.isFinite(picture.ratio)) {
-          const width = Math.round(TEXT_WIDTH_PX * pictureFraction[block.placement]);
-          const height = Math.round(width / picture.ratio);
+          const exact = TEXT_WIDTH_PX * pictureFraction[block.placement];
+          const width = Math.round(exact);
+          const height = Math.round(exact / picture.ratio);
           out.push(
             new Paragraph({
               alignment: AlignmentType.CENTER,
