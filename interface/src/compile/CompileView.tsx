@@ -95,8 +95,8 @@ function MarkdownText({ text }: { text: string }) {
   );
 }
 
-function Preview({ document, markdown, settings }: { document: Document; markdown: string; settings: CompileSettings }) {
-  if (document.sceneCount === 0) {
+function Preview({ book, markdown, settings }: { book: Document; markdown: string; settings: CompileSettings }) {
+  if (book.sceneCount === 0) {
     return (
       <div className="compile-card">
         <h3>Nothing to compile</h3>
@@ -118,7 +118,7 @@ function Preview({ document, markdown, settings }: { document: Document; markdow
       <h3>Word document ready</h3>
       <p>Standard manuscript format: 12pt monospace, double spaced, one inch margins, running head, chapters starting on a new page.</p>
       <p>
-        {document.wordCount.toLocaleString()} words across {document.chapterCount} chapters. Switch to Markdown to read the output before compiling.
+        {book.wordCount.toLocaleString()} words across {book.chapterCount} chapters. Switch to Markdown to read the output before compiling.
       </p>
     </div>
   );
@@ -133,15 +133,15 @@ export function CompileView() {
   const { format: _format, ...bookSettings } = settings;
   const bookKey = JSON.stringify(bookSettings);
   // eslint-disable-next-line react-hooks/exhaustive-deps
-  const document = useMemo(() => (manuscript ? compileBook(manuscript, settings, matter) : null), [manuscript, bookKey, matter]);
-  const markdown = useMemo(() => (document && settings.format === 'markdown' ? writeMarkdown(document) : ''), [document, settings.format]);
-  if (!document) return <p className="panel-empty">No project open.</p>;
+  const book = useMemo(() => (manuscript ? compileBook(manuscript, settings, matter) : null), [manuscript, bookKey, matter]);
+  const markdown = useMemo(() => (book && settings.format === 'markdown' ? writeMarkdown(book) : ''), [book, settings.format]);
+  if (!book) return <p className="panel-empty">No project open.</p>;
 
   const run = async () => {
     setRunning(true);
     try {
       const { currentProjectId, filePath } = getApp();
-      getApp().setNotice(await compileToFile({ document, format: settings.format, markdown, projectId: currentProjectId, folder: filePath }));
+      getApp().setNotice(await compileToFile({ document: book, format: settings.format, markdown, projectId: currentProjectId, folder: filePath }));
     } catch (e) {
       getApp().setNotice(String(e));
     } finally {
@@ -160,16 +160,16 @@ export function CompileView() {
           ))}
         </div>
         <span className="word-count compile-counts">
-          {document.wordCount.toLocaleString()} words · {document.chapterCount} chapters · {document.sceneCount} scenes
+          {book.wordCount.toLocaleString()} words · {book.chapterCount} chapters · {book.sceneCount} scenes
         </span>
-        <button className="ui-btn ui-btn-solid" disabled={running || document.sceneCount === 0} onClick={() => void run()}>
+        <button className="ui-btn ui-btn-solid" disabled={running || book.sceneCount === 0} onClick={() => void run()}>
           {running ? 'Compiling…' : 'Compile'}
         </button>
       </header>
       <div className="compile-body">
         <SettingsColumn settings={settings} />
         <div className="compile-preview">
-          <Preview document={document} markdown={markdown} settings={settings} />
+          <Preview book={book} markdown={markdown} settings={settings} />
         </div>
       </div>
     </div>
