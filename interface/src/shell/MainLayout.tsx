@@ -13,6 +13,8 @@ import { NoticeLine } from './NoticeLine';
 import { BinderPlaceholder, RailPlaceholder } from './placeholders';
 import { SceneEditor } from '../editor/SceneEditor';
 import { StatusLine } from './StatusLine';
+import { CompileView } from '../compile/CompileView';
+import { IncludeSidebar } from '../compile/ChapterChoices';
 
 type CentreView = 'editor' | 'corkboard' | 'outline';
 
@@ -58,6 +60,7 @@ function WritingArea({ typewriter }: { typewriter: boolean }) {
 
 function Centre({ rail, typewriter }: { rail: string; typewriter: boolean }) {
   if (['manuscript', 'research', 'search', 'spelling'].includes(rail)) return <WritingArea typewriter={typewriter} />;
+  if (rail === 'compile') return <CompileView />;
   return <RailPlaceholder what={leftTitles[rail] ?? rail} />;
 }
 
@@ -98,7 +101,13 @@ export function MainLayout({
   }, [focusMode]);
 
   const left =
-    rail === 'manuscript' ? <BinderPlaceholder onNewProject={onNewProject} /> : <RailPlaceholder what={leftTitles[rail] ?? rail} />;
+    rail === 'manuscript' ? (
+      <BinderPlaceholder onNewProject={onNewProject} />
+    ) : rail === 'compile' ? (
+      <IncludeSidebar />
+    ) : (
+      <RailPlaceholder what={leftTitles[rail] ?? rail} />
+    );
   const right =
     rail === 'formatter' || rail === 'print' ? (
       <RailPlaceholder what={rail === 'print' ? 'Print setup' : 'Ebook look'} />
