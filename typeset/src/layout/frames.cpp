@@ -51,7 +51,9 @@ bool frames_text_block(const std::string& kind) {
 }
 
 double stroke_of(const ChapterFrame& frame) {
-    return frame.style == "frameDouble" ? kDoubleStroke * frame.weight : frame.weight;
+    if (frame.style == "frameDouble") return kDoubleStroke * frame.weight;
+    if (frame.style == "frameDotted") return kDotSide * frame.weight;
+    return frame.weight;
 }
 
 // How far inwards from the lines of its box a frame around the text block draws.
@@ -184,6 +186,15 @@ Box frame_box(const PrintStyle& style, double stroke, const PagePlace& place, co
     return b;
 }
 
+double frame_foot_intrusion(const PrintStyle& style, const PageFrame& f) {
+    if (!frames_text_block(style.chapter_frame.style)) return 0;
+    const PagePlace place{f.geometry.inside, true, true, true, 0, ""};
+    const double line = frame_box(style, stroke_of(style.chapter_frame), place, f).y1 - inner_reach(style.chapter_frame);
+    const double text = f.geometry.height - f.geometry.bottom + descender_ratio(f.faces) * f.body;
+    const double intrusion = text + kTextClearEm * f.body - line;
+    return intrusion > 0 ? intrusion : 0;
+}
+
 double frame_top_reach(const PrintStyle& style, const PageFrame& f) {
     if (!frames_text_block(style.chapter_frame.style)) return -std::numeric_limits<double>::infinity();
     const PagePlace place{f.geometry.inside, true, true, true, 0, ""};
@@ -258,7 +269,8 @@ void draw_chapter_frame(Page& page, const Section& s, const PagePlace& place, co
         draw_ruled_frame(page, outer, kDoubleStroke * w, gaps);
         draw_ruled_frame(page, inset(outer, kDoubleFrameStep), w, gaps);
     } else if (kind == "frameDotted") {
-        draw_dotted_frame(page, around_text(w), w);
+        // A dot stands to the right of and below its place on the line, so the box keeps room for it.
+        draw_dotted_frame(page, around_text(kDotSide * w), w);
     } else if (kind == "cornersStepped") {
         draw_corners(page, around_text(w), w, CornerMode::Stepped);
     } else if (kind == "cornersBracket") {

@@ -40,6 +40,9 @@ Box frame_box(const PrintStyle& style, double stroke, const PagePlace& place, co
 // How far down a frame around the text block reaches with the drawing along its top; -infinity when
 // the style draws none.
 double frame_top_reach(const PrintStyle& style, const PageFrame& frame);
+// How far a frame around the text block, kept inside the safe area, comes closer to the foot of the
+// text block than text may; the opener's page holds that much less text.
+double frame_foot_intrusion(const PrintStyle& style, const PageFrame& frame);
 // None unless the style drops the folio onto the opening page and sets folios at all.
 std::vector<FolioGap> folio_gaps(const PrintStyle& style, const PagePlace& place, const PageFrame& frame);
 

@@ -3,6 +3,7 @@
 #include "layout/opener.hh"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
 #include "layout/frames.hh"
@@ -36,11 +37,12 @@ constexpr double kBannerHeight = 180;
 constexpr double kBleedBannerHeight = 189;
 // The least room between two things printed on an opener, in body sizes.
 constexpr double kClearEm = 0.5;
-// An opener too tall for its page gives up its sink, then shrinks its heading by this share a step,
-// never below the body size, until it leaves room for this many lines of text below it.
-constexpr double kShrinkStep = 0.95;
-constexpr int kMostShrinkSteps = 80;
+// An opener too tall for its page gives up its sink, then shrinks its heading, never below the body
+// size, until it leaves room for this many lines of text below it; the size is found to within a
+// few thousandths of the range in this many halvings.
 constexpr double kLinesBelowOpener = 2;
+constexpr int kShrinkSteps = 10;
+constexpr double kLeastAloneSize = 1;
 
 Style italic_body() { return Style{false, true, Role::Body}; }
 
@@ -161,6 +163,8 @@ ChapterPlan plan_chapter(const Section& section, const PageFrame& f) {
                                ? std::max(0.0, f.text_width - 2 * kHeadMarginEm * body)
                                : f.text_width;
     const std::vector<std::string> subheading = subheading_lines(f.faces, c.subheading, body, measure);
+    // A frame that cannot keep clear of the foot of the text block takes room from the page's text.
+    const double foot = frame_foot_intrusion(style, f);
 
     auto plan_at = [&](double sink, double size) {
         ChapterPlan p;
@@ -170,14 +174,15 @@ ChapterPlan plan_chapter(const Section& section, const PageFrame& f) {
         p.heading = wrap_heading(c.heading, ch.case_, size, Role::Chapter, f.faces, measure);
         p.subheading = subheading;
         p.estimate = chapter_estimate(section, p, k, f);
-        p.estimate += place_chapter(section, p, f).pushed;
+        p.estimate += place_chapter(section, p, f).pushed + foot;
         return p;
     };
-    // The room the opener takes from the top of the text block, with the text's first lines or alone.
-    auto fits = [&](const ChapterPlan& p, bool alone) {
-        const double tail = alone ? -k.gap : f.pitch * (kLinesBelowOpener - 1) + f.cap_height;
-        return p.sink * H + p.estimate + k.drop_rise + tail <= H;
-    };
+    // The room the opener takes from the top of the text block, with the text's first lines (as many
+    // as a sunken initial spans, at least) or alone.
+    const double lines = std::max(kLinesBelowOpener, f.pitch > 0 ? 1 + std::ceil(k.drop_rise / f.pitch - 1e-9) : 1);
+    const double text_tail = f.pitch * (lines - 1) + f.cap_height;
+    auto tail_of = [&](bool alone) { return alone ? -k.gap : text_tail; };
+    auto fits = [&](const ChapterPlan& p, bool alone) { return p.sink * H + p.estimate + k.drop_rise + tail_of(alone) <= H; };
 
     const double floor_sink = H > 0 ? std::max(0.0, (opener_floor(section, k, f) - f.geometry.top) / H) : 0;
     const double sink = std::max(style.chapter_sink / 100, floor_sink);
@@ -192,19 +197,29 @@ ChapterPlan plan_chapter(const Section& section, const PageFrame& f) {
         ChapterPlan high = plan_at(floor_sink, size);
         high.alone = alone;
         if (fits(high, alone)) {
-            const double tail = alone ? -k.gap : f.pitch * (kLinesBelowOpener - 1) + f.cap_height;
-            const double room = (H - high.estimate - k.drop_rise - tail) / H;
+            const double room = (H - high.estimate - k.drop_rise - tail_of(alone)) / H;
             ChapterPlan p = plan_at(std::clamp(room, floor_sink, sink), size);
             p.alone = alone;
             return p;
         }
-        double smaller = size;
-        for (int step = 0; step < kMostShrinkSteps && smaller > least; ++step) {
-            smaller = std::max(least, smaller * kShrinkStep);
-            ChapterPlan p = plan_at(floor_sink, smaller);
-            p.alone = alone;
-            if (fits(p, alone)) return p;
+        // The largest size that fits, found by halving the range between the least and the style's.
+        // Alone on its page, a heading goes below the body size rather than past the foot.
+        const double smallest = alone ? std::min(size, kLeastAloneSize) : least;
+        ChapterPlan best = plan_at(floor_sink, smallest);
+        if (!fits(best, alone)) continue;
+        double low = smallest, high_size = size;
+        for (int step = 0; step < kShrinkSteps; ++step) {
+            const double middle = (low + high_size) / 2;
+            ChapterPlan p = plan_at(floor_sink, middle);
+            if (fits(p, alone)) {
+                low = middle;
+                best = std::move(p);
+            } else {
+                high_size = middle;
+            }
         }
+        best.alone = alone;
+        return best;
     }
     plan = plan_at(floor_sink, least);
     plan.alone = true;
