@@ -116,7 +116,9 @@ protected:
             const bool capitals = r.style.role == Role::Initial || r.style.role == Role::Chapter;
             const double top = capitals ? cap * r.size : (cap + 0.1) * r.size;
             const double bottom = r.style.role == Role::Initial ? 0.02 * r.size : descent * r.size;
-            o.pieces.push_back(Piece{kind, r.x, r.y - top, r.x + r.width, r.y + bottom, r.text});
+            // A heading run's width ends with the tracking after its last letter, which prints nothing.
+            const double tracking = r.style.role == Role::Chapter ? 0.08 * r.size : 0;
+            o.pieces.push_back(Piece{kind, r.x, r.y - top, r.x + r.width - tracking, r.y + bottom, r.text});
         }
         for (const FilledRect& r : o.page.rects)
             o.pieces.push_back(Piece{Kind::Frame, r.x, r.y, r.x + r.width, r.y + r.height, "rule"});
@@ -173,7 +175,7 @@ protected:
 
     static std::string joined(const std::vector<std::string>& list) {
         std::string s;
-        for (std::size_t i = 0; i < list.size() && i < 6; ++i) s += list[i] + "; ";
+        for (std::size_t i = 0; i < list.size(); i += std::max<std::size_t>(1, list.size() / 12)) s += list[i] + "; ";
         return s;
     }
 
@@ -392,7 +394,9 @@ TEST_F(OpenerCollisions, SweepOfEveryCombination) {
             for (const char* align : aligns) {
                 for (double sink : sinks) {
                     for (const char* folio : folios) {
+                      for (const char* ornament : {"below", "above"}) {
                         PrintStyle s = style();
+                        s.look.chapter.ornament_position = ornament;
                         s.chapter_art = ChapterArt{"art.png", art};
                         s.page.bleed = std::string(art) == "bannerBleed" || std::string(art) == "fullPage";
                         s.chapter_frame = ChapterFrame{frame, 0.6, ""};
@@ -403,13 +407,35 @@ TEST_F(OpenerCollisions, SweepOfEveryCombination) {
                         ++openers;
                         for (const std::string& f : faults(o))
                             all.push_back(std::string(art) + "/" + frame + "/" + align + "/" +
-                                          std::to_string(int(sink)) + "/" + folio + ": " + f);
+                                          std::to_string(int(sink)) + "/" + folio + "/" + ornament + ": " + f);
+                      }
                     }
                 }
             }
         }
     }
-    EXPECT_EQ(openers, 5u * 12 * 2 * 3 * 3);
+    EXPECT_EQ(openers, 5u * 12 * 2 * 3 * 3 * 2);
+
+    // The same with a heading of four body sizes that wraps to six lines, sunk as far as it goes.
+    for (Block& b : short_book.blocks)
+        if (auto* c = std::get_if<Block::ChapterBreak>(&b.value))
+            c->heading = "The Extraordinary and Unforeseeable Consequences of a Long Walk Home in the Rain";
+    for (const char* art : arts) {
+        for (const char* frame : frames) {
+            for (const char* align : aligns) {
+                PrintStyle s = style();
+                s.chapter_art = ChapterArt{"art.png", art};
+                s.page.bleed = std::string(art) == "bannerBleed" || std::string(art) == "fullPage";
+                s.chapter_frame = ChapterFrame{frame, 0.6, ""};
+                s.look.chapter.align = align;
+                s.look.chapter.size_em = 4;
+                s.chapter_sink = 45;
+                s.folio = "top-outside";
+                for (const std::string& f : faults(lay(s, &short_book)))
+                    all.push_back(std::string("tall ") + art + "/" + frame + "/" + align + ": " + f);
+            }
+        }
+    }
     EXPECT_EQ(all.size(), 0u) << joined(all);
 }
 

@@ -145,7 +145,7 @@ double head_frame_outset(const ChapterFrame& frame) {
     const double w = std::isfinite(frame.weight) ? std::max(frame.weight, 0.0) : 0.0;
     if (frame.style == "headDouble") return kDoubleHeadStep + kDoubleStroke * w / 2;
     if (frame.style == "headCorners") return w;  // the outer arms are two weights thick
-    if (frame.style == "headDotted") return kDotSide * w / 2;
+    if (frame.style == "headDotted") return kDotSide * w;  // dots stand right of and below their place
     return w / 2;
 }
 

@@ -291,17 +291,21 @@ HeadSpan head_span(const Section& section, const ChapterPlan& p, double left, co
     }
     for (const std::string& line : p.subheading)
         width = std::max(width, shape(f.faces, line, italic_body(), kSubheadingSizeEm * body).width);
-    // A text block too narrow for the least half width takes the whole width.
-    const double half = w / 2 < kHeadMinHalfEm * body
-                            ? w / 2
-                            : std::clamp(width / 2 + kHeadPadEm * body, kHeadMinHalfEm * body, w / 2);
+    // A text block too narrow for the least half width takes the whole width. The frame's outermost
+    // line stays within the text block, which may reach the printer's safe edge.
+    const ChapterFrame& frame = section.style.chapter_frame;
+    const double widest = std::max(0.0, w / 2 - (frames_heading(frame) ? head_frame_outset(frame) : 0));
+    const double half = widest < kHeadMinHalfEm * body
+                            ? widest
+                            : std::clamp(width / 2 + kHeadPadEm * body, kHeadMinHalfEm * body, widest);
     HeadSpan span;
     if (ch.align == "left") {
         // A flush-left heading keeps its box at the text block's left edge, and stands in it with
         // the same room on either side as a centred one.
-        span.x0 = left;
-        span.x1 = left + 2 * half;
-        span.text_x = std::max(left, left + half - width / 2);
+        const double edge = w / 2 - half;  // the frame's own reach outside its box, when it is full width
+        span.x0 = left + std::min(edge, frames_heading(frame) ? head_frame_outset(frame) : 0.0);
+        span.x1 = span.x0 + 2 * half;
+        span.text_x = std::max(span.x0, span.x0 + half - width / 2);
     } else {
         span.x0 = left + w / 2 - half;
         span.x1 = left + w / 2 + half;
