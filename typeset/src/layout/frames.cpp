@@ -56,16 +56,20 @@ double stroke_of(const ChapterFrame& frame) {
     return frame.weight;
 }
 
-// How far inwards from the lines of its box a frame around the text block draws.
-double inner_reach(const ChapterFrame& frame) {
+// How far inwards from the lines of its box a frame around the text block draws, where the text
+// block's column begins `side_gap` inside the box's sides: a wedge reaches down the column only as
+// far as its slope comes within the text's clearance of it.
+double inner_reach(const ChapterFrame& frame, double side_gap, double clear) {
     const std::string& k = frame.style;
     const double w = std::isfinite(frame.weight) ? std::max(frame.weight, 0.0) : 0.0;
     if (k == "frameDouble") return kDoubleFrameStep + w / 2;
     if (k == "frameDotted") return kDotSide * w;
     if (k == "cornersBracket") return std::max(w, kInnerInset + w / 2);
     if (k == "cornersStepped") return kThirdInset + w / 2;
-    // A wedge's long edge stands as far from the corner as half its leg on the diagonal.
-    if (k == "cornersWedge") return kWedgeLeg / 2 + std::max(w, 1.0);
+    if (k == "cornersWedge") {
+        const double h = std::max(w, 1.0);
+        return std::max(0.0, kWedgeLeg - std::max(0.0, side_gap - clear)) + h / 2;
+    }
     if (k == "frame") return w / 2;
     return 0;
 }
@@ -162,7 +166,8 @@ Box frame_box(const PrintStyle& style, double stroke, const PagePlace& place, co
     const double narrowest = std::min({g.inside / kPointsPerInch, m.outside, m.top, m.bottom});
     double inset = std::clamp(narrowest / 2, kInsetMin, kInsetMax) * kPointsPerInch;
     // Text keeps clear of the frame's innermost line; a descender below the last line counts.
-    const double clear = kTextClearEm * f.body + inner_reach(style.chapter_frame);
+    const double text_clear = kTextClearEm * f.body;
+    const double clear = text_clear + inner_reach(style.chapter_frame, inset, text_clear);
     if (!std::isnan(clear)) inset = std::max(inset, clear);
     const double foot = std::max(inset, clear + descender_ratio(f.faces) * f.body);
     const double bleed_width = g.width - g.trim_width;
@@ -189,7 +194,8 @@ Box frame_box(const PrintStyle& style, double stroke, const PagePlace& place, co
 double frame_foot_intrusion(const PrintStyle& style, const PageFrame& f) {
     if (!frames_text_block(style.chapter_frame.style)) return 0;
     const PagePlace place{f.geometry.inside, true, true, true, 0, ""};
-    const double line = frame_box(style, stroke_of(style.chapter_frame), place, f).y1 - inner_reach(style.chapter_frame);
+    const Box b = frame_box(style, stroke_of(style.chapter_frame), place, f);
+    const double line = b.y1 - inner_reach(style.chapter_frame, place.left - b.x0, kTextClearEm * f.body);
     const double text = f.geometry.height - f.geometry.bottom + descender_ratio(f.faces) * f.body;
     const double intrusion = text + kTextClearEm * f.body - line;
     return intrusion > 0 ? intrusion : 0;
@@ -198,7 +204,8 @@ double frame_foot_intrusion(const PrintStyle& style, const PageFrame& f) {
 double frame_top_reach(const PrintStyle& style, const PageFrame& f) {
     if (!frames_text_block(style.chapter_frame.style)) return -std::numeric_limits<double>::infinity();
     const PagePlace place{f.geometry.inside, true, true, true, 0, ""};
-    return frame_box(style, stroke_of(style.chapter_frame), place, f).y0 + inner_reach(style.chapter_frame);
+    const Box b = frame_box(style, stroke_of(style.chapter_frame), place, f);
+    return b.y0 + inner_reach(style.chapter_frame, place.left - b.x0, kTextClearEm * f.body);
 }
 
 std::vector<FolioGap> folio_gaps(const PrintStyle& style, const PagePlace& place, const PageFrame& f) {
