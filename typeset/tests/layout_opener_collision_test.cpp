@@ -87,8 +87,9 @@ protected:
     // The first chapter's opening page, cut into the pieces printed on it.
     Opener lay(const PrintStyle& style, const Document* document = nullptr) const {
         const PictureSizes pictures{{"art.png", {1200, 600}}};
+        const Document& book_document = document ? *document : *document_;
         const BookLayout book =
-            lay_out_book(document ? *document : *document_, style, *faces_, *patterns_, 24, *ornaments_, pictures).value();
+            lay_out_book(book_document, style, *faces_, *patterns_, 24, *ornaments_, pictures).value();
         const auto& notes = book.composition.notes;
         std::size_t at = 0;
         while (at < notes.size() &&
@@ -365,8 +366,8 @@ TEST_F(OpenerCollisions, TextKeepsClearOfFrameLines) {
                 for (const Piece& r : o.pieces) {
                     if (r.kind != Kind::Frame || distance(t, r) >= nearest) continue;
                     nearest = distance(t, r);
-                    pair = "'" + t.what + "' at " + std::to_string(t.x0) + "," + std::to_string(t.y0) + " and a rule at " +
-                           std::to_string(r.x0) + "," + std::to_string(r.y0);
+                    pair = "'" + t.what + "' at " + std::to_string(t.x0) + "," + std::to_string(t.y0) +
+                           " and a rule at " + std::to_string(r.x0) + "," + std::to_string(r.y0);
                 }
             }
             EXPECT_GE(nearest, 0.5 * 11 - 1e-9) << frame << " " << margin << ": " << pair;
@@ -387,32 +388,37 @@ TEST_F(OpenerCollisions, SweepOfEveryCombination) {
     // The opening page of the first chapter is all that is looked at, so the book stops after it.
     Document short_book = *document_;
     short_book.blocks.resize(5);
+    const char* positions[] = {"below", "above"};
     std::size_t openers = 0;
     std::vector<std::string> all;
-    for (const char* art : arts) {
-        for (const char* frame : frames) {
-            for (const char* align : aligns) {
-                for (double sink : sinks) {
-                    for (const char* folio : folios) {
-                      for (const char* ornament : {"below", "above"}) {
-                        PrintStyle s = style();
-                        s.look.chapter.ornament_position = ornament;
-                        s.chapter_art = ChapterArt{"art.png", art};
-                        s.page.bleed = std::string(art) == "bannerBleed" || std::string(art) == "fullPage";
-                        s.chapter_frame = ChapterFrame{frame, 0.6, ""};
-                        s.look.chapter.align = align;
-                        s.chapter_sink = sink;
-                        s.folio = folio;
-                        const Opener o = lay(s, &short_book);
-                        ++openers;
-                        for (const std::string& f : faults(o))
-                            all.push_back(std::string(art) + "/" + frame + "/" + align + "/" +
-                                          std::to_string(int(sink)) + "/" + folio + "/" + ornament + ": " + f);
-                      }
-                    }
-                }
-            }
-        }
+    // Every combination, counted through as one number read digit by digit.
+    const std::size_t count = std::size(arts) * std::size(frames) * std::size(aligns) * std::size(sinks) *
+                              std::size(folios) * std::size(positions);
+    for (std::size_t n = 0; n < count; ++n) {
+        std::size_t rest = n;
+        auto pick = [&rest](const auto& list) {
+            const auto chosen = list[rest % std::size(list)];
+            rest /= std::size(list);
+            return chosen;
+        };
+        const char* art = pick(arts);
+        const char* frame = pick(frames);
+        const char* align = pick(aligns);
+        const double sink = pick(sinks);
+        const char* folio = pick(folios);
+        const char* position = pick(positions);
+        PrintStyle s = style();
+        s.chapter_art = ChapterArt{"art.png", art};
+        s.page.bleed = std::string(art) == "bannerBleed" || std::string(art) == "fullPage";
+        s.chapter_frame = ChapterFrame{frame, 0.6, ""};
+        s.look.chapter.align = align;
+        s.chapter_sink = sink;
+        s.folio = folio;
+        s.look.chapter.ornament_position = position;
+        ++openers;
+        for (const std::string& f : faults(lay(s, &short_book)))
+            all.push_back(std::string(art) + "/" + frame + "/" + align + "/" + std::to_string(int(sink)) + "/" +
+                          folio + "/" + position + ": " + f);
     }
     EXPECT_EQ(openers, 5u * 12 * 2 * 3 * 3 * 2);
 

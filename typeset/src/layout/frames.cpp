@@ -301,7 +301,8 @@ void draw_chapter_frame(Page& page, const Section& s, const PagePlace& place, co
     }
     // Whatever the style, no piece of the frame crosses the folio on the page.
     const PrintStyle& style = s.style;
-    const bool folio_shown = style.drop_folio && !(style.chapter_art.placement == "fullPage" && !style.chapter_art.file.empty());
+    const bool folio_shown =
+        style.drop_folio && !(style.chapter_art.placement == "fullPage" && !style.chapter_art.file.empty());
     if (folio_shown) {
         if (auto spot = folio_spot(style, place, f, true)) clear_folio(page, first, folio_clear(*spot, f));
     }

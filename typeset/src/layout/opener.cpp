@@ -126,9 +126,11 @@ ChapterFixed chapter_fixed(const Section& section, const PageFrame& f) {
 // The estimate T of an opener whose heading is set at `size`, wrapped as `heading`.
 double chapter_estimate(const Section& section, const ChapterPlan& p, const ChapterFixed& k, const PageFrame& f) {
     const double body = f.body;
-    const double extra = p.heading.lines.empty() ? 0 : double(p.heading.lines.size() - 1) * kHeadingLineSpacing * p.heading.size;
+    const double extra =
+        p.heading.lines.empty() ? 0 : double(p.heading.lines.size() - 1) * kHeadingLineSpacing * p.heading.size;
     double t = k.gap + k.subheading_gap + kHeadingEstimateShare * p.size + extra;
-    if (!chapter_of(section).subheading.empty()) t += kSubheadingDropEm * body + subheading_more_lines(p.subheading, body);
+    if (!chapter_of(section).subheading.empty())
+        t += kSubheadingDropEm * body + subheading_more_lines(p.subheading, body);
     if (k.ornament > 0) t += k.ornament + k.gap;
     return t - k.drop_rise;
 }
@@ -182,7 +184,9 @@ ChapterPlan plan_chapter(const Section& section, const PageFrame& f) {
     const double lines = std::max(kLinesBelowOpener, f.pitch > 0 ? 1 + std::ceil(k.drop_rise / f.pitch - 1e-9) : 1);
     const double text_tail = f.pitch * (lines - 1) + f.cap_height;
     auto tail_of = [&](bool alone) { return alone ? -k.gap : text_tail; };
-    auto fits = [&](const ChapterPlan& p, bool alone) { return p.sink * H + p.estimate + k.drop_rise + tail_of(alone) <= H; };
+    auto fits = [&](const ChapterPlan& p, bool alone) {
+        return p.sink * H + p.estimate + k.drop_rise + tail_of(alone) <= H;
+    };
 
     const double floor_sink = H > 0 ? std::max(0.0, (opener_floor(section, k, f) - f.geometry.top) / H) : 0;
     const double sink = std::max(style.chapter_sink / 100, floor_sink);
