@@ -235,9 +235,13 @@ TEST_F(OpenerCollisions, HeadingStartsBelowBannerArt) {
         EXPECT_NEAR(heading_top, art->y1 + 2 * 11, 1e-9) << placement;
         const Piece* folio = first_of(o, Kind::Folio);
         ASSERT_TRUE(folio) << placement;
-        // Only the bleeding banner covers the head line; the others leave the folio there.
+        // Only the bleeding banner covers the head line; the others leave the folio there. Dropped to
+        // the foot, it stands centred under the text block.
         const bool at_foot = folio->y0 > o.geometry.height - o.geometry.bottom;
         EXPECT_EQ(at_foot, std::string(placement) == "bannerBleed") << placement;
+        const double left = o.right_hand ? o.geometry.inside : o.geometry.outside;
+        const double w = o.geometry.width - o.geometry.inside - o.geometry.outside;
+        if (at_foot) EXPECT_NEAR((folio->x0 + folio->x1) / 2, left + w / 2, 1e-9) << placement;
     }
     for (const char* frame : {"headBox", "headDouble", "frame", "frameDouble", "cornersStepped"}) {
         PrintStyle s = style();

@@ -116,8 +116,11 @@ std::optional<FolioSpot> folio_spot(const PrintStyle& style, const PagePlace& pl
         if (opener && style.chapter_art.placement != "fullPage") {
             if (auto art = chapter_art_box(style.chapter_art, place.left, f)) {
                 const FolioClear c = folio_clear(spot, f);
-                if (art->x < c.x1 && art->x + art->width > c.x0 && art->y < c.y1 && art->y + art->height > c.y0)
+                // Dropped to the foot, the number stands centred, clear of a frame's corners.
+                if (art->x < c.x1 && art->x + art->width > c.x0 && art->y < c.y1 && art->y + art->height > c.y0) {
+                    spot.x = place.left + (f.text_width - width) / 2;
                     spot.baseline = foot;
+                }
             }
         }
     } else if (style.folio == "bottom-outside") {

@@ -30,7 +30,7 @@ struct FolioSpot {
     double baseline = 0;
 };
 // On a chapter's first page (`opener`), a folio at the head that chapter art would cover stands at
-// the foot instead.
+// the foot instead, centred.
 std::optional<FolioSpot> folio_spot(const PrintStyle& style, const PagePlace& place, const PageFrame& frame,
                                     bool opener = false);
 
