@@ -3,7 +3,8 @@
 // laid underneath.
 
 export type BookStyle = Record<string, unknown>;
-export type PrintStyle = Record<string, unknown>;
+export type { PrintStyle } from '../print/style';
+export { defaultPrintStyle, normalisePrintStyle } from '../print/style';
 
 export interface BookContent {
   excludedChapterIds: string[];
@@ -14,7 +15,6 @@ const isRecord = (v: unknown): v is Record<string, unknown> => !!v && typeof v =
 
 export const defaultBookStyle = (): BookStyle => ({});
 export const defaultBookContent = (): BookContent => ({ excludedChapterIds: [] });
-export const defaultPrintStyle = (): PrintStyle => ({});
 
 export function normaliseBookStyle(value: unknown): BookStyle {
   return { ...defaultBookStyle(), ...(isRecord(value) ? value : {}) };
@@ -24,8 +24,4 @@ export function normaliseBookContent(value: unknown): BookContent {
   const v = isRecord(value) ? value : {};
   const ids = Array.isArray(v.excludedChapterIds) ? v.excludedChapterIds.filter((x) => typeof x === 'string') : [];
   return { ...defaultBookContent(), ...v, excludedChapterIds: ids };
-}
-
-export function normalisePrintStyle(value: unknown, _bookStyle: unknown): PrintStyle {
-  return { ...defaultPrintStyle(), ...(isRecord(value) ? value : {}) };
 }
