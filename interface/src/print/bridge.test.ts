@@ -13,7 +13,7 @@ const ORN = 'aaaaaaaa-2222-4333-8444-555555555555.svg';
 function memoryHost(typeset: Partial<DesktopHost['typeset']> = {}) {
   const files = new Map<string, Uint8Array>();
   const dirs = new Set<string>(['/tmp', '/res']);
-  const calls: { command: string; args: Record<string, unknown> }[] = [];
+  const calls: { command: string; args: { [key: string]: unknown } }[] = [];
   const host: DesktopHost = {
     ...browserHost,
     isDesktop: true,
@@ -37,12 +37,12 @@ function memoryHost(typeset: Partial<DesktopHost['typeset']> = {}) {
     dialog: { ...browserHost.dialog, save: async () => '/out/My book.pdf' },
     typeset: {
       pdf: async (args) => {
-        calls.push({ command: 'pdf', args });
+        calls.push({ command: 'pdf', args: { ...args } });
         files.set(args.out, new Uint8Array([37, 80, 68, 70]));
         return [];
       },
       preview: async (args, onPage) => {
-        calls.push({ command: 'preview', args });
+        calls.push({ command: 'preview', args: { ...args } });
         for (const page of [1, 2, 3]) {
           files.set(`${args.dir}/page-${page}.png`, new Uint8Array([page]));
           onPage?.({ count: 3, page, name: `page-${page}.png` });
@@ -85,7 +85,7 @@ describe('the typesetter bridge', () => {
   });
 
   it('stages pictures from the picture store, narrowed, and names those left out of the PDF', async () => {
-    const { host, files, calls, jobFolders } = memoryHost();
+    const { host, calls, jobFolders } = memoryHost();
     const style = defaultPrintStyle();
     style.customOrnaments.scene.file = ORN;
     style.chapterArt.file = 'missing-art.png';
