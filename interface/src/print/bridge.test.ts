@@ -57,7 +57,7 @@ function memoryHost(typeset: Partial<DesktopHost['typeset']> = {}) {
 }
 
 const book = (blocks: Block[]): PrintDocument => ({ title: 'My book', author: 'A', blocks, wordCount: 10, sceneCount: 1, chapterCount: 1 });
-const image = (name: string, placement = 'full'): Block => ({ type: 'image', name, alt: '', placement });
+const image = (name: string, placement: 'half' | 'full' = 'full'): Block => ({ type: 'image', name, alt: '', placement });
 
 describe('the typesetter bridge', () => {
   it('names job folders uniquely even within one millisecond', () => {

@@ -2,6 +2,7 @@
 // for a PDF, preview pages handed on in the order they were announced, and the PDF written where the
 // writer chose.
 import { desktop, joinPath, type DesktopHost } from '../desktop';
+import { pictureNames } from '../compile';
 import { isGeneratedPictureName, isPlainFileName, pictureMimeType } from '../pictures/names';
 import { downscalePicture } from '../pictures/store';
 import type { Block, PrintDocument } from './document';
@@ -87,13 +88,6 @@ function readSheet(value: unknown): Sheet | undefined {
   return sheet;
 }
 
-/** The distinct picture names of the manuscript's picture blocks, in order of first use. */
-export function pictureNamesOf(blocks: readonly Block[]): string[] {
-  const names = new Set<string>();
-  for (const b of blocks) if (b.type === 'image' && b.name) names.add(b.name);
-  return [...names];
-}
-
 const fileOf = (v: unknown): string => (v && typeof v === 'object' && typeof (v as { file?: unknown }).file === 'string' ? (v as { file: string }).file : '');
 
 /** The drawings and pictures the style and the chapters' overrides name, in staging order, without repeats. */
@@ -146,7 +140,7 @@ async function stagePictures(host: DesktopHost, dir: string, document: PrintDocu
     const bytes = await read(name);
     if (bytes) await write(name, await narrow(bytes, pictureMimeType(name), width));
   }
-  const leftOut = pictureNamesOf(document.blocks).filter((n) => !staged.has(n));
+  const leftOut = pictureNames(document).filter((n) => !staged.has(n));
   const kept = leftOut.length ? { ...document, blocks: document.blocks.filter((b) => b.type !== 'image' || staged.has(b.name)) } : document;
 
   for (const name of styleFileNames(style, document.blocks)) {
@@ -175,7 +169,7 @@ export async function runTypesetter(document: PrintDocument, style: PrintStyle, 
         bundle = dir;
       } else {
         // Without a folder the typesetter can see no picture at all.
-        leftOut = [...pictureNamesOf(document.blocks), ...styleFileNames(style, document.blocks)];
+        leftOut = [...pictureNames(document), ...styleFileNames(style, document.blocks)];
       }
       const warnings = await host.typeset.pdf({ document: JSON.stringify(sent), printStyle: JSON.stringify(style), resources, bundle, out });
       const pdf = (await host.fs.exists(out)) ? await host.fs.readFile(out) : undefined;

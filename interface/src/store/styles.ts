@@ -6,22 +6,12 @@ export type BookStyle = Record<string, unknown>;
 export type { PrintStyle } from '../print/style';
 export { defaultPrintStyle, normalisePrintStyle } from '../print/style';
 
-export interface BookContent {
-  excludedChapterIds: string[];
-  [key: string]: unknown;
-}
+export { defaultBookContent, normaliseBookContent, type BookContent } from '../compile/settings';
 
 const isRecord = (v: unknown): v is Record<string, unknown> => !!v && typeof v === 'object' && !Array.isArray(v);
 
 export const defaultBookStyle = (): BookStyle => ({});
-export const defaultBookContent = (): BookContent => ({ excludedChapterIds: [] });
 
 export function normaliseBookStyle(value: unknown): BookStyle {
   return { ...defaultBookStyle(), ...(isRecord(value) ? value : {}) };
-}
-
-export function normaliseBookContent(value: unknown): BookContent {
-  const v = isRecord(value) ? value : {};
-  const ids = Array.isArray(v.excludedChapterIds) ? v.excludedChapterIds.filter((x) => typeof x === 'string') : [];
-  return { ...defaultBookContent(), ...v, excludedChapterIds: ids };
 }
