@@ -13,6 +13,8 @@ import { NoticeLine } from './NoticeLine';
 import { BinderPlaceholder, RailPlaceholder } from './placeholders';
 import { SceneEditor } from '../editor/SceneEditor';
 import { StatusLine } from './StatusLine';
+import { PrintPanel } from '../print/PrintPanel';
+import { PrintSetupBasics } from '../print/PrintSetupBasics';
 
 type CentreView = 'editor' | 'corkboard' | 'outline';
 
@@ -58,6 +60,7 @@ function WritingArea({ typewriter }: { typewriter: boolean }) {
 
 function Centre({ rail, typewriter }: { rail: string; typewriter: boolean }) {
   if (['manuscript', 'research', 'search', 'spelling'].includes(rail)) return <WritingArea typewriter={typewriter} />;
+  if (rail === 'print') return <PrintPanel />;
   return <RailPlaceholder what={leftTitles[rail] ?? rail} />;
 }
 
@@ -100,8 +103,10 @@ export function MainLayout({
   const left =
     rail === 'manuscript' ? <BinderPlaceholder onNewProject={onNewProject} /> : <RailPlaceholder what={leftTitles[rail] ?? rail} />;
   const right =
-    rail === 'formatter' || rail === 'print' ? (
-      <RailPlaceholder what={rail === 'print' ? 'Print setup' : 'Ebook look'} />
+    rail === 'print' ? (
+      <PrintSetupBasics />
+    ) : rail === 'formatter' ? (
+      <RailPlaceholder what="Ebook look" />
     ) : (
       <InspectorTabs appearance={appearance} onAppearance={onAppearance} />
     );
