@@ -6,6 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchDesktop, makeDataDir, removeDataDir } from '../lib/desktop.mjs';
+import { createProject, PAGE_HELPERS, seedAndReload } from '../lib/desktop-project.mjs';
 
 const sentence = 'The river ran grey under the mill, and nobody in the village could say when it had last run clear. ';
 const scene = (n) =>
@@ -14,15 +15,6 @@ const scene = (n) =>
     content: Array.from({ length: n }, () => ({ type: 'paragraph', content: [{ type: 'text', text: sentence.repeat(6).trim() }] })),
   });
 const chapters = ['Arrival', 'The mill', 'Departure'].map((title) => ({ title, scenes: [{ title, content: scene(12) }, { title: `${title}, later`, content: scene(8) }] }));
-
-// Runs in the page: small helpers to find and press the interface's controls.
-const HELPERS = `
-  const wait = async (fn, what, ms = 20000) => {
-    const end = Date.now() + ms;
-    for (;;) { const v = fn(); if (v) return v; if (Date.now() > end) throw new Error('timed out waiting for ' + what); await new Promise((r) => setTimeout(r, 30)); }
-  };
-  const button = (name) => [...document.querySelectorAll('button')].find((b) => b.getAttribute('aria-label') === name || b.textContent.trim() === name);
-`;
 
 test('the print view in the desktop program: sample, full book and a PDF that passes qpdf', async () => {
   const dir = await makeDataDir();
@@ -35,44 +27,10 @@ test('the print view in the desktop program: sample, full book and a PDF that pa
   process.env.TMPDIR = savedTmp;
   try {
     assert.equal(await d.invoke('plugin:path|resolve_directory', { directory: 'Temp' }), temp);
-    await d.run(`${HELPERS}
-      await wait(() => document.querySelector('[data-testid="start-screen"], [data-testid="main-layout"]'), 'the start screen');
-      button('New project').click();
-      const input = await wait(() => document.querySelector('[role="dialog"] input'), 'the new project dialog');
-      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, 'The salt road');
-      input.dispatchEvent(new Event('input', { bubbles: true }));
-      button('Create').click();
-      await wait(() => document.querySelector('[data-testid="main-layout"]'), 'the main window');`);
-    // The manuscript goes straight into the database, as a large project would be stored, then the page reloads it.
-    await d.run(`
-      const chapters = args[0];
-      await new Promise((resolve, reject) => {
-        const req = indexedDB.open('novel-app');
-        req.onsuccess = () => {
-          const tx = req.result.transaction(['parts', 'chapters', 'scenes'], 'readwrite');
-          const parts = tx.objectStore('parts').getAll();
-          parts.onsuccess = () => {
-            const part = parts.result[0];
-            const projectId = part.projectId;
-            for (const name of ['chapters', 'scenes']) {
-              const rows = tx.objectStore(name).getAll();
-              rows.onsuccess = () => rows.result.filter((r) => r.projectId === projectId).forEach((r) => tx.objectStore(name).delete(r.id));
-            }
-            chapters.forEach((chapter, c) => {
-              const chapterId = crypto.randomUUID();
-              tx.objectStore('chapters').put({ id: chapterId, projectId, partId: part.id, title: chapter.title, order: c, targetWords: 0, numbered: true });
-              chapter.scenes.forEach((scene, s) => tx.objectStore('scenes').put({ id: crypto.randomUUID(), projectId, chapterId, title: scene.title,
-                synopsis: '', content: scene.content, status: 'drafting', pov: '', wordCount: 0, order: s, updatedAt: Date.now() }));
-            });
-          };
-          tx.oncomplete = () => { req.result.close(); resolve(); };
-          tx.onerror = () => reject(tx.error);
-        };
-        req.onerror = () => reject(req.error);
-      });
-      location.reload();`, chapters).catch(() => {});
+    await createProject(d, 'The salt road');
+    await seedAndReload(d, chapters);
 
-    const sample = await d.run(`${HELPERS}
+    const sample = await d.run(`${PAGE_HELPERS}
       await wait(() => document.querySelector('[data-testid="main-layout"]'), 'the main window after reload');
       button('Print Formatting').click();
       const img = await wait(() => document.querySelector('img[alt="Sample page 1"]'), 'the live sample');
@@ -81,7 +39,7 @@ test('the print view in the desktop program: sample, full book and a PDF that pa
     // A 6 x 9 inch page at 96 pixels per inch.
     assert.deepEqual(sample, { width: 576, height: 864 });
 
-    const full = await d.run(`${HELPERS}
+    const full = await d.run(`${PAGE_HELPERS}
       button('Full book').click();
       await wait(() => button('Spreads'), 'the whole book', 60000);
       const line = document.querySelector('[data-testid="print-header-line"]').textContent;
@@ -92,7 +50,7 @@ test('the print view in the desktop program: sample, full book and a PDF that pa
 
     const out = join(dir, 'The salt road.pdf');
     await d.invoke('test_queue_dialog_answer', { answer: out });
-    const notice = await d.run(`${HELPERS}
+    const notice = await d.run(`${PAGE_HELPERS}
       button('Export PDF').click();
       const n = await wait(() => document.querySelector('[data-testid="notice"]'), 'the export notice', 60000);
       return n.textContent;`);
