@@ -84,6 +84,19 @@ describe('the typesetter bridge', () => {
     expect(failing.jobFolders()).toEqual([]);
   });
 
+  it('hands pages on in message order even when later reads finish first, and skips a page that cannot be read', async () => {
+    const { host, files } = memoryHost();
+    const read = host.fs.readFile;
+    host.fs.readFile = async (p) => {
+      if (p.endsWith('page-2.png')) files.delete(p);
+      await new Promise((r) => setTimeout(r, p.endsWith('page-1.png') ? 30 : 0));
+      return read(p);
+    };
+    const seen: number[] = [];
+    await runTypesetter(book([]), defaultPrintStyle(), { mode: 'preview', folder: null, host, onPage: (p) => seen.push(p) });
+    expect(seen).toEqual([1, 3]);
+  });
+
   it('stages pictures from the picture store, narrowed, and names those left out of the PDF', async () => {
     const { host, calls, jobFolders } = memoryHost();
     const style = defaultPrintStyle();

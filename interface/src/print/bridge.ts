@@ -177,16 +177,24 @@ export async function runTypesetter(document: PrintDocument, style: PrintStyle, 
     }
 
     const onPage = options.onPage;
-    // Reads are chained so that pages reach `onPage` in the order their messages arrived.
+    // Each page's read starts as its message arrives, but pages reach `onPage` strictly in the order
+    // their messages came: every hand-over waits for the one before it.
     let chain = Promise.resolve();
     const announce = onPage
       ? (m: { count: number; page: number; name: string }) => {
+          if (typeof m?.name !== 'string' || !isPlainFileName(m.name)) return;
+          const read = host.fs.readFile(joinPath(dir, m.name)).then(
+            (bytes) => bytes,
+            () => undefined,
+          );
           chain = chain.then(async () => {
-            if (typeof m?.name !== 'string' || !isPlainFileName(m.name)) return;
+            const bytes = await read;
+            // a page that cannot be read is not shown; the pages after it still are
+            if (!bytes) return;
             try {
-              onPage(m.page, await host.fs.readFile(joinPath(dir, m.name)), m.count);
-            } catch {
-              // a page that cannot be read is not shown; the pages after it still are
+              onPage(m.page, bytes, m.count);
+            } catch (e) {
+              console.warn('A preview page could not be shown:', e);
             }
           });
         }
