@@ -1,5 +1,6 @@
 // The resolution note under a picture in the scene editor: how sharp it prints at its placement.
 import { pictureSize } from '../pictures/store';
+import { getApp, manuscriptWords } from '../store';
 import { estimatePageCount, gradePicture, pictureWidthInches, pictureWidthPixels } from './geometry';
 import { normalisePrintStyle } from './style';
 
@@ -29,4 +30,10 @@ export async function pictureResolutionNote(
   if (reading.kind === 'vector') return { text: 'Vector — sharp at any size', grade: 'vector' };
   if (reading.grade === 'good') return { text: 'Above 300 ppi — good for print', grade: 'good' };
   return { text: `${reading.ppi} ppi — re-export at ${reading.neededPx.toLocaleString()} px wide`, grade: reading.grade };
+}
+
+/** The scene editor's hook: the open project's verdict for a picture at a placement. */
+export async function describePictureForPrint(name: string, placement: string): Promise<ResolutionNote | null> {
+  const s = getApp();
+  return (await pictureResolutionNote(s.currentProjectId, s.filePath, manuscriptWords(s.manuscript), s.printStyle, name, placement)) ?? null;
 }
