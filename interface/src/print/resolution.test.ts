@@ -2,7 +2,9 @@ import 'fake-indexeddb/auto';
 import { describe, expect, it } from 'vitest';
 import { pictureResolutionNote } from './resolution';
 
-const sized = (width: number) => async () => ({ width, height: 100 });
+type Measure = () => Promise<{ width: number; height: number } | undefined>;
+const sized = (width: number): Measure => async () => ({ width, height: 100 });
+const unknown: Measure = async () => undefined;
 
 describe('pictureResolutionNote', () => {
   it.each([
@@ -10,8 +12,8 @@ describe('pictureResolutionNote', () => {
     ['a.png', 'full', sized(1000), { text: '211 ppi — re-export at 1,425 px wide', grade: 'low' }],
     ['a.jpg', 'page', sized(600), { text: '100 ppi — re-export at 1,800 px wide', grade: 'poor' }],
     ['a.svg', 'half', sized(1), { text: 'Vector — sharp at any size', grade: 'vector' }],
-    ['a.png', 'full', async () => undefined, undefined],
-  ] as const)('%s at %s', async (name, placement, measure, note) => {
+    ['a.png', 'full', unknown, undefined],
+  ] as [string, string, Measure, unknown][])('%s at %s', async (name, placement, measure, note) => {
     expect(await pictureResolutionNote('p', null, 1000, undefined, name, placement, measure)).toEqual(note);
   });
 
