@@ -23,6 +23,21 @@ async function openPrint(setup) {
   const page = await app.browser.context.newPage();
   const fake = await installFakeDesktop(page);
   setup?.(fake);
+  // Page images are PNG object addresses; keep count of those not yet released.
+  await page.addInitScript(() => {
+    window.__livePages = new Set();
+    const create = URL.createObjectURL.bind(URL);
+    const revoke = URL.revokeObjectURL.bind(URL);
+    URL.createObjectURL = (blob) => {
+      const url = create(blob);
+      if (blob?.type === 'image/png') window.__livePages.add(url);
+      return url;
+    };
+    URL.revokeObjectURL = (url) => {
+      window.__livePages.delete(url);
+      revoke(url);
+    };
+  });
   await page.goto(app.server.url);
   await ensureProject(page);
   await seedManuscript(page, chapters);
@@ -30,7 +45,11 @@ async function openPrint(setup) {
   await page.getByTestId('main-layout').waitFor();
   await page.getByRole('button', { name: 'Print Formatting' }).click();
   await sampleImages(page).first().waitFor();
-  return { page, fake };
+  const close = async () => {
+    await page.close();
+    await fake.cleanup();
+  };
+  return { page, fake, close };
 }
 
 /** Picks two values of a select within one task, far inside the sample's 120 ms wait. */
@@ -48,7 +67,7 @@ const chooseTwice = (page, label, first, second) =>
 
 test('the live sample', async (t) => {
   await t.test('two changes within 120 ms typeset one sample, with the later setting', async () => {
-    const { page, fake } = await openPrint();
+    const { page, fake, close } = await openPrint();
     try {
       const before = previews(fake).length;
       await chooseTwice(page, 'Trim size', '5x8', '5.5x8.5');
@@ -61,14 +80,14 @@ test('the live sample', async (t) => {
       assert.equal(after[0].document.sceneCount, 1);
       assert.equal(await page.getByTestId('print-header-line').textContent(), '5.5 × 8.5″ · about 24 pages · gutter 0.750″ · measure 4.25″');
     } finally {
-      await page.close();
+      await close();
     }
   });
 
   await t.test('a result that arrives after a further change is dropped', async () => {
     let release;
     const held = new Promise((r) => (release = r));
-    const { page, fake } = await openPrint((f) => {
+    const { page, fake, close } = await openPrint((f) => {
       f.typeset.pagesFor = (call) => (call.style.page.trimId === '5x8' ? 4 : 2);
       f.typeset.before = (call) => (call.style.page.trimId === '5x8' ? held : undefined);
     });
@@ -85,13 +104,13 @@ test('the live sample', async (t) => {
       assert.deepEqual(await readdir(fake.folders.Temp), [], 'every job folder was removed');
     } finally {
       release();
-      await page.close();
+      await close();
     }
   });
 });
 
 test('the full book streams page by page into spreads', async () => {
-  const { page, fake } = await openPrint((f) => {
+  const { page, fake, close } = await openPrint((f) => {
     // The whole book starts chapters on the right; the sample does not.
     f.typeset.pagesFor = (call) => (call.style.chaptersRecto ? 5 : 1);
   });
@@ -122,12 +141,60 @@ test('the full book streams page by page into spreads', async () => {
     await viewer.waitFor({ state: 'detached' });
     assert.deepEqual(await readdir(fake.folders.Temp), []);
   } finally {
+    await close();
+  }
+});
+
+test('page images are released when superseded and when the view closes', async () => {
+  const { page, fake, close } = await openPrint((f) => {
+    f.typeset.pagesFor = (call) => (call.style.chaptersRecto ? 5 : 2);
+  });
+  try {
+    const live = () => page.evaluate(() => window.__livePages.size);
+    await page.waitForFunction(() => document.querySelectorAll('img[alt^="Sample page"]').length === 2);
+    for (const trim of ['5x8', '6x9', '5x8']) {
+      const before = previews(fake).length;
+      await page.getByTestId('print-setup').getByLabel('Trim size').selectOption(trim);
+      while (previews(fake).length === before) await page.waitForTimeout(20);
+      await page.waitForTimeout(150);
+    }
+    assert.equal(await live(), 2, 'only the sample on screen holds page images');
+    await page.getByRole('button', { name: 'Full book' }).click();
+    await page.getByRole('img', { name: 'Page 5' }).waitFor();
+    assert.equal(await live(), 7);
+    // A new setting brings the sample back and lets the whole book go.
+    await page.getByTestId('print-setup').getByLabel('Body size').selectOption('12');
+    await page.getByRole('img', { name: 'Page 5' }).waitFor({ state: 'detached' });
+    await page.waitForTimeout(400);
+    assert.equal(await live(), 2);
+    await page.getByRole('button', { name: 'Manuscript' }).click();
+    await page.getByTestId('print-panel').waitFor({ state: 'detached' });
+    assert.equal(await live(), 0);
+  } finally {
+    await close();
+  }
+});
+
+test('a book with nothing in it has nothing to print', async () => {
+  const page = await app.browser.context.newPage();
+  const fake = await installFakeDesktop(page);
+  try {
+    await page.goto(app.server.url);
+    await ensureProject(page);
+    await seedManuscript(page, [{ title: 'Empty', scenes: [{ title: 'Nothing yet', content: '', wordCount: 0 }] }]);
+    await page.reload();
+    await page.getByRole('button', { name: 'Print Formatting' }).click();
+    await page.getByText('Nothing to print').waitFor();
+    assert.equal(await page.getByRole('button', { name: 'Full book' }).isDisabled(), true);
+    assert.equal(await page.getByRole('button', { name: 'Export PDF' }).isDisabled(), true);
+  } finally {
     await page.close();
+    await fake.cleanup();
   }
 });
 
 test('Export PDF writes where the writer chose and says so', async () => {
-  const { page, fake } = await openPrint();
+  const { page, fake, close } = await openPrint();
   try {
     const out = `${fake.root}/The salt road.pdf`;
     fake.typeset.warnings = ['A line is too long on page 2.'];
@@ -138,7 +205,7 @@ test('Export PDF writes where the writer chose and says so', async () => {
     assert.equal(pdf.args.bundle, null, 'a project without a folder stages nothing');
     assert.deepEqual(await readdir(fake.folders.Temp), []);
   } finally {
-    await page.close();
+    await close();
   }
 });
 
