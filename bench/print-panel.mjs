@@ -70,16 +70,28 @@ function programMemory(rootPid) {
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const ms = (x) => `${Math.round(x)} ms`;
 
-// In the page: change the print setup's select `label` to `value` and time until the new sample page is decoded.
+// In the page: change the print setup's select `label` to `value` and time until the new sample page has
+// loaded and the frame after it has begun. A mutation observer sees the new picture the moment it is added.
 const TIME_SAMPLE = `${PAGE_HELPERS}
   const [label, value] = args;
   const select = [...document.querySelectorAll('[data-testid="print-setup"] label')].find((l) => l.textContent.startsWith(label)).querySelector('select');
   const old = document.querySelector('img[alt="Sample page 1"]')?.src;
+  const fresh = new Promise((resolve) => {
+    const look = () => {
+      const img = document.querySelector('img[alt="Sample page 1"]');
+      if (img && img.src !== old) {
+        watch.disconnect();
+        resolve(img);
+      }
+    };
+    const watch = new MutationObserver(look);
+    watch.observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['src'] });
+  });
   select.value = value;
   select.dispatchEvent(new Event('change', { bubbles: true }));
   const t0 = performance.now();
-  const img = await wait(() => { const i = document.querySelector('img[alt="Sample page 1"]'); return i && i.src !== old ? i : null; }, 'a new sample', 30000);
-  await img.decode();
+  const img = await fresh;
+  if (!img.complete) await new Promise((r) => img.addEventListener('load', r, { once: true }));
   await new Promise((r) => requestAnimationFrame(() => r()));
   return performance.now() - t0;`;
 
@@ -105,6 +117,50 @@ try {
   for (let i = 0; i < runs + 1; i++) samples.push(await d.run(TIME_SAMPLE, 'Body size', ['10.5', '11'][i % 2]));
   samples.shift();
   console.log(`  live sample, change to new page on screen: median ${ms(median(samples))}, worst ${ms(Math.max(...samples))} (${runs} runs; 120 ms of it is the wait)`);
+
+  // The same kind of work through the bridge alone, for comparison: chapter 1 as a manuscript, typeset and
+  // its page files read back, with no panel, compile or wait around it.
+  const first = chapters[0];
+  const chapterDoc = {
+    title: 'Northanger Abbey',
+    author: '',
+    blocks: [
+      { type: 'chapterBreak', id: 'c1', heading: 'Chapter 1', subheading: '' },
+      ...first.scenes.flatMap((sc, i) => [
+        ...(i ? [{ type: 'sceneBreak', text: '#' }] : []),
+        ...JSON.parse(sc.content).content.map((p) => ({ type: 'paragraph', runs: [{ text: p.content[0].text }] })),
+      ]),
+    ],
+    wordCount: words,
+    sceneCount: 1,
+    chapterCount: 1,
+  };
+  const raw = [];
+  for (let i = 0; i < runs + 1; i++) {
+    raw.push(
+      await d.run(
+        `const T = window.__TESSALIND__;
+        const [doc, temp] = args;
+        const t0 = performance.now();
+        const dir = temp + '/bench-' + Math.random().toString(16).slice(2);
+        await T.invoke('plugin:fs|mkdir', { path: dir, recursive: true });
+        const resources = await T.invoke('plugin:path|resolve_directory', { directory: 'Resource', path: 'resources/print' });
+        const channel = new T.Channel(() => {});
+        const [count, names] = await T.invoke('typeset_preview', { document: JSON.stringify(doc), printStyle: '{"chaptersRecto":false}', resources,
+          bundle: null, ppi: 96, wanted: [], dir, onPage: channel });
+        channel.close();
+        const t1 = performance.now();
+        await Promise.all(names.map((n) => T.invoke('plugin:fs|read_file', { path: dir + '/' + n })));
+        const t2 = performance.now();
+        await T.invoke('plugin:fs|remove', { path: dir, recursive: true });
+        return { typeset: t1 - t0, read: t2 - t1, pages: count };`,
+        chapterDoc,
+        temp,
+      ),
+    );
+  }
+  raw.shift();
+  console.log(`  the same sample's work through the bridge alone (${raw[0].pages} pages): typeset ${ms(median(raw.map((r) => r.typeset)))}, pages read ${ms(median(raw.map((r) => r.read)))} (median)`);
 
   const fullRuns = [];
   for (let i = 0; i < 3; i++) {
