@@ -40,6 +40,8 @@ export function SpreadViewer({ pages, count, sheet, title, onClose }: {
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
+      // The slider moves itself with the arrow keys; stepping here as well would skip a spread.
+      if (e.key !== 'Escape' && e.target instanceof HTMLInputElement && e.target.type === 'range') return;
       if (e.key === 'Escape') onClose();
       else if (e.key === 'ArrowLeft') setSpread((s) => Math.max(0, s - 1));
       else if (e.key === 'ArrowRight') setSpread((s) => Math.min(total - 1, s + 1));
