@@ -132,6 +132,10 @@ test('the full book streams page by page into spreads', async () => {
       await page.keyboard.press('ArrowRight');
     }
     assert.deepEqual(seen, [[null, 'Page 1'], ['Page 2', 'Page 3'], ['Page 4', 'Page 5']]);
+    // Past the last spread nothing moves; on the slider an arrow key steps once.
+    await viewer.getByText('5 pages · spread 3 of 3').waitFor();
+    await viewer.getByRole('slider', { name: 'Which spread' }).press('ArrowLeft');
+    await viewer.getByText('5 pages · spread 2 of 3').waitFor();
     // The guides of a trimmed sheet: no trim line (the page is the trim), the safe area, then the text block on demand.
     assert.equal(await viewer.locator('.guide-trim').count(), 0);
     assert.equal(await viewer.locator('.guide-safe').count(), 2);
