@@ -4,6 +4,7 @@
 import { mkdtemp, mkdir, readFile, readdir, rm, writeFile, access } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join, resolve, sep } from 'node:path';
+import { makePng } from './png.mjs';
 
 // The log service's levels are numbers, 1 (trace) to 5 (error).
 const levelNames = { 1: 'trace', 2: 'debug', 3: 'info', 4: 'warn', 5: 'error' };
@@ -18,6 +19,17 @@ export async function installFakeDesktop(target, { name = 'Tessalind', version =
   const calls = [];
   /** Every full-screen change the page asked for, in order. */
   const fullscreen = [];
+
+  // The typesetter's stand-in: page images of `pagesFor(call)` pages (page n is 10 + n pixels wide, so
+  // a test can tell the pages apart), each announced on the call's channel once written. `before`, when
+  // set, runs first and may hold a call back.
+  const typeset = {
+    calls: [],
+    pagesFor: () => 3,
+    before: undefined,
+    warnings: [],
+    sheet: { width: 432, height: 648, trimWidth: 432, trimHeight: 648, inside: 54, outside: 36, top: 54, bottom: 43.2, safeGutter: 27, safeEdge: 18 },
+  };
 
   const inside = (path) => {
     const full = resolve(String(path));
@@ -53,14 +65,35 @@ export async function installFakeDesktop(target, { name = 'Tessalind', version =
     'plugin:window|set_fullscreen': ({ value }) => void fullscreen.push(value),
     'plugin:window|destroy': () => null,
     'plugin:shell|open': () => null,
+    typeset_preview: async (args, source) => {
+      const call = { command: 'typeset_preview', args, style: JSON.parse(args.printStyle), document: JSON.parse(args.document) };
+      typeset.calls.push(call);
+      await typeset.before?.(call);
+      const count = typeset.pagesFor(call);
+      const names = [];
+      for (let page = 1; page <= count; page++) {
+        const name = `page-${String(page).padStart(5, '0')}.png`;
+        await writeFile(join(inside(args.dir), name), makePng(10 + page, 15, () => [255, 255, 255, 255]));
+        names.push(name);
+        await source.page.evaluate(([id, m]) => window.__tessalindFakeEmit?.(id, m), [args.onPage, { count, page, name }]);
+      }
+      return [count, names, typeset.sheet];
+    },
+    typeset_pdf: async (args) => {
+      const call = { command: 'typeset_pdf', args, style: JSON.parse(args.printStyle), document: JSON.parse(args.document) };
+      typeset.calls.push(call);
+      await typeset.before?.(call);
+      await writeFile(inside(args.out), '%PDF-1.7\n%%EOF\n');
+      return typeset.warnings;
+    },
   };
 
-  await target.exposeBinding('__tessalindFake', async (_source, command, args) => {
+  await target.exposeBinding('__tessalindFake', async (source, command, args) => {
     calls.push(command);
     const handler = handlers[command];
     if (!handler) return { error: `${command} not allowed` };
     try {
-      return { ok: (await handler(args ?? {})) ?? null };
+      return { ok: (await handler(args ?? {}, source)) ?? null };
     } catch (e) {
       return { error: e instanceof Error ? e.message : String(e) };
     }
@@ -72,6 +105,7 @@ export async function installFakeDesktop(target, { name = 'Tessalind', version =
     logs,
     calls,
     fullscreen,
+    typeset,
     answerNextDialog: (value) => dialogAnswers.push(value),
     cleanup: () => rm(root, { recursive: true, force: true }),
   };

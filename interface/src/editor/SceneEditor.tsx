@@ -8,6 +8,7 @@ import { undoDepth } from '@tiptap/pm/history';
 import { Fragment, type Node as PMNode } from '@tiptap/pm/model';
 import { ImagePlus, Maximize2, Minimize2, Scissors } from 'lucide-react';
 import { findById, findScene, getApp, useApp, type AppState } from '../store';
+import { describePictureForPrint } from '../print/resolution';
 import { registerEditorUndo } from '../shell/shortcuts';
 import { choosePictureFile, importPicture } from '../pictures/store';
 import { createSnapshot } from '../db/repository';
@@ -136,6 +137,7 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
     () =>
       editorExtensions({
         pictureView: ReactNodeViewRenderer(PictureBlock),
+        describeResolution: describePictureForPrint,
         onSplit: () => splitRef.current(false),
       }),
     [],

@@ -14,7 +14,9 @@ import { BinderPlaceholder, RailPlaceholder } from './placeholders';
 import { SceneEditor } from '../editor/SceneEditor';
 import { StatusLine } from './StatusLine';
 import { CompileView } from '../compile/CompileView';
-import { IncludeSidebar } from '../compile/ChapterChoices';
+import { InTheBookSidebar, IncludeSidebar } from '../compile/ChapterChoices';
+import { PrintPanel } from '../print/PrintPanel';
+import { PrintSetupBasics } from '../print/PrintSetupBasics';
 
 type CentreView = 'editor' | 'corkboard' | 'outline';
 
@@ -61,6 +63,7 @@ function WritingArea({ typewriter }: { typewriter: boolean }) {
 function Centre({ rail, typewriter }: { rail: string; typewriter: boolean }) {
   if (['manuscript', 'research', 'search', 'spelling'].includes(rail)) return <WritingArea typewriter={typewriter} />;
   if (rail === 'compile') return <CompileView />;
+  if (rail === 'print') return <PrintPanel />;
   return <RailPlaceholder what={leftTitles[rail] ?? rail} />;
 }
 
@@ -105,12 +108,16 @@ export function MainLayout({
       <BinderPlaceholder onNewProject={onNewProject} />
     ) : rail === 'compile' ? (
       <IncludeSidebar />
+    ) : rail === 'print' || rail === 'formatter' ? (
+      <InTheBookSidebar />
     ) : (
       <RailPlaceholder what={leftTitles[rail] ?? rail} />
     );
   const right =
-    rail === 'formatter' || rail === 'print' ? (
-      <RailPlaceholder what={rail === 'print' ? 'Print setup' : 'Ebook look'} />
+    rail === 'print' ? (
+      <PrintSetupBasics />
+    ) : rail === 'formatter' ? (
+      <RailPlaceholder what="Ebook look" />
     ) : (
       <InspectorTabs appearance={appearance} onAppearance={onAppearance} />
     );

@@ -6,6 +6,7 @@ import * as repo from '../db/repository';
 import { createAppStore, type AppStore } from './appStore';
 import { normaliseAppearance, readCompile } from './prefs';
 import { allScenes, showsParts } from './selectors';
+import { defaultPrintStyle } from './styles';
 
 class MemoryStorage {
   private map = new Map<string, string>();
@@ -131,7 +132,8 @@ describe('style writes', () => {
   it('writes every pending style field once the 800 ms wait ends', async () => {
     const { id } = await openBook();
     vi.useFakeTimers();
-    state().setPrintStyle({ trim: 'a' });
+    const printStyle = { ...defaultPrintStyle(), bodyPt: 12 };
+    state().setPrintStyle(printStyle);
     vi.advanceTimersByTime(500);
     state().setBookStyle({ look: 'b' });
     vi.advanceTimersByTime(799);
@@ -139,15 +141,16 @@ describe('style writes', () => {
     vi.advanceTimersByTime(1);
     vi.useRealTimers();
     await vi.waitFor(async () => expect((await repo.findProject(id))?.bookStyle).toEqual({ look: 'b' }));
-    expect((await repo.findProject(id))?.printStyle).toEqual({ trim: 'a' });
+    expect((await repo.findProject(id))?.printStyle).toEqual(printStyle);
   });
 
   it('flushes a pending write before switching projects, to the project it belongs to', async () => {
     const { id } = await openBook();
     const other = await repo.createProject('Other');
-    state().setPrintStyle({ trim: 'mine' });
+    const mine = { ...defaultPrintStyle(), bodyPt: 10 };
+    state().setPrintStyle(mine);
     await state().switchProject(other.id);
-    expect((await repo.findProject(id))?.printStyle).toEqual({ trim: 'mine' });
+    expect((await repo.findProject(id))?.printStyle).toEqual(mine);
     expect((await repo.findProject(other.id))?.printStyle).toBeUndefined();
   });
 });
