@@ -104,6 +104,8 @@ describe('the project folder', () => {
     expect(dirs.has(`${dir}/images`)).toBe(true);
     expect(dirs.has(`${dir}/backups`)).toBe(false);
     files.set(`${dir}/backups/project.json.old.bak`, 'stray');
+    // Left by a program that ended in the middle of a write.
+    files.set(`${dir}/.project.json.tmp-0123456789abcdef`, 'v');
     for (let i = 1; i <= 20; i++) files.set(`${dir}/backups/project.json.2020-01-01T00-00-${String(i).padStart(2, '0')}-000Z.bak`, 'x');
     await folder.writeProjectFile(dir, 'v1');
     const backups = [...files.keys()].filter((k) => k.startsWith(`${dir}/backups/`));
@@ -113,6 +115,7 @@ describe('the project folder', () => {
     expect(backups).not.toContain(`${dir}/backups/project.json.2020-01-01T00-00-02-000Z.bak`);
     expect(backups).toContain(`${dir}/backups/project.json.old.bak`);
     expect(files.get(`${dir}/project.json`)).toBe('v1');
+    expect(files.has(`${dir}/.project.json.tmp-0123456789abcdef`)).toBe(false);
     const list = await folder.listBackups(dir);
     expect(list[0].name).toBe('project.json.old.bak');
     expect(list[0].time).toBe('old');
@@ -157,6 +160,24 @@ describe('the project folder', () => {
     expect(await write).toBe(true);
     expect(getApp().filePath).toBe(dir);
     expect(getApp().dirty).toBe(true);
+  });
+
+  it('an autosave of the old folder that waits behind a Save as does not take the project back to it', async () => {
+    const old = '/books/Old.novel';
+    await getApp().newProject('Salt');
+    getApp().markSaved(old);
+    getApp().markDirty();
+    let release!: () => void;
+    holdProjectJson = new Promise((r) => (release = r));
+    const saveAs = folder.writeProjectFolder(dir);
+    await vi.waitFor(() => expect(log).toContain(`start ${dir}/project.json`));
+    const autosave = folder.writeProjectFolder(old, { onlyWhenUnsaved: true });
+    release();
+    expect(await saveAs).toBe(true);
+    expect(await autosave).toBe(true);
+    expect(files.has(`${old}/project.json`)).toBe(false);
+    expect(getApp().filePath).toBe(dir);
+    expect(folder.rememberedFolder(getApp().currentProjectId!)).toBe(dir);
   });
 
   it('a failed write says so, keeps the old file and leaves the project unsaved', async () => {

@@ -66,19 +66,13 @@ export async function flushAll(): Promise<void> {
 
 // ---- writing ----------------------------------------------------------------------------------
 
-// One write at a time per folder: a save that starts while another is writing waits for it.
-const folderWrites = new Map<string, Promise<unknown>>();
-const folderKey = (folder: string) => folder.replace(/[\\/]+$/, '');
+// One folder write at a time: a save that starts while another is writing waits for it. Writes to
+// different folders wait too, so the folder that was chosen last is the one the project keeps.
+let writing: Promise<unknown> = Promise.resolve();
 
-export function inFolderTurn<T>(folder: string, work: () => Promise<T>): Promise<T> {
-  const key = folderKey(folder);
-  const before = folderWrites.get(key) ?? Promise.resolve();
-  const mine = before.catch(() => {}).then(work);
-  const tail = mine.catch(() => {});
-  folderWrites.set(key, tail);
-  void tail.then(() => {
-    if (folderWrites.get(key) === tail) folderWrites.delete(key);
-  });
+export function inFolderTurn<T>(work: () => Promise<T>): Promise<T> {
+  const mine = writing.catch(() => {}).then(work);
+  writing = mine.catch(() => {});
   return mine;
 }
 
@@ -106,6 +100,18 @@ export async function writeProjectFile(folder: string, text: string): Promise<vo
   // The desktop writes a temporary file beside it and renames it into place, so a reader (or a crash)
   // finds the old file or the new one, never half of one.
   await desktop.fs.writeTextFile(joinPath(folder, PROJECT_JSON), text);
+  await removeLeftoverTemporaries(folder);
+}
+
+/** A program ended half-way through a write leaves its temporary file; the next save clears it away. */
+async function removeLeftoverTemporaries(folder: string): Promise<void> {
+  try {
+    for (const entry of await desktop.fs.readDir(folder)) {
+      if (entry.isFile && entry.name.startsWith(`.${PROJECT_JSON}.tmp-`)) await desktop.fs.remove(joinPath(folder, entry.name));
+    }
+  } catch (e) {
+    console.warn('Could not tidy the project folder:', e);
+  }
 }
 
 export interface Backup {
@@ -158,7 +164,7 @@ export async function writeProjectFolder(folder: string, options: WriteOptions =
   await flushAll();
   const projectId = getApp().currentProjectId;
   if (!projectId) return false;
-  const outcome = await inFolderTurn(folder, async () => {
+  const outcome = await inFolderTurn(async () => {
     const app = getApp();
     if (options.onlyWhenUnsaved && (!app.dirty || app.currentProjectId !== projectId || app.filePath !== folder)) return 'skipped';
     const seq = app.dirtySeq;
