@@ -5,6 +5,7 @@ import { mkdir, readFile, readdir, rm, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { useServedInterface } from '../lib/served.mjs';
 import { installFakeDesktop } from '../lib/desktop-fake.mjs';
+import { logoPng } from '../lib/png.mjs';
 
 const app = useServedInterface();
 
@@ -206,6 +207,50 @@ describe('project folders in the desktop program (fake host)', { concurrency: fa
       await dialog.waitFor({ state: 'detached' });
       await status(page).getByText('Found · saved just now').waitFor();
       assert.equal((await readJson(join(fake.root, 'Found.novel', 'project.json'))).project.title, 'Lost');
+    } finally {
+      await close();
+    }
+  });
+
+  test('the Project panel edits the project, keeps a cover in the folder, and asks before deleting a part', async () => {
+    const { page, fake, close } = await freshPage();
+    try {
+      await newProject(page, fake, 'Panel book', 'Panel');
+      await notice(page).getByText(/^Saved to /).waitFor();
+      await page.locator('.project-title').click();
+      await page.getByRole('menuitem', { name: 'Project settings' }).click();
+      const panel = page.locator('.project-panel');
+      await panel.getByLabel('Author').fill('Ann Reed');
+      await panel.getByLabel('Author').press('Enter');
+      await panel.getByLabel('Word target').fill('12a000');
+      assert.equal(await panel.getByLabel('Word target').inputValue(), '12000');
+      await status(page).getByText('Panel · unsaved').waitFor();
+
+      const cover = page.getByTestId('cover');
+      await cover.getByText('No cover').waitFor();
+      await writeFile(join(fake.root, 'logo.png'), logoPng());
+      fake.answerNextDialog(join(fake.root, 'logo.png'));
+      await cover.getByRole('button', { name: 'Choose' }).click();
+      await page.waitForFunction(() => document.querySelector('.cover-picture')?.naturalWidth > 0);
+      const [name] = await readdir(join(fake.root, 'Panel.novel', 'images'));
+      assert.match(name, /^[0-9a-f-]{36}\.png$/);
+      await cover.getByRole('button', { name: 'Remove' }).click();
+      await cover.getByText('No cover').waitFor();
+      await until(async () => (await readdir(join(fake.root, 'Panel.novel', 'images'))).length === 0, 'the cover file to go');
+
+      await page.keyboard.press('Control+s');
+      const file = await until(async () => {
+        const f = await readJson(join(fake.root, 'Panel.novel', 'project.json'));
+        return f.project.author === 'Ann Reed' && f;
+      }, 'the saved author');
+      assert.equal(file.project.targetWords, 12000);
+      assert.equal(file.project.coverImage, undefined);
+
+      await panel.getByRole('button', { name: 'Delete Part one' }).click();
+      const ask = page.getByRole('dialog', { name: 'Delete this part?' });
+      await ask.getByText('"Part one" will be removed along with its 1 chapter and every scene inside them. This cannot be undone.').waitFor();
+      await ask.getByRole('button', { name: 'Cancel' }).click();
+      assert.equal(await panel.getByLabel('Part title').count(), 1);
     } finally {
       await close();
     }
