@@ -2,7 +2,8 @@
 // in 102 scenes) with 20 photographs placed in its scenes. Each round saves the project as a new folder
 // (project.json, and the 20 pictures written back from the app), saves it again after a change (a backup
 // of the old file, then the new one), and opens that folder over the project. Each is timed in the page
-// from the click to the notice that reports it done.
+// from the click to the notice that reports it done, with the longest gap between frames meanwhile
+// (next to the longest gap in an idle second, the machine's own noise).
 // Usage: node bench/project-folder.mjs [ROUNDS]   (needs an X display; bench/project-folder.sh gives it one)
 import { existsSync, readFileSync, statSync } from 'node:fs';
 import { join, resolve } from 'node:path';
@@ -94,8 +95,13 @@ const TIMED = `
   const t0 = performance.now();
   button.click();
   let confirmAt = 0;
+  let last = performance.now();
+  let longestFrame = 0;
   for (;;) {
     await new Promise((r) => requestAnimationFrame(r));
+    const now = performance.now();
+    longestFrame = Math.max(longestFrame, now - last);
+    last = now;
     if (confirm && !confirmAt) {
       const yes = [...document.querySelectorAll('[role="dialog"] button')].find((b) => b.textContent.trim() === 'Confirm');
       if (yes) { confirmAt = performance.now(); yes.click(); }
@@ -105,7 +111,7 @@ const TIMED = `
   }
   const end = performance.now();
   // The time the writer spent reading the question is not the program's.
-  return confirm ? end - confirmAt : end - t0;`;
+  return { ms: confirm ? end - confirmAt : end - t0, longestFrame };`;
 
 const work = await makeDataDir();
 const d = await launchDesktop(work);
@@ -126,27 +132,38 @@ try {
   await d.call('POST', '/refresh', {});
   await waitFor(`return document.querySelector('.ProseMirror') !== null;`, 'the seeded project');
   const times = { saveAs: [], save: [], open: [] };
+  const frames = { saveAs: [], save: [], open: [] };
+  const timed = async (kind, ...args) => {
+    const { ms, longestFrame } = await run(TIMED, ...args);
+    times[kind].push(ms);
+    frames[kind].push(longestFrame);
+  };
   let size = 0;
   for (let round = 1; round <= ROUNDS; round++) {
     await click('Settings');
     const folder = join(work, `Novel${round}`);
     await d.invoke('test_queue_dialog_answer', { answer: folder });
-    times.saveAs.push(await run(TIMED, 'Save as…', `Saved to ${folder}.novel`, false));
+    await timed('saveAs', 'Save as…', `Saved to ${folder}.novel`, false);
     // A change, so that Save writes again.
     const el = await d.call('POST', '/element', { using: 'css selector', value: '.ProseMirror' });
     await d.call('POST', `/element/${Object.values(el)[0]}/value`, { text: 'x' });
     await waitFor(`return document.querySelector('[data-testid="status-line"]')?.textContent.includes('unsaved') && document.querySelector('[data-testid="save-state"]')?.textContent === 'Saved';`, 'the change');
     await click('Settings');
-    times.save.push(await run(TIMED, 'Save', `Saved Novel${round}`, false));
+    await timed('save', 'Save', `Saved Novel${round}`, false);
     size = statSync(join(`${folder}.novel`, 'project.json')).size;
     await d.invoke('test_queue_dialog_answer', { answer: `${folder}.novel` });
-    times.open.push(await run(TIMED, 'Open', 'Opened Northanger Abbey', true));
+    await timed('open', 'Open', 'Opened Northanger Abbey', true);
     await waitFor(`return document.querySelector('.ProseMirror') !== null;`, 'the opened project');
   }
+  // The same measure with nothing running, for the machine's own noise.
+  const idle = await run(`let last = performance.now(), longest = 0; const end = last + 1000;
+    while (performance.now() < end) { await new Promise((r) => requestAnimationFrame(r)); const now = performance.now(); longest = Math.max(longest, now - last); last = now; }
+    return longest;`);
   console.log(`project folder: ${(size / 1e6).toFixed(2)} MB project.json, ${PICTURES} pictures of ${(pictureBytes / 1e6).toFixed(1)} MB, ${ROUNDS} rounds`);
-  console.log(`  Save as (new folder, pictures written back): median ${fmt(median(times.saveAs))}, worst ${fmt(Math.max(...times.saveAs))}`);
-  console.log(`  Save (backup + project.json):                median ${fmt(median(times.save))}, worst ${fmt(Math.max(...times.save))}`);
-  console.log(`  Open (read, check, replace rows, show):      median ${fmt(median(times.open))}, worst ${fmt(Math.max(...times.open))}`);
+  console.log(`  Save as (new folder, pictures written back): median ${fmt(median(times.saveAs))}, worst ${fmt(Math.max(...times.saveAs))}; longest frame ${fmt(Math.max(...frames.saveAs))}`);
+  console.log(`  Save (backup + project.json):                median ${fmt(median(times.save))}, worst ${fmt(Math.max(...times.save))}; longest frame ${fmt(Math.max(...frames.save))}`);
+  console.log(`  Idle for a second:                           longest frame ${fmt(idle)}`);
+  console.log(`  Open (read, check, replace rows, show):      median ${fmt(median(times.open))}, worst ${fmt(Math.max(...times.open))}; longest frame ${fmt(Math.max(...frames.open))}`);
 } finally {
   await d.quit();
   await removeDataDir(work);
