@@ -91,13 +91,8 @@ export async function loadProjectFile(text: string, folder: string | null, confi
   // The project's styles are taken afresh from the loaded rows, also when it was already open.
   appStore.setState({ bookSeededFor: null });
   await getApp().switchProject(id);
-  if (folder) {
-    getApp().markSaved(folder);
-  } else {
-    const remembered = rememberedFolder(id);
-    if (remembered && getApp().filePath === null) appStore.setState({ filePath: remembered });
-    if (remembered || restoring) getApp().markDirty();
-  }
+  if (folder) getApp().markSaved(folder);
+  else if (rememberedFolder(id) || restoring) getApp().markDirty();
   notice(`Opened ${file.project.title}`);
   return true;
 }
