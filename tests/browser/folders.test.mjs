@@ -97,6 +97,14 @@ describe('project folders in the desktop program (fake host)', { concurrency: fa
       await page.keyboard.press('Control+s');
       await notice(page).getByText('No changes to save.').waitFor();
       assert.equal((await readdir(join(folder, 'backups'))).length, 2);
+
+      // Ctrl+Shift+S asks for a new folder even though the project has one; the old one stays as it was.
+      fake.answerNextDialog(join(fake.root, 'Second.novel'));
+      await page.keyboard.press('Control+Shift+s');
+      await notice(page).getByText(`Saved to ${join(fake.root, 'Second.novel')}`).waitFor();
+      await status(page).getByText('Second · saved just now').waitFor();
+      assert.equal((await readdir(join(folder, 'backups'))).length, 2);
+      assert.deepEqual(await readdir(join(fake.root, 'Second.novel')), ['images', 'project.json']);
     } finally {
       await close();
     }
