@@ -6,10 +6,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "app/permissions.h"
 #include "bridge/body.h"
@@ -66,7 +68,7 @@ void find_channels(const Json& v, platform::Platform* p, std::map<int64_t, std::
 
 }  // namespace
 
-std::string write_file_atomically(const fs::path& path, std::string_view bytes) {
+std::string write_file_atomically(const fs::path& path, std::string_view bytes, unsigned pause_ms) {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
   char suffix[24];
   std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(rng()));
@@ -74,8 +76,15 @@ std::string write_file_atomically(const fs::path& path, std::string_view bytes) 
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return path.string() + ": " + std::strerror(errno);
   size_t done = 0;
+  bool paused = pause_ms == 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    size_t end = paused ? bytes.size() : bytes.size() / 2;
+    if (!paused && done >= end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+      paused = true;
+      continue;
+    }
+    ssize_t n = ::write(fd, bytes.data() + done, end - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       std::string err = path.string() + ": " + std::strerror(errno);
@@ -104,6 +113,9 @@ std::string write_file_atomically(const fs::path& path, std::string_view bytes) 
 Application::Application(const AppContext& ctx, const Folders& folders, bool test_mode)
     : ctx_(ctx), folders_(folders), env_(ctx, folders) {
   env_.test_mode = test_mode;
+  if (const char* pause = std::getenv("TESSALIND_TEST_WRITE_PAUSE_MS"); test_mode && pause) {
+    env_.write_pause_ms = static_cast<unsigned>(std::strtoul(pause, nullptr, 10));
+  }
   env_.log = [this](LogLevel level, std::string target, std::string message) {
     write_log(level, target, message);
   };

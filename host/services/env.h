@@ -42,6 +42,8 @@ struct ServiceEnv {
   std::deque<Json> dialog_answers;
   // In test mode the shell records the addresses it would open instead of starting a browser.
   std::vector<std::string> opened_addresses;
+  // In test mode, how long every file the page writes is held half-written (TESSALIND_TEST_WRITE_PAUSE_MS).
+  unsigned write_pause_ms = 0;
 
   // Runs work on a thread of its own; it answers through reply, which is safe from any thread.
   static void run_job(std::function<void()> work);

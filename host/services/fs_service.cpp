@@ -74,9 +74,9 @@ void append_to(const fs::path& p, const std::string& shown, std::string_view byt
   ::close(fd);
 }
 
-void write_to(const fs::path& p, const std::string& shown, std::string_view bytes, bool append) {
+void write_to(const fs::path& p, const std::string& shown, std::string_view bytes, bool append, unsigned pause_ms) {
   if (append) return append_to(p, shown, bytes);
-  std::string err = write_file_atomically(p, bytes);
+  std::string err = write_file_atomically(p, bytes, pause_ms);
   if (!err.empty()) throw CallError(shown + err.substr(p.string().size()));
 }
 
@@ -167,9 +167,9 @@ void register_fs_service(Dispatcher& d, ServiceEnv& env) {
     fs::path p = checked(env, a);
     (void)a.string("contents");
     bool append = a.boolean("append", false);
-    on_worker(call, reply, [p, append](BridgeCall& c) {
+    on_worker(call, reply, [p, append, pause = env.write_pause_ms](BridgeCall& c) {
       Args a2(c);
-      write_to(p, a2.string("path"), a2.string("contents"), append);
+      write_to(p, a2.string("path"), a2.string("contents"), append, pause);
       return BridgeReply::ok(nullptr);
     });
   });
@@ -180,8 +180,8 @@ void register_fs_service(Dispatcher& d, ServiceEnv& env) {
     std::string data = a.bytes("data");
     bool append = a.boolean("append", false);
     call.body.reset();
-    on_worker(call, reply, [p, append, data = std::move(data)](BridgeCall& c) {
-      write_to(p, Args(c).string("path"), data, append);
+    on_worker(call, reply, [p, append, data = std::move(data), pause = env.write_pause_ms](BridgeCall& c) {
+      write_to(p, Args(c).string("path"), data, append, pause);
       return BridgeReply::ok(nullptr);
     });
   });

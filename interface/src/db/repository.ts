@@ -720,7 +720,9 @@ export async function deleteImage(projectId: Id, name: string): Promise<void> {
 
 export async function listImageNames(projectId: Id): Promise<string[]> {
   try {
-    return (await database().images.where('projectId').equals(projectId).toArray()).map((r) => r.name);
+    // Keys only: the pictures' bytes stay on disk.
+    const keys = await database().images.where('projectId').equals(projectId).primaryKeys();
+    return keys.map((k) => (k as unknown as [string, string])[1]);
   } catch (e) {
     console.warn('Could not list mirrored images:', e);
     return [];

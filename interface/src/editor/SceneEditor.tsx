@@ -17,6 +17,7 @@ import { editorExtensions } from './extensions';
 import { PictureBlock, PictureContext } from './PictureBlock';
 import { SelectionToolbar } from './Toolbar';
 import { typewriterScroll } from './typewriter';
+import { registerPendingWrite } from '../project/pending';
 import './editor.css';
 
 export const SAVE_DELAY_MS = 600;
@@ -143,7 +144,15 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
     [],
   );
 
-  const save = async (ed: Editor) => {
+  // The last save started, so a flush can wait for one already under way.
+  const lastSave = useRef<Promise<void>>(Promise.resolve());
+  const save = (ed: Editor): Promise<void> => {
+    const p = saveNow(ed);
+    lastSave.current = p.catch(() => {});
+    return p;
+  };
+
+  const saveNow = async (ed: Editor) => {
     const s = st.current;
     clearTimeout(s.timer);
     s.timer = undefined;
@@ -290,7 +299,9 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
     currentEditor = editor;
     // Ctrl+Z goes to the store's undo once the editor has no undo steps of its own.
     registerEditorUndo(() => undoDepth(editor.state));
+    const unregisterFlush = registerPendingWrite(() => (st.current.timer !== undefined ? save(editor) : lastSave.current));
     return () => {
+      unregisterFlush();
       if (currentEditor === editor) {
         currentEditor = null;
         registerEditorUndo(null);

@@ -1,5 +1,6 @@
 import { X } from 'lucide-react';
 import { ProgressPanel } from '../stats/ProgressPanel';
+import { ProjectPanel } from '../project/ProjectPanel';
 import { getApp, useApp, type Tab } from '../store';
 import type { Appearance } from '../store/prefs';
 import { SettingsTab } from './SettingsTab';
@@ -38,6 +39,8 @@ function TabContent({ tab, appearance, onAppearance }: { tab: Tab; appearance: A
       return <ProgressPanel />;
     case 'settings':
       return <SettingsTab appearance={appearance} onChange={onAppearance} />;
+    case 'project':
+      return <ProjectPanel />;
     default:
       return <p className="panel-empty">{tab.label}</p>;
   }

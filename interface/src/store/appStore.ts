@@ -2,6 +2,7 @@
 // project and mark it unsaved; views subscribe to single fields through `useApp`.
 import { createStore, type StoreApi } from 'zustand/vanilla';
 import * as repo from '../db/repository';
+import { flushPendingWrites } from '../project/pending';
 import type {
   ChapterRow,
   EntityRow,
@@ -103,6 +104,8 @@ export interface AppData {
   bookSeededFor: Id | null;
   filePath: string | null;
   dirty: boolean;
+  /** Counts every time the project was marked unsaved, so a save can tell whether changes came in while it wrote. */
+  dirtySeq: number;
   lastSavedAt: number | null;
   tabs: Tab[];
   activeTabId: string;
@@ -237,6 +240,7 @@ export function initialData(): AppData {
     bookSeededFor: null,
     filePath: null,
     dirty: false,
+    dirtySeq: 0,
     lastSavedAt: null,
     tabs: [sceneTab()],
     activeTabId: 'scene',
@@ -258,7 +262,8 @@ export function createAppStore(): AppStore {
   return createStore<AppState>()((rawSet, get) => {
     // Every notice set, even a repeat of the one showing, is numbered so the notice line restarts its wait.
     const set: typeof rawSet = ((partial: Parameters<typeof rawSet>[0], replace?: boolean) => {
-      const next = typeof partial === 'function' ? partial(get()) : partial;
+      let next = typeof partial === 'function' ? partial(get()) : partial;
+      if (next && 'dirty' in next && next.dirty === true) next = { ...next, dirtySeq: get().dirtySeq + 1 };
       if (next && 'notice' in next && next.notice !== null) rawSet({ ...next, noticeSeq: get().noticeSeq + 1 } as AppState, replace as false);
       else rawSet(next as AppState, replace as false);
     }) as typeof rawSet;
@@ -371,6 +376,7 @@ export function createAppStore(): AppStore {
       },
 
       async switchProject(id) {
+        await flushPendingWrites();
         await writeStyles();
         writePref('projectId', id);
         set({ undoStack: [], currentProjectId: id, ...resetView() });
@@ -391,6 +397,7 @@ export function createAppStore(): AppStore {
       },
 
       async removeProject(id) {
+        await flushPendingWrites();
         await writeStyles();
         await repo.deleteProject(id);
         const first = (await repo.listProjects())[0];
