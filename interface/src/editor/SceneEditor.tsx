@@ -9,6 +9,8 @@ import { Fragment, type Node as PMNode } from '@tiptap/pm/model';
 import { ImagePlus, Maximize2, Minimize2, Scissors } from 'lucide-react';
 import { findById, findScene, getApp, useApp, type AppState } from '../store';
 import { registerEditorUndo } from '../shell/shortcuts';
+import { registerPendingSave } from '../store/pendingSave';
+import { useSearchHighlight } from '../search/useSearchHighlight';
 import { choosePictureFile, importPicture } from '../pictures/store';
 import { createSnapshot } from '../db/repository';
 import { MISFIT_NOTICE, cutDocument, hasText, loadDocument, sceneWords, selectionTitle } from './content';
@@ -281,6 +283,7 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
     setSaved(true);
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [editor, shownKey, content]);
+  useSearchHighlight(editor, shownKey.slice(shownKey.indexOf(':') + 1), content);
 
   // The window's current editor; a save still waiting goes out when the editor leaves the screen.
   useEffect(() => {
@@ -288,10 +291,17 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
     currentEditor = editor;
     // Ctrl+Z goes to the store's undo once the editor has no undo steps of its own.
     registerEditorUndo(() => undoDepth(editor.state));
+    const flushSave = async () => {
+      if (st.current.timer !== undefined) await save(editor);
+      // A save already under way must land before anything else reads the row.
+      while (st.current.inFlight !== null) await new Promise((r) => setTimeout(r, 10));
+    };
+    registerPendingSave(flushSave);
     return () => {
       if (currentEditor === editor) {
         currentEditor = null;
         registerEditorUndo(null);
+        registerPendingSave(null);
       }
       if (st.current.timer !== undefined) void save(editor);
       cancelAnimationFrame(st.current.frame);

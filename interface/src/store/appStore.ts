@@ -27,6 +27,7 @@ import {
   type CompileSettings,
 } from './prefs';
 import { findScene, localDay, manuscriptWords } from './selectors';
+import { flushPendingSave } from './pendingSave';
 import {
   defaultBookContent,
   defaultBookStyle,
@@ -569,6 +570,7 @@ export function createAppStore(): AppStore {
       async replaceAcross(pattern, replacement, options, scope) {
         const projectId = get().currentProjectId;
         if (!projectId || !get().manuscript) return { places: 0, occurrences: 0 };
+        await flushPendingSave();
         const before = await repo.captureReplaceScope(projectId, scope);
         const counts = await repo.replaceInRows(projectId, pattern, replacement, options, scope);
         await commit();
@@ -584,6 +586,7 @@ export function createAppStore(): AppStore {
       async replaceOne(id, pattern, replacement, match) {
         const projectId = get().currentProjectId;
         if (!projectId) return false;
+        await flushPendingSave();
         const scope: repo.ReplaceScope = { scenes: new Set([id]), matter: new Set([id]), chapters: new Set(), parts: new Set() };
         const before = await repo.captureReplaceScope(projectId, scope);
         if (!(await repo.replaceMatchInRow(id, pattern, replacement, match))) return false;
@@ -772,6 +775,7 @@ export function createAppStore(): AppStore {
           return;
         }
         set({ undoStack: stack.slice(0, -1) });
+        await flushPendingSave();
         if (entry.unchanged && !(await entry.unchanged())) {
           set({ notice: `Could not undo ${entry.label}: it has changed since, so nothing was undone.` });
           return;
