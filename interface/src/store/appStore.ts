@@ -39,6 +39,10 @@ import {
   type BookStyle,
   type PrintStyle,
 } from './styles';
+import { snapshotActions, type SnapshotActions } from '../snapshots/slice';
+import { keepSnapshot } from '../snapshots/repository';
+import { copyrightPageContent, matterKind } from '../matter/kinds';
+import { writeDocument } from '../db/text';
 
 export const UNDO_LIMIT = 50;
 export const STYLE_WRITE_DELAY_MS = 800;
@@ -203,7 +207,7 @@ export interface AppActions {
   clearSprint(): void;
 }
 
-export type AppState = AppData & AppActions;
+export type AppState = AppData & AppActions & SnapshotActions;
 export type AppStore = StoreApi<AppState>;
 
 export function initialData(): AppData {
@@ -518,18 +522,7 @@ export function createAppStore(): AppStore {
 
       async splitScene(id, patch, second) {
         const row = await repo.getScene(id);
-        if (row) {
-          await repo.createSnapshot({
-            projectId: row.projectId,
-            targetId: row.id,
-            targetKind: 'scene',
-            targetTitle: row.title,
-            label: 'Before splitting',
-            auto: true,
-            content: row.content,
-            wordCount: row.wordCount,
-          });
-        }
+        if (row) await keepSnapshot(row.projectId, { id: row.id, title: row.title, content: row.content, kind: 'scene' }, 'Before splitting', true);
         const newId = await repo.splitSceneRow(id, patch, second);
         if (!newId) return;
         await commit();
@@ -597,9 +590,12 @@ export function createAppStore(): AppStore {
 
       // ---- matter, notes, events ----
 
-      async addMatter(position, title, content = '') {
+      async addMatter(position, title, given) {
         const projectId = get().currentProjectId;
         if (!projectId) return;
+        const project = get().projects.find((p) => p.id === projectId);
+        const content =
+          given ?? (matterKind({ title }) === 'copyright' && project ? writeDocument(copyrightPageContent(project, new Date().getFullYear())) : '');
         const id = await repo.createMatter(projectId, position, title, content);
         await commit();
         set({ selectedMatterId: id, ...closeCopiesTab() });
@@ -839,6 +835,8 @@ export function createAppStore(): AppStore {
       },
 
       clearSprint: () => set({ sprint: null }),
+
+      ...snapshotActions(set, get),
     };
   });
 }
