@@ -3,7 +3,8 @@ import { ProgressPanel } from '../stats/ProgressPanel';
 import { getApp, useApp, type Tab } from '../store';
 import type { Appearance } from '../store/prefs';
 import { SettingsTab } from './SettingsTab';
-import { SceneSummary } from './placeholders';
+import { SceneInspector } from '../planning/SceneInspector';
+import { SceneFieldSettings } from '../planning/SceneFieldSettings';
 
 export function InspectorTabs({ appearance, onAppearance }: { appearance: Appearance; onAppearance: (a: Appearance) => void }) {
   const tabs = useApp((s) => s.tabs);
@@ -33,9 +34,11 @@ export function InspectorTabs({ appearance, onAppearance }: { appearance: Appear
 function TabContent({ tab, appearance, onAppearance }: { tab: Tab; appearance: Appearance; onAppearance: (a: Appearance) => void }) {
   switch (tab.kind) {
     case 'scene':
-      return <SceneSummary />;
+      return <SceneInspector />;
     case 'progress':
       return <ProgressPanel />;
+    case 'project':
+      return <SceneFieldSettings />;
     case 'settings':
       return <SettingsTab appearance={appearance} onChange={onAppearance} />;
     default:

@@ -14,6 +14,8 @@ import { BinderPlaceholder, RailPlaceholder } from './placeholders';
 import { SceneEditor } from '../editor/SceneEditor';
 import { StatusLine } from './StatusLine';
 import { SearchPanel } from '../search/SearchPanel';
+import { Corkboard } from '../planning/Corkboard';
+import { Outline } from '../planning/Outline';
 
 type CentreView = 'editor' | 'corkboard' | 'outline';
 
@@ -52,7 +54,7 @@ function WritingArea({ typewriter }: { typewriter: boolean }) {
         </div>
         <span className="word-count">{words.toLocaleString()} words</span>
       </header>
-      {view === 'editor' ? <SceneEditor typewriter={typewriter} /> : <RailPlaceholder what={`The ${view} opens here.`} />}
+      {view === 'editor' ? <SceneEditor typewriter={typewriter} /> : view === 'corkboard' ? <Corkboard /> : <Outline />}
     </div>
   );
 }

@@ -1,13 +1,12 @@
 // Stand-ins for the views that arrive with their own features (binder, editor, story bible, ...).
 import { useRef, useState } from 'react';
 import { ChevronDown } from 'lucide-react';
-import { getApp, findScene, useApp } from '../store';
+import { getApp, useApp } from '../store';
 import { ProjectSwitcher } from './ProjectSwitcher';
 import type { PartNode } from '../db/types';
 
 // A selector must give the same value for the same state, so the empty list is one constant.
 const noParts: PartNode[] = [];
-import { SprintDialog } from '../stats/SprintDialog';
 
 export function BinderPlaceholder({ onNewProject }: { onNewProject: () => void }) {
   const title = useApp((s) => s.projects.find((p) => p.id === s.currentProjectId)?.title ?? '');
@@ -42,30 +41,6 @@ export function BinderPlaceholder({ onNewProject }: { onNewProject: () => void }
           )),
         )}
       </ul>
-    </div>
-  );
-}
-
-export function SceneSummary() {
-  const scene = useApp((s) => findScene(s.manuscript, s.selectedSceneId));
-  const sprint = useApp((s) => s.sprint);
-  const [sprintDialog, setSprintDialog] = useState(false);
-  if (!scene) return <p className="panel-empty">No scene selected.</p>;
-  return (
-    <div className="scene-summary">
-      <h3>{scene.title}</h3>
-      <p className="hint">{scene.synopsis || 'No synopsis yet.'}</p>
-      <div className="choice-row">
-        {!sprint && (
-          <button className="ui-btn ui-btn-outline" onClick={() => setSprintDialog(true)}>
-            Start a sprint
-          </button>
-        )}
-        <button className="ui-btn ui-btn-outline" onClick={() => getApp().openTab({ id: 'progress', label: 'Progress', kind: 'progress' })}>
-          Progress
-        </button>
-      </div>
-      {sprintDialog && <SprintDialog onClose={() => setSprintDialog(false)} />}
     </div>
   );
 }

@@ -40,6 +40,7 @@ import {
   type PrintStyle,
 } from './styles';
 import { snapshotActions, type SnapshotActions } from '../snapshots/slice';
+import { sceneFieldActions, type SceneFieldActions } from '../planning/slice';
 import { keepSnapshot } from '../snapshots/repository';
 import { copyrightPageContent, matterKind } from '../matter/kinds';
 import { writeDocument } from '../db/text';
@@ -207,7 +208,7 @@ export interface AppActions {
   clearSprint(): void;
 }
 
-export type AppState = AppData & AppActions & SnapshotActions;
+export type AppState = AppData & AppActions & SnapshotActions & SceneFieldActions;
 export type AppStore = StoreApi<AppState>;
 
 export function initialData(): AppData {
@@ -837,6 +838,7 @@ export function createAppStore(): AppStore {
       clearSprint: () => set({ sprint: null }),
 
       ...snapshotActions(set, get),
+      ...sceneFieldActions(set, get),
     };
   });
 }
