@@ -16,6 +16,9 @@ import { StatusLine } from './StatusLine';
 import { SearchPanel } from '../search/SearchPanel';
 import { Corkboard } from '../planning/Corkboard';
 import { Outline } from '../planning/Outline';
+import { NoteList } from '../notes/NoteList';
+import { TimelineFilters } from '../timeline/TimelineFilters';
+import { TimelinePage } from '../timeline/TimelinePage';
 
 type CentreView = 'editor' | 'corkboard' | 'outline';
 
@@ -61,6 +64,7 @@ function WritingArea({ typewriter }: { typewriter: boolean }) {
 
 function Centre({ rail, typewriter }: { rail: string; typewriter: boolean }) {
   if (['manuscript', 'research', 'search', 'spelling'].includes(rail)) return <WritingArea typewriter={typewriter} />;
+  if (rail === 'timeline') return <TimelinePage />;
   return <RailPlaceholder what={leftTitles[rail] ?? rail} />;
 }
 
@@ -105,6 +109,10 @@ export function MainLayout({
       <BinderPlaceholder onNewProject={onNewProject} />
     ) : rail === 'search' ? (
       <SearchPanel />
+    ) : rail === 'research' ? (
+      <NoteList />
+    ) : rail === 'timeline' ? (
+      <TimelineFilters />
     ) : (
       <RailPlaceholder what={leftTitles[rail] ?? rail} />
     );
