@@ -1,5 +1,5 @@
 // The Search rail's panel: find text across the manuscript, jump to it, and replace one or all.
-import { useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
+import { startTransition, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
 import { LoaderCircle, Search, X } from 'lucide-react';
 import { getApp, useApp } from '../store';
 import { flushPendingSave } from '../store/pendingSave';
@@ -10,6 +10,7 @@ import { searchPattern } from './pattern';
 import './search.css';
 
 const SCENES_SHOWN = 100;
+const FIRST_SCENES = 15;
 const SNIPPETS_SHOWN = 3;
 export const STALE_MATCH = 'That match is no longer there. Search again.';
 
@@ -48,20 +49,19 @@ function SnippetText({ snippet }: { snippet: Snippet }) {
 
 function SnippetRow({
   snippet,
-  documentId,
+  active,
   onChoose,
   replacing,
   busy,
   onReplace,
 }: {
   snippet: Snippet;
-  documentId: Id;
+  active: boolean;
   onChoose: () => void;
   replacing: boolean;
   busy: boolean;
   onReplace: () => void;
 }) {
-  const active = useApp((s) => s.activeMatch?.documentId === documentId && s.activeMatch.index === snippet.index);
   return (
     <li className="search-snippet-row">
       <button className={`search-snippet${active ? ' active' : ''}`} onClick={onChoose}>
@@ -81,6 +81,7 @@ export function SearchPanel() {
   const caseSensitive = useApp((s) => s.searchCaseSensitive);
   const wholeWord = useApp((s) => s.searchWholeWord);
   const selectedSceneId = useApp((s) => s.selectedSceneId);
+  const activeMatch = useApp((s) => s.activeMatch);
   const [draft, setDraft] = useState(query);
   const [replacing, setReplacing] = useState(false);
   const [replacement, setReplacement] = useState('');
@@ -90,6 +91,12 @@ export function SearchPanel() {
   const confirm = useConfirm();
   const results = useResults();
   const blank = query.trim() === '';
+  // A screenful of scenes comes first; the rest of the list follows at a lower priority.
+  const [shownScenes, setShownScenes] = useState(FIRST_SCENES);
+  useEffect(() => {
+    setShownScenes(FIRST_SCENES);
+    startTransition(() => setShownScenes(SCENES_SHOWN));
+  }, [results.scenes]);
 
   useEffect(() => {
     field.current?.focus();
@@ -158,7 +165,7 @@ export function SearchPanel() {
     <SnippetRow
       key={snippet.index}
       snippet={snippet}
-      documentId={documentId}
+      active={activeMatch?.documentId === documentId && activeMatch.index === snippet.index}
       onChoose={choose}
       replacing={replacing}
       busy={busy}
@@ -252,7 +259,7 @@ export function SearchPanel() {
         <section className="search-section">
           <h3 className="search-heading">Scenes</h3>
           <ul className="search-list">
-            {results.scenes.slice(0, SCENES_SHOWN).map((r) => {
+            {results.scenes.slice(0, shownScenes).map((r) => {
               const open = expanded.has(r.sceneId);
               const snippets = open ? r.snippets : r.snippets.slice(0, SNIPPETS_SHOWN);
               const more = r.snippets.length - SNIPPETS_SHOWN;
