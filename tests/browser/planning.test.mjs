@@ -96,7 +96,11 @@ describe('corkboard and outline', { concurrency: false }, () => {
           await page.getByLabel('Story day').fill(day);
         }
       }
+      // Only a scene below another in its chapter can be merged into it.
+      assert.equal(await page.getByRole('button', { name: 'Merge into the scene above' }).count(), 1);
       await page.locator('.binder-scene', { hasText: 'Harbour' }).click();
+      await page.locator('.scene-inspector h3', { hasText: 'Harbour' }).waitFor();
+      assert.equal(await page.getByRole('button', { name: 'Merge into the scene above' }).count(), 0);
       await page.getByLabel('Point of view').fill('Anna');
       await page.getByLabel('Point of view').press('Enter');
 

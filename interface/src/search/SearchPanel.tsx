@@ -76,18 +76,64 @@ function SnippetRow({
   );
 }
 
+/** The query field: typing here touches only the field; Enter hands the text to the search. */
+function SearchField({ preparing }: { preparing: boolean }) {
+  const query = useApp((s) => s.searchQuery);
+  const [draft, setDraft] = useState(query);
+  const field = useRef<HTMLInputElement>(null);
+  useEffect(() => {
+    field.current?.focus();
+    field.current?.select();
+  }, []);
+  const clear = () => {
+    setDraft('');
+    getApp().setSearchQuery('');
+    field.current?.focus();
+  };
+  const run = () => {
+    if (draft.trim() !== '') getApp().setSearchQuery(draft);
+  };
+  return (
+    <div className="search-field-row">
+      <input
+        ref={field}
+        className="ui-field search-field"
+        aria-label="Find in manuscript"
+        placeholder="Find in manuscript"
+        value={draft}
+        onChange={(e) => setDraft(e.target.value)}
+        onKeyDown={(e) => {
+          if (e.key === 'Enter') {
+            e.preventDefault();
+            run();
+          } else if (e.key === 'Escape') {
+            e.preventDefault();
+            clear();
+          }
+        }}
+      />
+      <button className="ui-icon-btn ui-icon-btn-sm" title="Search (Enter)" aria-label="Search" disabled={draft.trim() === ''} onClick={run}>
+        {preparing ? <LoaderCircle size={14} className="search-spinner" aria-hidden /> : <Search size={14} aria-hidden />}
+      </button>
+      {(draft !== '' || query !== '') && (
+        <button className="ui-icon-btn ui-icon-btn-sm" title="Clear search (Esc)" aria-label="Clear search" onClick={clear}>
+          <X size={14} aria-hidden />
+        </button>
+      )}
+    </div>
+  );
+}
+
 export function SearchPanel() {
   const query = useApp((s) => s.searchQuery);
   const caseSensitive = useApp((s) => s.searchCaseSensitive);
   const wholeWord = useApp((s) => s.searchWholeWord);
   const selectedSceneId = useApp((s) => s.selectedSceneId);
   const activeMatch = useApp((s) => s.activeMatch);
-  const [draft, setDraft] = useState(query);
   const [replacing, setReplacing] = useState(false);
   const [replacement, setReplacement] = useState('');
   const [busy, setBusy] = useState(false);
   const [expanded, setExpanded] = useState<Set<Id>>(new Set());
-  const field = useRef<HTMLInputElement>(null);
   const confirm = useConfirm();
   const results = useResults();
   const blank = query.trim() === '';
@@ -98,19 +144,6 @@ export function SearchPanel() {
     startTransition(() => setShownScenes(SCENES_SHOWN));
   }, [results.scenes]);
 
-  useEffect(() => {
-    field.current?.focus();
-    field.current?.select();
-  }, []);
-
-  const clear = () => {
-    setDraft('');
-    getApp().setSearchQuery('');
-    field.current?.focus();
-  };
-  const run = () => {
-    if (draft.trim() !== '') getApp().setSearchQuery(draft);
-  };
 
   const replaceAll = async () => {
     const app = getApp();
@@ -175,33 +208,7 @@ export function SearchPanel() {
 
   return (
     <div className="search-panel">
-      <div className="search-field-row">
-        <input
-          ref={field}
-          className="ui-field search-field"
-          aria-label="Find in manuscript"
-          placeholder="Find in manuscript"
-          value={draft}
-          onChange={(e) => setDraft(e.target.value)}
-          onKeyDown={(e) => {
-            if (e.key === 'Enter') {
-              e.preventDefault();
-              run();
-            } else if (e.key === 'Escape') {
-              e.preventDefault();
-              clear();
-            }
-          }}
-        />
-        <button className="ui-icon-btn ui-icon-btn-sm" title="Search (Enter)" aria-label="Search" disabled={draft.trim() === ''} onClick={run}>
-          {results.preparing ? <LoaderCircle size={14} className="search-spinner" aria-hidden /> : <Search size={14} aria-hidden />}
-        </button>
-        {(draft !== '' || query !== '') && (
-          <button className="ui-icon-btn ui-icon-btn-sm" title="Clear search (Esc)" aria-label="Clear search" onClick={clear}>
-            <X size={14} aria-hidden />
-          </button>
-        )}
-      </div>
+      <SearchField preparing={results.preparing} />
       <div className="search-toggles">
         <button className={`ui-chip-btn${caseSensitive ? ' ui-btn-on' : ''}`} aria-pressed={caseSensitive} onClick={() => getApp().setSearchOption('caseSensitive', !caseSensitive)}>
           Match case
