@@ -4,6 +4,8 @@ import { getApp, useApp, type Tab } from '../store';
 import type { Appearance } from '../store/prefs';
 import { SettingsTab } from './SettingsTab';
 import { SceneSummary } from './placeholders';
+import { MatterInspector } from '../matter/MatterInspector';
+import { CopiesPanel } from '../snapshots/CopiesPanel';
 
 export function InspectorTabs({ appearance, onAppearance }: { appearance: Appearance; onAppearance: (a: Appearance) => void }) {
   const tabs = useApp((s) => s.tabs);
@@ -33,7 +35,9 @@ export function InspectorTabs({ appearance, onAppearance }: { appearance: Appear
 function TabContent({ tab, appearance, onAppearance }: { tab: Tab; appearance: Appearance; onAppearance: (a: Appearance) => void }) {
   switch (tab.kind) {
     case 'scene':
-      return <SceneSummary />;
+      return <SceneOrPage />;
+    case 'copies':
+      return <CopiesPanel />;
     case 'progress':
       return <ProgressPanel />;
     case 'settings':
@@ -41,4 +45,10 @@ function TabContent({ tab, appearance, onAppearance }: { tab: Tab; appearance: A
     default:
       return <p className="panel-empty">{tab.label}</p>;
   }
+}
+
+/** Outside the research rail a selected matter page has the scene tab to itself. */
+function SceneOrPage() {
+  const page = useApp((s) => s.rail !== 'research' && s.selectedMatterId !== null);
+  return page ? <MatterInspector /> : <SceneSummary />;
 }

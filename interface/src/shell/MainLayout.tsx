@@ -10,7 +10,8 @@ import { entityColorVariables } from '../bible/entityColours';
 import { InspectorTabs } from './InspectorTabs';
 import { NavigationRail } from './NavigationRail';
 import { NoticeLine } from './NoticeLine';
-import { BinderPlaceholder, RailPlaceholder } from './placeholders';
+import { RailPlaceholder } from './placeholders';
+import { Binder } from '../binder/Binder';
 import { SceneEditor } from '../editor/SceneEditor';
 import { StatusLine } from './StatusLine';
 
@@ -98,7 +99,7 @@ export function MainLayout({
   }, [focusMode]);
 
   const left =
-    rail === 'manuscript' ? <BinderPlaceholder onNewProject={onNewProject} /> : <RailPlaceholder what={leftTitles[rail] ?? rail} />;
+    rail === 'manuscript' ? <Binder onNewProject={onNewProject} /> : <RailPlaceholder what={leftTitles[rail] ?? rail} />;
   const right =
     rail === 'formatter' || rail === 'print' ? (
       <RailPlaceholder what={rail === 'print' ? 'Print setup' : 'Ebook look'} />

@@ -9,6 +9,8 @@ export function SortableRow({ id, disabled, children }: { id: string; disabled?:
   const { attributes, listeners, setNodeRef, setActivatorNodeRef, transform, transition, isDragging, isOver } = useSortable({
     id,
     disabled,
+    // A drop moves the rows at once: no animation from where they stood.
+    animateLayoutChanges: () => false,
   });
   return (
     <div
