@@ -29,9 +29,24 @@ import { foldedSummary, groupedNumber, keepShown, shownIds } from './tree';
 import { JumpList } from './JumpList';
 import './binder.css';
 
+// Icons of the rows as single elements, so rows that re-render (a filter keystroke, a drag) keep them.
+const icons = {
+  plus13: <Plus size={13} aria-hidden />,
+  plus14: <Plus size={14} aria-hidden />,
+  trash: <Trash2 size={13} aria-hidden />,
+  folded: <ChevronRight size={13} aria-hidden />,
+  open: <ChevronDown size={13} aria-hidden />,
+};
+
+// Options that stay the same object: new ones would hand every row new drag listeners on each render.
+const pointerOptions = { activationConstraint: { distance: 4 } };
+const keyboardOptions = { coordinateGetter: sortableKeyboardCoordinates };
+
 /** Rows keep their places while dragging; the drop moves them. */
 const noShift = () => null;
-const measuring = { droppable: { strategy: MeasuringStrategy.Always } };
+// Rows hold still during a drag, so the zones are measured when it starts and whenever rows come or go
+// while it runs; measuring on every change outside a drag would force a layout per keystroke of the filter.
+const measuring = { droppable: { strategy: MeasuringStrategy.WhileDragging } };
 
 /** Scrolls a row of the binder, found by the id it shows, to the middle of the list. */
 export function scrollRowToMiddle(root: HTMLElement | null, id: Id) {
@@ -62,10 +77,7 @@ export function Binder({ onNewProject }: { onNewProject: () => void }) {
     root.current?.querySelector(`[data-binder-id="${CSS.escape(id ?? '')}"]`)?.scrollIntoView({ block: 'nearest' });
   }, [selectedSceneId, selectedMatterId]);
 
-  const sensors = useSensors(
-    useSensor(PointerSensor, { activationConstraint: { distance: 4 } }),
-    useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }),
-  );
+  const sensors = useSensors(useSensor(PointerSensor, pointerOptions), useSensor(KeyboardSensor, keyboardOptions));
 
   const onDragStart = (e: DragStartEvent) => {
     setDragging(e.active.id);
@@ -166,7 +178,7 @@ export function Binder({ onNewProject }: { onNewProject: () => void }) {
                       aria-label="Delete part"
                       onClick={() => void deletePart(part)}
                     >
-                      <Trash2 size={13} aria-hidden />
+                      {icons.trash}
                     </button>
                   )}
                   <button
@@ -175,7 +187,7 @@ export function Binder({ onNewProject }: { onNewProject: () => void }) {
                     aria-label={titledParts && part.title !== '' ? `New chapter in ${part.title}` : 'New chapter'}
                     onClick={() => void getApp().addChapter(part.id)}
                   >
-                    <Plus size={14} aria-hidden />
+                    {icons.plus14}
                   </button>
                 </div>
               ) : (
@@ -199,7 +211,7 @@ export function Binder({ onNewProject }: { onNewProject: () => void }) {
         </DndContext>
         {!filtering && (
           <button className="ui-btn ui-btn-block binder-new-part" onClick={() => void getApp().addPart()}>
-            <Plus size={13} aria-hidden /> New part
+            {icons.plus13} New part
           </button>
         )}
         <MatterList position="back" find={query} />
@@ -252,7 +264,9 @@ interface ChapterProps {
 }
 
 const Chapter = memo(function Chapter({ chapter, folded, filtering, selectedSceneId, selectedMatter, onDeleteScene, onDeleteChapter }: ChapterProps) {
-  const ids = useMemo(() => chapter.scenes.map((s) => sceneDragId(s.id)), [chapter.scenes]);
+  // The same scenes give the same list, so a filter keystroke that keeps them leaves the rows alone.
+  const key = chapter.scenes.map((s) => s.id).join(' ');
+  const ids = useMemo(() => (key === '' ? [] : key.split(' ').map(sceneDragId)), [key]);
   return (
     <div className="binder-chapter" data-binder-id={chapter.id}>
       <div className="binder-chapter-row">
@@ -262,7 +276,7 @@ const Chapter = memo(function Chapter({ chapter, folded, filtering, selectedScen
           aria-expanded={!folded}
           onClick={() => getApp().toggleChapterCollapsed(chapter.id)}
         >
-          {folded ? <ChevronRight size={13} aria-hidden /> : <ChevronDown size={13} aria-hidden />}
+          {folded ? icons.folded : icons.open}
         </button>
         <DebouncedInput
           className="binder-title binder-chapter-title"
@@ -272,7 +286,7 @@ const Chapter = memo(function Chapter({ chapter, folded, filtering, selectedScen
           onKeyDown={leaveOnEnterOrEscape}
         />
         <button className="ui-icon-btn ui-icon-btn-sm row-tool" title="New scene" aria-label="New scene" onClick={() => void getApp().addScene(chapter.id)}>
-          <Plus size={13} aria-hidden />
+          {icons.plus13}
         </button>
         <button
           className="ui-icon-btn ui-icon-btn-sm ui-icon-btn-danger row-tool"
@@ -280,7 +294,7 @@ const Chapter = memo(function Chapter({ chapter, folded, filtering, selectedScen
           aria-label="Delete chapter"
           onClick={() => onDeleteChapter(chapter)}
         >
-          <Trash2 size={13} aria-hidden />
+          {icons.trash}
         </button>
       </div>
       {folded ? (
@@ -299,7 +313,7 @@ const Chapter = memo(function Chapter({ chapter, folded, filtering, selectedScen
           </SortableContext>
           {chapter.scenes.length === 0 && !filtering && (
             <button className="ui-btn binder-empty-new" onClick={() => void getApp().addScene(chapter.id)}>
-              <Plus size={13} aria-hidden /> New scene
+              {icons.plus13} New scene
             </button>
           )}
         </ChapterZone>
@@ -341,7 +355,7 @@ const Scene = memo(function Scene({ scene, selected, onDelete }: { scene: SceneR
             onDelete(scene);
           }}
         >
-          <Trash2 size={13} aria-hidden />
+          {icons.trash}
         </button>
       </div>
     </SortableRow>
