@@ -42,6 +42,13 @@ async function freshPage() {
   return page;
 }
 
+/** Selects a scene in the binder by its title. */
+async function openScene(page, title) {
+  const titles = page.getByLabel('Scene title');
+  const at = await titles.evaluateAll((els, t) => els.findIndex((e) => e.value === t), title);
+  await titles.nth(at).click();
+}
+
 async function drag(page, from, to) {
   const a = await from.boundingBox();
   const b = await to.boundingBox();
@@ -62,7 +69,9 @@ describe('corkboard and outline', { concurrency: false }, () => {
       await market.hover();
       const handle = board.locator('.sortable-row').filter({ hasText: 'Market' }).getByRole('button', { name: 'Reorder' });
       await drag(page, handle, board.getByTestId('card').filter({ hasText: 'Harbour' }));
-      await page.waitForFunction(() => [...document.querySelectorAll('.binder-chapter')].length === 2 && document.querySelectorAll('.binder-list > li')[1].textContent.includes('Market'));
+      await page.waitForFunction(() =>
+        [...(document.querySelectorAll('.binder-chapter')[1]?.querySelectorAll('.binder-scene-title') ?? [])].some((e) => e.value === 'Market'),
+      );
       const rows = await storedScenes(page);
       const market2 = rows.find((s) => s.title === 'Market');
       assert.equal(market2.chapter, 'Two');
@@ -82,7 +91,7 @@ describe('corkboard and outline', { concurrency: false }, () => {
     try {
       const days = { Arrival: 'Day 10', Market: 'Day 2' };
       for (const [title, day] of Object.entries(days)) {
-        await page.locator('.binder-scene', { hasText: title }).click();
+        await openScene(page, title);
         if (title === 'Arrival') {
           await page.getByRole('button', { name: 'Add a field' }).click();
           const dialog = page.getByRole('dialog', { name: 'Add a field' });
@@ -98,7 +107,7 @@ describe('corkboard and outline', { concurrency: false }, () => {
       }
       // Only a scene below another in its chapter can be merged into it.
       assert.equal(await page.getByRole('button', { name: 'Merge into the scene above' }).count(), 1);
-      await page.locator('.binder-scene', { hasText: 'Harbour' }).click();
+      await openScene(page, 'Harbour');
       await page.locator('.scene-inspector h3', { hasText: 'Harbour' }).waitFor();
       assert.equal(await page.getByRole('button', { name: 'Merge into the scene above' }).count(), 0);
       await page.getByLabel('Point of view').fill('Anna');

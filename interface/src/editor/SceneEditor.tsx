@@ -63,6 +63,10 @@ async function keepMisfitCopy(target: Shown, content: string): Promise<void> {
 let currentEditor: Editor | null = null;
 export const windowEditor = () => currentEditor;
 
+let flushCurrent: (() => Promise<void>) | null = null;
+/** Writes the shown document's typed text now and waits for a save already under way. */
+export const flushEditorSave = () => flushCurrent?.() ?? Promise.resolve();
+
 /** A document that ends with a picture or a rule gets its trailing paragraph when it is loaded. */
 function withTrailingParagraph(doc: PMNode): PMNode {
   if (doc.lastChild?.type.name === 'paragraph') return doc;
@@ -120,6 +124,7 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
     edits: 0,
     savedEdits: 0,
     timer: undefined as ReturnType<typeof setTimeout> | undefined,
+    saving: null as Promise<void> | null,
     pointer: false,
     /** The stored text of a shown document that did not fit, kept as a copy before its first save. */
     misfit: null as { id: string; content: string } | null,
@@ -143,7 +148,16 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
     [],
   );
 
-  const save = async (ed: Editor) => {
+  const save = (ed: Editor) => {
+    const run = saveNow(ed);
+    st.current.saving = run;
+    void run.finally(() => {
+      if (st.current.saving === run) st.current.saving = null;
+    });
+    return run;
+  };
+
+  const saveNow = async (ed: Editor) => {
     const s = st.current;
     clearTimeout(s.timer);
     s.timer = undefined;
@@ -289,15 +303,16 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
   useEffect(() => {
     if (!editor) return;
     currentEditor = editor;
+    const flush = async () => {
+      if (st.current.timer !== undefined) await save(editor);
+      else await st.current.saving;
+    };
+    flushCurrent = flush;
+    registerPendingSave(flush);
     // Ctrl+Z goes to the store's undo once the editor has no undo steps of its own.
     registerEditorUndo(() => undoDepth(editor.state));
-    const flushSave = async () => {
-      if (st.current.timer !== undefined) await save(editor);
-      // A save already under way must land before anything else reads the row.
-      while (st.current.inFlight !== null) await new Promise((r) => setTimeout(r, 10));
-    };
-    registerPendingSave(flushSave);
     return () => {
+      if (flushCurrent === flush) flushCurrent = null;
       if (currentEditor === editor) {
         currentEditor = null;
         registerEditorUndo(null);

@@ -1,13 +1,12 @@
 // The "Scene" tab: status, synopsis, point of view, the writer's own fields, and the scene's tools.
 import { useEffect, useState } from 'react';
 import { Plus } from 'lucide-react';
-import { findById, findScene, getApp, showsParts, useApp } from '../store';
+import { findScene, getApp, showsParts, useApp } from '../store';
 import { DebouncedInput, DebouncedTextArea, leaveOnEnterOrEscape } from '../ui/debounced';
 import { SprintDialog } from '../stats/SprintDialog';
 import { useNow } from '../stats/useNow';
 import { relativeTime } from '../project/time';
-import { listSnapshots } from '../db/repository';
-import { copiesKeptText } from '../snapshots/copies';
+import { CopyButtons } from '../snapshots/CopiesPanel';
 import type { SceneFieldDef, SceneRow, SceneStatus } from '../db/types';
 import { allScenes } from '../store';
 import { fieldChoices, readFieldValue } from './fields';
@@ -72,28 +71,9 @@ function TextFieldControl({ label, value, onChange }: { label: string; value: st
   );
 }
 
-/** How many copies of the scene are kept, read again whenever the project changes. */
-function useCopyCount(id: string): number {
-  const dirty = useApp((s) => s.dirty);
-  const tree = useApp((s) => s.manuscript);
-  const [count, setCount] = useState(0);
-  useEffect(() => {
-    let live = true;
-    void listSnapshots(id).then(
-      (rows) => live && setCount(rows.length),
-      () => {},
-    );
-    return () => {
-      live = false;
-    };
-  }, [id, dirty, tree]);
-  return count;
-}
-
 function Footer({ scene, first }: { scene: SceneRow; first: boolean }) {
   const sprint = useApp((s) => s.sprint);
   const now = useNow(true, RELATIVE_REFRESH_MS);
-  const copies = useCopyCount(scene.id);
   const [sprintDialog, setSprintDialog] = useState(false);
   return (
     <div className="inspector-foot">
@@ -109,14 +89,8 @@ function Footer({ scene, first }: { scene: SceneRow; first: boolean }) {
         <button className="ui-btn ui-btn-outline" onClick={() => getApp().openTab({ id: 'progress', label: 'Progress', kind: 'progress' })}>
           View progress
         </button>
-        <button className="ui-btn ui-btn-outline" title="Keep a copy of this document as it stands" onClick={() => void getApp().takeSnapshot()}>
-          Keep a copy
-        </button>
-        <button className="ui-btn ui-btn-outline" onClick={() => getApp().openTab({ id: 'copies', label: 'Copies', kind: 'copies' })}>
-          View copies
-        </button>
       </div>
-      <p className="hint">{copiesKeptText(copies)}</p>
+      <CopyButtons />
       {!first && (
         <button className="ui-btn ui-btn-outline" title="Join this scene into the one above it" onClick={() => void getApp().mergeScene(scene.id)}>
           Merge into the scene above
@@ -128,18 +102,9 @@ function Footer({ scene, first }: { scene: SceneRow; first: boolean }) {
 }
 
 export function SceneInspector() {
-  const rail = useApp((s) => s.rail);
   const tree = useApp((s) => s.manuscript);
   const scene = useApp((s) => findScene(s.manuscript, s.selectedSceneId));
-  const page = useApp((s) => findById(s.matter, s.selectedMatterId));
   const [adding, setAdding] = useState(false);
-  if (rail !== 'research' && page)
-    return (
-      <div className="scene-inspector">
-        <h3>{page.title}</h3>
-        <p className="hint">{page.position === 'front' ? 'Front matter' : 'Back matter'}</p>
-      </div>
-    );
   if (!scene || !tree) return <p className="panel-empty">No scene selected.</p>;
   const part = tree.parts.find((p) => p.chapters.some((c) => c.id === scene.chapterId));
   const chapter = part?.chapters.find((c) => c.id === scene.chapterId);

@@ -10,7 +10,8 @@ import { entityColorVariables } from '../bible/entityColours';
 import { InspectorTabs } from './InspectorTabs';
 import { NavigationRail } from './NavigationRail';
 import { NoticeLine } from './NoticeLine';
-import { BinderPlaceholder, RailPlaceholder } from './placeholders';
+import { RailPlaceholder } from './placeholders';
+import { Binder } from '../binder/Binder';
 import { SceneEditor } from '../editor/SceneEditor';
 import { StatusLine } from './StatusLine';
 import { SearchPanel } from '../search/SearchPanel';
@@ -106,7 +107,7 @@ export function MainLayout({
 
   const left =
     rail === 'manuscript' ? (
-      <BinderPlaceholder onNewProject={onNewProject} />
+      <Binder onNewProject={onNewProject} />
     ) : rail === 'search' ? (
       <SearchPanel />
     ) : rail === 'research' ? (

@@ -45,14 +45,13 @@ export async function keepSnapshot(projectId: Id, target: SnapshotTarget, label 
     auto: automatic,
     content: target.content,
     wordCount: copyWords(target.content),
-    takenAt: Date.now(),
+    // Each copy of a target is later than the one before, even within one millisecond, so "newest" is
+    // always clear when old automatic copies are let go.
+    takenAt: Math.max(Date.now(), (existing[0]?.takenAt ?? -1) + 1),
   };
   await db.snapshots.add(row);
   if (automatic) {
-    // Copies taken within one millisecond tie on their time; the one just kept counts as the newest.
-    const autos = (await listSnapshots(target.id))
-      .filter((s) => s.auto)
-      .sort((a, b) => b.takenAt - a.takenAt || (a.id === id ? -1 : b.id === id ? 1 : 0));
+    const autos = (await listSnapshots(target.id)).filter((s) => s.auto);
     const stale = autos.slice(AUTO_COPIES_KEPT).map((s) => s.id);
     if (stale.length) await db.snapshots.bulkDelete(stale);
   }
