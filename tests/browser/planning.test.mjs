@@ -131,6 +131,21 @@ describe('corkboard and outline', { concurrency: false }, () => {
       // Chapter rows stay while the filter hides their scenes.
       assert.equal(await outline.locator('.outline-chapter').count(), 2);
       assert.deepEqual(await titles(), ['Harbour']);
+
+      // Project settings: a changed type is asked about first; deleting the field clears it from every scene.
+      await page.locator('.project-title').click();
+      await page.getByRole('menuitem', { name: 'Project settings' }).click();
+      await page.getByLabel('Field type').selectOption('checkbox');
+      const ask = page.getByRole('dialog', { name: 'Change “Story day” to a tick box?' });
+      await ask.getByText('The values scenes already hold for it may stop making sense.').waitFor();
+      await ask.getByRole('button', { name: 'Cancel' }).click();
+      assert.equal(await page.getByLabel('Field type').inputValue(), 'text');
+      await page.getByRole('button', { name: 'Delete Story day' }).click();
+      await page.getByRole('dialog', { name: 'Delete “Story day”?' }).getByRole('button', { name: 'Confirm' }).click();
+      await page.getByText('None yet. Add one from the scene panel', { exact: false }).waitFor();
+      await page.waitForFunction(() => !document.querySelector('.outline-head-btn.field'));
+      const rows = await storedScenes(page);
+      assert.ok(rows.every((s) => Object.keys(s.fields ?? {}).length === 0));
     } finally {
       await page.close();
     }
