@@ -84,6 +84,15 @@ function SearchField({ preparing }: { preparing: boolean }) {
   useEffect(() => {
     field.current?.focus();
     field.current?.select();
+    // Ctrl+F while the panel is already open comes back to the field.
+    const onKey = (e: KeyboardEvent) => {
+      if ((e.ctrlKey || e.metaKey) && e.key.toLowerCase() === 'f') {
+        field.current?.focus();
+        field.current?.select();
+      }
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
   }, []);
   const clear = () => {
     setDraft('');
