@@ -8,6 +8,7 @@
 //
 // Usage: node bench/search.mjs [RUNS]   (needs interface/dist: `cd interface && npm run build`)
 import { existsSync, readFileSync } from 'node:fs';
+import { cpus, loadavg } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { serveInterface } from '../tests/lib/serve.mjs';
@@ -138,6 +139,7 @@ try {
   const two = [...one, ...novelChapters('Again ')];
   const words = (chapters) => chapters.flatMap((c) => c.scenes).reduce((n, s) => n + s.wordCount, 0);
   const scenes = (chapters) => chapters.flatMap((c) => c.scenes).length;
+  console.log(`search: ${cpus().length} processors, load average ${loadavg()[0].toFixed(1)} at the start`);
   for (const chapters of [one, two]) {
     const r = await measure(browser.context, server.url, chapters);
     console.log(`search: a ${words(chapters).toLocaleString('en-GB')}-word project (${chapters.length} chapters, ${scenes(chapters)} scenes), Enter until the results are painted, median and worst of ${RUNS}:`);

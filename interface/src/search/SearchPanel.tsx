@@ -150,7 +150,15 @@ export function SearchPanel() {
   const [shownScenes, setShownScenes] = useState(FIRST_SCENES);
   useEffect(() => {
     setShownScenes(FIRST_SCENES);
-    startTransition(() => setShownScenes(SCENES_SHOWN));
+    // After the first screenful has been painted.
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(() => startTransition(() => setShownScenes(SCENES_SHOWN)));
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
   }, [results.scenes]);
 
 
