@@ -20,6 +20,8 @@ import { Outline } from '../planning/Outline';
 import { NoteList } from '../notes/NoteList';
 import { TimelineFilters } from '../timeline/TimelineFilters';
 import { TimelinePage } from '../timeline/TimelinePage';
+import { CompileView } from '../compile/CompileView';
+import { IncludeSidebar } from '../compile/ChapterChoices';
 
 type CentreView = 'editor' | 'corkboard' | 'outline';
 
@@ -66,6 +68,7 @@ function WritingArea({ typewriter }: { typewriter: boolean }) {
 function Centre({ rail, typewriter }: { rail: string; typewriter: boolean }) {
   if (['manuscript', 'research', 'search', 'spelling'].includes(rail)) return <WritingArea typewriter={typewriter} />;
   if (rail === 'timeline') return <TimelinePage />;
+  if (rail === 'compile') return <CompileView />;
   return <RailPlaceholder what={leftTitles[rail] ?? rail} />;
 }
 
@@ -114,6 +117,8 @@ export function MainLayout({
       <NoteList />
     ) : rail === 'timeline' ? (
       <TimelineFilters />
+    ) : rail === 'compile' ? (
+      <IncludeSidebar />
     ) : (
       <RailPlaceholder what={leftTitles[rail] ?? rail} />
     );
