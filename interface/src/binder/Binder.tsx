@@ -16,7 +16,7 @@ import {
   type UniqueIdentifier,
 } from '@dnd-kit/core';
 import { SortableContext, sortableKeyboardCoordinates } from '@dnd-kit/sortable';
-import { ChevronDown, ChevronRight, Plus, Trash2, X } from 'lucide-react';
+import { ChevronDown, X } from 'lucide-react';
 import { filterBinder, getApp, manuscriptWords, showsParts, useApp } from '../store';
 import type { ChapterNode, Id, PartNode, SceneRow } from '../db/types';
 import { DebouncedInput, leaveOnEnterOrEscape } from '../ui/debounced';
@@ -28,14 +28,15 @@ import { binderCollision, chapterDropId, dragLabel, sceneDragId, sceneDropTarget
 import { foldedSummary, groupedNumber, keepShown, shownIds } from './tree';
 import { JumpList } from './JumpList';
 import './binder.css';
+import './icons.css';
 
 // Icons of the rows as single elements, so rows that re-render (a filter keystroke, a drag) keep them.
 const icons = {
-  plus13: <Plus size={13} aria-hidden />,
-  plus14: <Plus size={14} aria-hidden />,
-  trash: <Trash2 size={13} aria-hidden />,
-  folded: <ChevronRight size={13} aria-hidden />,
-  open: <ChevronDown size={13} aria-hidden />,
+  plus13: <span className="row-icon plus" aria-hidden />,
+  plus14: <span className="row-icon lg plus" aria-hidden />,
+  trash: <span className="row-icon trash" aria-hidden />,
+  folded: <span className="row-icon right" aria-hidden />,
+  open: <span className="row-icon down" aria-hidden />,
 };
 
 // Options that stay the same object: new ones would hand every row new drag listeners on each render.
