@@ -31,14 +31,17 @@ async function freshPage(chapters, { author = 'Mara Quill' } = {}) {
 
 const scene = (title, text = '') => ({ title, content: text ? doc(text) : '', wordCount: text ? text.split(' ').length : 0 });
 
-/** Scene titles as the binder shows them, chapter by chapter. */
+/** Scene titles as the binder shows them, chapter by chapter; rows the filter leaves out are hidden. */
 const binderTitles = (page) =>
   page.evaluate(() =>
-    [...document.querySelectorAll('.binder-chapter')].map((c) => ({
-      chapter: c.querySelector('input[aria-label="Chapter title"]').value,
-      scenes: [...c.querySelectorAll('input[aria-label="Scene title"]')].map((i) => i.value),
-    })),
+    [...document.querySelectorAll('.binder-chapter')]
+      .filter((c) => !c.closest('[hidden]'))
+      .map((c) => ({
+        chapter: c.querySelector('input[aria-label="Chapter title"]').value,
+        scenes: [...c.querySelectorAll('input[aria-label="Scene title"]')].filter((i) => !i.closest('[hidden]')).map((i) => i.value),
+      })),
   );
+const shownSceneTitles = (page) => page.locator('input[aria-label="Scene title"]:visible');
 
 /** Every scene row of the database. */
 const storedScenes = (page) =>
@@ -163,18 +166,18 @@ describe('binder', { concurrency: false }, () => {
     try {
       const filter = page.getByLabel('Filter the manuscript by name');
       await filter.fill('mark');
-      await page.waitForFunction(() => document.querySelectorAll('input[aria-label="Scene title"]').length === 1);
+      await page.waitForFunction(() => [...document.querySelectorAll('input[aria-label="Scene title"]')].filter((i) => !i.closest('[hidden]')).length === 1);
       assert.deepEqual(await binderTitles(page), [{ chapter: 'Arrival', scenes: ['Market'] }]);
       // Renaming the shown scene away from the filter keeps it until the field is left.
-      const title = page.getByLabel('Scene title');
+      const title = shownSceneTitles(page);
       await title.fill('Square');
       await page.waitForTimeout(450);
-      assert.equal(await page.getByLabel('Scene title').count(), 1);
+      assert.equal(await shownSceneTitles(page).count(), 1);
       await title.press('Enter');
       await page.getByText('Nothing by that name.').waitFor();
       await filter.press('Escape');
       assert.equal(await filter.inputValue(), '');
-      assert.equal(await page.getByLabel('Scene title').count(), 3);
+      assert.equal(await shownSceneTitles(page).count(), 3);
     } finally {
       await page.close();
     }

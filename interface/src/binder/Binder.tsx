@@ -16,7 +16,7 @@ import {
   type UniqueIdentifier,
 } from '@dnd-kit/core';
 import { SortableContext, sortableKeyboardCoordinates } from '@dnd-kit/sortable';
-import { ChevronDown, ChevronRight, Plus, Trash2, X } from 'lucide-react';
+import { ChevronDown, X } from 'lucide-react';
 import { filterBinder, getApp, manuscriptWords, showsParts, useApp } from '../store';
 import type { ChapterNode, Id, PartNode, SceneRow } from '../db/types';
 import { DebouncedInput, leaveOnEnterOrEscape } from '../ui/debounced';
@@ -25,17 +25,18 @@ import { DragCard, SortableRow } from '../ui/sortable';
 import { MatterList } from '../matter/MatterList';
 import { ProjectSwitcher } from '../shell/ProjectSwitcher';
 import { binderCollision, chapterDropId, dragLabel, sceneDragId, sceneDropTarget } from './moves';
-import { foldedSummary, groupedNumber, keepShown, shownIds } from './tree';
+import { foldedSummary, groupedNumber, hiddenScenesKey, shownIds } from './tree';
 import { JumpList } from './JumpList';
 import './binder.css';
+import './icons.css';
 
 // Icons of the rows as single elements, so rows that re-render (a filter keystroke, a drag) keep them.
 const icons = {
-  plus13: <Plus size={13} aria-hidden />,
-  plus14: <Plus size={14} aria-hidden />,
-  trash: <Trash2 size={13} aria-hidden />,
-  folded: <ChevronRight size={13} aria-hidden />,
-  open: <ChevronDown size={13} aria-hidden />,
+  plus13: <span className="row-icon plus" aria-hidden />,
+  plus14: <span className="row-icon lg plus" aria-hidden />,
+  trash: <span className="row-icon trash" aria-hidden />,
+  folded: <span className="row-icon right" aria-hidden />,
+  open: <span className="row-icon down" aria-hidden />,
 };
 
 // Options that stay the same object: new ones would hand every row new drag listeners on each render.
@@ -67,8 +68,11 @@ export function Binder({ onNewProject }: { onNewProject: () => void }) {
   const { ask, dialog } = useConfirm();
 
   const filtering = query.trim() !== '';
-  const filtered = useMemo(() => (tree ? filterBinder(tree, query) : []), [tree, query]);
-  const parts = frozen && filtering && tree ? keepShown(filterBinder(tree, ''), frozen) : filtered;
+  // Rows the filter leaves out stay mounted but hidden: a keystroke then flips a few rows instead of
+  // building or tearing down the whole tree.
+  const shown = useMemo(() => (tree && filtering ? shownIds(filterBinder(tree, query)) : null), [tree, filtering, query]);
+  const visible = frozen && filtering ? frozen : shown;
+  const parts = tree?.parts ?? [];
   const titledParts = tree ? showsParts(tree.parts) : false;
 
   // The selected row comes into view, as little as needed.
@@ -99,7 +103,7 @@ export function Binder({ onNewProject }: { onNewProject: () => void }) {
 
   // While a title field in the list has the focus, the rows shown stay as they were when it arrived.
   const onFocus = (e: FocusEvent) => {
-    if (filtering && e.target instanceof HTMLInputElement) setFrozen(shownIds(parts));
+    if (filtering && e.target instanceof HTMLInputElement && shown) setFrozen(shown);
   };
   const onBlur = () => setFrozen(null);
 
@@ -155,9 +159,9 @@ export function Binder({ onNewProject }: { onNewProject: () => void }) {
           onDragEnd={onDragEnd}
           onDragCancel={() => setDragging(null)}
         >
-          {filtering && parts.length === 0 && <p className="binder-none">Nothing by that name.</p>}
+          {visible && visible.size === 0 && <p className="binder-none">Nothing by that name.</p>}
           {parts.map((part) => (
-            <section key={part.id} className="binder-part" data-binder-id={part.id}>
+            <section key={part.id} className="binder-part" data-binder-id={part.id} hidden={visible ? !visible.has(part.id) : undefined}>
               {!filtering ? (
                 <div className="binder-part-head">
                   {titledParts && part.title !== '' ? (
@@ -197,6 +201,8 @@ export function Binder({ onNewProject }: { onNewProject: () => void }) {
                 <Chapter
                   key={chapter.id}
                   chapter={chapter}
+                  hidden={visible ? !visible.has(chapter.id) : false}
+                  hiddenScenes={visible ? hiddenScenesKey(chapter.scenes, visible) : ''}
                   folded={!filtering && collapsed.has(chapter.id)}
                   filtering={filtering}
                   selectedSceneId={selectedSceneId}
@@ -255,6 +261,10 @@ function moveBetweenTitles(e: KeyboardEvent<HTMLDivElement>) {
 
 interface ChapterProps {
   chapter: ChapterNode;
+  hidden: boolean;
+  /** The ids of the chapter's scenes the filter leaves out, joined by spaces: one text, so a keystroke
+   * that leaves them as they were leaves the chapter alone. */
+  hiddenScenes: string;
   folded: boolean;
   filtering: boolean;
   selectedSceneId: Id | null;
@@ -263,12 +273,23 @@ interface ChapterProps {
   onDeleteChapter: (chapter: ChapterNode) => void;
 }
 
-const Chapter = memo(function Chapter({ chapter, folded, filtering, selectedSceneId, selectedMatter, onDeleteScene, onDeleteChapter }: ChapterProps) {
+const Chapter = memo(function Chapter({
+  chapter,
+  hidden,
+  hiddenScenes,
+  folded,
+  filtering,
+  selectedSceneId,
+  selectedMatter,
+  onDeleteScene,
+  onDeleteChapter,
+}: ChapterProps) {
+  const hiddenIds = useMemo(() => new Set(hiddenScenes === '' ? [] : hiddenScenes.split(' ')), [hiddenScenes]);
   // The same scenes give the same list, so a filter keystroke that keeps them leaves the rows alone.
   const key = chapter.scenes.map((s) => s.id).join(' ');
   const ids = useMemo(() => (key === '' ? [] : key.split(' ').map(sceneDragId)), [key]);
   return (
-    <div className="binder-chapter" data-binder-id={chapter.id}>
+    <div className="binder-chapter" data-binder-id={chapter.id} hidden={hidden}>
       <div className="binder-chapter-row">
         <button
           className="binder-fold"
@@ -300,12 +321,13 @@ const Chapter = memo(function Chapter({ chapter, folded, filtering, selectedScen
       {folded ? (
         <div className="binder-folded">{foldedSummary(chapter.scenes)}</div>
       ) : (
-        <ChapterZone chapterId={chapter.id}>
+        <ChapterZone chapterId={chapter.id} hidden={hidden}>
           <SortableContext items={ids} strategy={noShift}>
             {chapter.scenes.map((scene) => (
               <Scene
                 key={scene.id}
                 scene={scene}
+                hidden={hiddenIds.has(scene.id)}
                 selected={!selectedMatter && scene.id === selectedSceneId}
                 onDelete={onDeleteScene}
               />
@@ -322,8 +344,8 @@ const Chapter = memo(function Chapter({ chapter, folded, filtering, selectedScen
   );
 });
 
-function ChapterZone({ chapterId, children }: { chapterId: Id; children: React.ReactNode }) {
-  const { setNodeRef, isOver } = useDroppable({ id: chapterDropId(chapterId) });
+function ChapterZone({ chapterId, hidden, children }: { chapterId: Id; hidden: boolean; children: React.ReactNode }) {
+  const { setNodeRef, isOver } = useDroppable({ id: chapterDropId(chapterId), disabled: hidden });
   return (
     <div ref={setNodeRef} className={`binder-zone${isOver ? ' over' : ''}`} data-testid="chapter-zone">
       {children}
@@ -331,9 +353,18 @@ function ChapterZone({ chapterId, children }: { chapterId: Id; children: React.R
   );
 }
 
-const Scene = memo(function Scene({ scene, selected, onDelete }: { scene: SceneRow; selected: boolean; onDelete: (scene: SceneRow) => void }) {
+interface SceneProps {
+  scene: SceneRow;
+  hidden: boolean;
+  selected: boolean;
+  onDelete: (scene: SceneRow) => void;
+}
+
+const Scene = memo(function Scene({ scene, hidden, selected, onDelete }: SceneProps) {
+  // A row the filter leaves out is no drop target and cannot be dragged.
   return (
-    <SortableRow id={sceneDragId(scene.id)}>
+    <div className="binder-slot" hidden={hidden}>
+    <SortableRow id={sceneDragId(scene.id)} disabled={hidden}>
       <div className={`binder-scene${selected ? ' selected' : ''}`} data-binder-id={scene.id} onClick={() => getApp().selectScene(scene.id)}>
         <span className={`scene-dot ${scene.status}`} aria-hidden />
         <DebouncedInput
@@ -359,5 +390,6 @@ const Scene = memo(function Scene({ scene, selected, onDelete }: { scene: SceneR
         </button>
       </div>
     </SortableRow>
+    </div>
   );
 });

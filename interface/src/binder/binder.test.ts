@@ -6,7 +6,7 @@ import * as repo from '../db/repository';
 import { createAppStore, type AppStore } from '../store/appStore';
 import { filterBinder } from '../store/selectors';
 import { sceneDropTarget, sceneDragId, chapterDropId } from './moves';
-import { foldedSummary, keepShown, shownIds } from './tree';
+import { foldedSummary, hiddenScenesKey, shownIds } from './tree';
 
 class MemoryStorage {
   private map = new Map<string, string>();
@@ -86,12 +86,13 @@ describe('moving scenes through the store', () => {
 
 describe('what the binder shows', () => {
   it('keeps the rows shown when editing began, even after a rename that no longer matches', async () => {
-    const { id } = await book();
+    const { a, id } = await book();
     const shown = shownIds(filterBinder(state().manuscript!, 'a2'));
     await state().renameScene(id('a2'), 'Renamed');
     expect(filterBinder(state().manuscript!, 'a2')).toEqual([]);
-    const kept = keepShown(state().manuscript!.parts, shown);
-    expect(kept[0].chapters.map((c) => c.scenes.map((s) => s.title))).toEqual([['Renamed']]);
+    const chapterA = state().manuscript!.parts[0].chapters.find((c) => c.id === a)!;
+    expect(hiddenScenesKey(chapterA.scenes, shown).split(' ').sort()).toEqual([id('a1'), id('a3')].sort());
+    expect(shown.has(a)).toBe(true);
   });
 
   it.each([

@@ -15,14 +15,12 @@ export function shownIds(parts: PartNode[]): Set<Id> {
   return ids;
 }
 
-/** The parts cut down to the ids given, so rows shown when editing began stay while it goes on. */
-export function keepShown(parts: PartNode[], ids: Set<Id>): PartNode[] {
-  return parts
-    .filter((p) => ids.has(p.id))
-    .map((p) => ({
-      ...p,
-      chapters: p.chapters.filter((c) => ids.has(c.id)).map((c) => ({ ...c, scenes: c.scenes.filter((s) => ids.has(s.id)) })),
-    }));
+/** The ids of the scenes not among the shown ones, joined by spaces. */
+export function hiddenScenesKey(scenes: { id: Id }[], shown: Set<Id>): string {
+  return scenes
+    .filter((s) => !shown.has(s.id))
+    .map((s) => s.id)
+    .join(' ');
 }
 
 export const groupedNumber = (n: number) => n.toLocaleString();

@@ -12,7 +12,7 @@ import { registerEditorUndo } from '../shell/shortcuts';
 import { registerPendingSave } from '../store/pendingSave';
 import { useSearchHighlight } from '../search/useSearchHighlight';
 import { choosePictureFile, importPicture } from '../pictures/store';
-import { createSnapshot } from '../db/repository';
+import { keepSnapshot } from '../snapshots/repository';
 import { MISFIT_NOTICE, cutDocument, hasText, loadDocument, sceneWords, selectionTitle } from './content';
 import { editorExtensions } from './extensions';
 import { PictureBlock, PictureContext } from './PictureBlock';
@@ -47,16 +47,7 @@ async function keepMisfitCopy(target: Shown, content: string): Promise<void> {
   const row =
     target.kind === 'scene' ? findScene(app.manuscript, target.id) : target.kind === 'matter' ? findById(app.matter, target.id) : findById(app.notes, target.id);
   if (!row || !app.currentProjectId) return;
-  await createSnapshot({
-    projectId: app.currentProjectId,
-    targetId: target.id,
-    targetKind: target.kind,
-    targetTitle: row.title,
-    label: 'Before opening as plain paragraphs',
-    auto: true,
-    content,
-    wordCount: (row as { wordCount?: number }).wordCount ?? 0,
-  });
+  await keepSnapshot(app.currentProjectId, { id: target.id, title: row.title, content, kind: target.kind }, 'Before opening as plain paragraphs', true);
 }
 
 /** The editor the shell sends Ctrl+Z to while it has the focus and undo steps of its own. */

@@ -6,7 +6,7 @@ import { GripVertical } from 'lucide-react';
 import './sortable.css';
 
 // One element for every row: a row that re-renders while a drag moves does not rebuild its icon.
-const grip = <GripVertical size={13} aria-hidden />;
+const grip = <span className="sortable-grip" aria-hidden />;
 
 export function SortableRow({ id, disabled, children }: { id: string; disabled?: boolean; children: ReactNode }) {
   const { attributes, listeners, setNodeRef, setActivatorNodeRef, transform, transition, isDragging, isOver } = useSortable({
