@@ -81,6 +81,25 @@ describe('corkboard and outline', { concurrency: false }, () => {
       await page.getByRole('button', { name: 'Undo (Ctrl+Z)' }).click();
       await page.getByText('Undid moving a scene').waitFor();
       assert.equal((await storedScenes(page)).find((s) => s.title === 'Market').chapter, 'One');
+
+      // In the outline a chapter row dragged onto the one above it takes its place.
+      await page.getByRole('button', { name: 'Outline' }).click();
+      const outline = page.getByTestId('outline');
+      const two = outline.locator('.sortable-row').filter({ has: page.locator('.outline-chapter', { hasText: 'Two' }) });
+      await two.hover();
+      await drag(page, two.getByRole('button', { name: 'Reorder' }), outline.locator('.outline-chapter', { hasText: 'One' }));
+      await outline.locator('.outline-chapter').first().getByText('Two').waitFor();
+      const order = await page.evaluate(
+        () =>
+          new Promise((resolve) => {
+            const req = indexedDB.open('novel-app');
+            req.onsuccess = () => {
+              const all = req.result.transaction('chapters').objectStore('chapters').getAll();
+              all.onsuccess = () => resolve(all.result.sort((a, b) => a.order - b.order).map((c) => c.title));
+            };
+          }),
+      );
+      assert.deepEqual(order, ['Two', 'One']);
     } finally {
       await page.close();
     }
