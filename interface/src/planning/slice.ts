@@ -43,8 +43,9 @@ export function sceneFieldActions(set: Set, get: () => AppState): SceneFieldActi
       if (!current) return;
       for (const part of get().manuscript?.parts ?? [])
         for (const chapter of part.chapters)
-          for (const scene of chapter.scenes) {
-            if (!scene.fields || !(fieldId in scene.fields)) continue;
+          for (const { id } of chapter.scenes) {
+            const scene = await repo.getScene(id);
+            if (!scene?.fields || !(fieldId in scene.fields)) continue;
             const fields = { ...scene.fields };
             delete fields[fieldId];
             await repo.updateScene(scene.id, { fields });
