@@ -23,7 +23,7 @@ test('a new project opens in the main layout and stays the open project after a 
     await dialog.getByLabel('Title').press('Enter');
 
     const main = page.getByTestId('main-layout');
-    await main.getByRole('button', { name: 'Opening' }).waitFor();
+    await main.locator('input[aria-label="Scene title"][value="Opening"]').waitFor();
     await main.getByRole('button', { name: 'The salt road' }).waitFor();
     assert.equal(await main.getByRole('button', { name: 'Nothing to undo' }).isDisabled(), true);
     assert.equal(await page.getByTestId('status-line').count(), 0);

@@ -4,6 +4,7 @@ import { contentText, documentText, joinDocuments, matterKind, newId, writeDocum
 import { countWords } from './words';
 import * as gate from './restore';
 import { replaceInDocument, replaceInText, replaceNthInDocument } from '../search/replace';
+import { placeAt } from '../binder/moves';
 import type {
   ChapterNode,
   ChapterRow,
@@ -227,9 +228,8 @@ async function reorderWithin<T extends { id: Id; order: number }>(
     const moved = await table.get(id);
     if (!moved) return;
     const oldParent = moved[parentKey];
-    const list = byOrder((await siblingsOf(parentId, moved)).filter((r) => r.id !== id));
-    list.splice(Math.min(Math.max(Math.trunc(index), 0), list.length), 0, moved);
-    await table.bulkPut(list.map((r, order) => ({ ...r, [parentKey]: parentId, order })));
+    const list = placeAt(await siblingsOf(parentId, moved), moved, index);
+    await table.bulkPut(list.map((r) => ({ ...r, [parentKey]: parentId })));
     if (renumberOld && oldParent !== parentId) {
       const rest = byOrder((await siblingsOf(oldParent, moved)).filter((r) => r.id !== id));
       await table.bulkPut(rest.map((r, order) => ({ ...r, order })));

@@ -10,8 +10,10 @@ import { ImagePlus, Maximize2, Minimize2, Scissors } from 'lucide-react';
 import { findById, findScene, getApp, useApp, type AppState } from '../store';
 import { describePictureForPrint } from '../print/resolution';
 import { registerEditorUndo } from '../shell/shortcuts';
+import { registerPendingSave } from '../store/pendingSave';
+import { useSearchHighlight } from '../search/useSearchHighlight';
 import { choosePictureFile, importPicture } from '../pictures/store';
-import { createSnapshot } from '../db/repository';
+import { keepSnapshot } from '../snapshots/repository';
 import { MISFIT_NOTICE, cutDocument, hasText, loadDocument, sceneWords, selectionTitle } from './content';
 import { editorExtensions } from './extensions';
 import { PictureBlock, PictureContext } from './PictureBlock';
@@ -47,21 +49,16 @@ async function keepMisfitCopy(target: Shown, content: string): Promise<void> {
   const row =
     target.kind === 'scene' ? findScene(app.manuscript, target.id) : target.kind === 'matter' ? findById(app.matter, target.id) : findById(app.notes, target.id);
   if (!row || !app.currentProjectId) return;
-  await createSnapshot({
-    projectId: app.currentProjectId,
-    targetId: target.id,
-    targetKind: target.kind,
-    targetTitle: row.title,
-    label: 'Before opening as plain paragraphs',
-    auto: true,
-    content,
-    wordCount: (row as { wordCount?: number }).wordCount ?? 0,
-  });
+  await keepSnapshot(app.currentProjectId, { id: target.id, title: row.title, content, kind: target.kind }, 'Before opening as plain paragraphs', true);
 }
 
 /** The editor the shell sends Ctrl+Z to while it has the focus and undo steps of its own. */
 let currentEditor: Editor | null = null;
 export const windowEditor = () => currentEditor;
+
+let flushCurrent: (() => Promise<void>) | null = null;
+/** Writes the shown document's typed text now and waits for a save already under way. */
+export const flushEditorSave = () => flushCurrent?.() ?? Promise.resolve();
 
 /** A document that ends with a picture or a rule gets its trailing paragraph when it is loaded. */
 function withTrailingParagraph(doc: PMNode): PMNode {
@@ -120,6 +117,7 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
     edits: 0,
     savedEdits: 0,
     timer: undefined as ReturnType<typeof setTimeout> | undefined,
+    saving: null as Promise<void> | null,
     pointer: false,
     /** The stored text of a shown document that did not fit, kept as a copy before its first save. */
     misfit: null as { id: string; content: string } | null,
@@ -144,12 +142,14 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
     [],
   );
 
-  // The last save started, so a flush can wait for one already under way.
-  const lastSave = useRef<Promise<void>>(Promise.resolve());
-  const save = (ed: Editor): Promise<void> => {
-    const p = saveNow(ed);
-    lastSave.current = p.catch(() => {});
-    return p;
+  // The save under way is kept, so a flush can wait for it.
+  const save = (ed: Editor) => {
+    const run = saveNow(ed);
+    st.current.saving = run;
+    void run.finally(() => {
+      if (st.current.saving === run) st.current.saving = null;
+    });
+    return run;
   };
 
   const saveNow = async (ed: Editor) => {
@@ -292,19 +292,29 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
     setSaved(true);
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [editor, shownKey, content]);
+  useSearchHighlight(editor, shownKey.slice(shownKey.indexOf(':') + 1), content);
 
   // The window's current editor; a save still waiting goes out when the editor leaves the screen.
   useEffect(() => {
     if (!editor) return;
     currentEditor = editor;
+    const flush = async () => {
+      if (st.current.timer !== undefined) await save(editor);
+      else await st.current.saving;
+    };
+    flushCurrent = flush;
+    registerPendingSave(flush);
     // Ctrl+Z goes to the store's undo once the editor has no undo steps of its own.
     registerEditorUndo(() => undoDepth(editor.state));
-    const unregisterFlush = registerPendingWrite(() => (st.current.timer !== undefined ? save(editor) : lastSave.current));
+    // A project save, switch or close writes the waiting typing out too.
+    const unregisterFlush = registerPendingWrite(flush);
     return () => {
       unregisterFlush();
+      if (flushCurrent === flush) flushCurrent = null;
       if (currentEditor === editor) {
         currentEditor = null;
         registerEditorUndo(null);
+        registerPendingSave(null);
       }
       if (st.current.timer !== undefined) void save(editor);
       cancelAnimationFrame(st.current.frame);

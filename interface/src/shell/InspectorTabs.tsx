@@ -4,7 +4,10 @@ import { ProjectPanel } from '../project/ProjectPanel';
 import { getApp, useApp, type Tab } from '../store';
 import type { Appearance } from '../store/prefs';
 import { SettingsTab } from './SettingsTab';
-import { SceneSummary } from './placeholders';
+import { SceneInspector } from '../planning/SceneInspector';
+import { SceneFieldSettings } from '../planning/SceneFieldSettings';
+import { MatterInspector } from '../matter/MatterInspector';
+import { CopiesPanel } from '../snapshots/CopiesPanel';
 
 export function InspectorTabs({ appearance, onAppearance }: { appearance: Appearance; onAppearance: (a: Appearance) => void }) {
   const tabs = useApp((s) => s.tabs);
@@ -34,9 +37,13 @@ export function InspectorTabs({ appearance, onAppearance }: { appearance: Appear
 function TabContent({ tab, appearance, onAppearance }: { tab: Tab; appearance: Appearance; onAppearance: (a: Appearance) => void }) {
   switch (tab.kind) {
     case 'scene':
-      return <SceneSummary />;
+      return <SceneOrPage />;
+    case 'copies':
+      return <CopiesPanel />;
     case 'progress':
       return <ProgressPanel />;
+    case 'project':
+      return <SceneFieldSettings />;
     case 'settings':
       return <SettingsTab appearance={appearance} onChange={onAppearance} />;
     case 'project':
@@ -44,4 +51,10 @@ function TabContent({ tab, appearance, onAppearance }: { tab: Tab; appearance: A
     default:
       return <p className="panel-empty">{tab.label}</p>;
   }
+}
+
+/** Outside the research rail a selected matter page has the scene tab to itself. */
+function SceneOrPage() {
+  const page = useApp((s) => s.rail !== 'research' && s.selectedMatterId !== null);
+  return page ? <MatterInspector /> : <SceneInspector />;
 }

@@ -10,9 +10,16 @@ import { entityColorVariables } from '../bible/entityColours';
 import { InspectorTabs } from './InspectorTabs';
 import { NavigationRail } from './NavigationRail';
 import { NoticeLine } from './NoticeLine';
-import { BinderPlaceholder, RailPlaceholder } from './placeholders';
+import { RailPlaceholder } from './placeholders';
+import { Binder } from '../binder/Binder';
 import { SceneEditor } from '../editor/SceneEditor';
 import { StatusLine } from './StatusLine';
+import { SearchPanel } from '../search/SearchPanel';
+import { Corkboard } from '../planning/Corkboard';
+import { Outline } from '../planning/Outline';
+import { NoteList } from '../notes/NoteList';
+import { TimelineFilters } from '../timeline/TimelineFilters';
+import { TimelinePage } from '../timeline/TimelinePage';
 import { CompileView } from '../compile/CompileView';
 import { InTheBookSidebar, IncludeSidebar } from '../compile/ChapterChoices';
 import { PrintPanel } from '../print/PrintPanel';
@@ -55,13 +62,14 @@ function WritingArea({ typewriter }: { typewriter: boolean }) {
         </div>
         <span className="word-count">{words.toLocaleString()} words</span>
       </header>
-      {view === 'editor' ? <SceneEditor typewriter={typewriter} /> : <RailPlaceholder what={`The ${view} opens here.`} />}
+      {view === 'editor' ? <SceneEditor typewriter={typewriter} /> : view === 'corkboard' ? <Corkboard /> : <Outline />}
     </div>
   );
 }
 
 function Centre({ rail, typewriter }: { rail: string; typewriter: boolean }) {
   if (['manuscript', 'research', 'search', 'spelling'].includes(rail)) return <WritingArea typewriter={typewriter} />;
+  if (rail === 'timeline') return <TimelinePage />;
   if (rail === 'compile') return <CompileView />;
   if (rail === 'print') return <PrintPanel />;
   return <RailPlaceholder what={leftTitles[rail] ?? rail} />;
@@ -105,7 +113,13 @@ export function MainLayout({
 
   const left =
     rail === 'manuscript' ? (
-      <BinderPlaceholder onNewProject={onNewProject} />
+      <Binder onNewProject={onNewProject} />
+    ) : rail === 'search' ? (
+      <SearchPanel />
+    ) : rail === 'research' ? (
+      <NoteList />
+    ) : rail === 'timeline' ? (
+      <TimelineFilters />
     ) : rail === 'compile' ? (
       <IncludeSidebar />
     ) : rail === 'print' || rail === 'formatter' ? (

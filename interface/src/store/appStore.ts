@@ -28,6 +28,7 @@ import {
   type CompileSettings,
 } from './prefs';
 import { findScene, localDay, manuscriptWords } from './selectors';
+import { flushPendingSave } from './pendingSave';
 import {
   defaultBookContent,
   defaultBookStyle,
@@ -39,6 +40,11 @@ import {
   type BookStyle,
   type PrintStyle,
 } from './styles';
+import { snapshotActions, type SnapshotActions } from '../snapshots/slice';
+import { sceneFieldActions, type SceneFieldActions } from '../planning/slice';
+import { keepSnapshot } from '../snapshots/repository';
+import { copyrightPageContent, matterKind } from '../matter/kinds';
+import { writeDocument } from '../db/text';
 
 export const UNDO_LIMIT = 50;
 export const STYLE_WRITE_DELAY_MS = 800;
@@ -205,7 +211,7 @@ export interface AppActions {
   clearSprint(): void;
 }
 
-export type AppState = AppData & AppActions;
+export type AppState = AppData & AppActions & SnapshotActions & SceneFieldActions;
 export type AppStore = StoreApi<AppState>;
 
 export function initialData(): AppData {
@@ -524,18 +530,7 @@ export function createAppStore(): AppStore {
 
       async splitScene(id, patch, second) {
         const row = await repo.getScene(id);
-        if (row) {
-          await repo.createSnapshot({
-            projectId: row.projectId,
-            targetId: row.id,
-            targetKind: 'scene',
-            targetTitle: row.title,
-            label: 'Before splitting',
-            auto: true,
-            content: row.content,
-            wordCount: row.wordCount,
-          });
-        }
+        if (row) await keepSnapshot(row.projectId, { id: row.id, title: row.title, content: row.content, kind: 'scene' }, 'Before splitting', true);
         const newId = await repo.splitSceneRow(id, patch, second);
         if (!newId) return;
         await commit();
@@ -576,6 +571,7 @@ export function createAppStore(): AppStore {
       async replaceAcross(pattern, replacement, options, scope) {
         const projectId = get().currentProjectId;
         if (!projectId || !get().manuscript) return { places: 0, occurrences: 0 };
+        await flushPendingSave();
         const before = await repo.captureReplaceScope(projectId, scope);
         const counts = await repo.replaceInRows(projectId, pattern, replacement, options, scope);
         await commit();
@@ -591,6 +587,7 @@ export function createAppStore(): AppStore {
       async replaceOne(id, pattern, replacement, match) {
         const projectId = get().currentProjectId;
         if (!projectId) return false;
+        await flushPendingSave();
         const scope: repo.ReplaceScope = { scenes: new Set([id]), matter: new Set([id]), chapters: new Set(), parts: new Set() };
         const before = await repo.captureReplaceScope(projectId, scope);
         if (!(await repo.replaceMatchInRow(id, pattern, replacement, match))) return false;
@@ -601,9 +598,12 @@ export function createAppStore(): AppStore {
 
       // ---- matter, notes, events ----
 
-      async addMatter(position, title, content = '') {
+      async addMatter(position, title, given) {
         const projectId = get().currentProjectId;
         if (!projectId) return;
+        const project = get().projects.find((p) => p.id === projectId);
+        const content =
+          given ?? (matterKind({ title }) === 'copyright' && project ? writeDocument(copyrightPageContent(project, new Date().getFullYear())) : '');
         const id = await repo.createMatter(projectId, position, title, content);
         await commit();
         set({ selectedMatterId: id, ...closeCopiesTab() });
@@ -779,6 +779,7 @@ export function createAppStore(): AppStore {
           return;
         }
         set({ undoStack: stack.slice(0, -1) });
+        await flushPendingSave();
         if (entry.unchanged && !(await entry.unchanged())) {
           set({ notice: `Could not undo ${entry.label}: it has changed since, so nothing was undone.` });
           return;
@@ -842,6 +843,9 @@ export function createAppStore(): AppStore {
       },
 
       clearSprint: () => set({ sprint: null }),
+
+      ...snapshotActions(set, get),
+      ...sceneFieldActions(set, get),
     };
   });
 }

@@ -8,6 +8,7 @@ import { Mention } from './mention';
 import { SplitShortcut } from './splitShortcut';
 import { Typography } from './typography';
 import { Verse } from './verse';
+import { SearchHighlight } from '../../search/highlight';
 
 export const PLACEHOLDER = 'Start writing… type @ to mention someone';
 export const UNDO_DEPTH = 100;
@@ -32,6 +33,7 @@ export function editorExtensions(setup: EditorSetup = {}): AnyExtension[] {
     CharacterCount,
     Mention,
     BundleImage.configure({ nodeView: setup.pictureView ?? null, describeResolution: setup.describeResolution ?? null }),
+    SearchHighlight,
     Placeholder.configure({ placeholder: PLACEHOLDER }),
     SplitShortcut.configure({ onSplit: setup.onSplit ?? null }),
   ];
