@@ -9,6 +9,7 @@
 #include <random>
 #include <zlib.h>
 
+#include "pdf/sample.hh"
 #include "tool_support.hh"
 #include "typeset/book.h"
 #include "typeset/picture.h"
@@ -238,6 +239,20 @@ TEST_F(BookEntries, UnusableChapterArtWarnsAlsoWhenMeasured) {
                             "plate.png is not a picture the typesetter can read, so the book is set without it.",
                             "The chapter artwork art.png is not a picture the typesetter can read, so the openers "
                             "are set without it."}));
+}
+
+TEST_F(BookEntries, TruncatedJpegIsLeftOutOfThePdfWithTheUsualWarning) {
+    const auto jpeg = pdf_sample::jpeg(64, 48);
+    put(root / "bundle" / "images" / "known.png", std::string(jpeg.begin(), jpeg.end() - 60));
+    std::vector<std::string> warnings;
+    auto bytes = pdf(style, root / "bundle", warnings);
+    ASSERT_TRUE(bytes.ok()) << bytes.error();
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            "known.png is not a picture the typesetter can read, so the book is set without it.",
+                            "plate.png is not a picture the typesetter can read, so the book is set without it."}));
+    put(root / "book.pdf", std::string(bytes->begin(), bytes->end()));
+    const auto check = tooltest::run_command("qpdf --check " + (root / "book.pdf").string() + " 2>&1");
+    EXPECT_EQ(check.status, 0) << check.text;
 }
 
 TEST_F(BookEntries, MissingDirStopsAtTheFirstPageWithoutACallback) {
