@@ -255,6 +255,32 @@ TEST_F(BookEntries, TruncatedJpegIsLeftOutOfThePdfWithTheUsualWarning) {
     EXPECT_EQ(check.status, 0) << check.text;
 }
 
+TEST_F(BookEntries, AbsurdStyleNumbersEndBothEntriesBeforeAnyPage) {
+    std::string st = style;
+    st.replace(st.find("\"bodyPt\": 11"), 12, "\"bodyPt\": 1e-300");
+    const std::string message = "print style: bodyPt must be a number from 4 to 48, not 1e-300";
+    std::vector<std::string> warnings;
+    auto bytes = pdf(st, root / "bundle", warnings);
+    ASSERT_FALSE(bytes.ok());
+    EXPECT_EQ(bytes.error(), message);
+    EXPECT_TRUE(warnings.empty());
+    std::vector<Message> messages;
+    auto result = preview(st, {}, messages);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), message);
+    EXPECT_TRUE(fs::is_empty(root / "out"));
+
+    // The tool prints the message, never a sheet of infinite margins.
+    put(root / "doc.json", document);
+    st = style;
+    st.replace(st.find("\"bottom\": 0.6"), 13, "\"bottom\": 1e308");
+    put(root / "style.json", st);
+    const std::string out = run(std::string(TS_TOOL) + " render-preview --document " + (root / "doc.json").string() +
+                                " --style " + (root / "style.json").string() + " --resources " +
+                                (root / "res").string() + " --ppi 96 --dir " + (root / "out").string() + "; echo $?");
+    EXPECT_EQ(out, "print style: page.margins.bottom must be a number from 0 to 12, not 1e+308\n1\n");
+}
+
 TEST_F(BookEntries, MissingDirStopsAtTheFirstPageWithoutACallback) {
     std::vector<Message> messages;
     auto result = preview(style, {2, 1}, messages, root / "nowhere");

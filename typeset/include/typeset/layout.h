@@ -41,6 +41,11 @@ double gutter_for_pages(std::uint64_t pages);
 // Geometry of `style`'s page for a book of `pages` pages; fails only on an unknown trim size.
 Result<PageGeometry> page_geometry(const PrintStyle& style, std::uint64_t pages);
 
+// Refuses numbers of the print style, and the drop-capital lines of the chapters' overrides, that
+// cannot give a printable book (a body size of 0, a leading of 1e308, margins wider than the page),
+// naming the field; called before any layout, so that time and memory stay bounded.
+Status check_print_numbers(const Document& document, const PrintStyle& style);
+
 // ---------------------------------------------------------------------------------------------
 // Sections of flow items
 

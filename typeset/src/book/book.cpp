@@ -48,6 +48,7 @@ Result<Records> read_records(std::string_view document, std::string_view print_s
     if (!doc) return Error{"document: " + doc.error()};
     auto style = parse_print_style(print_style);
     if (!style) return Error{"print style: " + style.error()};
+    if (auto numbers = check_print_numbers(*doc, *style); !numbers) return Error{numbers.error()};
     return Records{std::move(*doc), std::move(*style)};
 }
 

@@ -85,6 +85,7 @@ Result<GutterLayout> lay_out_with_auto_gutter(const Document& document, const Pr
                                               const OrnamentSet& ornaments, const PictureSizes& pictures) {
     // The gutter depends on the page count, known only after a pass: estimate, lay out, and lay
     // out once more only when the real count lands in another gutter band.
+    if (auto numbers = check_print_numbers(document, style); !numbers) return Error{numbers.error()};
     const Hyphenator patterns = Hyphenator::english();  // loaded once, shared by both passes
     const std::uint64_t estimate = estimate_pages(document.word_count);
     auto first = lay_out_book(document, style, faces, patterns, estimate, ornaments, pictures);
