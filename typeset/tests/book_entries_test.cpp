@@ -281,6 +281,25 @@ TEST_F(BookEntries, AbsurdStyleNumbersEndBothEntriesBeforeAnyPage) {
     EXPECT_EQ(out, "print style: page.margins.bottom must be a number from 0 to 12, not 1e+308\n1\n");
 }
 
+TEST_F(BookEntries, CustomDrawingTooLargeForAnOrnamentEndsBothEntries) {
+    std::string paths;
+    for (std::size_t i = 0; i <= kMostDrawingShapes; ++i) paths += R"(<path d="M1 1 L2 2 Z"/>)";
+    put(root / "bundle" / "images" / "many.svg", "<svg viewBox=\"0 0 10 10\">" + paths + "</svg>");
+    std::string st = style;
+    st.insert(st.find("\"bodyPt\""), R"("customOrnaments": {"scene": {"file": "many.svg", "widthEm": 4}}, )");
+    const std::string message = "the drawing many.svg holds more than 10000 paths, more than an ornament may have";
+    std::vector<std::string> warnings;
+    auto bytes = pdf(st, root / "bundle", warnings);
+    ASSERT_FALSE(bytes.ok());
+    EXPECT_EQ(bytes.error(), message);
+    std::vector<Message> messages;
+    auto result = preview(st, {1}, messages);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), message);
+    // Without a bundle there are no custom drawings to refuse.
+    EXPECT_TRUE(pdf(st, std::nullopt, warnings).ok());
+}
+
 TEST_F(BookEntries, MissingDirStopsAtTheFirstPageWithoutACallback) {
     std::vector<Message> messages;
     auto result = preview(style, {2, 1}, messages, root / "nowhere");
