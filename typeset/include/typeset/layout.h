@@ -112,7 +112,7 @@ Composition compose_pages(const std::vector<Section>& sections, double leading, 
                           FaceSet& faces, const PageGeometry& geometry, const Document& document,
                           const OrnamentSet& ornaments, const PictureSizes& pictures);
 // The same, taking the glyphs of the sections' lines instead of copying them; the sections keep
-// their heads, keys and measures.
+// their heads, keys and measures, and their lines lose their fragments once placed.
 Composition compose_pages_taking_glyphs(std::vector<Section>& sections, double leading, double indent_em,
                                         FaceSet& faces, const PageGeometry& geometry, const Document& document,
                                         const OrnamentSet& ornaments, const PictureSizes& pictures);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -146,7 +147,11 @@ class Boxed {
 public:
     Boxed() = default;
     Boxed(std::nullopt_t) {}
-    Boxed(T value) : value_(std::make_unique<T>(std::move(value))) {}
+    template <typename U = T>
+        requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::remove_cvref_t<U>, Boxed> &&
+                 !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t> &&
+                 !std::is_same_v<std::remove_cvref_t<U>, std::optional<T>>)
+    Boxed(U&& value) : value_(std::make_unique<T>(std::forward<U>(value))) {}
     Boxed(const std::optional<T>& value) : value_(value ? std::make_unique<T>(*value) : nullptr) {}
     Boxed(const Boxed& other) : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
     Boxed(Boxed&&) noexcept = default;
@@ -171,6 +176,7 @@ public:
     friend bool operator==(const Boxed& a, const Boxed& b) {
         return a.has_value() == b.has_value() && (!a.has_value() || *a == *b);
     }
+    friend bool operator==(const Boxed& a, const T& b) { return a.has_value() && *a == b; }
 
 private:
     std::unique_ptr<T> value_;
@@ -183,7 +189,7 @@ struct Run {
     bool italic = false;
     bool strike = false;
     bool line_break = false;  // JSON key `break`: a forced line break, sent with empty text
-    std::optional<std::string> href;
+    Boxed<std::string> href;
 };
 
 using RunList = std::vector<Run>;
