@@ -25,7 +25,9 @@ constexpr Range kMarginInches{0, 12};     // each margin; the text block is chec
 constexpr Range kFrameWeight{0, 12};      // points
 constexpr Range kOrnamentWidthEm{0, 50};
 constexpr Range kOrnamentScale{0, 10};
-constexpr Range kPercent{0, 100};         // sinks and spaces above, of the text block's height
+// Sinks and spaces above, in percent of the text block's height. A chapter's own space above is not
+// checked: openers never read it.
+constexpr Range kPercent{0, 100};
 constexpr Range kHeadingSizeEm{0.1, 12};
 constexpr Range kGapEm{0, 20};
 constexpr std::uint64_t kMostDropCapLines = 10;
@@ -102,7 +104,6 @@ Status check_print_numbers(const Document& document, const PrintStyle& style) {
         {"partOrnamentScale", {style.part_ornament_scale, kOrnamentScale}},
         {"chapterSink", {style.chapter_sink, kPercent}},
         {"look.chapter.sizeEm", {look.chapter.size_em, kHeadingSizeEm}},
-        {"look.chapter.spaceAbovePct", {look.chapter.space_above_pct, kPercent}},
         {"look.chapter.openerGapEm", {look.chapter.opener_gap_em, kGapEm}},
         {"look.part.sizeEm", {look.part.size_em, kHeadingSizeEm}},
         {"look.part.spaceAbovePct", {look.part.space_above_pct, kPercent}},
