@@ -52,7 +52,8 @@ std::vector<TextPiece> split_words(const std::vector<const Run*>& runs) {
             }
             if (start >= 0) {
                 words.push_back(TextPiece{std::string(text.substr(start, at - start)),
-                                          Style{run.bold, run.italic, Role::Body}, true, run.strike, run.href.as_optional()});
+                                          Style{run.bold, run.italic, Role::Body}, true, run.strike,
+                                          run.href.as_optional()});
                 start = -1;
             }
         }

@@ -411,7 +411,8 @@ Result<OrnamentDrawing> read_custom_drawing(std::string_view svg) {
     if (svg.size() > kMostDrawingBytes)
         return Error{"is larger than " + std::to_string(kMostDrawingBytes >> 20) + " MB, more than an ornament may be"};
     if (count_shapes(svg) > kMostDrawingShapes)
-        return Error{"holds more than " + std::to_string(kMostDrawingShapes) + " paths, more than an ornament may have"};
+        return Error{"holds more than " + std::to_string(kMostDrawingShapes) +
+                     " paths, more than an ornament may have"};
     if (group_depth(svg) > kMostDrawingNesting)
         return Error{"nests its groups more than " + std::to_string(kMostDrawingNesting) +
                      " deep, more than an ornament may"};
