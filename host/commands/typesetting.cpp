@@ -127,6 +127,7 @@ void run_typeset_job(JobPool& pool, std::function<BridgeReply()> job, ReplyFn re
 
 void register_typesetting_commands(Dispatcher& d, ServiceEnv& env, TypesetEngine engine, unsigned workers) {
   auto pool = std::make_shared<JobPool>(workers);
+  env.pools.push_back(pool);
   if (engine.render_pdf) {
     d.add("typeset_pdf", [&env, pool, render = engine.render_pdf](BridgeCall& call, ReplyFn reply) {
       CommonArgs c = read_common(env, call);

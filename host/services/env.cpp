@@ -1,7 +1,5 @@
 #include "services/env.h"
 
-#include <thread>
-
 #include "bridge/args.h"
 
 namespace tessalind {
@@ -26,8 +24,6 @@ std::filesystem::path checked_path_argument(const ServiceEnv& env, const std::st
   if (!c.error.empty()) throw CallError(argument_error(command, name, c.error));
   return c.resolved;
 }
-
-void ServiceEnv::run_job(std::function<void()> work) { std::thread(std::move(work)).detach(); }
 
 void ServiceEnv::emit(const std::string& event, const Json& payload) {
   if (!platform) return;

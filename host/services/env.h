@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "app/log.h"
 #include "app/permissions.h"
 #include "bridge/dispatcher.h"
+#include "commands/job_pool.h"
 #include "platform/platform.h"
 
 namespace tessalind {
@@ -43,8 +45,15 @@ struct ServiceEnv {
   // In test mode the shell records the addresses it would open instead of starting a browser.
   std::vector<std::string> opened_addresses;
 
-  // Runs work on a thread of its own; it answers through reply, which is safe from any thread.
-  static void run_job(std::function<void()> work);
+  // File operations run on a small bounded pool, so a slow disk never holds up the window and a burst of
+  // calls never starts a thread for each.
+  static constexpr unsigned kFileWorkers = 4;
+  std::shared_ptr<JobPool> file_jobs = std::make_shared<JobPool>(kFileWorkers);
+  // Every pool whose jobs answer the page, so that shutting down can stop them all.
+  std::vector<std::shared_ptr<JobPool>> pools{file_jobs};
+
+  // Runs work on the file pool; it answers through reply, which is safe from any thread.
+  void run_job(std::function<void()> work) { file_jobs->submit(std::move(work)); }
   // Sends an event to the page's listeners.
   void emit(const std::string& event, const Json& payload);
 };
