@@ -139,6 +139,11 @@ void Application::detach() {
   env_.platform = nullptr;
 }
 
+void Application::page_changed() {
+  // A close listener of the page before would keep the window open with nobody left to decide.
+  env_.events.clear();
+}
+
 bool Application::finish(std::chrono::milliseconds wait) {
   if (finished_) return true;
   finished_ = true;

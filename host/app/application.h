@@ -22,6 +22,7 @@ class Application final : public platform::Delegate {
 
   void attach(platform::Platform* platform) override;
   void detach() override;
+  void page_changed() override;
   std::string setup() override;
   void invoke(BridgeCall call, ReplyFn reply) override;
   std::optional<WindowState> saved_window_state() override;

@@ -139,7 +139,9 @@ struct GtkCallbacks {
   }
 
   static void load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-    if (event == WEBKIT_LOAD_STARTED) static_cast<GtkPlatform*>(self)->page_alive = true;
+    auto* p = static_cast<GtkPlatform*>(self);
+    if (event == WEBKIT_LOAD_STARTED) p->page_alive = true;
+    if (event == WEBKIT_LOAD_COMMITTED) guarded("a new page", [&] { p->delegate.page_changed(); });
   }
 
   static gboolean view_close(WebKitWebView*, gpointer self) {

@@ -86,6 +86,8 @@ class Delegate {
   virtual void attach(Platform* platform) = 0;
   // The main loop has ended and the platform is about to go: nothing may reach it any more.
   virtual void detach() {}
+  // The view has committed to a new document (a reload, a navigation): the old page's state is gone.
+  virtual void page_changed() {}
   // After the window exists and started loading: the setup step. An error text fails the start.
   virtual std::string setup() = 0;
   // A call from the top frame of a page of our own origin.

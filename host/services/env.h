@@ -23,6 +23,8 @@ class EventHub {
   void listen(const std::string& event, int64_t id) { listeners_[event].insert(id); }
   void unlisten(const std::string& event, int64_t id);
   bool has_listener(const std::string& event) const;
+  // A new page starts with no listeners: those of the page before it went with it.
+  void clear() { listeners_.clear(); }
 
  private:
   std::map<std::string, std::set<int64_t>> listeners_;

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "app/application.h"
+#include "app/main_link.h"
+#include "commands/job_pool.h"
+
+using namespace tessalind;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Keeps posted work until the test runs it, as a main loop would some time later.
+class QueueingPlatform final : public platform::Platform {
+ public:
+  void post(std::function<void()> fn) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    queue.push_back(std::move(fn));
+  }
+  void run_all() {
+    std::vector<std::function<void()>> now;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      now.swap(queue);
+    }
+    for (auto& fn : now) fn();
+  }
+  size_t queued() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return queue.size();
+  }
+  void run_script(const std::string& js, std::function<void(bool)>) override { scripts.push_back(js); }
+  void open_dialog(const platform::OpenDialog&, std::function<void(std::optional<std::vector<std::string>>)>) override {}
+  void save_dialog(const platform::SaveDialog&, std::function<void(std::optional<std::string>)>) override {}
+  void message_dialog(const platform::MessageDialog&, std::function<void()>) override {}
+  std::string open_external(const std::string&) override { return {}; }
+  platform::WindowInfo window_info() override { return {}; }
+  std::vector<platform::MonitorInfo> monitors() override { return {}; }
+  std::optional<Rect> cursor_position() override { return std::nullopt; }
+  void set_fullscreen(bool) override {}
+  void toggle_maximize() override {}
+  void destroy_window() override {}
+  void request_close() override {}
+  void add_timer(unsigned, std::function<void()>) override {}
+
+  std::mutex mutex;
+  std::vector<std::function<void()>> queue;
+  std::vector<std::string> scripts;
+};
+
+}  // namespace
+
+TEST(MainLink, NothingReachesThePlatformOnceCut) {
+  QueueingPlatform p;
+  auto link = std::make_shared<MainLink>(&p);
+  int ran = 0;
+  EXPECT_TRUE(link->post([&](platform::Platform&) { ++ran; }));
+  link->cut();
+  EXPECT_FALSE(link->post([&](platform::Platform&) { ++ran; }));
+  EXPECT_EQ(p.queued(), 1u);
+  p.run_all();  // posted before the cut, its turn comes after it
+  EXPECT_EQ(ran, 0);
+}
+
+TEST(JobPool, StopDropsQueuedJobsAndWaitsOnlyAsLongAsItIsTold) {
+  JobPool pool(1);
+  std::promise<void> started, release;
+  std::shared_future<void> gate = release.get_future().share();
+  std::atomic<int> ran{0};
+  pool.submit([&] {
+    started.set_value();
+    gate.wait();
+    ++ran;
+  });
+  pool.submit([&] { ++ran; });  // waits behind the first and is dropped
+  started.get_future().wait();
+  EXPECT_FALSE(pool.stop(false, 20ms));  // the running job is not waited for past the limit
+  pool.submit([&] { ++ran; });          // a stopped pool takes nothing
+  release.set_value();
+  EXPECT_TRUE(pool.stop(false, 10s));
+  EXPECT_EQ(ran.load(), 1);
+}
+
+TEST(JobPool, StopCanFinishWhatIsQueued) {
+  JobPool pool(1);
+  std::atomic<int> ran{0};
+  for (int i = 0; i < 20; ++i) pool.submit([&] {
+      std::this_thread::sleep_for(1ms);
+      ++ran;
+    });
+  EXPECT_TRUE(pool.stop(true, 10s));
+  EXPECT_EQ(ran.load(), 20);
+}
+
+TEST(Shutdown, AnswersAndChannelMessagesOfJobsThatOutliveTheWindowAreDropped) {
+  AppContext ctx = build_app_context({});
+  Folders folders = resolve_folders({"/nonexistent/c", "/nonexistent/d", "/nonexistent/k", "/tmp", "/bin"},
+                                    "com.kelvarin.tessalind");
+  QueueingPlatform p;
+  Application app(ctx, folders, true);
+  app.attach(&p);
+  std::atomic<bool> answered{false};
+  // A worker sends three channel messages and answers, whether before or after the window goes.
+  app.invoke({"test_channel_burst", {{"channel", {{"__channel__", 1}}}, {"count", 3}}, std::nullopt, {}},
+             [&](BridgeReply) { answered = true; });
+  app.detach();
+  EXPECT_TRUE(app.finish(10s));
+  p.run_all();
+  EXPECT_FALSE(answered.load());
+  EXPECT_TRUE(p.scripts.empty());
+}
