@@ -62,10 +62,6 @@ struct ServiceEnv {
 
 // The path rules of the page's file operations; the typesetting commands check their folders with them too.
 PathRules page_path_rules(const Folders& folders);
-// Checks a path argument of a command: absolute, and not in the web view's own data folder. Throws the
-// argument error for `name` otherwise; returns the resolved path.
-std::filesystem::path checked_path_argument(const ServiceEnv& env, const std::string& command,
-                                            const std::string& name, const std::string& raw);
 
 void register_app_service(Dispatcher& d, ServiceEnv& env);
 void register_event_service(Dispatcher& d, ServiceEnv& env);
