@@ -110,6 +110,7 @@ Application::Application(const AppContext& ctx, const Folders& folders, bool tes
   env_.log = [this](LogLevel level, std::string target, std::string message) {
     write_log(level, target, message);
   };
+  env_.after_log = [this](std::function<void()> fn) { writes_->submit(std::move(fn)); };
   register_window_state_service(dispatcher_, env_);
   register_fs_service(dispatcher_, env_);
   register_shell_service(dispatcher_, env_);

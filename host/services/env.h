@@ -40,6 +40,8 @@ struct ServiceEnv {
   platform::Platform* platform = nullptr;  // set once the window exists
   // Writes a record to the log file from any thread; dropped before the log service starts.
   std::function<void(LogLevel, std::string target, std::string message)> log;
+  // Runs fn once every record given to `log` so far is in the file; unset: at once.
+  std::function<void(std::function<void()> fn)> after_log;
   EventHub events;
   // In test mode, answers queued by the test for the next dialogs, in order; an answer is a JSON value as
   // the dialog would give it (a path, a list of paths, or null for a cancelled dialog).
