@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <sstream>
 #include <mutex>
 #include <thread>
 
@@ -20,6 +25,7 @@ class QueueingPlatform final : public platform::Platform {
   void post(std::function<void()> fn) override {
     std::lock_guard<std::mutex> lock(mutex);
     queue.push_back(std::move(fn));
+    posters.push_back(std::this_thread::get_id());
   }
   void run_all() {
     std::vector<std::function<void()>> now;
@@ -28,6 +34,10 @@ class QueueingPlatform final : public platform::Platform {
       now.swap(queue);
     }
     for (auto& fn : now) fn();
+  }
+  std::thread::id last_poster() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return posters.back();
   }
   size_t queued() {
     std::lock_guard<std::mutex> lock(mutex);
@@ -49,6 +59,7 @@ class QueueingPlatform final : public platform::Platform {
 
   std::mutex mutex;
   std::vector<std::function<void()>> queue;
+  std::vector<std::thread::id> posters;
   std::vector<std::string> scripts;
 };
 
@@ -112,4 +123,46 @@ TEST(Shutdown, AnswersAndChannelMessagesOfJobsThatOutliveTheWindowAreDropped) {
   p.run_all();
   EXPECT_FALSE(answered.load());
   EXPECT_TRUE(p.scripts.empty());
+}
+
+TEST(MainThread, FileWorkLogRecordsAndTheWindowStateLeaveIt) {
+  namespace fs = std::filesystem;
+  fs::path root = fs::temp_directory_path() / ("tessalind-main-thread-test-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  AppContext ctx = build_app_context({});
+  Folders folders = resolve_folders({root / "c", root / "d", root / "k", root / "t", root / "r"}, "com.kelvarin.tessalind");
+  QueueingPlatform p;
+  {
+    Application app(ctx, folders, false);
+    app.attach(&p);
+    ASSERT_EQ(app.setup(), "");
+    const std::string dir = (root / "work").string();
+    for (const auto& [name, args] : std::vector<std::pair<std::string, Json>>{
+             {"plugin:fs|mkdir", {{"path", dir}, {"recursive", true}}},
+             {"plugin:fs|exists", {{"path", dir}}},
+             {"plugin:fs|read_dir", {{"path", root.string()}}},
+             {"plugin:fs|exists", {{"path", (folders.webview_data / "x").string()}}},  // refused, also off it
+             {"plugin:log|log", {{"level", 3}, {"message", "off the main thread"}}}}) {
+      SCOPED_TRACE(name);
+      size_t before = p.queued();
+      app.invoke({name, args, std::nullopt, {}}, [](BridgeReply) {});
+      for (int i = 0; i < 5000 && p.queued() == before; ++i) std::this_thread::sleep_for(1ms);
+      ASSERT_EQ(p.queued(), before + 1);
+      // The answer was handed to the main loop by the thread that did the work: never this one.
+      EXPECT_NE(p.last_poster(), std::this_thread::get_id());
+    }
+    app.window_state_changed({1000, 700, 40, 30, true, false, true, true, false});
+    EXPECT_TRUE(app.finish(10s));
+    p.run_all();
+  }
+  // What was queued for the writer is on disk once the application has finished.
+  auto read = [](const fs::path& f) {
+    std::ifstream in(f);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  };
+  EXPECT_NE(read(folders.config / kWindowStateFile).find("1000"), std::string::npos);
+  EXPECT_NE(read(folders.log / "Tessalind.log").find("off the main thread"), std::string::npos);
+  fs::remove_all(root);
 }
