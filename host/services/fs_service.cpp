@@ -35,12 +35,18 @@ std::string system_error(const std::string& path, int err) { return path + ": " 
 // The path was resolved with every link followed; a link that appears in its place after the check is not
 // followed (O_NOFOLLOW), so it cannot lead into the denied folder.
 std::string read_whole(const fs::path& p, const std::string& shown) {
-  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  // Not blocking on open: a named pipe with no writer would hold a worker for good.
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) throw CallError(system_error(shown, errno));
   struct stat st{};
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
     throw CallError(system_error(shown, EISDIR));
+  }
+  // A device or a pipe may never end (/dev/zero) or never answer; only files are read.
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw CallError(shown + ": not a regular file");
   }
   std::string out;
   if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));

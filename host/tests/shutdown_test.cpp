@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -164,5 +165,27 @@ TEST(MainThread, FileWorkLogRecordsAndTheWindowStateLeaveIt) {
   };
   EXPECT_NE(read(folders.config / kWindowStateFile).find("1000"), std::string::npos);
   EXPECT_NE(read(folders.log / "Tessalind.log").find("off the main thread"), std::string::npos);
+  fs::remove_all(root);
+}
+
+TEST(FileService, ReadsOnlyFilesNeverADeviceOrAPipeThatCouldHoldAWorker) {
+  namespace fs = std::filesystem;
+  fs::path root = fs::temp_directory_path() / ("tessalind-read-kinds-test-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root);
+  ASSERT_EQ(::mkfifo((root / "pipe").c_str(), 0600), 0);
+  AppContext ctx = build_app_context({});
+  Folders folders = resolve_folders({root / "c", root / "d", root / "k", root / "t", root / "r"}, "com.kelvarin.tessalind");
+  Application app(ctx, folders, false);
+  for (const std::string& path : {std::string("/dev/zero"), (root / "pipe").string()}) {
+    std::promise<BridgeReply> done;
+    app.invoke({"plugin:fs|read_file", {{"path", path}}, std::nullopt, {}},
+               [&](BridgeReply r) { done.set_value(std::move(r)); });
+    auto answer = done.get_future();
+    ASSERT_EQ(answer.wait_for(10s), std::future_status::ready) << path;
+    BridgeReply r = answer.get();
+    ASSERT_TRUE(r.error) << path;
+    EXPECT_EQ(*r.error, path + ": not a regular file");
+  }
   fs::remove_all(root);
 }
