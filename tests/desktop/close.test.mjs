@@ -78,20 +78,22 @@ closeTest('a page that keeps the window open keeps it, but a hung page cannot bl
   assert.equal(await exitStatus(dir), 0);
 });
 
-closeTest('closing during a long typesetting job ends the program cleanly', async (d, dir, signal) => {
+closeTest('closing while a long preview streams its pages ends the program cleanly', async (d, dir, signal) => {
   const book = resolve(import.meta.dirname, '../../typeset/tests/data/model');
   const manuscript = JSON.parse(readFileSync(join(book, 'manuscript.json'), 'utf8'));
   // The model book many times over: a job that runs far longer than the close takes.
   const long = { ...manuscript, blocks: Array.from({ length: 1500 }, () => manuscript.blocks).flat() };
-  const state = await d.run(`
+  await d.run(`
     const T = window.__TESSALIND__;
     const resources = await T.invoke('plugin:path|resolve_directory', { directory: 'Resource', path: 'resources/print' });
-    window.__job = T.invoke('typeset_pdf', { document: args[0], printStyle: args[1], resources, out: args[2] })
-      .then(() => 'finished', (e) => 'failed: ' + e);
-    await new Promise((r) => setTimeout(r, 500));
-    return await Promise.race([window.__job, 'running']);`,
-  JSON.stringify(long), readFileSync(join(book, 'style.json'), 'utf8'), join(dir, 'book.pdf'));
-  assert.equal(state, 'running');
+    window.__pages = 0;
+    const onPage = new T.Channel(() => { window.__pages++; });
+    window.__job = T.invoke('typeset_preview', { document: args[0], printStyle: args[1], resources, ppi: 12,
+      wanted: [], dir: args[2], onPage }).then(() => 'finished', (e) => 'failed: ' + e);`,
+  JSON.stringify(long), readFileSync(join(book, 'style.json'), 'utf8'), dir);
+  // The window closes while every finished page still sends its message through it.
+  await d.waitFor(() => d.run('return window.__pages >= 3'), 'the first pages', 60000);
+  assert.equal(await d.run('return await Promise.race([window.__job, "running"])'), 'running');
   await onSignal(d, signal, `T.invoke('test_request_close', { delayMs: 0 });`);
   writeFileSync(signal, '');
   assert.equal(await exitStatus(dir), 0);
