@@ -348,8 +348,9 @@ export function createAppStore(): AppStore {
             bookSeededFor: project.id,
           });
         }
+        const repairs: string[] = [];
         const [tree, entities, matter, events, notes, projects] = await Promise.all([
-          repo.loadManuscript(project.id),
+          repo.loadManuscript(project.id, (notice) => repairs.push(notice)),
           repo.listEntities(project.id),
           repo.listMatter(project.id),
           repo.listEvents(project.id),
@@ -370,6 +371,7 @@ export function createAppStore(): AppStore {
           loading: false,
           selectedSceneId,
         });
+        if (repairs.length) set({ notice: repairs.join(' ') });
         if (tree) {
           const total = manuscriptWords(tree);
           const history = tree.wordHistory ?? { baseline: total, days: {} };
