@@ -80,6 +80,27 @@ const now = (page) => page.evaluate(() => performance.now());
 const fmt = (ms) => `${ms.toFixed(1)} ms`;
 const median = (list) => list.slice().sort((a, b) => a - b)[Math.floor(list.length / 2)];
 
+/** Mounts the binder afresh ROUNDS times: click on Manuscript from Search until the frame after. */
+async function renderTimes(page) {
+  const times = [];
+  for (let i = 0; i < ROUNDS; i++) {
+    await page.getByRole('button', { name: 'Search', exact: true }).click();
+    await settle(page);
+    times.push(
+      await page.evaluate(
+        () =>
+          new Promise((resolve) => {
+            const start = performance.now();
+            document.querySelector('button[title="Manuscript"]').click();
+            requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - start), 0));
+          }),
+      ),
+    );
+    await settle(page);
+  }
+  return times;
+}
+
 async function main() {
   const server = await serveInterface();
   const browser = await launchBrowser();
@@ -87,6 +108,10 @@ async function main() {
     const page = await browser.context.newPage();
     await page.goto(server.url);
     await ensureProject(page, 'Benchmark');
+    // The same switch with a binder of one scene: what the rest of the window costs.
+    await page.evaluate(watchFrames);
+    await settle(page);
+    const baseline = await renderTimes(page);
     const chapters = novelChapters();
     await seedManuscript(page, chapters);
     await page.reload();
@@ -98,26 +123,12 @@ async function main() {
     await settle(page);
 
     // Render: the binder mounted afresh.
-    const renders = [];
     let t0 = await now(page);
-    for (let i = 0; i < ROUNDS; i++) {
-      await page.getByRole('button', { name: 'Search', exact: true }).click();
-      await settle(page);
-      renders.push(
-        await page.evaluate(
-          () =>
-            new Promise((resolve) => {
-              const start = performance.now();
-              document.querySelector('button[title="Manuscript"]').click();
-              requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - start), 0));
-            }),
-        ),
-      );
-      await settle(page);
-    }
+    const renders = await renderTimes(page);
     const renderLong = await longSince(page, t0);
     console.log(
-      `render:  median ${fmt(median(renders))}, worst ${fmt(Math.max(...renders))} from click to the frame after; ` +
+      `render:  median ${fmt(median(renders))}, worst ${fmt(Math.max(...renders))} from click to the frame after ` +
+        `(one-scene binder: median ${fmt(median(baseline))}); ` +
         `long frames ${renderLong.length}${renderLong.length ? ` (longest ${fmt(Math.max(...renderLong))})` : ''}`,
     );
 
