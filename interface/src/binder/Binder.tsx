@@ -321,7 +321,7 @@ const Chapter = memo(function Chapter({
       {folded ? (
         <div className="binder-folded">{foldedSummary(chapter.scenes)}</div>
       ) : (
-        <ChapterZone chapterId={chapter.id} hidden={hidden}>
+        <ChapterZone chapterId={chapter.id}>
           <SortableContext items={ids} strategy={noShift}>
             {chapter.scenes.map((scene) => (
               <Scene
@@ -344,8 +344,8 @@ const Chapter = memo(function Chapter({
   );
 });
 
-function ChapterZone({ chapterId, hidden, children }: { chapterId: Id; hidden: boolean; children: React.ReactNode }) {
-  const { setNodeRef, isOver } = useDroppable({ id: chapterDropId(chapterId), disabled: hidden });
+function ChapterZone({ chapterId, children }: { chapterId: Id; children: React.ReactNode }) {
+  const { setNodeRef, isOver } = useDroppable({ id: chapterDropId(chapterId) });
   return (
     <div ref={setNodeRef} className={`binder-zone${isOver ? ' over' : ''}`} data-testid="chapter-zone">
       {children}
@@ -361,35 +361,35 @@ interface SceneProps {
 }
 
 const Scene = memo(function Scene({ scene, hidden, selected, onDelete }: SceneProps) {
-  // A row the filter leaves out is no drop target and cannot be dragged.
+  // A row the filter leaves out has no size on screen, so it is no drop candidate.
   return (
     <div className="binder-slot" hidden={hidden}>
-    <SortableRow id={sceneDragId(scene.id)} disabled={hidden}>
-      <div className={`binder-scene${selected ? ' selected' : ''}`} data-binder-id={scene.id} onClick={() => getApp().selectScene(scene.id)}>
-        <span className={`scene-dot ${scene.status}`} aria-hidden />
-        <DebouncedInput
-          className="binder-title binder-scene-title"
-          aria-label="Scene title"
-          value={scene.title}
-          onCommit={(title) => void getApp().renameScene(scene.id, title)}
-          onFocus={() => {
-            if (getApp().selectedSceneId !== scene.id || getApp().selectedMatterId !== null) getApp().selectScene(scene.id);
-          }}
-          onKeyDown={leaveOnEnterOrEscape}
-        />
-        <button
-          className="ui-icon-btn ui-icon-btn-sm ui-icon-btn-danger row-tool"
-          title="Delete scene"
-          aria-label="Delete scene"
-          onClick={(e) => {
-            e.stopPropagation();
-            onDelete(scene);
-          }}
-        >
-          {icons.trash}
-        </button>
-      </div>
-    </SortableRow>
+      <SortableRow id={sceneDragId(scene.id)}>
+        <div className={`binder-scene${selected ? ' selected' : ''}`} data-binder-id={scene.id} onClick={() => getApp().selectScene(scene.id)}>
+          <span className={`scene-dot ${scene.status}`} aria-hidden />
+          <DebouncedInput
+            className="binder-title binder-scene-title"
+            aria-label="Scene title"
+            value={scene.title}
+            onCommit={(title) => void getApp().renameScene(scene.id, title)}
+            onFocus={() => {
+              if (getApp().selectedSceneId !== scene.id || getApp().selectedMatterId !== null) getApp().selectScene(scene.id);
+            }}
+            onKeyDown={leaveOnEnterOrEscape}
+          />
+          <button
+            className="ui-icon-btn ui-icon-btn-sm ui-icon-btn-danger row-tool"
+            title="Delete scene"
+            aria-label="Delete scene"
+            onClick={(e) => {
+              e.stopPropagation();
+              onDelete(scene);
+            }}
+          >
+            {icons.trash}
+          </button>
+        </div>
+      </SortableRow>
     </div>
   );
 });

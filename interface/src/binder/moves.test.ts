@@ -178,6 +178,8 @@ describe('binder collision', () => {
     ['chapter-drop:B', rect(0, 200, 200, 40)],
     ['chapter:A', rect(0, -30, 200, 30)],
     ['part-drop:P', rect(0, -40, 200, 300)],
+    // A row hidden by the filter measures as nothing at the corner of the page.
+    ['scene:hidden', rect(0, 0, 0, 0)],
   ]);
   const containers = [...rects.keys()].map((id) => ({ id }) as unknown as DroppableContainer);
   const collide = (dragged: string, pointer: { x: number; y: number } | null, dragRect = rect(500, 500, 200, 30)) =>
@@ -235,7 +237,7 @@ describe('binder collision', () => {
     expect(run(0, -65)).toEqual(['scene:c']);
   });
 
-  it('outside every rectangle the rows are ordered by distance, the zones left out', () => {
+  it('outside every rectangle the rows are ordered by distance, the zones and hidden rows left out', () => {
     expect(collide('scene:a1', { x: 900, y: 900 }, rect(0, 245, 200, 30))).toEqual(['scene:a2', 'scene:a1']);
     // Any other dragged kind considers every candidate: here only the part zone overlaps.
     expect(collide('chapter-drop:A', { x: 900, y: 900 }, rect(0, 245, 200, 30))).toEqual(['part-drop:P']);

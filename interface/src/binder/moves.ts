@@ -190,14 +190,15 @@ function plainRects<C extends { id: UniqueIdentifier }>(containers: C[], rects: 
 }
 
 /**
- * Drop candidates fitting the dragged kind, best first: those under the pointer (nearest corners
+ * Drop candidates fitting the dragged kind and taking room on screen, best first: those under the pointer (nearest corners
  * first), else those the dragged rectangle overlaps (most overlap first), else all by nearest centre.
  * Rows win over zones, so a zone counts only where no row is hit.
  */
 export const binderCollision: CollisionDetection = ({ active, collisionRect, droppableRects, droppableContainers, pointerCoordinates }) => {
   const kinds = childKinds[parseDragId(active.id).kind];
   const fitting = droppableContainers.filter((c) => !kinds || kinds.includes(parseDragId(c.id).kind));
-  const measured = plainRects(fitting, droppableRects);
+  // A candidate without area (hidden by the filter) is nowhere on screen.
+  const measured = plainRects(fitting, droppableRects).filter(({ rect }) => rect.width > 0 && rect.height > 0);
   const found = (scored: { c: (typeof measured)[number]['c']; value: number }[], ascending: boolean): Collision[] =>
     scored
       .sort((a, b) => (ascending ? a.value - b.value : b.value - a.value))
