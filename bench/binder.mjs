@@ -80,25 +80,39 @@ const now = (page) => page.evaluate(() => performance.now());
 const fmt = (ms) => `${ms.toFixed(1)} ms`;
 const median = (list) => list.slice().sort((a, b) => a - b)[Math.floor(list.length / 2)];
 
-/** Mounts the binder afresh ROUNDS times: click on Manuscript from Search until the frame after. */
-async function renderTimes(page) {
+/**
+ * Mounts the binder afresh ROUNDS times: click on Manuscript from Search until the frame after, and
+ * until every scene row is there (a long book renders its first rows first).
+ */
+async function renderTimes(page, rows) {
   const times = [];
+  const wholes = [];
   for (let i = 0; i < ROUNDS; i++) {
     await page.getByRole('button', { name: 'Search', exact: true }).click();
     await settle(page);
-    times.push(
-      await page.evaluate(
-        () =>
-          new Promise((resolve) => {
-            const start = performance.now();
-            document.querySelector('button[title="Manuscript"]').click();
-            requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - start), 0));
-          }),
-      ),
+    const [first, whole] = await page.evaluate(
+      (rows) =>
+        new Promise((resolve) => {
+          const start = performance.now();
+          document.querySelector('button[title="Manuscript"]').click();
+          requestAnimationFrame(() =>
+            setTimeout(() => {
+              const first = performance.now() - start;
+              const poll = () => {
+                if (document.querySelectorAll('.binder-scene').length >= rows) resolve([first, performance.now() - start]);
+                else requestAnimationFrame(poll);
+              };
+              poll();
+            }, 0),
+          );
+        }),
+      rows,
     );
+    times.push(first);
+    wholes.push(whole);
     await settle(page);
   }
-  return times;
+  return { times, wholes };
 }
 
 async function main() {
@@ -111,7 +125,7 @@ async function main() {
     // The same switch with a binder of one scene: what the rest of the window costs.
     await page.evaluate(watchFrames);
     await settle(page);
-    const baseline = await renderTimes(page);
+    const baseline = (await renderTimes(page, 1)).times;
     const chapters = novelChapters();
     await seedManuscript(page, chapters);
     await page.reload();
@@ -124,11 +138,11 @@ async function main() {
 
     // Render: the binder mounted afresh.
     let t0 = await now(page);
-    const renders = await renderTimes(page);
+    const { times: renders, wholes } = await renderTimes(page, scenes);
     const renderLong = await longSince(page, t0);
     console.log(
       `render:  median ${fmt(median(renders))}, worst ${fmt(Math.max(...renders))} from click to the frame after ` +
-        `(one-scene binder: median ${fmt(median(baseline))}); ` +
+        `(one-scene binder: median ${fmt(median(baseline))}), every row there after ${fmt(median(wholes))} (median); ` +
         `long frames ${renderLong.length}${renderLong.length ? ` (longest ${fmt(Math.max(...renderLong))})` : ''}`,
     );
 
