@@ -49,8 +49,8 @@ const noShift = () => null;
 // while it runs; measuring on every change outside a drag would force a layout per keystroke of the filter.
 const measuring = { droppable: { strategy: MeasuringStrategy.WhileDragging } };
 
-/** Rows shown by the first render of a long book: about a screenful and more. */
-const FIRST_ROWS = 40;
+/** Rows shown by the first render of a long book: about a screenful. */
+const FIRST_ROWS = 24;
 
 function chaptersOfFirstRows(parts: PartNode[]): Set<Id> {
   const ids = new Set<Id>();
