@@ -80,6 +80,41 @@ const now = (page) => page.evaluate(() => performance.now());
 const fmt = (ms) => `${ms.toFixed(1)} ms`;
 const median = (list) => list.slice().sort((a, b) => a - b)[Math.floor(list.length / 2)];
 
+/**
+ * Mounts the binder afresh ROUNDS times: click on Manuscript from Search until the frame after, and
+ * until every scene row is there (a long book renders its first rows first).
+ */
+async function renderTimes(page, rows) {
+  const times = [];
+  const wholes = [];
+  for (let i = 0; i < ROUNDS; i++) {
+    await page.getByRole('button', { name: 'Search', exact: true }).click();
+    await settle(page);
+    const [first, whole] = await page.evaluate(
+      (rows) =>
+        new Promise((resolve) => {
+          const start = performance.now();
+          document.querySelector('button[title="Manuscript"]').click();
+          requestAnimationFrame(() =>
+            setTimeout(() => {
+              const first = performance.now() - start;
+              const poll = () => {
+                if (document.querySelectorAll('.binder-scene').length >= rows) resolve([first, performance.now() - start]);
+                else requestAnimationFrame(poll);
+              };
+              poll();
+            }, 0),
+          );
+        }),
+      rows,
+    );
+    times.push(first);
+    wholes.push(whole);
+    await settle(page);
+  }
+  return { times, wholes };
+}
+
 async function main() {
   const server = await serveInterface();
   const browser = await launchBrowser();
@@ -87,6 +122,10 @@ async function main() {
     const page = await browser.context.newPage();
     await page.goto(server.url);
     await ensureProject(page, 'Benchmark');
+    // The same switch with a binder of one scene: what the rest of the window costs.
+    await page.evaluate(watchFrames);
+    await settle(page);
+    const baseline = (await renderTimes(page, 1)).times;
     const chapters = novelChapters();
     await seedManuscript(page, chapters);
     await page.reload();
@@ -98,26 +137,12 @@ async function main() {
     await settle(page);
 
     // Render: the binder mounted afresh.
-    const renders = [];
     let t0 = await now(page);
-    for (let i = 0; i < ROUNDS; i++) {
-      await page.getByRole('button', { name: 'Search', exact: true }).click();
-      await settle(page);
-      renders.push(
-        await page.evaluate(
-          () =>
-            new Promise((resolve) => {
-              const start = performance.now();
-              document.querySelector('button[title="Manuscript"]').click();
-              requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - start), 0));
-            }),
-        ),
-      );
-      await settle(page);
-    }
+    const { times: renders, wholes } = await renderTimes(page, scenes);
     const renderLong = await longSince(page, t0);
     console.log(
-      `render:  median ${fmt(median(renders))}, worst ${fmt(Math.max(...renders))} from click to the frame after; ` +
+      `render:  median ${fmt(median(renders))}, worst ${fmt(Math.max(...renders))} from click to the frame after ` +
+        `(one-scene binder: median ${fmt(median(baseline))}), every row there after ${fmt(median(wholes))} (median); ` +
         `long frames ${renderLong.length}${renderLong.length ? ` (longest ${fmt(Math.max(...renderLong))})` : ''}`,
     );
 

@@ -133,6 +133,32 @@ describe('binder', { concurrency: false }, () => {
     }
   });
 
+  test('the tree by keyboard: arrows go from title to title, and a grip moves its scene with Space and the arrows', async () => {
+    const page = await freshPage([{ title: 'Arrival', scenes: [scene('One'), scene('Two'), scene('Three')] }]);
+    try {
+      await page.locator('input[aria-label="Chapter title"]').focus();
+      await page.keyboard.press('ArrowDown');
+      await page.keyboard.press('ArrowDown');
+      assert.equal(await page.evaluate(() => document.activeElement.value), 'Two');
+      // Focusing a scene's title selects the scene.
+      await page.locator('.binder-scene.selected input[value="Two"]').waitFor();
+
+      await sceneRow(page, 'Three').getByRole('button', { name: 'Reorder' }).focus();
+      await page.keyboard.press('Space');
+      await page.locator('.drag-card').waitFor();
+      // Each arrow takes the scene over the row above, which is ringed.
+      await page.keyboard.press('ArrowUp');
+      await page.locator('.sortable-row.over input[value="Two"]').waitFor();
+      await page.keyboard.press('ArrowUp');
+      await page.locator('.sortable-row.over input[value="One"]').waitFor();
+      await page.keyboard.press('Space');
+      await page.waitForFunction(() => document.querySelector('.binder-chapter input[aria-label="Scene title"]')?.value === 'Three');
+      assert.deepEqual((await binderTitles(page))[0].scenes, ['Three', 'One', 'Two']);
+    } finally {
+      await page.close();
+    }
+  });
+
   test('a folded chapter stays folded after a reload, and picking its scene in the jump list unfolds it', async () => {
     const page = await freshPage([
       { title: 'Arrival', scenes: [scene('One', 'a b c')] },

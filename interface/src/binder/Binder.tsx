@@ -1,6 +1,6 @@
 // The Manuscript rail's sidebar: the book's parts, chapters and scenes between the front and back
 // matter, with adding, renaming, deleting, folding, a name filter, the jump list and dragging scenes.
-import { memo, useCallback, useLayoutEffect, useMemo, useRef, useState, type FocusEvent, type KeyboardEvent } from 'react';
+import { memo, startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type FocusEvent, type KeyboardEvent } from 'react';
 import {
   DndContext,
   DragOverlay,
@@ -49,6 +49,21 @@ const noShift = () => null;
 // while it runs; measuring on every change outside a drag would force a layout per keystroke of the filter.
 const measuring = { droppable: { strategy: MeasuringStrategy.WhileDragging } };
 
+/** Rows shown by the first render of a long book: about a screenful. */
+const FIRST_ROWS = 24;
+
+function chaptersOfFirstRows(parts: PartNode[]): Set<Id> {
+  const ids = new Set<Id>();
+  let rows = 0;
+  for (const p of parts)
+    for (const c of p.chapters) {
+      if (rows >= FIRST_ROWS) return ids;
+      ids.add(c.id);
+      rows += 1 + c.scenes.length;
+    }
+  return ids;
+}
+
 /** Scrolls a row of the binder, found by the id it shows, to the middle of the list. */
 export function scrollRowToMiddle(root: HTMLElement | null, id: Id) {
   root?.querySelector(`[data-binder-id="${CSS.escape(id)}"]`)?.scrollIntoView({ block: 'center' });
@@ -73,13 +88,22 @@ export function Binder({ onNewProject }: { onNewProject: () => void }) {
   const shown = useMemo(() => (tree && filtering ? shownIds(filterBinder(tree, query)) : null), [tree, filtering, query]);
   const visible = frozen && filtering ? frozen : shown;
   const parts = tree?.parts ?? [];
+  // A long book opens with the chapters of its first rows; the rest follow in an interruptible render,
+  // so opening the binder never holds a frame for the whole tree.
+  const [whole, setWhole] = useState(false);
+  useEffect(() => {
+    if (whole) return;
+    const frame = requestAnimationFrame(() => startTransition(() => setWhole(true)));
+    return () => cancelAnimationFrame(frame);
+  }, [whole]);
+  const firstChapters = useMemo(() => (whole ? null : chaptersOfFirstRows(parts)), [whole, parts]);
   const titledParts = tree ? showsParts(tree.parts) : false;
 
   // The selected row comes into view, as little as needed.
   useLayoutEffect(() => {
     const id = selectedMatterId ?? selectedSceneId;
     root.current?.querySelector(`[data-binder-id="${CSS.escape(id ?? '')}"]`)?.scrollIntoView({ block: 'nearest' });
-  }, [selectedSceneId, selectedMatterId]);
+  }, [selectedSceneId, selectedMatterId, whole]);
 
   const sensors = useSensors(useSensor(PointerSensor, pointerOptions), useSensor(KeyboardSensor, keyboardOptions));
 
@@ -197,7 +221,7 @@ export function Binder({ onNewProject }: { onNewProject: () => void }) {
               ) : (
                 titledParts && part.title !== '' && <div className="binder-part-head binder-part-title">{part.title}</div>
               )}
-              {part.chapters.map((chapter) => (
+              {(firstChapters ? part.chapters.filter((c) => firstChapters.has(c.id)) : part.chapters).map((chapter) => (
                 <Chapter
                   key={chapter.id}
                   chapter={chapter}
@@ -321,7 +345,7 @@ const Chapter = memo(function Chapter({
       {folded ? (
         <div className="binder-folded">{foldedSummary(chapter.scenes)}</div>
       ) : (
-        <ChapterZone chapterId={chapter.id} hidden={hidden}>
+        <ChapterZone chapterId={chapter.id}>
           <SortableContext items={ids} strategy={noShift}>
             {chapter.scenes.map((scene) => (
               <Scene
@@ -344,8 +368,8 @@ const Chapter = memo(function Chapter({
   );
 });
 
-function ChapterZone({ chapterId, hidden, children }: { chapterId: Id; hidden: boolean; children: React.ReactNode }) {
-  const { setNodeRef, isOver } = useDroppable({ id: chapterDropId(chapterId), disabled: hidden });
+function ChapterZone({ chapterId, children }: { chapterId: Id; children: React.ReactNode }) {
+  const { setNodeRef, isOver } = useDroppable({ id: chapterDropId(chapterId) });
   return (
     <div ref={setNodeRef} className={`binder-zone${isOver ? ' over' : ''}`} data-testid="chapter-zone">
       {children}
@@ -361,35 +385,35 @@ interface SceneProps {
 }
 
 const Scene = memo(function Scene({ scene, hidden, selected, onDelete }: SceneProps) {
-  // A row the filter leaves out is no drop target and cannot be dragged.
+  // A row the filter leaves out has no size on screen, so it is no drop candidate.
   return (
     <div className="binder-slot" hidden={hidden}>
-    <SortableRow id={sceneDragId(scene.id)} disabled={hidden}>
-      <div className={`binder-scene${selected ? ' selected' : ''}`} data-binder-id={scene.id} onClick={() => getApp().selectScene(scene.id)}>
-        <span className={`scene-dot ${scene.status}`} aria-hidden />
-        <DebouncedInput
-          className="binder-title binder-scene-title"
-          aria-label="Scene title"
-          value={scene.title}
-          onCommit={(title) => void getApp().renameScene(scene.id, title)}
-          onFocus={() => {
-            if (getApp().selectedSceneId !== scene.id || getApp().selectedMatterId !== null) getApp().selectScene(scene.id);
-          }}
-          onKeyDown={leaveOnEnterOrEscape}
-        />
-        <button
-          className="ui-icon-btn ui-icon-btn-sm ui-icon-btn-danger row-tool"
-          title="Delete scene"
-          aria-label="Delete scene"
-          onClick={(e) => {
-            e.stopPropagation();
-            onDelete(scene);
-          }}
-        >
-          {icons.trash}
-        </button>
-      </div>
-    </SortableRow>
+      <SortableRow id={sceneDragId(scene.id)}>
+        <div className={`binder-scene${selected ? ' selected' : ''}`} data-binder-id={scene.id} onClick={() => getApp().selectScene(scene.id)}>
+          <span className={`scene-dot ${scene.status}`} aria-hidden />
+          <DebouncedInput
+            className="binder-title binder-scene-title"
+            aria-label="Scene title"
+            value={scene.title}
+            onCommit={(title) => void getApp().renameScene(scene.id, title)}
+            onFocus={() => {
+              if (getApp().selectedSceneId !== scene.id || getApp().selectedMatterId !== null) getApp().selectScene(scene.id);
+            }}
+            onKeyDown={leaveOnEnterOrEscape}
+          />
+          <button
+            className="ui-icon-btn ui-icon-btn-sm ui-icon-btn-danger row-tool"
+            title="Delete scene"
+            aria-label="Delete scene"
+            onClick={(e) => {
+              e.stopPropagation();
+              onDelete(scene);
+            }}
+          >
+            {icons.trash}
+          </button>
+        </div>
+      </SortableRow>
     </div>
   );
 });

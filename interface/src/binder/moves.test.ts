@@ -178,6 +178,8 @@ describe('binder collision', () => {
     ['chapter-drop:B', rect(0, 200, 200, 40)],
     ['chapter:A', rect(0, -30, 200, 30)],
     ['part-drop:P', rect(0, -40, 200, 300)],
+    // A row hidden by the filter measures as nothing at the corner of the page.
+    ['scene:hidden', rect(0, 0, 0, 0)],
   ]);
   const containers = [...rects.keys()].map((id) => ({ id }) as unknown as DroppableContainer);
   const collide = (dragged: string, pointer: { x: number; y: number } | null, dragRect = rect(500, 500, 200, 30)) =>
@@ -208,7 +210,34 @@ describe('binder collision', () => {
     expect(collide('scene:a1', null, rect(0, 1000, 200, 30))).toEqual(['scene:a2', 'scene:a1']);
   });
 
-  it('outside every rectangle the rows are ordered by distance, the zones left out', () => {
+  it("reads the library's scrolled rectangles as they stand, also when their lists scroll apart", () => {
+    // A rectangle measured at `raw`, whose sides now read `shift` further, as the library's do after a scroll.
+    const scrolled = (raw: ClientRect, shift: number) => {
+      const r = { width: raw.width, height: raw.height } as ClientRect & { rect: ClientRect };
+      Object.defineProperty(r, 'rect', { value: raw, enumerable: false });
+      for (const key of ['left', 'right'] as const) Object.defineProperty(r, key, { get: () => raw[key] });
+      for (const key of ['top', 'bottom'] as const) Object.defineProperty(r, key, { get: () => raw[key] + shift });
+      return r;
+    };
+    const run = (shiftFirst: number, shiftLast: number) =>
+      binderCollision({
+        active: { id: 'scene:x' } as never,
+        collisionRect: rect(0, 0, 10, 10),
+        droppableRects: new Map([
+          ['scene:a', scrolled(rect(0, 100, 200, 30), shiftFirst)],
+          ['scene:b', scrolled(rect(0, 130, 200, 30), shiftFirst)],
+          ['scene:c', scrolled(rect(0, 160, 200, 30), shiftLast)],
+        ]) as never,
+        droppableContainers: ['scene:a', 'scene:b', 'scene:c'].map((id) => ({ id }) as unknown as DroppableContainer),
+        pointerCoordinates: { x: 50, y: 95 },
+      }).map((c) => c.id);
+    // Scrolled up by 40 together: the pointer at 95 is over the second row, measured at 130.
+    expect(run(-40, -40)).toEqual(['scene:b']);
+    // The last list scrolled apart: each side is read from its own rectangle (c is now at 95..125).
+    expect(run(0, -65)).toEqual(['scene:c']);
+  });
+
+  it('outside every rectangle the rows are ordered by distance, the zones and hidden rows left out', () => {
     expect(collide('scene:a1', { x: 900, y: 900 }, rect(0, 245, 200, 30))).toEqual(['scene:a2', 'scene:a1']);
     // Any other dragged kind considers every candidate: here only the part zone overlaps.
     expect(collide('chapter-drop:A', { x: 900, y: 900 }, rect(0, 245, 200, 30))).toEqual(['part-drop:P']);

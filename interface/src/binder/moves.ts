@@ -157,18 +157,48 @@ function overlapRatio(a: ClientRect, b: ClientRect): number {
 
 const centre = (r: ClientRect) => [r.left + r.width / 2, r.top + r.height / 2];
 
+type Plain = { left: number; top: number; width: number; height: number; right: number; bottom: number };
+
+const plain = (left: number, top: number, width: number, height: number): Plain => ({
+  left,
+  top,
+  width,
+  height,
+  right: left + width,
+  bottom: top + height,
+});
+
 /**
- * Drop candidates fitting the dragged kind, best first: those under the pointer (nearest corners
+ * The candidates' rectangles as plain numbers. The library's rectangles work each side out from the
+ * scroll offsets of their scrolling ancestors on every read, which over a long list costs more than the
+ * whole collision; candidates of one list scroll together, so the offset is read once from the first
+ * and checked on the last, and every other side comes from the rectangle as it was measured.
+ */
+function plainRects<C extends { id: UniqueIdentifier }>(containers: C[], rects: Map<UniqueIdentifier, ClientRect>) {
+  const found = containers.flatMap((c) => {
+    const rect = rects.get(c.id);
+    return rect ? [{ c, rect, raw: (rect as ClientRect & { rect?: ClientRect }).rect }] : [];
+  });
+  const ends = [found[0], found[found.length - 1]].filter(Boolean);
+  const shifts = ends.map(({ rect, raw }) => (raw ? [rect.left - raw.left, rect.top - raw.top] : null));
+  const shared = shifts.every((d) => d && d[0] === shifts[0]![0] && d[1] === shifts[0]![1]) ? shifts[0] : null;
+  return found.map(({ c, rect, raw }) => {
+    if (shared && raw) return { c, rect: plain(raw.left + shared[0], raw.top + shared[1], raw.width, raw.height) };
+    const { left, top, width, height } = rect;
+    return { c, rect: plain(left, top, width, height) };
+  });
+}
+
+/**
+ * Drop candidates fitting the dragged kind and taking room on screen, best first: those under the pointer (nearest corners
  * first), else those the dragged rectangle overlaps (most overlap first), else all by nearest centre.
  * Rows win over zones, so a zone counts only where no row is hit.
  */
 export const binderCollision: CollisionDetection = ({ active, collisionRect, droppableRects, droppableContainers, pointerCoordinates }) => {
   const kinds = childKinds[parseDragId(active.id).kind];
   const fitting = droppableContainers.filter((c) => !kinds || kinds.includes(parseDragId(c.id).kind));
-  const measured = fitting.flatMap((c) => {
-    const rect = droppableRects.get(c.id);
-    return rect ? [{ c, rect }] : [];
-  });
+  // A candidate without area (hidden by the filter) is nowhere on screen.
+  const measured = plainRects(fitting, droppableRects).filter(({ rect }) => rect.width > 0 && rect.height > 0);
   const found = (scored: { c: (typeof measured)[number]['c']; value: number }[], ascending: boolean): Collision[] =>
     scored
       .sort((a, b) => (ascending ? a.value - b.value : b.value - a.value))
