@@ -6,6 +6,7 @@ import * as repo from '../db/repository';
 import { createAppStore, type AppStore } from './appStore';
 import { normaliseAppearance, readCompile } from './prefs';
 import { allScenes, showsParts } from './selectors';
+import { themeStyle } from '../ebook/style';
 
 class MemoryStorage {
   private map = new Map<string, string>();
@@ -133,12 +134,13 @@ describe('style writes', () => {
     vi.useFakeTimers();
     state().setPrintStyle({ trim: 'a' });
     vi.advanceTimersByTime(500);
-    state().setBookStyle({ look: 'b' });
+    const look = themeStyle('modern');
+    state().setBookStyle(look);
     vi.advanceTimersByTime(799);
     expect((await repo.findProject(id))?.printStyle).toBeUndefined();
     vi.advanceTimersByTime(1);
     vi.useRealTimers();
-    await vi.waitFor(async () => expect((await repo.findProject(id))?.bookStyle).toEqual({ look: 'b' }));
+    await vi.waitFor(async () => expect((await repo.findProject(id))?.bookStyle).toEqual(look));
     expect((await repo.findProject(id))?.printStyle).toEqual({ trim: 'a' });
   });
 
