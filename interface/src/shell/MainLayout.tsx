@@ -14,7 +14,9 @@ import { BinderPlaceholder, RailPlaceholder } from './placeholders';
 import { SceneEditor } from '../editor/SceneEditor';
 import { StatusLine } from './StatusLine';
 import { CompileView } from '../compile/CompileView';
-import { IncludeSidebar } from '../compile/ChapterChoices';
+import { IncludeSidebar, InTheBookSidebar } from '../compile/ChapterChoices';
+import { EbookView } from '../ebook/EbookView';
+import { BookStyleEditor } from '../ebook/BookStyleEditor';
 
 type CentreView = 'editor' | 'corkboard' | 'outline';
 
@@ -61,6 +63,7 @@ function WritingArea({ typewriter }: { typewriter: boolean }) {
 function Centre({ rail, typewriter }: { rail: string; typewriter: boolean }) {
   if (['manuscript', 'research', 'search', 'spelling'].includes(rail)) return <WritingArea typewriter={typewriter} />;
   if (rail === 'compile') return <CompileView />;
+  if (rail === 'formatter') return <EbookView />;
   return <RailPlaceholder what={leftTitles[rail] ?? rail} />;
 }
 
@@ -105,11 +108,15 @@ export function MainLayout({
       <BinderPlaceholder onNewProject={onNewProject} />
     ) : rail === 'compile' ? (
       <IncludeSidebar />
+    ) : rail === 'formatter' ? (
+      <InTheBookSidebar />
     ) : (
       <RailPlaceholder what={leftTitles[rail] ?? rail} />
     );
   const right =
-    rail === 'formatter' || rail === 'print' ? (
+    rail === 'formatter' ? (
+      <BookStyleEditor />
+    ) : rail === 'print' ? (
       <RailPlaceholder what={rail === 'print' ? 'Print setup' : 'Ebook look'} />
     ) : (
       <InspectorTabs appearance={appearance} onAppearance={onAppearance} />
