@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Block, Document, Run } from '../compile';
 import { buildEbookSections, ebookCss, fontFaceCss } from './sections';
+import { pageStep, readerLayout, readerPageHeight, sectionAt } from './reader';
 import { smartenRuns, smartenText, splitInitial } from './smart';
 import { bookThemes, fontFaceFiles, normaliseBookStyle, themeFonts, themeStyle, type BookStyle } from './style';
 
@@ -185,5 +186,22 @@ describe('the sections', () => {
     );
     const some = buildEbookSections(book(blocks), themeStyle('classic'), { pictures: new Set(['b.png']) }).sections[0]!.html;
     expect(some).not.toContain('a.png');
+  });
+});
+
+describe('the paged reader', () => {
+  it('fits whole lines in the frame, at least one', () => {
+    expect(readerPageHeight(700, 19, 1.5)).toBeCloseTo(683);
+    expect(readerPageHeight(60, 19, 1.5)).toBeCloseTo(28.5 + 56);
+    expect(readerPageHeight(700, 19, 0)).toBe(700);
+  });
+
+  it('estimates the page step from the anchors and places each section', () => {
+    expect(readerLayout([0, 512, 1536], 456, 2040)).toEqual({ step: 512, pageCount: 4, sectionPages: [0, 1, 3] });
+    expect(pageStep([0], 504)).toBe(504);
+    expect(pageStep([0, 10], 504)).toBe(504);
+    expect(pageStep([0, 100], 0)).toBe(1);
+    expect(sectionAt([0, 1, 3], 2)).toBe(1);
+    expect(sectionAt([0, 1, 3], 3)).toBe(2);
   });
 });
