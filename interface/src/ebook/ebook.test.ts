@@ -70,6 +70,13 @@ describe('the style record', () => {
     expect(themeFonts(withStyle((s) => (s.chapter.dropCapFontId = 'chakra'), 'modern')).map((f) => f.id)).toEqual(['literata', 'inter']);
   });
 
+  it('keeps the base value for a damaged field and keeps fields it does not know', () => {
+    const s = normaliseBookStyle({ body: { sizeEm: 'big', lineHeight: Infinity, justified: 'yes', extra: 1 }, chapter: { case: 'wavy', dropCapLines: 9, align: 'center' } });
+    expect(s.body).toEqual({ ...themeStyle('classic').body, extra: 1 });
+    expect(s.chapter.case).toBe('smallcaps');
+    expect(s.chapter.dropCapLines).toBe(3);
+  });
+
   it('gives every theme a complete look', () => {
     for (const t of bookThemes) expect(normaliseBookStyle(t.style)).toEqual(t.style);
   });

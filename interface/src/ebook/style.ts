@@ -241,11 +241,40 @@ export function normaliseBookStyle(value: unknown): BookStyle {
   return {
     themeId: typeof stored.themeId === 'string' ? stored.themeId : base.themeId,
     smartPunctuation: typeof stored.smartPunctuation === 'boolean' ? stored.smartPunctuation : base.smartPunctuation,
-    body: { ...base.body, ...rec('body') },
-    chapter: { ...base.chapter, ...rec('chapter') },
-    sceneBreak: { ...base.sceneBreak, ...rec('sceneBreak') },
-    part: { ...base.part, ...rec('part') },
-    titlePage: { ...base.titlePage, ...rec('titlePage') },
+    body: overlay(base.body, rec('body')),
+    chapter: overlay(base.chapter, rec('chapter')),
+    sceneBreak: overlay(base.sceneBreak, rec('sceneBreak')),
+    part: overlay(base.part, rec('part')),
+    titlePage: overlay(base.titlePage, rec('titlePage')),
     print: {},
   };
+}
+
+const choices: Record<string, readonly unknown[]> = {
+  case: ['title', 'upper', 'smallcaps'],
+  align: ['left', 'center'],
+  ornamentPosition: ['above', 'below'],
+  dropCap: ['none', 'sunken', 'raised'],
+  dropCapLines: [2, 3, 4],
+};
+
+/**
+ * The stored fields laid over the base record. A known field keeps the base value when the stored one
+ * has another type, is not a finite number or is outside its choices, so a damaged file cannot break
+ * the editor or the style sheet; fields this version does not know are kept as stored.
+ */
+function overlay<T extends object>(base: T, stored: Record<string, unknown>): T {
+  const out: Record<string, unknown> = { ...(base as Record<string, unknown>) };
+  for (const [key, value] of Object.entries(stored)) {
+    if (!(key in base)) {
+      out[key] = value;
+      continue;
+    }
+    const fallback = (base as Record<string, unknown>)[key];
+    if (typeof value !== typeof fallback) continue;
+    if (typeof value === 'number' && !Number.isFinite(value)) continue;
+    if (choices[key] && !choices[key]!.includes(value)) continue;
+    out[key] = value;
+  }
+  return out as T;
 }
