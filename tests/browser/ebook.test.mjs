@@ -9,6 +9,7 @@ import { createRequire } from 'node:module';
 import { promisify } from 'node:util';
 import { useServedInterface } from '../lib/served.mjs';
 import { ensureProject, seedManuscript } from '../lib/app.mjs';
+import { installFakeDesktop } from '../lib/desktop-fake.mjs';
 import { makePng } from '../lib/png.mjs';
 
 const interfaceRequire = createRequire(new URL('../../interface/package.json', import.meta.url));
@@ -190,5 +191,25 @@ test('the reader turns pages with the arrow keys and the contents, and keeps its
     await reader.waitFor({ state: 'detached' });
   } finally {
     await page.close();
+  }
+});
+
+test('in the desktop program the EPUB goes where the save dialog says', async () => {
+  const page = await app.browser.context.newPage();
+  const fake = await installFakeDesktop(page);
+  try {
+    await page.goto(app.server.url);
+    await seedBook(page);
+    await page.frameLocator('iframe[title="Book preview"]').locator('h2.chapter').first().waitFor();
+    const path = join(fake.root, 'book.epub');
+    fake.answerNextDialog(path);
+    await page.getByRole('button', { name: 'Export epub' }).click();
+    await page.getByTestId('notice').getByText(`Exported to ${path}`).waitFor();
+    const files = unzipSync(new Uint8Array(await readFile(path)));
+    assert.equal(Object.keys(files)[0], 'mimetype');
+    assert.ok(files[`OEBPS/images/${PICTURE}`]);
+  } finally {
+    await page.close();
+    await fake.cleanup();
   }
 });
