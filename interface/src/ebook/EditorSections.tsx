@@ -3,7 +3,7 @@
 import { useCallback, useState, type ReactNode } from 'react';
 import { Check, ChevronRight } from 'lucide-react';
 
-function readOpen(key: string, defaults: string[]): string[] {
+export function readOpen(key: string, defaults: string[]): string[] {
   try {
     const raw = localStorage.getItem(key);
     if (raw === null) return defaults;
