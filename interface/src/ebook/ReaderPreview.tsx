@@ -127,7 +127,10 @@ export function ReaderPreview({
 
   const onKey = useCallback(
     (e: KeyboardEvent) => {
+      // Arrows in the size choices choose a size; they do not turn pages.
+      const inField = (e.target as Element | null)?.closest?.('select, input, textarea');
       if (e.key === 'Escape') onClose();
+      else if (inField) return;
       else if (e.key === 'ArrowLeft' || e.key === 'PageUp') turn(-1);
       else if (e.key === 'ArrowRight' || e.key === 'PageDown' || e.key === ' ') turn(1);
       else return;
