@@ -24,6 +24,8 @@ import { CompileView } from '../compile/CompileView';
 import { InTheBookSidebar, IncludeSidebar } from '../compile/ChapterChoices';
 import { PrintPanel } from '../print/PrintPanel';
 import { PrintSetupBasics } from '../print/PrintSetupBasics';
+import { EbookView } from '../ebook/EbookView';
+import { BookStyleEditor } from '../ebook/BookStyleEditor';
 
 type CentreView = 'editor' | 'corkboard' | 'outline';
 
@@ -72,6 +74,7 @@ function Centre({ rail, typewriter }: { rail: string; typewriter: boolean }) {
   if (rail === 'timeline') return <TimelinePage />;
   if (rail === 'compile') return <CompileView />;
   if (rail === 'print') return <PrintPanel />;
+  if (rail === 'formatter') return <EbookView />;
   return <RailPlaceholder what={leftTitles[rail] ?? rail} />;
 }
 
@@ -131,7 +134,7 @@ export function MainLayout({
     rail === 'print' ? (
       <PrintSetupBasics />
     ) : rail === 'formatter' ? (
-      <RailPlaceholder what="Ebook look" />
+      <BookStyleEditor />
     ) : (
       <InspectorTabs appearance={appearance} onAppearance={onAppearance} />
     );
