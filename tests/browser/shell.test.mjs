@@ -71,7 +71,7 @@ test('appearance choices apply to the panels and are kept', async () => {
     await page.getByTestId('main-layout').waitFor();
     await page.getByRole('button', { name: 'Settings' }).click();
     await page.locator('.setting', { hasText: 'Sidebars' }).getByRole('button', { name: 'paper' }).click();
-    await page.getByRole('button', { name: 'Characters: teal' }).click();
+    await page.getByRole('radio', { name: 'Characters: teal' }).click();
     const stored = JSON.parse(await page.evaluate(() => localStorage.getItem('novel-app:theme')));
     assert.equal(stored.chrome, 'paper');
     assert.equal(stored.entityColors.character, 'teal');

@@ -16,6 +16,7 @@ import { editorExtensions } from './extensions';
 import { PictureBlock, PictureContext } from './PictureBlock';
 import { SelectionToolbar } from './Toolbar';
 import { typewriterScroll } from './typewriter';
+import './fonts.css';
 import './editor.css';
 
 export const SAVE_DELAY_MS = 600;
@@ -299,6 +300,18 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [editor]);
+
+  // Entering or leaving focus mode hands the keyboard back to the text, caret where it was; otherwise
+  // letters go to the button that was pressed and Space would toggle the mode again.
+  const focusModeWas = useRef(focusMode);
+  useEffect(() => {
+    if (focusModeWas.current === focusMode) return;
+    focusModeWas.current = focusMode;
+    if (!editor || !st.current.shown) return;
+    requestAnimationFrame(() => {
+      if (!editor.isDestroyed) editor.commands.focus(undefined, { scrollIntoView: false });
+    });
+  }, [editor, focusMode]);
 
   const split = async (named: boolean) => {
     const s = st.current;

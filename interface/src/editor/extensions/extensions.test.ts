@@ -78,6 +78,19 @@ describe('verse', () => {
     expect(ed.getJSON().content?.[0].content?.map((n) => n.type)).toEqual(['text', 'hardBreak', 'text', 'hardBreak']);
   });
 
+  test('lines chosen across paragraphs become one stanza, as typed lines do', () => {
+    const para = (text: string) => ({ type: 'paragraph', content: [{ type: 'text', text }] });
+    const ed = make([Verse], { type: 'doc', content: [para('before'), para('Roses'), para('red'), para('after')] });
+    // From inside "Roses" to inside "red".
+    ed.view.dispatch(ed.state.tr.setSelection(TextSelection.create(ed.state.doc, 10, 17)));
+    ed.commands.toggleVerse();
+    expect(ed.getJSON().content).toEqual([
+      para('before'),
+      { type: 'verse', content: [{ type: 'text', text: 'Roses' }, { type: 'hardBreak' }, { type: 'text', text: 'red' }] },
+      para('after'),
+    ]);
+  });
+
   test('toggleVerse turns a verse back into a paragraph', () => {
     const ed = make([Verse], { type: 'doc', content: [{ type: 'verse', content: [{ type: 'text', text: 'x' }] }] });
     ed.commands.toggleVerse();
