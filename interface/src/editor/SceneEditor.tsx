@@ -16,6 +16,8 @@ import { editorExtensions } from './extensions';
 import { PictureBlock, PictureContext } from './PictureBlock';
 import { SelectionToolbar } from './Toolbar';
 import { typewriterScroll } from './typewriter';
+import { focusWhenReady } from '../ui/focus';
+import { Title } from '../ui/titles';
 import './fonts.css';
 import './editor.css';
 
@@ -61,6 +63,15 @@ async function keepMisfitCopy(target: Shown, content: string): Promise<void> {
 /** The editor the shell sends Ctrl+Z to while it has the focus and undo steps of its own. */
 let currentEditor: Editor | null = null;
 export const windowEditor = () => currentEditor;
+
+/** Puts the caret in the text once the editor shows a document: where the writer goes after opening one. */
+export function focusText(): void {
+  focusWhenReady(() => {
+    const ed = currentEditor;
+    if (!ed || ed.isDestroyed || ed.view.dom.closest('[hidden]')) return null;
+    return ed.view.dom as HTMLElement;
+  });
+}
 
 /** A document that ends with a picture or a rule gets its trailing paragraph when it is loaded. */
 function withTrailingParagraph(doc: PMNode): PMNode {
@@ -363,8 +374,10 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
   return (
     <div className={`scene-editor${typewriter ? ' typewriter' : ''}`} data-testid="scene-editor">
       {kind ? (
-        <header className="editor-head">
-          <h2 className="editor-title">{title}</h2>
+        <div className="editor-head" role="group" aria-label="Document">
+          <h2 className="editor-title">
+            <Title title={title} kind={kind ?? 'scene'} />
+          </h2>
           {kind !== 'scene' && <span className="not-counted">not counted</span>}
           <span className="editor-head-gap" />
           <button type="button" className="ui-icon-btn ui-icon-btn-sm" title="Insert an image" aria-label="Insert an image" onClick={() => void insertPicture()}>
@@ -391,7 +404,7 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
             {focusMode ? <Minimize2 size={15} aria-hidden /> : <Maximize2 size={15} aria-hidden />}
           </button>
           <SaveState flag={flag} />
-        </header>
+        </div>
       ) : (
         <p className="panel-empty">{rail === 'research' ? 'Pick a note, or make one.' : 'Nothing selected.'}</p>
       )}

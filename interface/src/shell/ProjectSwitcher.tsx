@@ -4,6 +4,7 @@ import { Check } from 'lucide-react';
 import { isDesktop } from '../desktop';
 import { projectCommands } from '../project/commands';
 import { getApp, useApp } from '../store';
+import { firstControl, focusWhenReady } from '../ui/focus';
 
 export function ProjectSwitcher({
   anchor,
@@ -30,8 +31,13 @@ export function ProjectSwitcher({
       maxWidth: Math.max(160, window.innerWidth - at.left - margin),
       maxHeight: Math.max(120, window.innerHeight - at.bottom - margin),
     });
-    popup.current?.querySelector<HTMLElement>('[role=menuitem]')?.focus();
   }, [anchor]);
+
+  // A menu opens with the keyboard on its first item, once it is placed and can take focus.
+  const placed = place.visibility !== 'hidden';
+  useEffect(() => {
+    if (placed) popup.current?.querySelector<HTMLElement>('[role=menuitem]')?.focus();
+  }, [placed]);
 
   useEffect(() => {
     const onDown = (e: MouseEvent) => {
@@ -109,4 +115,6 @@ export function openPanelTab(kind: 'settings' | 'project') {
   const app = getApp();
   if (app.rail === 'formatter' || app.rail === 'print') app.setRail('manuscript');
   app.openTab(kind === 'settings' ? { id: 'settings', label: 'Settings', kind } : { id: 'project', label: 'Project', kind });
+  // The writer opened the panel to use it: the keyboard goes to its first control.
+  focusWhenReady(() => firstControl(document.getElementById('inspector-panel')));
 }

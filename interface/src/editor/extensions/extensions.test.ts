@@ -9,6 +9,7 @@ import { TextSelection } from '@tiptap/pm/state';
 import { Align } from './align';
 import { Typography } from './typography';
 import { Verse } from './verse';
+import { flattenPastedTables } from './pastedTables';
 
 let editor: Editor | undefined;
 afterEach(() => editor?.destroy());
@@ -121,5 +122,23 @@ describe('alignment', () => {
     const ed = make([Align]);
     ed.commands.setContent('<p style="text-align:center">c</p><p style="text-align:justify">j</p>');
     expect(ed.getJSON().content?.map((n) => n.attrs?.align)).toEqual(['center', null]);
+  });
+});
+
+describe('pasted tables', () => {
+  const cases: [string, string, string[]][] = [
+    ['cells of a row', '<table><tr><td>cell A</td><td>cell B</td></tr><tr><th>x</th><td>y</td></tr></table>', ['cell A | cell B', 'x | y']],
+    ['paragraphs inside a cell', '<table><tr><td><p>one</p><p>two</p></td><td>three</td></tr></table>', ['one two | three']],
+    ['a table inside a cell', '<table><tr><td><table><tr><td>a</td><td>b</td></tr></table></td><td>c</td></tr></table>', ['a | b | c']],
+    ['text around a table', '<p>before</p><table><tr><td>a</td></tr></table><p>after</p>', ['before', 'a', 'after']],
+  ];
+  test.each(cases)('%s', (_, html, rows) => {
+    const ed = make([]);
+    ed.commands.setContent(flattenPastedTables(html));
+    expect(ed.getJSON().content?.map((p) => p.content?.map((n) => (n as { text?: string }).text ?? '').join('') ?? '')).toEqual(rows);
+  });
+
+  test('markup without a table passes through untouched', () => {
+    expect(flattenPastedTables('<p>a <b>b</b></p>')).toBe('<p>a <b>b</b></p>');
   });
 });
