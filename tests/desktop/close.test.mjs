@@ -67,7 +67,7 @@ closeTest('a page that keeps the window open keeps it, but a hung page cannot bl
     let asked = 0;
     await window.__TESSALIND__.listen('tessalind://close-requested', () => { asked++; });
     await window.__TESSALIND__.invoke('test_request_close', { delayMs: 0 });
-    await new Promise((r) => setTimeout(r, 300));
+    while (asked === 0) await new Promise((r) => setTimeout(r, 10));
     return asked;`);
   assert.equal(kept, 1);
   assert.equal(existsSync(join(dir, 'exit-status')), false);

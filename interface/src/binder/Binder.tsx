@@ -24,6 +24,7 @@ import { useConfirm } from '../ui/Modal';
 import { DragCard, SortableRow } from '../ui/sortable';
 import { MatterList } from '../matter/MatterList';
 import { ProjectSwitcher } from '../shell/ProjectSwitcher';
+import { focusText } from '../editor/SceneEditor';
 import { binderCollision, chapterDropId, dragLabel, sceneDragId, sceneDropTarget } from './moves';
 import { foldedSummary, groupedNumber, hiddenScenesKey, shownIds } from './tree';
 import { JumpList } from './JumpList';
@@ -259,7 +260,7 @@ function BinderHead({ onNewProject }: { onNewProject: () => void }) {
   const anchor = useRef<HTMLButtonElement>(null);
   return (
     <div className="binder-head">
-      <button ref={anchor} className="project-title" aria-haspopup="menu" aria-expanded={open} onClick={() => setOpen(!open)}>
+      <button ref={anchor} className="project-title" title={title} aria-haspopup="menu" aria-expanded={open} onClick={() => setOpen(!open)}>
         <span>{title}</span>
         <ChevronDown size={14} aria-hidden />
       </button>
@@ -326,6 +327,7 @@ const Chapter = memo(function Chapter({
         <DebouncedInput
           className="binder-title binder-chapter-title"
           aria-label="Chapter title"
+          placeholder="Untitled chapter"
           value={chapter.title}
           onCommit={(title) => void getApp().renameChapter(chapter.id, title)}
           onKeyDown={leaveOnEnterOrEscape}
@@ -394,12 +396,18 @@ const Scene = memo(function Scene({ scene, hidden, selected, onDelete }: ScenePr
           <DebouncedInput
             className="binder-title binder-scene-title"
             aria-label="Scene title"
+            placeholder="Untitled scene"
             value={scene.title}
             onCommit={(title) => void getApp().renameScene(scene.id, title)}
             onFocus={() => {
               if (getApp().selectedSceneId !== scene.id || getApp().selectedMatterId !== null) getApp().selectScene(scene.id);
             }}
-            onKeyDown={leaveOnEnterOrEscape}
+            onKeyDown={(e) => {
+              // Enter opens the scene for writing: the caret goes to its text.
+              const enter = e.key === 'Enter';
+              leaveOnEnterOrEscape(e);
+              if (enter) focusText();
+            }}
           />
           <button
             className="ui-icon-btn ui-icon-btn-sm ui-icon-btn-danger row-tool"

@@ -20,6 +20,9 @@ import { PictureBlock, PictureContext } from './PictureBlock';
 import { SelectionToolbar } from './Toolbar';
 import { typewriterScroll } from './typewriter';
 import { registerPendingWrite } from '../project/pending';
+import { focusWhenReady } from '../ui/focus';
+import { Title } from '../ui/titles';
+import './fonts.css';
 import './editor.css';
 
 export const SAVE_DELAY_MS = 600;
@@ -59,6 +62,14 @@ export const windowEditor = () => currentEditor;
 let flushCurrent: (() => Promise<void>) | null = null;
 /** Writes the shown document's typed text now and waits for a save already under way. */
 export const flushEditorSave = () => flushCurrent?.() ?? Promise.resolve();
+/** Puts the caret in the text once the editor shows a document: where the writer goes after opening one. */
+export function focusText(): void {
+  focusWhenReady(() => {
+    const ed = currentEditor;
+    if (!ed || ed.isDestroyed || ed.view.dom.closest('[hidden]')) return null;
+    return ed.view.dom as HTMLElement;
+  });
+}
 
 /** A document that ends with a picture or a rule gets its trailing paragraph when it is loaded. */
 function withTrailingParagraph(doc: PMNode): PMNode {
@@ -323,6 +334,18 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [editor]);
 
+  // Entering or leaving focus mode hands the keyboard back to the text, caret where it was; otherwise
+  // letters go to the button that was pressed and Space would toggle the mode again.
+  const focusModeWas = useRef(focusMode);
+  useEffect(() => {
+    if (focusModeWas.current === focusMode) return;
+    focusModeWas.current = focusMode;
+    if (!editor || !st.current.shown) return;
+    requestAnimationFrame(() => {
+      if (!editor.isDestroyed) editor.commands.focus(undefined, { scrollIntoView: false });
+    });
+  }, [editor, focusMode]);
+
   const split = async (named: boolean) => {
     const s = st.current;
     if (!editor || s.shown?.kind !== 'scene') return;
@@ -373,8 +396,10 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
   return (
     <div className={`scene-editor${typewriter ? ' typewriter' : ''}`} data-testid="scene-editor">
       {kind ? (
-        <header className="editor-head">
-          <h2 className="editor-title">{title}</h2>
+        <div className="editor-head" role="group" aria-label="Document">
+          <h2 className="editor-title">
+            <Title title={title} kind={kind ?? 'scene'} />
+          </h2>
           {kind !== 'scene' && <span className="not-counted">not counted</span>}
           <span className="editor-head-gap" />
           <button type="button" className="ui-icon-btn ui-icon-btn-sm" title="Insert an image" aria-label="Insert an image" onClick={() => void insertPicture()}>
@@ -401,7 +426,7 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
             {focusMode ? <Minimize2 size={15} aria-hidden /> : <Maximize2 size={15} aria-hidden />}
           </button>
           <SaveState flag={flag} />
-        </header>
+        </div>
       ) : (
         <p className="panel-empty">{rail === 'research' ? 'Pick a note, or make one.' : 'Nothing selected.'}</p>
       )}

@@ -1,5 +1,6 @@
 // The corkboard: one card per scene, grouped by chapter, filtered by a scene field, arranged by dragging.
 import { useMemo, useState } from 'react';
+import { Title } from '../ui/titles';
 import { DndContext, DragOverlay, type DragEndEvent, type UniqueIdentifier } from '@dnd-kit/core';
 import { SortableContext } from '@dnd-kit/sortable';
 import { allScenes, getApp, useApp } from '../store';
@@ -25,7 +26,9 @@ function Card({ scene, selected }: { scene: SceneRow; selected: boolean }) {
       >
         <div className="card-title">
           <StatusDot status={scene.status} />
-          <span>{scene.title}</span>
+          <span>
+            <Title title={scene.title} kind="scene" />
+          </span>
         </div>
         {scene.synopsis ? <p className="card-synopsis">{scene.synopsis}</p> : <p className="card-synopsis none">Add a synopsis</p>}
         <div className="card-foot">

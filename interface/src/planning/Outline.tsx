@@ -1,5 +1,6 @@
 // The outline: a table of scenes with a column per scene field, filtered, sorted, and arranged by dragging.
 import { useMemo, useState } from 'react';
+import { Title } from '../ui/titles';
 import { DndContext, DragOverlay, type DragEndEvent, type UniqueIdentifier } from '@dnd-kit/core';
 import { SortableContext } from '@dnd-kit/sortable';
 import { allScenes, getApp, showsParts, useApp } from '../store';
@@ -44,7 +45,9 @@ function SceneLine({
         <div className="outline-main">
           <div className="outline-title">
             <StatusDot status={scene.status} />
-            <span>{scene.title}</span>
+            <span>
+            <Title title={scene.title} kind="scene" />
+          </span>
             {chapterTitle !== undefined && <span className="outline-chapter-of">· {chapterTitle}</span>}
           </div>
           {scene.synopsis ? <div className="outline-synopsis">{scene.synopsis}</div> : <div className="outline-synopsis none">Add a synopsis</div>}

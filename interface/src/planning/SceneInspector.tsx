@@ -1,5 +1,6 @@
 // The "Scene" tab: status, synopsis, point of view, the writer's own fields, and the scene's tools.
 import { useEffect, useState } from 'react';
+import { Title } from '../ui/titles';
 import { Plus } from 'lucide-react';
 import { findScene, getApp, showsParts, useApp } from '../store';
 import { DebouncedInput, DebouncedTextArea, leaveOnEnterOrEscape } from '../ui/debounced';
@@ -113,7 +114,9 @@ export function SceneInspector() {
   const scenes = allScenes(tree);
   return (
     <div className="scene-inspector">
-      <h3>{scene.title}</h3>
+      <h3>
+        <Title title={scene.title} kind="scene" />
+      </h3>
       {where && <p className="hint">{where}</p>}
       <div className="inspector-label">Status</div>
       <div className="status-row" role="group" aria-label="Status">

@@ -54,7 +54,7 @@ function WritingArea({ typewriter }: { typewriter: boolean }) {
   };
   return (
     <div className="writing-area" ref={area}>
-      <header className="writing-head">
+      <div className="writing-head" role="group" aria-label="Writing area">
         <div className="view-switch" role="group" aria-label="View">
           {(['editor', 'corkboard', 'outline'] as const).map((v) => (
             <button key={v} className={`ui-chip-btn${view === v ? ' ui-btn-on' : ''}`} aria-pressed={view === v} onClick={() => choose(v)}>
@@ -63,7 +63,7 @@ function WritingArea({ typewriter }: { typewriter: boolean }) {
           ))}
         </div>
         <span className="word-count">{words.toLocaleString()} words</span>
-      </header>
+      </div>
       {view === 'editor' ? <SceneEditor typewriter={typewriter} /> : view === 'corkboard' ? <Corkboard /> : <Outline />}
     </div>
   );
@@ -90,6 +90,7 @@ export function MainLayout({
   const rail = useApp((s) => s.rail);
   const focusMode = useApp((s) => s.focusMode);
   const hasNotice = useApp((s) => s.notice !== null);
+  const projectTitle = useApp((s) => s.projects.find((p) => p.id === s.currentProjectId)?.title ?? 'Tessalind');
   const chrome = `theme-${appearance.chrome}`;
   const editor = `theme-${appearance.editor}`;
   const chromeVars = entityColorVariables(appearance.entityColors, appearance.chrome);
@@ -147,16 +148,17 @@ export function MainLayout({
       <PanelGroup
         className="panels"
         panels={[
-          { id: 'left', defaultSize: 20, minSize: 12, maxSize: 32, collapsible: true, className: `side ${chrome}`, content: <div inert={focusMode} className="panel-fill">{left}</div> },
+          { id: 'left', defaultSize: 20, minSize: 12, maxSize: 32, collapsible: true, className: `side ${chrome}`, content: <nav inert={focusMode} className="panel-fill" aria-label="Project">{left}</nav> },
           {
             id: 'center',
             defaultSize: 56,
             minSize: 30,
             className: `centre ${editor}`,
             content: (
-              <div className="panel-fill" style={editorVars} data-mentions={appearance.mentions}>
+              <main className="panel-fill" style={editorVars} data-mentions={appearance.mentions}>
+                <h1 className="sr-only">{projectTitle}</h1>
                 <Centre rail={rail} typewriter={appearance.typewriter} />
-              </div>
+              </main>
             ),
           },
           {
@@ -167,10 +169,10 @@ export function MainLayout({
             collapsible: true,
             className: `side ${chrome}`,
             content: (
-              <div inert={focusMode} className="panel-fill right-panel">
+              <aside inert={focusMode} className="panel-fill right-panel" aria-label="Inspector">
                 <SprintBar />
                 {right}
-              </div>
+              </aside>
             ),
           },
         ]}

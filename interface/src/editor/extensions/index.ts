@@ -5,6 +5,7 @@ import { CharacterCount, Placeholder } from '@tiptap/extensions';
 import { Align } from './align';
 import { BundleImage, type BundleImageOptions } from './bundleImage';
 import { Mention } from './mention';
+import { PastedTables } from './pastedTables';
 import { SplitShortcut } from './splitShortcut';
 import { Typography } from './typography';
 import { Verse } from './verse';
@@ -36,7 +37,8 @@ export function editorExtensions(setup: EditorSetup = {}): AnyExtension[] {
     SearchHighlight,
     Placeholder.configure({ placeholder: PLACEHOLDER }),
     SplitShortcut.configure({ onSplit: setup.onSplit ?? null }),
+    PastedTables,
   ];
 }
 
-export { Align, BundleImage, Mention, SplitShortcut, Typography, Verse };
+export { Align, BundleImage, Mention, PastedTables, SplitShortcut, Typography, Verse };
