@@ -6,13 +6,16 @@ import { EditorState, type Transaction } from '@tiptap/pm/state';
 import type { EditorView } from '@tiptap/pm/view';
 import { undoDepth } from '@tiptap/pm/history';
 import { Fragment, type Node as PMNode } from '@tiptap/pm/model';
-import { ImagePlus, Maximize2, Minimize2, Scissors } from 'lucide-react';
+import { Highlighter, ImagePlus, Maximize2, Minimize2, ScanSearch, Scissors } from 'lucide-react';
 import { findById, findScene, getApp, useApp, type AppState } from '../store';
 import { registerEditorUndo } from '../shell/shortcuts';
 import { choosePictureFile, importPicture } from '../pictures/store';
 import { createSnapshot } from '../db/repository';
 import { MISFIT_NOTICE, cutDocument, hasText, loadDocument, sceneWords, selectionTitle } from './content';
 import { editorExtensions } from './extensions';
+import { registerPendingSave } from '../store/pendingSave';
+import { autoLinkOn, currentTerms, mentionCandidates, openEntry, setHighlightAll, useHighlightAll } from '../bible/editorMentions';
+import { linkMentions } from '../bible/mentions';
 import { PictureBlock, PictureContext } from './PictureBlock';
 import { SelectionToolbar } from './Toolbar';
 import { typewriterScroll } from './typewriter';
@@ -107,6 +110,8 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
   const projectId = useApp((s) => s.currentProjectId);
   const folder = useApp((s) => s.filePath);
   const focusMode = useApp((s) => s.focusMode);
+  const autoLink = useApp((s) => s.autoLink);
+  const highlightAll = useHighlightAll();
   const [flag] = useState(savedFlag);
   const setSaved = flag.set;
 
@@ -137,6 +142,10 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
       editorExtensions({
         pictureView: ReactNodeViewRenderer(PictureBlock),
         onSplit: () => splitRef.current(false),
+        mentionItems: mentionCandidates,
+        mentionTerms: currentTerms,
+        autoLink: autoLinkOn,
+        onOpenMention: openEntry,
       }),
     [],
   );
@@ -288,11 +297,17 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
     currentEditor = editor;
     // Ctrl+Z goes to the store's undo once the editor has no undo steps of its own.
     registerEditorUndo(() => undoDepth(editor.state));
+    // Work across the project writes the typing that waits for its save first.
+    const flushSave = async () => {
+      if (st.current.timer !== undefined) await save(editor);
+    };
+    registerPendingSave(flushSave);
     return () => {
       if (currentEditor === editor) {
         currentEditor = null;
         registerEditorUndo(null);
       }
+      registerPendingSave(null);
       if (st.current.timer !== undefined) void save(editor);
       cancelAnimationFrame(st.current.frame);
       st.current.frame = 0;
@@ -344,16 +359,48 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
     }
   };
 
+  /** Links every known name in the shown document, then saves it at once. */
+  const scanNames = async () => {
+    if (!editor || !st.current.shown) return;
+    const doc = linkMentions(editor.getJSON(), currentTerms());
+    editor.commands.setContent(doc);
+    await save(editor);
+    getApp().setNotice('Scanned this scene for names.');
+  };
+
   const kind = shownKey ? (shownKey.slice(0, shownKey.indexOf(':')) as DocumentKind) : null;
   const pictureContext = useMemo(() => ({ projectId, folder, kind: kind ?? 'scene' }), [projectId, folder, kind]);
 
   return (
-    <div className={`scene-editor${typewriter ? ' typewriter' : ''}`} data-testid="scene-editor">
+    <div className={`scene-editor${typewriter ? ' typewriter' : ''}`} data-testid="scene-editor" data-mentions={highlightAll ? 'always' : undefined}>
       {kind ? (
         <header className="editor-head">
           <h2 className="editor-title">{title}</h2>
           {kind !== 'scene' && <span className="not-counted">not counted</span>}
           <span className="editor-head-gap" />
+          <button type="button" className="ui-icon-btn ui-icon-btn-sm" title="Find names in this scene" aria-label="Find names in this scene" onClick={() => void scanNames()}>
+            <ScanSearch size={15} aria-hidden />
+          </button>
+          <button
+            type="button"
+            className={`ui-chip-btn${autoLink ? ' ui-btn-on' : ''}`}
+            title={autoLink ? 'Auto-linking names' : 'Auto-linking off'}
+            aria-label="Toggle automatic name linking"
+            aria-pressed={autoLink}
+            onClick={() => getApp().setAutoLink(!autoLink)}
+          >
+            Auto
+          </button>
+          <button
+            type="button"
+            className={`ui-icon-btn ui-icon-btn-sm${highlightAll ? ' ui-btn-on' : ''}`}
+            title={highlightAll ? 'Hide mention highlights' : 'Show mention highlights'}
+            aria-label="Toggle mention highlights"
+            aria-pressed={highlightAll}
+            onClick={() => setHighlightAll(!highlightAll)}
+          >
+            <Highlighter size={15} aria-hidden />
+          </button>
           <button type="button" className="ui-icon-btn ui-icon-btn-sm" title="Insert an image" aria-label="Insert an image" onClick={() => void insertPicture()}>
             <ImagePlus size={15} aria-hidden />
           </button>

@@ -4,6 +4,8 @@ import { getApp, useApp, type Tab } from '../store';
 import type { Appearance } from '../store/prefs';
 import { SettingsTab } from './SettingsTab';
 import { SceneSummary } from './placeholders';
+import { EntryCard } from '../bible/EntryCard';
+import { EntryFinder } from '../bible/EntryFinder';
 
 export function InspectorTabs({ appearance, onAppearance }: { appearance: Appearance; onAppearance: (a: Appearance) => void }) {
   const tabs = useApp((s) => s.tabs);
@@ -24,6 +26,7 @@ export function InspectorTabs({ appearance, onAppearance }: { appearance: Appear
             )}
           </div>
         ))}
+        <EntryFinder />
       </div>
       <div className="tab-content">{active ? <TabContent tab={active} appearance={appearance} onAppearance={onAppearance} /> : <p className="panel-empty">No panel open.</p>}</div>
     </div>
@@ -36,6 +39,8 @@ function TabContent({ tab, appearance, onAppearance }: { tab: Tab; appearance: A
       return <SceneSummary />;
     case 'progress':
       return <ProgressPanel />;
+    case 'entity':
+      return <EntryCard id={tab.entityId ?? ''} />;
     case 'settings':
       return <SettingsTab appearance={appearance} onChange={onAppearance} />;
     default:

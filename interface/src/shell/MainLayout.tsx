@@ -15,6 +15,9 @@ import { SceneEditor } from '../editor/SceneEditor';
 import { StatusLine } from './StatusLine';
 import { CompileView } from '../compile/CompileView';
 import { IncludeSidebar } from '../compile/ChapterChoices';
+import { EntryList } from '../bible/EntryList';
+import { EntryPage } from '../bible/EntryPage';
+import { typeOfRail } from '../bible/entries';
 
 type CentreView = 'editor' | 'corkboard' | 'outline';
 
@@ -61,6 +64,8 @@ function WritingArea({ typewriter }: { typewriter: boolean }) {
 function Centre({ rail, typewriter }: { rail: string; typewriter: boolean }) {
   if (['manuscript', 'research', 'search', 'spelling'].includes(rail)) return <WritingArea typewriter={typewriter} />;
   if (rail === 'compile') return <CompileView />;
+  const entryType = typeOfRail(rail);
+  if (entryType) return <EntryPage type={entryType} />;
   return <RailPlaceholder what={leftTitles[rail] ?? rail} />;
 }
 
@@ -105,6 +110,8 @@ export function MainLayout({
       <BinderPlaceholder onNewProject={onNewProject} />
     ) : rail === 'compile' ? (
       <IncludeSidebar />
+    ) : typeOfRail(rail) ? (
+      <EntryList type={typeOfRail(rail)!} />
     ) : (
       <RailPlaceholder what={leftTitles[rail] ?? rail} />
     );

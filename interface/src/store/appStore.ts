@@ -2,6 +2,7 @@
 // project and mark it unsaved; views subscribe to single fields through `useApp`.
 import { createStore, type StoreApi } from 'zustand/vanilla';
 import * as repo from '../db/repository';
+import { bibleActions, type BibleActions } from '../bible/actions';
 import type {
   ChapterRow,
   EntityRow,
@@ -114,7 +115,7 @@ export interface AppData {
 
 type StyleField = 'bookStyle' | 'printStyle' | 'bookContent';
 
-export interface AppActions {
+export interface AppActions extends BibleActions {
   load(): Promise<void>;
   switchProject(id: Id): Promise<void>;
   newProject(title: string, author?: string, targetWords?: number): Promise<Id>;
@@ -701,6 +702,8 @@ export function createAppStore(): AppStore {
         await repo.addEntityField(entityId, group, label);
         await commit();
       },
+
+      ...bibleActions({ get, set, commit }),
 
       // ---- selection, tabs and the rest ----
 
