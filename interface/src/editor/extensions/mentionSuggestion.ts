@@ -105,7 +105,17 @@ class Popup {
     if (!container) return;
     this.render();
     this.el.hidden = false;
-    const at = view.coordsAtPos(trigger.from);
+    this.place(container, trigger.from);
+  }
+
+  /** Under the at sign, 6 pixels below the line; where there is no layout the popup stays where it was. */
+  private place(container: HTMLElement, pos: number) {
+    let at: { left: number; bottom: number };
+    try {
+      at = this.view.coordsAtPos(pos);
+    } catch {
+      return;
+    }
     const box = container.getBoundingClientRect();
     this.el.style.left = `${at.left - box.left + container.scrollLeft}px`;
     this.el.style.top = `${at.bottom - box.top + container.scrollTop + 6}px`;
