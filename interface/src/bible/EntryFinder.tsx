@@ -11,6 +11,8 @@ import './bible.css';
 
 export function EntryFinder() {
   const [open, setOpen] = useState(false);
+  // The popup is fixed to the window, so the panel it opens from does not clip it.
+  const [at, setAt] = useState({ top: 0, right: 0 });
   const [text, setText] = useState('');
   const entries = useApp((s) => s.entities);
   const box = useRef<HTMLDivElement>(null);
@@ -43,11 +45,15 @@ export function EntryFinder() {
 
   return (
     <div className="entry-finder" ref={box}>
-      <button className="ui-icon-btn ui-icon-btn-sm" title="Open an entry" aria-label="Open an entry" aria-expanded={open} onClick={() => setOpen(!open)}>
+      <button className="ui-icon-btn ui-icon-btn-sm" title="Open an entry" aria-label="Open an entry" aria-expanded={open} onClick={(e) => {
+          const r = e.currentTarget.getBoundingClientRect();
+          setAt({ top: r.bottom + 4, right: Math.max(8, window.innerWidth - r.right) });
+          setOpen(!open);
+        }}>
         <Plus size={14} aria-hidden />
       </button>
       {open && (
-        <div className="entry-finder-popup" role="dialog" aria-label="Open an entry">
+        <div className="entry-finder-popup" role="dialog" aria-label="Open an entry" style={{ top: at.top, right: at.right }}>
           <input
             className="ui-field"
             autoFocus

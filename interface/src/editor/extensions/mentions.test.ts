@@ -5,7 +5,7 @@ import Document from '@tiptap/extension-document';
 import Paragraph from '@tiptap/extension-paragraph';
 import Text from '@tiptap/extension-text';
 import Bold from '@tiptap/extension-bold';
-import type { EntityRow } from '../../db/types';
+import type { DocNode, EntityRow } from '../../db/types';
 import { findEntries } from '../../bible/entries';
 import { mentionTerms } from '../../bible/mentions';
 import { AutoMention } from './autoMention';
@@ -56,7 +56,7 @@ const press = (ed: Editor, key: string) => ed.view.someProp('handleKeyDown', (f)
 
 /** The paragraph's runs as [text, linked entity id or ''] pairs. */
 const runs = (ed: Editor) =>
-  (ed.getJSON().content?.[0].content ?? []).map((n) => [n.text, (n.marks?.find((m) => m.type === 'mention')?.attrs?.entityId as string) ?? '']);
+  ((ed.getJSON() as DocNode).content?.[0].content ?? []).map((n) => [n.text, (n.marks?.find((m) => m.type === 'mention')?.attrs?.entityId as string) ?? '']);
 
 describe('automatic linking', () => {
   test.each([
