@@ -104,6 +104,27 @@ describe('story bible', { concurrency: false }, () => {
     }
   });
 
+  test('deleting an entry unlinks its mentions and keeps the words', async () => {
+    const page = await freshPage();
+    try {
+      await character(page, 'Anna');
+      await text(page).click();
+      await page.keyboard.type('Anna waited.');
+      await rail(page, 'Characters');
+      await entryPage(page).getByRole('button', { name: 'Delete' }).click();
+      const ask = page.getByRole('dialog', { name: 'Delete this entry?' });
+      await ask.getByText('"Anna" will be removed and its 1 linked mention will be unlinked.', { exact: false }).waitFor();
+      await ask.getByRole('button', { name: 'Confirm' }).click();
+      await page.getByTestId('notice').getByText('Deleted and unlinked in 1 scene.').waitFor();
+      assert.equal(await page.getByRole('tab', { name: 'Anna' }).count(), 0);
+      await rail(page, 'Manuscript');
+      await text(page).getByText('Anna waited.').waitFor();
+      assert.equal(await text(page).locator('.mention').count(), 0);
+    } finally {
+      await page.close();
+    }
+  });
+
   test('renaming rewrites the linked text, and undo brings it back', async () => {
     const page = await freshPage();
     try {

@@ -20,6 +20,8 @@ export function RenameDialog({ entry, onClose }: { entry: EntityRow; onClose: ()
 
   // Fresh counts when the dialog opens and whenever the entry or the manuscript changes; a count that
   // finishes after the dialog closed, or after a newer one started, is dropped.
+  // The entry's names, not the row object, which every reload of the project replaces.
+  const names = JSON.stringify([entry.name, entry.aliases]);
   useEffect(() => {
     if (!projectId) return;
     let live = true;
@@ -31,7 +33,8 @@ export function RenameDialog({ entry, onClose }: { entry: EntityRow; onClose: ()
     return () => {
       live = false;
     };
-  }, [projectId, entry, manuscript]);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [projectId, entry.id, names, manuscript]);
 
   const problems = renameProblems(rows, entries, entry.id);
   const name = rows.find((r) => r.isName)?.value.trim() ?? '';
