@@ -110,7 +110,7 @@ export function RenameDialog({ entry, onClose }: { entry: EntityRow; onClose: ()
           );
         })}
       </div>
-      <button className="ui-btn ui-btn-outline" onClick={() => setRows((list) => [...list, newAliasRow()])}>
+      <button className="ui-btn ui-btn-outline rename-add" onClick={() => setRows((list) => [...list, newAliasRow()])}>
         Add alias
       </button>
       <p className={problems.size > 0 ? 'rename-summary danger' : 'rename-summary'}>
