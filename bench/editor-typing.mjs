@@ -14,12 +14,16 @@
 // does when a writer pauses a moment longer than the save's delay; those keystrokes are reported apart.
 // `--pace 0` sends keys back to back.
 //
-// Usage: node bench/editor-typing.mjs [KEYSTROKES] [--pace MS] [--throttle N] [--profile] [--trace]
+// The project holds a story bible of ENTRIES entries (default 200), one of which ("the letter") the typed
+// sentence names, so automatic linking both looks for names and links one in every sentence.
+//
+// Usage: node bench/editor-typing.mjs [KEYSTROKES] [--pace MS] [--throttle N] [--entries N] [--profile] [--trace]
 //   (needs interface/dist: `cd interface && npm run build`; build with `--minify false` for readable
 //   function names in --profile)
 //   --throttle the page's processor slowed N times while typing, as on a slower machine
 //   --profile  the functions with the most self time while typing (sampled CPU profile)
 //   --trace    the renderer main thread's time by trace event while typing (style, layout, paint...)
+//   --entries  the number of story-bible entries in the project (0 for none)
 import { existsSync, readFileSync } from 'node:fs';
 import { cpus, loadavg } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -40,7 +44,8 @@ const PROFILE = args.includes('--profile');
 const TRACE = args.includes('--trace');
 const PACE_MS = option('--pace', 30);
 const THROTTLE = option('--throttle', 1);
-const KEYSTROKES = Number(args.find((a, i) => /^\d+$/.test(a) && !['--pace', '--throttle'].includes(args[i - 1])) ?? 300);
+const ENTRIES = option('--entries', 200);
+const KEYSTROKES = Number(args.find((a, i) => /^\d+$/.test(a) && !['--pace', '--throttle', '--entries'].includes(args[i - 1])) ?? 300);
 const WARM_UP = 20;
 const FRAME_MS = 1000 / 60;
 const novel = readFileSync(join(dataDir, 'northanger-abbey.txt'), 'utf8').replace(/\r\n/g, '\n');
@@ -100,6 +105,38 @@ function watchKeystrokes() {
   );
 }
 
+/** Story-bible entries for the first project, in place of any it has: invented names with an alias each, and "the letter". */
+function seedEntries(page, count) {
+  const types = ['character', 'location', 'item', 'faction', 'lore'];
+  const rows = Array.from({ length: count }, (_, i) => {
+    const name = i === 0 ? 'the letter' : `Entry${String.fromCharCode(65 + (i % 26))}${i} Vane`;
+    return { name, aliases: i === 0 ? [] : [`Vane ${i}`], type: types[i % types.length] };
+  });
+  return page.evaluate(
+    (rows) =>
+      new Promise((resolve, reject) => {
+        const req = indexedDB.open('novel-app');
+        req.onsuccess = () => {
+          const tx = req.result.transaction(['parts', 'entities'], 'readwrite');
+          const parts = tx.objectStore('parts').getAll();
+          parts.onsuccess = () => {
+            const projectId = parts.result[0].projectId;
+            const now = Date.now();
+            // The pages share the project: each starts from the same entries.
+            const old = tx.objectStore('entities').getAll();
+            old.onsuccess = () => old.result.filter((e) => e.projectId === projectId).forEach((e) => tx.objectStore('entities').delete(e.id));
+            for (const r of rows)
+              tx.objectStore('entities').put({ id: crypto.randomUUID(), projectId, ...r, role: '', summary: '', fields: [], relationships: [], order: now, createdAt: now, updatedAt: now });
+          };
+          tx.oncomplete = () => resolve();
+          tx.onerror = () => reject(tx.error);
+        };
+        req.onerror = () => reject(req.error);
+      }),
+    rows,
+  );
+}
+
 const SENTENCE = 'She turned the letter over twice, and then, with a sigh -- half vexed... ';
 const settle = (page) => page.evaluate(() => new Promise((r) => requestIdleCallback(() => setTimeout(r, 200), { timeout: 2000 })));
 const waitSaved = (page) => page.getByTestId('save-state').getByText('Saved').waitFor();
@@ -155,6 +192,7 @@ async function measure(context, url, label, seed) {
     await page.goto(url);
     await ensureProject(page, 'Benchmark');
     const words = await seed(page);
+    if (ENTRIES > 0) await seedEntries(page, ENTRIES);
     await page.reload();
     await page.locator('.word-count').getByText(`${words.toLocaleString('en-GB')} words`).waitFor();
     // The caret in the middle paragraph, the worst place: text above and below it.
@@ -380,7 +418,10 @@ try {
     await seedManuscript(page, chapters);
     return scenes[0].wordCount;
   });
-  const pace = (PACE_MS > 0 ? `one every ${PACE_MS} ms at most` : 'back to back') + (THROTTLE > 1 ? `, processor ${THROTTLE}× slower` : '');
+  const pace =
+    (PACE_MS > 0 ? `one every ${PACE_MS} ms at most` : 'back to back') +
+    (THROTTLE > 1 ? `, processor ${THROTTLE}× slower` : '') +
+    `, ${ENTRIES} story-bible entries`;
   const results = [small, large, book];
   for (const r of results) {
     console.log(`editor typing: ${KEYSTROKES} keystrokes (${pace}, after ${WARM_UP} to warm up) into a ${r.label} in ${r.elapsed} ms`);

@@ -6,7 +6,7 @@ import { EditorState, type Transaction } from '@tiptap/pm/state';
 import type { EditorView } from '@tiptap/pm/view';
 import { undoDepth } from '@tiptap/pm/history';
 import { Fragment, type Node as PMNode } from '@tiptap/pm/model';
-import { ImagePlus, Maximize2, Minimize2, Scissors } from 'lucide-react';
+import { Highlighter, ImagePlus, Maximize2, Minimize2, ScanSearch, Scissors } from 'lucide-react';
 import { findById, findScene, getApp, useApp, type AppState } from '../store';
 import { describePictureForPrint } from '../print/resolution';
 import { registerEditorUndo } from '../shell/shortcuts';
@@ -16,6 +16,8 @@ import { choosePictureFile, importPicture } from '../pictures/store';
 import { keepSnapshot } from '../snapshots/repository';
 import { MISFIT_NOTICE, cutDocument, hasText, loadDocument, sceneWords, selectionTitle } from './content';
 import { editorExtensions } from './extensions';
+import { autoLinkOn, currentTerms, mentionCandidates, openEntry, setHighlightAll, useHighlightAll } from '../bible/editorMentions';
+import { linkMentions } from '../bible/mentions';
 import { PictureBlock, PictureContext } from './PictureBlock';
 import { SelectionToolbar } from './Toolbar';
 import { typewriterScroll } from './typewriter';
@@ -117,6 +119,8 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
   const projectId = useApp((s) => s.currentProjectId);
   const folder = useApp((s) => s.filePath);
   const focusMode = useApp((s) => s.focusMode);
+  const autoLink = useApp((s) => s.autoLink);
+  const highlightAll = useHighlightAll();
   const [flag] = useState(savedFlag);
   const setSaved = flag.set;
 
@@ -149,6 +153,10 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
         pictureView: ReactNodeViewRenderer(PictureBlock),
         describeResolution: describePictureForPrint,
         onSplit: () => splitRef.current(false),
+        mentionItems: mentionCandidates,
+        mentionTerms: currentTerms,
+        autoLink: autoLinkOn,
+        onOpenMention: openEntry,
       }),
     [],
   );
@@ -390,11 +398,20 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
     }
   };
 
+  /** Links every known name in the shown document, then saves it at once. */
+  const scanNames = async () => {
+    if (!editor || !st.current.shown) return;
+    const doc = linkMentions(editor.getJSON(), currentTerms());
+    editor.commands.setContent(doc);
+    await save(editor);
+    getApp().setNotice('Scanned this scene for names.');
+  };
+
   const kind = shownKey ? (shownKey.slice(0, shownKey.indexOf(':')) as DocumentKind) : null;
   const pictureContext = useMemo(() => ({ projectId, folder, kind: kind ?? 'scene' }), [projectId, folder, kind]);
 
   return (
-    <div className={`scene-editor${typewriter ? ' typewriter' : ''}`} data-testid="scene-editor">
+    <div className={`scene-editor${typewriter ? ' typewriter' : ''}`} data-testid="scene-editor" data-mentions={highlightAll ? 'always' : undefined}>
       {kind ? (
         <div className="editor-head" role="group" aria-label="Document">
           <h2 className="editor-title">
@@ -402,6 +419,29 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
           </h2>
           {kind !== 'scene' && <span className="not-counted">not counted</span>}
           <span className="editor-head-gap" />
+          <button type="button" className="ui-icon-btn ui-icon-btn-sm" title="Find names in this scene" aria-label="Find names in this scene" onClick={() => void scanNames()}>
+            <ScanSearch size={15} aria-hidden />
+          </button>
+          <button
+            type="button"
+            className={`ui-chip-btn${autoLink ? ' ui-btn-on' : ''}`}
+            title={autoLink ? 'Auto-linking names' : 'Auto-linking off'}
+            aria-label="Toggle automatic name linking"
+            aria-pressed={autoLink}
+            onClick={() => getApp().setAutoLink(!autoLink)}
+          >
+            Auto
+          </button>
+          <button
+            type="button"
+            className={`ui-icon-btn ui-icon-btn-sm${highlightAll ? ' ui-btn-on' : ''}`}
+            title={highlightAll ? 'Hide mention highlights' : 'Show mention highlights'}
+            aria-label="Toggle mention highlights"
+            aria-pressed={highlightAll}
+            onClick={() => setHighlightAll(!highlightAll)}
+          >
+            <Highlighter size={15} aria-hidden />
+          </button>
           <button type="button" className="ui-icon-btn ui-icon-btn-sm" title="Insert an image" aria-label="Insert an image" onClick={() => void insertPicture()}>
             <ImagePlus size={15} aria-hidden />
           </button>

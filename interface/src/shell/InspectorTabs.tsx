@@ -10,6 +10,8 @@ import { SceneFieldSettings } from '../planning/SceneFieldSettings';
 import { MatterInspector } from '../matter/MatterInspector';
 import { CopiesPanel } from '../snapshots/CopiesPanel';
 import { focusWhenReady } from '../ui/focus';
+import { EntryCard } from '../bible/EntryCard';
+import { EntryFinder } from '../bible/EntryFinder';
 
 /** Closing a tab leaves the keyboard on the tab that takes its place, not on the page. */
 function closeTab(id: string) {
@@ -39,7 +41,8 @@ export function InspectorTabs({ appearance, onAppearance }: { appearance: Appear
   const active = tabs.find((t) => t.id === activeTabId);
   return (
     <div className="inspector">
-      <div className="tab-strip" role="tablist" aria-label="Inspector">
+      <div className="tab-strip">
+        <div className="tab-list" role="tablist" aria-label="Inspector">
         {tabs.map((t) => {
           const closable = t.kind !== 'scene';
           const selected = t.id === activeTabId;
@@ -75,6 +78,8 @@ export function InspectorTabs({ appearance, onAppearance }: { appearance: Appear
             </button>
           );
         })}
+        </div>
+        <EntryFinder />
       </div>
       <div className="tab-content" role="tabpanel" id="inspector-panel" aria-labelledby={active ? `tab-${active.id}` : undefined}>{active ? <TabContent tab={active} appearance={appearance} onAppearance={onAppearance} /> : <p className="panel-empty">No panel open.</p>}</div>
     </div>
@@ -89,6 +94,8 @@ function TabContent({ tab, appearance, onAppearance }: { tab: Tab; appearance: A
       return <CopiesPanel />;
     case 'progress':
       return <ProgressPanel />;
+    case 'entity':
+      return <EntryCard id={tab.entityId ?? ''} />;
     case 'settings':
       return <SettingsTab appearance={appearance} onChange={onAppearance} />;
     case 'project':

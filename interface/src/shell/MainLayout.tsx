@@ -26,6 +26,9 @@ import { PrintPanel } from '../print/PrintPanel';
 import { PrintSetupBasics } from '../print/PrintSetupBasics';
 import { EbookView } from '../ebook/EbookView';
 import { BookStyleEditor } from '../ebook/BookStyleEditor';
+import { EntryList } from '../bible/EntryList';
+import { EntryPage } from '../bible/EntryPage';
+import { typeOfRail } from '../bible/entries';
 
 type CentreView = 'editor' | 'corkboard' | 'outline';
 
@@ -75,6 +78,8 @@ function Centre({ rail, typewriter }: { rail: string; typewriter: boolean }) {
   if (rail === 'compile') return <CompileView />;
   if (rail === 'print') return <PrintPanel />;
   if (rail === 'formatter') return <EbookView />;
+  const entryType = typeOfRail(rail);
+  if (entryType) return <EntryPage type={entryType} />;
   return <RailPlaceholder what={leftTitles[rail] ?? rail} />;
 }
 
@@ -128,6 +133,8 @@ export function MainLayout({
       <IncludeSidebar />
     ) : rail === 'print' || rail === 'formatter' ? (
       <InTheBookSidebar />
+    ) : typeOfRail(rail) ? (
+      <EntryList type={typeOfRail(rail)!} />
     ) : (
       <RailPlaceholder what={leftTitles[rail] ?? rail} />
     );

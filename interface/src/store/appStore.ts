@@ -3,6 +3,7 @@
 import { createStore, type StoreApi } from 'zustand/vanilla';
 import * as repo from '../db/repository';
 import { flushPendingWrites } from '../project/pending';
+import { bibleActions, type BibleActions } from '../bible/actions';
 import type {
   ChapterRow,
   EntityRow,
@@ -123,7 +124,7 @@ export interface AppData {
 
 type StyleField = 'bookStyle' | 'printStyle' | 'bookContent';
 
-export interface AppActions {
+export interface AppActions extends BibleActions {
   load(): Promise<void>;
   switchProject(id: Id): Promise<void>;
   newProject(title: string, author?: string, targetWords?: number): Promise<Id>;
@@ -710,6 +711,8 @@ export function createAppStore(): AppStore {
         await repo.addEntityField(entityId, group, label);
         await commit();
       },
+
+      ...bibleActions({ get, set, commit }),
 
       // ---- selection, tabs and the rest ----
 

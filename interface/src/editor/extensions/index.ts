@@ -4,8 +4,10 @@ import StarterKit from '@tiptap/starter-kit';
 import { CharacterCount, Placeholder } from '@tiptap/extensions';
 import { Align } from './align';
 import { BundleImage, type BundleImageOptions } from './bundleImage';
+import { AutoMention, type AutoMentionOptions } from './autoMention';
 import { Mention } from './mention';
 import { PastedTables } from './pastedTables';
+import { MentionSuggestion, type MentionSuggestionOptions } from './mentionSuggestion';
 import { SplitShortcut } from './splitShortcut';
 import { Typography } from './typography';
 import { Verse } from './verse';
@@ -19,6 +21,11 @@ export interface EditorSetup {
   pictureView?: NodeViewRenderer | null;
   describeResolution?: BundleImageOptions['describeResolution'];
   onSplit?: (() => void) | null;
+  /** Mentions: the rows of the at-sign popup, the terms linked while typing, and opening a clicked mention. */
+  mentionItems?: MentionSuggestionOptions['items'];
+  mentionTerms?: AutoMentionOptions['terms'];
+  autoLink?: AutoMentionOptions['enabled'];
+  onOpenMention?: ((entityId: string) => void) | null;
 }
 
 export function editorExtensions(setup: EditorSetup = {}): AnyExtension[] {
@@ -32,7 +39,9 @@ export function editorExtensions(setup: EditorSetup = {}): AnyExtension[] {
     Align,
     Typography,
     CharacterCount,
-    Mention,
+    Mention.configure({ onOpen: setup.onOpenMention ?? null }),
+    MentionSuggestion.configure({ items: setup.mentionItems ?? (() => []) }),
+    AutoMention.configure({ terms: setup.mentionTerms ?? (() => []), enabled: setup.autoLink ?? (() => false) }),
     BundleImage.configure({ nodeView: setup.pictureView ?? null, describeResolution: setup.describeResolution ?? null }),
     SearchHighlight,
     Placeholder.configure({ placeholder: PLACEHOLDER }),
@@ -41,4 +50,4 @@ export function editorExtensions(setup: EditorSetup = {}): AnyExtension[] {
   ];
 }
 
-export { Align, BundleImage, Mention, PastedTables, SplitShortcut, Typography, Verse };
+export { Align, AutoMention, BundleImage, Mention, MentionSuggestion, PastedTables, SplitShortcut, Typography, Verse };
