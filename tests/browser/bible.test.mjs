@@ -52,7 +52,7 @@ describe('story bible', { concurrency: false }, () => {
     const page = await freshPage();
     try {
       await character(page, 'Anna');
-      await page.getByRole('button', { name: 'Close Anna' }).click();
+      await page.getByRole('tab', { name: 'Anna' }).locator('.tab-close').click();
       await text(page).click();
       await page.keyboard.type('Then Anna smiled. Annabel did not.');
       const mention = text(page).locator('.mention');
