@@ -13,6 +13,7 @@ import { NoticeLine } from './NoticeLine';
 import { BinderPlaceholder, RailPlaceholder } from './placeholders';
 import { SceneEditor } from '../editor/SceneEditor';
 import { StatusLine } from './StatusLine';
+import { SpellingPanel } from '../spell/SpellingPanel';
 
 type CentreView = 'editor' | 'corkboard' | 'outline';
 
@@ -98,7 +99,13 @@ export function MainLayout({
   }, [focusMode]);
 
   const left =
-    rail === 'manuscript' ? <BinderPlaceholder onNewProject={onNewProject} /> : <RailPlaceholder what={leftTitles[rail] ?? rail} />;
+    rail === 'manuscript' ? (
+      <BinderPlaceholder onNewProject={onNewProject} />
+    ) : rail === 'spelling' ? (
+      <SpellingPanel />
+    ) : (
+      <RailPlaceholder what={leftTitles[rail] ?? rail} />
+    );
   const right =
     rail === 'formatter' || rail === 'print' ? (
       <RailPlaceholder what={rail === 'print' ? 'Print setup' : 'Ebook look'} />

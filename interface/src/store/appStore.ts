@@ -26,6 +26,7 @@ import {
   writePref,
   type CompileSettings,
 } from './prefs';
+import type { Replacement } from '../search/replace';
 import { findScene, localDay, manuscriptWords } from './selectors';
 import {
   defaultBookContent,
@@ -143,7 +144,7 @@ export interface AppActions {
   mergeScene(id: Id): Promise<void>;
   replaceAcross(
     pattern: RegExp,
-    replacement: string,
+    replacement: Replacement,
     options: repo.ReplaceOptions,
     scope?: repo.ReplaceScope,
   ): Promise<{ places: number; occurrences: number }>;
