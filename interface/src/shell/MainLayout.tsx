@@ -14,6 +14,8 @@ import { BinderPlaceholder, RailPlaceholder } from './placeholders';
 import { SceneEditor } from '../editor/SceneEditor';
 import { StatusLine } from './StatusLine';
 import { SpellingPanel } from '../spell/SpellingPanel';
+import { CompileView } from '../compile/CompileView';
+import { IncludeSidebar } from '../compile/ChapterChoices';
 
 type CentreView = 'editor' | 'corkboard' | 'outline';
 
@@ -59,6 +61,7 @@ function WritingArea({ typewriter }: { typewriter: boolean }) {
 
 function Centre({ rail, typewriter }: { rail: string; typewriter: boolean }) {
   if (['manuscript', 'research', 'search', 'spelling'].includes(rail)) return <WritingArea typewriter={typewriter} />;
+  if (rail === 'compile') return <CompileView />;
   return <RailPlaceholder what={leftTitles[rail] ?? rail} />;
 }
 
@@ -103,6 +106,8 @@ export function MainLayout({
       <BinderPlaceholder onNewProject={onNewProject} />
     ) : rail === 'spelling' ? (
       <SpellingPanel />
+    ) : rail === 'compile' ? (
+      <IncludeSidebar />
     ) : (
       <RailPlaceholder what={leftTitles[rail] ?? rail} />
     );

@@ -1,6 +1,8 @@
 // Preferences that belong to no project, kept in local storage under "novel-app:" keys. A failing
 // read gives the default and a failing write is ignored.
 
+import { defaultCompileSettings, normaliseCompileSettings, type CompileSettings } from '../compile/settings';
+
 export const prefKey = (name: string) => `novel-app:${name}`;
 
 export function readPref(name: string): string | null {
@@ -43,39 +45,10 @@ const isRecord = (v: unknown): v is Record<string, unknown> => !!v && typeof v =
 
 // ---- compile settings -------------------------------------------------------------------------
 
-export interface CompileSettings {
-  format: 'markdown' | 'docx';
-  target: string;
-  excludedChapterIds: string[];
-  skipStatuses: string[];
-  titlePage: boolean;
-  useSynopses: boolean;
-  chapterHeading: string;
-  chapterSubheading: string;
-  sceneSeparator: string;
-  partHeading: string;
-  [key: string]: unknown;
-}
+export type { CompileSettings } from '../compile/settings';
+export const defaultCompile = defaultCompileSettings;
 
-export const defaultCompile = (): CompileSettings => ({
-  format: 'markdown',
-  target: 'manuscript',
-  excludedChapterIds: [],
-  skipStatuses: [],
-  titlePage: true,
-  useSynopses: false,
-  chapterHeading: 'Chapter {n}',
-  chapterSubheading: '{title}',
-  sceneSeparator: '#',
-  partHeading: '{title}',
-});
-
-export function readCompile(): CompileSettings {
-  const stored = readJsonPref('compile');
-  const settings = { ...defaultCompile(), ...(isRecord(stored) ? stored : {}) } as CompileSettings;
-  if (settings.format !== 'markdown' && settings.format !== 'docx') settings.format = 'markdown';
-  return settings;
-}
+export const readCompile = (): CompileSettings => normaliseCompileSettings(readJsonPref('compile'));
 
 export function readCollapsedChapters(): Set<string> {
   const stored = readJsonPref('collapsedChapters');

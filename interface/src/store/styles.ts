@@ -5,25 +5,15 @@
 export type BookStyle = Record<string, unknown>;
 export type PrintStyle = Record<string, unknown>;
 
-export interface BookContent {
-  excludedChapterIds: string[];
-  [key: string]: unknown;
-}
+export { defaultBookContent, normaliseBookContent, type BookContent } from '../compile/settings';
 
 const isRecord = (v: unknown): v is Record<string, unknown> => !!v && typeof v === 'object' && !Array.isArray(v);
 
 export const defaultBookStyle = (): BookStyle => ({});
-export const defaultBookContent = (): BookContent => ({ excludedChapterIds: [] });
 export const defaultPrintStyle = (): PrintStyle => ({});
 
 export function normaliseBookStyle(value: unknown): BookStyle {
   return { ...defaultBookStyle(), ...(isRecord(value) ? value : {}) };
-}
-
-export function normaliseBookContent(value: unknown): BookContent {
-  const v = isRecord(value) ? value : {};
-  const ids = Array.isArray(v.excludedChapterIds) ? v.excludedChapterIds.filter((x) => typeof x === 'string') : [];
-  return { ...defaultBookContent(), ...v, excludedChapterIds: ids };
 }
 
 export function normalisePrintStyle(value: unknown, _bookStyle: unknown): PrintStyle {

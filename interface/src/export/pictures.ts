@@ -1,0 +1,56 @@
+// Pictures for the Word package: each named picture of the book, typed by its extension, read from
+// the project and narrowed to a width Word needs.
+import { pictureNames, type Document } from '../compile';
+import { extensionOf } from '../pictures/names';
+import { downscalePicture, pictureBytes, pictureMimeType, pictureSize } from '../pictures/store';
+import type { WordPicture } from './word';
+
+/** Wider than a page of text needs at 300 pixels to the inch, so nothing visible is lost. */
+export const WORD_PICTURE_MAX_WIDTH = 1950;
+
+export function wordPictureType(name: string): WordPicture['type'] | undefined {
+  const ext = extensionOf(name).toLowerCase();
+  if (ext === 'png' || ext === 'gif' || ext === 'bmp') return ext;
+  if (ext === 'jpg' || ext === 'jpeg') return 'jpg';
+  return undefined;
+}
+
+/** The type the bytes themselves show; a narrowed GIF or BMP comes back as PNG. */
+function sniffedType(bytes: Uint8Array): WordPicture['type'] | undefined {
+  const starts = (...sig: number[]) => sig.every((b, i) => bytes[i] === b);
+  if (starts(0x89, 0x50, 0x4e, 0x47)) return 'png';
+  if (starts(0xff, 0xd8, 0xff)) return 'jpg';
+  if (starts(0x47, 0x49, 0x46, 0x38)) return 'gif';
+  if (starts(0x42, 0x4d)) return 'bmp';
+  return undefined;
+}
+
+export interface PictureSource {
+  bytes(name: string): Promise<Uint8Array | undefined>;
+  size(name: string): Promise<{ width: number; height: number } | undefined>;
+  narrow(bytes: Uint8Array, mime: string, maxWidth: number): Promise<Uint8Array>;
+}
+
+export const projectPictures = (projectId: string, folder: string | null): PictureSource => ({
+  bytes: (name) => pictureBytes(projectId, folder, name),
+  size: (name) => pictureSize(projectId, folder, name),
+  narrow: downscalePicture,
+});
+
+/** A picture that cannot be typed, read or measured is left out; the book shows its alt text. */
+export async function prepareWordPictures(document: Document, source: PictureSource): Promise<Map<string, WordPicture>> {
+  const out = new Map<string, WordPicture>();
+  for (const name of pictureNames(document)) {
+    const type = wordPictureType(name);
+    if (!type) continue;
+    try {
+      const [bytes, size] = await Promise.all([source.bytes(name), source.size(name)]);
+      if (!bytes || !size || size.width <= 0 || size.height <= 0) continue;
+      const narrowed = await source.narrow(bytes, pictureMimeType(name), WORD_PICTURE_MAX_WIDTH);
+      out.set(name, { bytes: narrowed, type: narrowed === bytes ? type : (sniffedType(narrowed) ?? type), ratio: size.width / size.height });
+    } catch (e) {
+      console.warn(`Could not prepare picture ${name}:`, e);
+    }
+  }
+  return out;
+}
