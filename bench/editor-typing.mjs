@@ -14,12 +14,16 @@
 // does when a writer pauses a moment longer than the save's delay; those keystrokes are reported apart.
 // `--pace 0` sends keys back to back.
 //
-// Usage: node bench/editor-typing.mjs [KEYSTROKES] [--pace MS] [--throttle N] [--profile] [--trace]
+// The project holds a story bible of ENTRIES entries (default 200), one of which ("the letter") the typed
+// sentence names, so automatic linking both looks for names and links one in every sentence.
+//
+// Usage: node bench/editor-typing.mjs [KEYSTROKES] [--pace MS] [--throttle N] [--entries N] [--profile] [--trace]
 //   (needs interface/dist: `cd interface && npm run build`; build with `--minify false` for readable
 //   function names in --profile)
 //   --throttle the page's processor slowed N times while typing, as on a slower machine
 //   --profile  the functions with the most self time while typing (sampled CPU profile)
 //   --trace    the renderer main thread's time by trace event while typing (style, layout, paint...)
+//   --entries  the number of story-bible entries in the project (0 for none)
 import { existsSync, readFileSync } from 'node:fs';
 import { cpus, loadavg } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -27,6 +31,7 @@ import { fileURLToPath } from 'node:url';
 import { serveInterface } from '../tests/lib/serve.mjs';
 import { launchBrowser } from '../tests/lib/browser.mjs';
 import { ensureProject, patchFirstScene, seedManuscript } from '../tests/lib/app.mjs';
+import { novelChapters } from './novel-project.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const dataDir = process.env.TS_DATA || [resolve(here, '../../shared/data'), '/work/shared/data'].find((d) => existsSync(d));
@@ -39,7 +44,8 @@ const PROFILE = args.includes('--profile');
 const TRACE = args.includes('--trace');
 const PACE_MS = option('--pace', 30);
 const THROTTLE = option('--throttle', 1);
-const KEYSTROKES = Number(args.find((a, i) => /^\d+$/.test(a) && !['--pace', '--throttle'].includes(args[i - 1])) ?? 300);
+const ENTRIES = option('--entries', 200);
+const KEYSTROKES = Number(args.find((a, i) => /^\d+$/.test(a) && !['--pace', '--throttle', '--entries'].includes(args[i - 1])) ?? 300);
 const WARM_UP = 20;
 const FRAME_MS = 1000 / 60;
 const novel = readFileSync(join(dataDir, 'northanger-abbey.txt'), 'utf8').replace(/\r\n/g, '\n');
@@ -61,46 +67,6 @@ function sceneOf(target) {
     content: paragraphs.map((text) => ({ type: 'paragraph', attrs: { align: null }, content: [{ type: 'text', text }] })),
   });
   return { content, words };
-}
-
-const docOf = (paragraphs) =>
-  JSON.stringify({
-    type: 'doc',
-    content: paragraphs.map((text) => ({ type: 'paragraph', attrs: { align: null }, content: [{ type: 'text', text }] })),
-  });
-
-/** The whole novel as a project: its chapters, each cut into scenes of about 700 words at paragraph ends. */
-function novelChapters() {
-  const count = (s) => (s.match(/\S+/g) || []).length;
-  return novel
-    .split(/^CHAPTER \d+\s*$/m)
-    .slice(1)
-    .map((body, c) => {
-      const scenes = [];
-      let paragraphs = [];
-      let words = 0;
-      const cut = () => {
-        scenes.push({ title: `Scene ${c + 1}.${scenes.length + 1}`, content: docOf(paragraphs), wordCount: words });
-        paragraphs = [];
-        words = 0;
-      };
-      for (const block of body.split(/\n\s*\n/)) {
-        const line = block.replace(/\s+/g, ' ').trim();
-        if (!line) continue;
-        paragraphs.push(line);
-        words += count(line);
-        if (words >= 700) cut();
-      }
-      if (paragraphs.length) {
-        // A short remainder joins the scene before it.
-        const last = scenes.at(-1);
-        if (last && words < 300) {
-          const joined = [...JSON.parse(last.content).content.map((p) => p.content[0].text), ...paragraphs];
-          scenes[scenes.length - 1] = { ...last, content: docOf(joined), wordCount: last.wordCount + words };
-        } else cut();
-      }
-      return { title: `Chapter ${c + 1}`, scenes };
-    });
 }
 
 function watchKeystrokes() {
@@ -136,6 +102,38 @@ function watchKeystrokes() {
       requestAnimationFrame(() => setTimeout(() => window.__strokes.push({ at: t0, ms: performance.now() - t0 }), 0));
     },
     { capture: true },
+  );
+}
+
+/** Story-bible entries for the first project, in place of any it has: invented names with an alias each, and "the letter". */
+function seedEntries(page, count) {
+  const types = ['character', 'location', 'item', 'faction', 'lore'];
+  const rows = Array.from({ length: count }, (_, i) => {
+    const name = i === 0 ? 'the letter' : `Entry${String.fromCharCode(65 + (i % 26))}${i} Vane`;
+    return { name, aliases: i === 0 ? [] : [`Vane ${i}`], type: types[i % types.length] };
+  });
+  return page.evaluate(
+    (rows) =>
+      new Promise((resolve, reject) => {
+        const req = indexedDB.open('novel-app');
+        req.onsuccess = () => {
+          const tx = req.result.transaction(['parts', 'entities'], 'readwrite');
+          const parts = tx.objectStore('parts').getAll();
+          parts.onsuccess = () => {
+            const projectId = parts.result[0].projectId;
+            const now = Date.now();
+            // The pages share the project: each starts from the same entries.
+            const old = tx.objectStore('entities').getAll();
+            old.onsuccess = () => old.result.filter((e) => e.projectId === projectId).forEach((e) => tx.objectStore('entities').delete(e.id));
+            for (const r of rows)
+              tx.objectStore('entities').put({ id: crypto.randomUUID(), projectId, ...r, role: '', summary: '', fields: [], relationships: [], order: now, createdAt: now, updatedAt: now });
+          };
+          tx.oncomplete = () => resolve();
+          tx.onerror = () => reject(tx.error);
+        };
+        req.onerror = () => reject(req.error);
+      }),
+    rows,
   );
 }
 
@@ -194,6 +192,7 @@ async function measure(context, url, label, seed) {
     await page.goto(url);
     await ensureProject(page, 'Benchmark');
     const words = await seed(page);
+    if (ENTRIES > 0) await seedEntries(page, ENTRIES);
     await page.reload();
     await page.locator('.word-count').getByText(`${words.toLocaleString('en-GB')} words`).waitFor();
     // The caret in the middle paragraph, the worst place: text above and below it.
@@ -408,7 +407,7 @@ try {
     await patchFirstScene(page, { content: scene.content, wordCount: scene.words });
     return scene.words;
   };
-  const chapters = novelChapters();
+  const chapters = novelChapters(novel);
   const scenes = chapters.flatMap((c) => c.scenes);
   const novelWords = scenes.reduce((n, s) => n + s.wordCount, 0);
   const novelLabel = `${scenes[0].wordCount}-word scene of a ${novelWords.toLocaleString('en-GB')}-word project (${chapters.length} chapters, ${scenes.length} scenes)`;
@@ -419,7 +418,10 @@ try {
     await seedManuscript(page, chapters);
     return scenes[0].wordCount;
   });
-  const pace = (PACE_MS > 0 ? `one every ${PACE_MS} ms at most` : 'back to back') + (THROTTLE > 1 ? `, processor ${THROTTLE}× slower` : '');
+  const pace =
+    (PACE_MS > 0 ? `one every ${PACE_MS} ms at most` : 'back to back') +
+    (THROTTLE > 1 ? `, processor ${THROTTLE}× slower` : '') +
+    `, ${ENTRIES} story-bible entries`;
   const results = [small, large, book];
   for (const r of results) {
     console.log(`editor typing: ${KEYSTROKES} keystrokes (${pace}, after ${WARM_UP} to warm up) into a ${r.label} in ${r.elapsed} ms`);

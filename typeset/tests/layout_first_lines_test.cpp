@@ -138,6 +138,28 @@ TEST_F(FirstLinesTest, OnlyALetterMakesAnInitial) {
     EXPECT_FALSE(sections({chapter(), paragraph(kLong)})[0].items.at(0).initial_size);
 }
 
+// An initial that is a word of its own reads with the space after it; one that begins its word does
+// not, so the text read from the page is "A man" and "Sir", never "Aman" or "S ir".
+TEST_F(FirstLinesTest, InitialReadsWithTheSpaceAfterAWordOfItsOwn) {
+    EXPECT_EQ(sections({chapter(), paragraph("A man came by.")})[0].items.at(0).runs.at(0).text, "A ");
+    EXPECT_EQ(sections({chapter(), paragraph("Sir Walter came.")})[0].items.at(0).runs.at(0).text, "S");
+    // The page marks the initial to read as nothing and the rest of its word to read as the whole.
+    style.chapters_recto = false;
+    for (const auto& [text, word] : {std::pair{"A man came by.", "A man"}, std::pair{"Sir Walter came.", "Sir"}}) {
+        const Composition c = compose_pages(sections({chapter(), paragraph(text)}), style.leading, style.indent_em,
+                                            faces, PageGeometry{396, 612, 396, 612, 54, 54, 54, 54}, Document{},
+                                            ornaments, pictures);
+        const Page& page = c.pages.at(0);
+        std::size_t initial = 0;
+        while (page.runs.at(initial).style.role != Role::Initial) ++initial;
+        ASSERT_EQ(page.actual_texts.size(), 3u);  // the heading's capitals, then the initial and its word
+        EXPECT_EQ(page.actual_texts[1].first, initial);
+        EXPECT_EQ(page.actual_texts[1].text, "");
+        EXPECT_EQ(page.actual_texts[2].first, initial + 1);
+        EXPECT_EQ(page.actual_texts[2].text, word);
+    }
+}
+
 TEST_F(FirstLinesTest, TooFewLinesGiveTwoLineInitial) {
     for (std::uint64_t lines : {0u, 1u}) {
         style.look.chapter.drop_cap_lines = lines;

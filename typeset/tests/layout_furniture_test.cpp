@@ -378,9 +378,18 @@ TEST_F(Frames, RuledFrameOpensForTheDroppedFolio) {
     // Sides run the box's height.
     EXPECT_EQ(page.rects.size(), 5u);
 
-    // Folio at the top: the gap lies inside the box, so no line opens. No dropped folio: none either.
+    // Folio at the top: the top line, which would run through it, opens around it with the same
+    // room on either side. No dropped folio: no line opens.
     style.folio = "top-outside";
-    EXPECT_EQ(opener("frame", w).rects.size(), 4u);
+    Page top = opener("frame", w);
+    const GlyphRun* head_folio = furniture_of(top).folio;
+    ASSERT_TRUE(head_folio);
+    const Box tb = frame_box(style, w, recto(), frame());
+    auto top_line = on_line(top, tb.y0, w);
+    ASSERT_EQ(top_line.size(), 2u);
+    EXPECT_NEAR(head_folio->x - (top_line[0].x + top_line[0].width), 0.54 * kBody, 1e-9);
+    EXPECT_NEAR(top_line[1].x - (head_folio->x + head_folio->width), 0.54 * kBody, 1e-9);
+    EXPECT_EQ(top.rects.size(), 5u);
     style.folio = "bottom-centre";
     style.drop_folio = false;
     EXPECT_EQ(opener("frame", w).rects.size(), 4u);

@@ -151,7 +151,10 @@ TEST_F(Opener, ChapterOpenerWithArtOrnamentAndSubheading) {
     Section s = section_of(SectionHead::Chapter{"Chapter One", "The Gate"}, style);
     const PageFrame f = frame();
     Page page;
-    const double sink_y = 54 + style.chapter_sink / 100 * kH;
+    // The banner (2:1 in W × 180) reaches past the sink, so the heading starts the opener gap below it.
+    const double art_bottom = 54 + (180 - kW / 2) / 2 + kW / 2;
+    ASSERT_GT(art_bottom, 54 + style.chapter_sink / 100 * kH);
+    const double sink_y = art_bottom + style.look.chapter.opener_gap_em * 11;
     const double flow = draw_opener(page, s, 54, f);
     ASSERT_EQ(page.pictures.size(), 1u);
     EXPECT_EQ(page.pictures[0].name, "art.png");

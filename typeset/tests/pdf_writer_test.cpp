@@ -253,6 +253,38 @@ TEST_F(PdfWriterTest, ExtractedTextIsTheTextOfTheRuns) {
     EXPECT_NE(text.find("Two words"), std::string::npos) << raw;
 }
 
+// Runs marked as reading otherwise read as their mark: pieces of two sizes as one word, a run that
+// reads as nothing, and marks that are empty, out of order or reach past the runs are left out.
+TEST_F(PdfWriterTest, MarkedRunsReadAsTheirActualText) {
+    Page page;
+    GlyphRun c = line("C", 60, 100, kRoman, 20);
+    GlyphRun hapter = line("HAPTER", 60 + c.width, 100, kRoman, 15.6);
+    GlyphRun one = line(" 1", hapter.x + hapter.width, 100, kRoman, 20);
+    page.runs = {c, hapter, one};
+    page.actual_texts.push_back(ActualText{0, 3, "Chapter 1"});
+    GlyphRun initial = line("S", 60, 190, kRoman, 40);
+    GlyphRun rest = line("ir", 60 + initial.width + 2, 150);
+    GlyphRun next = line("Walter", rest.x + rest.width + 2.75, 150);
+    page.runs.push_back(initial);
+    page.runs.push_back(rest);
+    page.actual_texts.push_back(ActualText{3, 1, ""});
+    page.actual_texts.push_back(ActualText{4, 1, "Sir"});
+    page.actual_texts.push_back(ActualText{4, 1, "twice"});     // overlaps the one before: left out
+    page.actual_texts.push_back(ActualText{2, 1, "backwards"});  // out of order: left out
+    page.runs.push_back(next);
+    page.runs.push_back(line("Plain words", 60, 250));
+    page.actual_texts.push_back(ActualText{6, 0, "none"});    // no runs: left out
+    page.actual_texts.push_back(ActualText{6, 9, "beyond"});  // past the last run: left out
+
+    const std::string path = write(assets(), {page});
+    const std::string text = squeeze(run("pdftotext '" + path + "' -").text);
+    EXPECT_NE(text.find("Chapter 1"), std::string::npos) << text;
+    EXPECT_NE(text.find("Sir Walter"), std::string::npos) << text;
+    EXPECT_NE(text.find("Plain words"), std::string::npos) << text;
+    for (const char* absent : {"HAPTER", "twice", "backwards", "none", "beyond"})
+        EXPECT_EQ(text.find(absent), std::string::npos) << absent << ": " << text;
+}
+
 TEST_F(PdfWriterTest, GlyphAdvancesArePassedOnUnchanged) {
     Page page;
     // Tracked text: letter spacing arrives in the advances (kept below the readers' word-gap guess).
@@ -540,4 +572,33 @@ TEST_F(PdfWriterTest, UnusablePageSizeIsRefusedWithItsNumbers) {
     }
     // A book without pages never meets the check.
     EXPECT_TRUE(write_pdf(pdf_fonts(0, 666, files_), {}, "T", "A").ok());
+}
+
+// A JPEG is embedded as it is, so one whose image data does not decode to its end is refused: readers
+// (qpdf among them) reject the stream, although the decoder alone pads the missing rows and warns.
+TEST_F(PdfWriterTest, JpegIsAcceptedOnlyWhenAllOfItsImageDataDecodes) {
+    const auto jpeg = pdf_sample::jpeg(64, 48);
+    ASSERT_GT(jpeg.size(), 800u);
+    std::vector<std::uint8_t> padded = jpeg;
+    padded.insert(padded.end(), 100, 0);  // bytes after the end marker are never read
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        bool accepted;
+    };
+    const std::vector<Case> cases{
+        {"whole", jpeg, true},
+        {"with bytes after its end", padded, true},
+        {"cut in its header", {jpeg.begin(), jpeg.begin() + 20}, false},
+        {"cut early in its image data", {jpeg.begin(), jpeg.begin() + std::ptrdiff_t(jpeg.size() * 6 / 10)}, false},
+        {"cut late in its image data", {jpeg.begin(), jpeg.end() - 40}, false},
+        {"without its end marker", {jpeg.begin(), jpeg.end() - 2}, false},
+    };
+    for (const Case& c : cases) {
+        PdfAssets a = assets();
+        EXPECT_EQ(add_pdf_picture(a, "photo.jpg", c.bytes), c.accepted) << c.what;
+        Page page;
+        page.pictures = {{"photo.jpg", 0, 0, 300, 400}};
+        write(a, {page});  // passes qpdf --check, which decodes the JPEG streams
+    }
 }

@@ -1,5 +1,6 @@
 // typeset-tool layout: lays a book out and prints one line per page: its number, its section,
-// its folio and its first words.
+// its folio and its first words. With --dump, every element of every page goes to a text file, one a
+// line, so that two builds' pages can be compared with diff.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -51,8 +52,33 @@ bool write_pages(const std::string& path, const typeset::BookLayout& book, const
     return bool(out);
 }
 
+// Every element of every page, with its position to a thousandth of a point.
+bool dump_pages(const std::string& path, const std::vector<typeset::Page>& pages) {
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    if (!out) {
+        std::fprintf(stderr, "%s: cannot be written\n", path.c_str());
+        return false;
+    }
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const typeset::Page& page = pages[i];
+        std::fprintf(out, "page %zu\n", i + 1);
+        for (const typeset::GlyphRun& r : page.runs)
+            std::fprintf(out, "  run %.3f %.3f %.3f w%.3f r%d b%d i%d %s\n", r.x, r.y, r.size, r.width,
+                         int(r.style.role), int(r.style.bold), int(r.style.italic), r.text.c_str());
+        for (const typeset::FilledRect& r : page.rects)
+            std::fprintf(out, "  rect %.3f %.3f %.3f %.3f\n", r.x, r.y, r.width, r.height);
+        for (const typeset::PicturePlacement& p : page.pictures)
+            std::fprintf(out, "  picture %.3f %.3f %.3f %.3f %s\n", p.x, p.y, p.width, p.height, p.name.c_str());
+        for (const typeset::OrnamentPlacement& o : page.ornaments)
+            std::fprintf(out, "  ornament %.3f %.3f %.5f %zu\n", o.x, o.y, o.scale, o.segments.size());
+        for (const typeset::LinkArea& l : page.links)
+            std::fprintf(out, "  link %.3f %.3f %.3f %.3f %s\n", l.x, l.y, l.width, l.height, l.href.c_str());
+    }
+    return std::fclose(out) == 0;
+}
+
 int run_layout(const std::vector<std::string>& args) {
-    std::string document_path, style_path, resources, pdf_path;
+    std::string document_path, style_path, resources, pdf_path, dump_path;
     std::optional<std::filesystem::path> bundle;
     for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
         if (args[i] == "--document") document_path = args[i + 1];
@@ -60,10 +86,11 @@ int run_layout(const std::vector<std::string>& args) {
         else if (args[i] == "--resources") resources = args[i + 1];
         else if (args[i] == "--bundle") bundle = args[i + 1];
         else if (args[i] == "--pdf") pdf_path = args[i + 1];
+        else if (args[i] == "--dump") dump_path = args[i + 1];
         else document_path.clear();
     }
     if (document_path.empty() || style_path.empty() || resources.empty() || args.size() % 2 != 0) {
-        std::fprintf(stderr, "usage: typeset-tool layout --document D --style S --resources R [--bundle B] [--pdf OUT]\n");
+        std::fprintf(stderr, "usage: typeset-tool layout --document D --style S --resources R [--bundle B] [--pdf OUT] [--dump OUT]\n");
         return 2;
     }
     auto document_text = typeset::read_text_file(document_path);
@@ -106,6 +133,7 @@ int run_layout(const std::vector<std::string>& args) {
                     laid->passes == 1 ? "" : "es", static_cast<unsigned long long>(laid->estimate),
                     book.geometry.inside);
         if (!pdf_path.empty() && !write_pages(pdf_path, book, inputs->faces, *document)) return 1;
+        if (!dump_path.empty() && !dump_pages(dump_path, pages)) return 1;
     } catch (const typeset::InvariantError& e) {
         std::fprintf(stderr, "the typesetter did not finish: %s\n", e.what());
         return 1;
@@ -113,6 +141,6 @@ int run_layout(const std::vector<std::string>& args) {
     return 0;
 }
 
-tool::Register reg("layout", "layout --document D --style S --resources R [--bundle B] [--pdf OUT]", run_layout);
+tool::Register reg("layout", "layout --document D --style S --resources R [--bundle B] [--pdf OUT] [--dump OUT]", run_layout);
 
 }  // namespace

@@ -6,6 +6,8 @@ import * as repo from '../db/repository';
 import { createAppStore, type AppStore } from './appStore';
 import { normaliseAppearance, readCompile } from './prefs';
 import { allScenes, showsParts } from './selectors';
+import { defaultPrintStyle } from './styles';
+import { themeStyle } from '../ebook/style';
 
 class MemoryStorage {
   private map = new Map<string, string>();
@@ -131,23 +133,26 @@ describe('style writes', () => {
   it('writes every pending style field once the 800 ms wait ends', async () => {
     const { id } = await openBook();
     vi.useFakeTimers();
-    state().setPrintStyle({ trim: 'a' });
+    const printStyle = { ...defaultPrintStyle(), bodyPt: 12 };
+    state().setPrintStyle(printStyle);
     vi.advanceTimersByTime(500);
-    state().setBookStyle({ look: 'b' });
+    const look = themeStyle('modern');
+    state().setBookStyle(look);
     vi.advanceTimersByTime(799);
     expect((await repo.findProject(id))?.printStyle).toBeUndefined();
     vi.advanceTimersByTime(1);
     vi.useRealTimers();
-    await vi.waitFor(async () => expect((await repo.findProject(id))?.bookStyle).toEqual({ look: 'b' }));
-    expect((await repo.findProject(id))?.printStyle).toEqual({ trim: 'a' });
+    await vi.waitFor(async () => expect((await repo.findProject(id))?.bookStyle).toEqual(look));
+    expect((await repo.findProject(id))?.printStyle).toEqual(printStyle);
   });
 
   it('flushes a pending write before switching projects, to the project it belongs to', async () => {
     const { id } = await openBook();
     const other = await repo.createProject('Other');
-    state().setPrintStyle({ trim: 'mine' });
+    const mine = { ...defaultPrintStyle(), bodyPt: 10 };
+    state().setPrintStyle(mine);
     await state().switchProject(other.id);
-    expect((await repo.findProject(id))?.printStyle).toEqual({ trim: 'mine' });
+    expect((await repo.findProject(id))?.printStyle).toEqual(mine);
     expect((await repo.findProject(other.id))?.printStyle).toBeUndefined();
   });
 });

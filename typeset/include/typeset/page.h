@@ -53,6 +53,15 @@ struct LinkArea {
     double x = 0, y = 0, width = 0, height = 0;
 };
 
+// Runs that read otherwise than they show: a heading in small capitals, cut into pieces of two sizes
+// and upper-cased, reads as the words it was written as; an initial set apart from its word reads
+// with it. Runs [first, first + count) of the page read as `text`.
+struct ActualText {
+    std::size_t first = 0;
+    std::size_t count = 0;
+    std::string text;
+};
+
 // One laid-out page. Pictures are drawn first, so everything else lies over them.
 struct Page {
     std::vector<GlyphRun> runs;
@@ -61,6 +70,7 @@ struct Page {
     std::vector<PicturePlacement> pictures;
     std::vector<OutlineRect> outlines;
     std::vector<LinkArea> links;
+    std::vector<ActualText> actual_texts;  // in order, none overlapping another
 };
 
 // One line of the contents.

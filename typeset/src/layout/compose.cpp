@@ -84,7 +84,10 @@ public:
         const double other_capacity = f_.text_height + (f_.pitch - f_.cap_height);
 
         const std::vector<Measure> measures = measure_items(s);
-        std::vector<PageRange> spans = paginate(s, measures, first_capacity, other_capacity);
+        // An opener that fills its page has its text begin on the next one.
+        std::vector<PageRange> spans =
+            paginate(s, measures, opener.alone ? other_capacity : first_capacity, other_capacity);
+        if (opener.alone && !spans.empty()) spans.insert(spans.begin(), PageRange{0, 0});
         if (spans.empty()) {
             if (head_as<SectionHead::Plain>(s)) return;
             spans.push_back(PageRange{0, 0});  // an opener alone
@@ -95,7 +98,7 @@ public:
 
         for (std::size_t i = 0; i < spans.size(); ++i) {
             const bool last = i + 1 == spans.size();
-            const double capacity = i == 0 ? std::max(first_capacity, f_.pitch) : other_capacity;
+            const double capacity = i == 0 && !opener.alone ? std::max(first_capacity, f_.pitch) : other_capacity;
             Page page;
             const double left = left_edge(out_.pages.size());
             const double fill = fill_extra(s, spans[i], measures, capacity, last);
@@ -123,6 +126,13 @@ private:
     }
 
     void append(Page page, bool inserted) {
+        // A finished page keeps no spare room: a long book holds tens of thousands of them.
+        page.runs.shrink_to_fit();
+        page.rects.shrink_to_fit();
+        page.ornaments.shrink_to_fit();
+        page.pictures.shrink_to_fit();
+        page.outlines.shrink_to_fit();
+        page.links.shrink_to_fit();
         out_.pages.push_back(std::move(page));
         out_.notes.push_back(PageNote{section_, folio_, inserted, false});
         ++folio_;
@@ -258,6 +268,13 @@ private:
         const double body = f_.body;
         // Placing by natural width inside the line's own slot keeps centred lines centred.
         double x = left + line_left(item);
+        // An initial stands apart from the rest of its word, lower and larger: the two read as one
+        // word where the rest stands, and the initial alone reads as nothing.
+        const std::size_t first = page.runs.size();
+        if (item.runs.size() > 1 && item.runs[0].style.role == Role::Initial) {
+            page.actual_texts.push_back(ActualText{first, 1, ""});
+            page.actual_texts.push_back(ActualText{first + 1, 1, item.runs[0].text + item.runs[1].text});
+        }
         for (std::size_t r = 0; r < item.runs.size(); ++r) {
             const LineRun& run = item.runs[r];
             GlyphRun glyphs;
@@ -292,6 +309,8 @@ private:
             }
             x += run.width + run.gap;
         }
+        // The page now owns the line's glyphs; what is left of its fragments is never read again.
+        if (owned) std::vector<LineRun>().swap(owned->runs);
     }
 
     void add_contents_entry(const Section& s) {

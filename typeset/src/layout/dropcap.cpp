@@ -93,7 +93,11 @@ std::optional<DropCap> make_drop_cap(const RunList& runs, const PrintStyle& styl
 
 void attach_drop_cap(const DropCap& cap, FlowItem& line) {
     Fragment initial;
+    // An initial that is a word of its own reads with the space after it, which the gap beside it
+    // does not show; one that begins its word reads straight on into the rest of it.
     initial.text = cap.initial;
+    if (!cap.runs.empty() && !cap.runs.front().text.empty() && first_visible(cap.runs.front().text) > 0)
+        initial.text += ' ';
     initial.glyphs = cap.shaped.glyphs;
     initial.advances = cap.shaped.advances;
     initial.clusters = cap.shaped.clusters;

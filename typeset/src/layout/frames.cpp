@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "layout/heading.hh"
@@ -11,14 +12,6 @@ namespace typeset {
 namespace {
 
 constexpr double kPointsPerInch = 72;
-
-// The heading's nominal baseline below the sink and the reach of its descenders, in its size.
-constexpr double kHeadBaselineEm = 0.65;
-constexpr double kHeadDescentEm = 0.27;
-// Room between the heading and a frame around it, in body sizes.
-constexpr double kHeadPadEm = 2.4;
-constexpr double kHeadMinHalfEm = 5;
-constexpr double kHeadMarginEm = 0.9;
 
 // A text-block frame stands half the narrowest margin outside the text block, within these bounds
 // in inches.
@@ -32,6 +25,10 @@ constexpr double kDoubleHeadStep = 3.5;
 
 // The folio keeps this much of its own size clear on either side when it breaks a frame line.
 constexpr double kFolioClearance = 0.6;
+// The least room between text and a frame's line, in body sizes.
+constexpr double kTextClearEm = 0.5;
+// A frame piece no longer than this is a dot, left out whole where the folio stands.
+constexpr double kDotMost = 4;
 
 // Dots: side and pitch in weights. A hair-thin weight spreads at most this many dots along an edge,
 // far more than print can tell apart, so it cannot make the page endless.
@@ -48,6 +45,56 @@ constexpr double kThirdArm = 14;
 constexpr double kWedgeLeg = 20.8;
 
 void rect(Page& page, double x, double y, double w, double h) { page.rects.push_back(FilledRect{x, y, w, h}); }
+
+bool frames_text_block(const std::string& kind) {
+    return kind.rfind("frame", 0) == 0 || kind.rfind("corners", 0) == 0;
+}
+
+double stroke_of(const ChapterFrame& frame) {
+    if (frame.style == "frameDouble") return kDoubleStroke * frame.weight;
+    if (frame.style == "frameDotted") return kDotSide * frame.weight;
+    return frame.weight;
+}
+
+// How far inwards from the lines of its box a frame around the text block draws, where the text
+// block's column begins `side_gap` inside the box's sides: a wedge reaches down the column only as
+// far as its slope comes within the text's clearance of it.
+double inner_reach(const ChapterFrame& frame, double side_gap, double clear) {
+    const std::string& k = frame.style;
+    const double w = std::isfinite(frame.weight) ? std::max(frame.weight, 0.0) : 0.0;
+    if (k == "frameDouble") return kDoubleFrameStep + w / 2;
+    if (k == "frameDotted") return kDotSide * w;
+    if (k == "cornersBracket") return std::max(w, kInnerInset + w / 2);
+    if (k == "cornersStepped") return kThirdInset + w / 2;
+    if (k == "cornersWedge") {
+        const double h = std::max(w, 1.0);
+        return std::max(0.0, kWedgeLeg - std::max(0.0, side_gap - clear)) + h / 2;
+    }
+    if (k == "frame") return w / 2;
+    return 0;
+}
+
+// Leaves the frame's pieces from `first` on out where they would cross the folio: a line is cut
+// across, a dot left out.
+void clear_folio(Page& page, std::size_t first, const FolioClear& c) {
+    std::vector<FilledRect> kept(page.rects.begin(), page.rects.begin() + std::ptrdiff_t(first));
+    for (std::size_t i = first; i < page.rects.size(); ++i) {
+        const FilledRect r = page.rects[i];
+        const bool crosses = r.x < c.x1 && r.x + r.width > c.x0 && r.y < c.y1 && r.y + r.height > c.y0;
+        if (!crosses) {
+            kept.push_back(r);
+        } else if (std::max(r.width, r.height) <= kDotMost) {
+            continue;
+        } else if (r.width >= r.height) {
+            if (c.x0 > r.x) kept.push_back(FilledRect{r.x, r.y, c.x0 - r.x, r.height});
+            if (r.x + r.width > c.x1) kept.push_back(FilledRect{c.x1, r.y, r.x + r.width - c.x1, r.height});
+        } else {
+            if (c.y0 > r.y) kept.push_back(FilledRect{r.x, r.y, r.width, c.y0 - r.y});
+            if (r.y + r.height > c.y1) kept.push_back(FilledRect{r.x, c.y1, r.width, r.y + r.height - c.y1});
+        }
+    }
+    page.rects = std::move(kept);
+}
 
 // One horizontal line of a ruled frame, left open where gaps apply.
 void ruled_line(Page& page, double y, double x0, double x1, double weight, std::vector<FolioGap> gaps) {
@@ -93,60 +140,77 @@ void corner_wedge(Page& page, double cx, double cy, int dx, int dy, double weigh
 
 }  // namespace
 
+bool frames_heading(const ChapterFrame& frame) {
+    const std::string& k = frame.style;
+    return k == "headBox" || k == "headDouble" || k == "headRules" || k == "headDotted" || k == "headCorners";
+}
+
+double head_frame_outset(const ChapterFrame& frame) {
+    const double w = std::isfinite(frame.weight) ? std::max(frame.weight, 0.0) : 0.0;
+    if (frame.style == "headDouble") return kDoubleHeadStep + kDoubleStroke * w / 2;
+    if (frame.style == "headCorners") return w;  // the outer arms are two weights thick
+    if (frame.style == "headDotted") return kDotSide * w;  // dots stand right of and below their place
+    return w / 2;
+}
+
 Box head_box(const Section& s, const PagePlace& place, const PageFrame& f) {
-    const auto& c = std::get<SectionHead::Chapter>(s.head.value);
-    const ChapterStyle& chapter = s.style.look.chapter;
-    const double body = f.body, w = f.text_width;
-    const double sink_y = f.geometry.top + opener_space(s, f).sink * f.text_height;
-    const double hs = chapter.size_em * body;
-    // A heading that wraps stands on several lines, each further line lower and the box as wide as
-    // the widest line; a heading on one line keeps its nominal width and depth.
-    const WrappedHeading wrapped = wrap_heading(c.heading, chapter.case_, hs, Role::Chapter, f.faces, w);
-    double width = heading_width(c.heading, chapter.case_, hs, Role::Chapter, f.faces);
-    double more_lines = 0;
-    if (wrapped.lines.size() > 1) {
-        width = 0;
-        for (const std::string& line : wrapped.lines)
-            width = std::max(width, heading_width(line, chapter.case_, wrapped.size, Role::Chapter, f.faces));
-        more_lines = double(wrapped.lines.size() - 1) * kHeadingLineSpacing * wrapped.size;
-    }
-    const double baseline = sink_y + kHeadBaselineEm * hs + more_lines;
-    double bottom = baseline + kHeadDescentEm * hs;
-    if (!c.subheading.empty()) {
-        const double sub = kSubheadingSizeEm * body;
-        const std::vector<std::string> lines = subheading_lines(f.faces, c.subheading, body, w);
-        for (const std::string& line : lines)
-            width = std::max(width, shape(f.faces, line, Style{false, true, Role::Body}, sub).width);
-        const double more = double(lines.size() - 1) * kHeadingLineSpacing * sub;
-        bottom = baseline + kSubheadingDropEm * body + more + kHeadDescentEm * sub;
-    }
-    // A text block too narrow for the least half width takes the whole width.
-    const double half = w / 2 < kHeadMinHalfEm * body ? w / 2
-                                                       : std::clamp(width / 2 + kHeadPadEm * body, kHeadMinHalfEm * body,
-                                                                    w / 2);
-    const double middle = place.left + w / 2;
-    return Box{middle - half, sink_y - kHeadMarginEm * body, middle + half, bottom + kHeadMarginEm * body};
+    const ChapterPlan plan = plan_chapter(s, f);
+    const ChapterPlace at = place_chapter(s, plan, f);
+    const HeadSpan span = head_span(s, plan, place.left, f);
+    return Box{span.x0, at.box_top, span.x1, at.box_bottom};
 }
 
 Box frame_box(const PrintStyle& style, double stroke, const PagePlace& place, const PageFrame& f) {
     const PageGeometry& g = f.geometry;
     const Margins& m = style.page.margins;
     const double narrowest = std::min({g.inside / kPointsPerInch, m.outside, m.top, m.bottom});
-    const double inset = std::clamp(narrowest / 2, kInsetMin, kInsetMax) * kPointsPerInch;
+    double inset = std::clamp(narrowest / 2, kInsetMin, kInsetMax) * kPointsPerInch;
+    // Text keeps clear of the frame's innermost line; a descender below the last line counts.
+    const double text_clear = kTextClearEm * f.body;
+    const double clear = text_clear + inner_reach(style.chapter_frame, inset, text_clear);
+    if (!std::isnan(clear)) inset = std::max(inset, clear);
+    const double foot = std::max(inset, clear + descender_ratio(f.faces) * f.body);
     const double bleed_width = g.width - g.trim_width;
     const bool bleed_right = place.left > g.outside;
     const double safe = safe_edge(g), head_bleed = bleed_top(g);
-    return Box{
+    Box b{
         std::max(place.left - inset, stroke + safe + (bleed_right ? 0 : bleed_width)),
         std::max(g.top - inset, head_bleed + stroke + safe),
         std::min(place.left + f.text_width + inset, g.width - stroke - safe - (bleed_right ? bleed_width : 0)),
-        std::min(g.height - g.bottom + inset, g.height - head_bleed - stroke - safe),
+        std::min(g.height - g.bottom + foot, g.height - head_bleed - stroke - safe),
     };
+    // Chapter art across the top of the page pushes the frame's top below it.
+    if (style.chapter_art.placement != "fullPage") {
+        if (auto art = chapter_art_box(style.chapter_art, place.left, f)) {
+            const double room = kTextClearEm * f.body + stroke / 2;
+            const bool crosses = art->y < b.y0 + room && art->y + art->height > b.y0 - room && art->x < b.x1 &&
+                                 art->x + art->width > b.x0;
+            if (crosses) b.y0 = art->y + art->height + room;
+        }
+    }
+    return b;
+}
+
+double frame_foot_intrusion(const PrintStyle& style, const PageFrame& f) {
+    if (!frames_text_block(style.chapter_frame.style)) return 0;
+    const PagePlace place{f.geometry.inside, true, true, true, 0, ""};
+    const Box b = frame_box(style, stroke_of(style.chapter_frame), place, f);
+    const double line = b.y1 - inner_reach(style.chapter_frame, place.left - b.x0, kTextClearEm * f.body);
+    const double text = f.geometry.height - f.geometry.bottom + descender_ratio(f.faces) * f.body;
+    const double intrusion = text + kTextClearEm * f.body - line;
+    return intrusion > 0 ? intrusion : 0;
+}
+
+double frame_top_reach(const PrintStyle& style, const PageFrame& f) {
+    if (!frames_text_block(style.chapter_frame.style)) return -std::numeric_limits<double>::infinity();
+    const PagePlace place{f.geometry.inside, true, true, true, 0, ""};
+    const Box b = frame_box(style, stroke_of(style.chapter_frame), place, f);
+    return b.y0 + inner_reach(style.chapter_frame, place.left - b.x0, kTextClearEm * f.body);
 }
 
 std::vector<FolioGap> folio_gaps(const PrintStyle& style, const PagePlace& place, const PageFrame& f) {
     if (!style.drop_folio) return {};
-    auto spot = folio_spot(style, place, f);
+    auto spot = folio_spot(style, place, f, true);
     if (!spot) return {};
     const double clearance = kFolioClearance * kFurnitureSizeEm * f.body;
     const double y = style.folio == "top-outside" ? f.geometry.top : f.geometry.height;
@@ -202,6 +266,7 @@ void draw_chapter_frame(Page& page, const Section& s, const PagePlace& place, co
     const double w = frame.weight;
     auto around_text = [&](double stroke) { return frame_box(s.style, stroke, place, f); };
     auto inset = [](Box b, double by) { return Box{b.x0 + by, b.y0 + by, b.x1 - by, b.y1 - by}; };
+    const std::size_t first = page.rects.size();
 
     if (kind == "frame") {
         draw_ruled_frame(page, around_text(w), w, folio_gaps(s.style, place, f));
@@ -211,7 +276,8 @@ void draw_chapter_frame(Page& page, const Section& s, const PagePlace& place, co
         draw_ruled_frame(page, outer, kDoubleStroke * w, gaps);
         draw_ruled_frame(page, inset(outer, kDoubleFrameStep), w, gaps);
     } else if (kind == "frameDotted") {
-        draw_dotted_frame(page, around_text(w), w);
+        // A dot stands to the right of and below its place on the line, so the box keeps room for it.
+        draw_dotted_frame(page, around_text(kDotSide * w), w);
     } else if (kind == "cornersStepped") {
         draw_corners(page, around_text(w), w, CornerMode::Stepped);
     } else if (kind == "cornersBracket") {
@@ -232,6 +298,13 @@ void draw_chapter_frame(Page& page, const Section& s, const PagePlace& place, co
         draw_dotted_frame(page, head_box(s, place, f), w);
     } else if (kind == "headCorners") {
         draw_corners(page, head_box(s, place, f), w, CornerMode::Bracket);
+    }
+    // Whatever the style, no piece of the frame crosses the folio on the page.
+    const PrintStyle& style = s.style;
+    const bool folio_shown =
+        style.drop_folio && !(style.chapter_art.placement == "fullPage" && !style.chapter_art.file.empty());
+    if (folio_shown) {
+        if (auto spot = folio_spot(style, place, f, true)) clear_folio(page, first, folio_clear(*spot, f));
     }
 }
 

@@ -20,10 +20,29 @@ struct FolioGap {
 
 enum class CornerMode { Bracket, Stepped, Wedge };
 
+// A frame around the heading: the heading's nominal baseline below its top and the reach of its
+// descenders, in its size; the room between the heading and the box, in body sizes.
+constexpr double kHeadBaselineEm = 0.65;
+constexpr double kHeadDescentEm = 0.27;
+constexpr double kHeadPadEm = 2.4;
+constexpr double kHeadMinHalfEm = 5;
+constexpr double kHeadMarginEm = 0.9;
+
+// Whether the style draws its frame around the heading rather than around the text block.
+bool frames_heading(const ChapterFrame& frame);
+// How far a frame's drawing reaches beyond the lines of its box, outwards.
+double head_frame_outset(const ChapterFrame& frame);
+
 // Around the heading as it would stand on one line at its nominal size.
 Box head_box(const Section& section, const PagePlace& place, const PageFrame& frame);
 // Around the text block, kept inside the printer's safe area with room for a stroke of `stroke`.
 Box frame_box(const PrintStyle& style, double stroke, const PagePlace& place, const PageFrame& frame);
+// How far down a frame around the text block reaches with the drawing along its top; -infinity when
+// the style draws none.
+double frame_top_reach(const PrintStyle& style, const PageFrame& frame);
+// How far a frame around the text block, kept inside the safe area, comes closer to the foot of the
+// text block than text may; the opener's page holds that much less text.
+double frame_foot_intrusion(const PrintStyle& style, const PageFrame& frame);
 // None unless the style drops the folio onto the opening page and sets folios at all.
 std::vector<FolioGap> folio_gaps(const PrintStyle& style, const PagePlace& place, const PageFrame& frame);
 

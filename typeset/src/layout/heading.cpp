@@ -160,6 +160,9 @@ double set_heading_line(Page& page, std::string_view text, double size, std::str
     const double width = spans_width(spans, tracking);
     // "right" and every other alignment centre the heading.
     double x = align == "left" ? left : left + (text_width - width) / 2;
+    // Capitals and small capitals read as the words as written, not as pieces of upper case.
+    const std::size_t first = page.runs.size();
+    const bool recased = spans.size() > 1 || (spans.size() == 1 && spans.front().text != text);
     for (ShapedSpan& s : spans) {
         if (s.text.empty()) continue;
         GlyphRun run;
@@ -175,6 +178,8 @@ double set_heading_line(Page& page, std::string_view text, double size, std::str
         x += run.width;
         page.runs.push_back(std::move(run));
     }
+    if (recased && page.runs.size() > first)
+        page.actual_texts.push_back(ActualText{first, page.runs.size() - first, std::string(text)});
     return width;
 }
 

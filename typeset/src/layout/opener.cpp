@@ -3,8 +3,10 @@
 #include "layout/opener.hh"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
+#include "layout/frames.hh"
 #include "layout/heading.hh"
 
 namespace typeset {
@@ -33,6 +35,14 @@ constexpr double kMarkWidthShare = 0.4;
 constexpr double kMarkHeightShare = 0.1;
 constexpr double kBannerHeight = 180;
 constexpr double kBleedBannerHeight = 189;
+// The least room between two things printed on an opener, in body sizes.
+constexpr double kClearEm = 0.5;
+// An opener too tall for its page gives up its sink, then shrinks its heading, never below the body
+// size, until it leaves room for this many lines of text below it; the size is found to within a
+// few thousandths of the range in this many halvings.
+constexpr double kLinesBelowOpener = 2;
+constexpr int kShrinkSteps = 10;
+constexpr double kLeastAloneSize = 1;
 
 Style italic_body() { return Style{false, true, Role::Body}; }
 
@@ -52,12 +62,6 @@ void set_italic_line(Page& page, const PageFrame& f, std::string_view text, doub
     ShapedRun shaped = shape(f.faces, text, italic_body(), size);
     const double x = flush_left ? left : left + (f.text_width - shaped.width) / 2;
     page.runs.push_back(glyph_run(std::move(shaped), text, x, baseline, size, italic_body()));
-}
-
-// The room a subheading's lines after its first take.
-double subheading_more(const PageFrame& f, std::string_view subheading) {
-    const std::size_t lines = subheading_lines(f.faces, subheading, f.body, f.text_width).size();
-    return lines > 1 ? double(lines - 1) * kHeadingLineSpacing * kSubheadingSizeEm * f.body : 0;
 }
 
 bool known_art_placement(std::string_view p) {
@@ -92,6 +96,228 @@ std::optional<PicturePlacement> chapter_art_box(const ChapterArt& art, double le
     return PicturePlacement{art.file, bx + (bw - w) / 2, by + (bh - h) / 2, w, h};
 }
 
+namespace {
+
+const SectionHead::Chapter& chapter_of(const Section& section) {
+    return std::get<SectionHead::Chapter>(section.head.value);
+}
+
+// The room the subheading's lines after its first take, at the measure.
+double subheading_more_lines(const std::vector<std::string>& lines, double body) {
+    return lines.size() > 1 ? double(lines.size() - 1) * kHeadingLineSpacing * kSubheadingSizeEm * body : 0;
+}
+
+struct ChapterFixed {
+    double gap = 0;
+    double ornament = 0;
+    double subheading_gap = 0;
+    double drop_rise = 0;
+};
+
+ChapterFixed chapter_fixed(const Section& section, const PageFrame& f) {
+    const PrintStyle& style = section.style;
+    const SectionHead::Chapter& c = chapter_of(section);
+    const ChapterHeadMetrics m =
+        chapter_head_metrics(section.items, f.faces, f.body, c.heading, !c.subheading.empty(), style, f.text_width);
+    return ChapterFixed{style.look.chapter.opener_gap_em * f.body, chapter_ornament_height(style, f.body, f.ornaments),
+                        m.subheading_gap, m.drop_rise};
+}
+
+// The estimate T of an opener whose heading is set at `size`, wrapped as `heading`.
+double chapter_estimate(const Section& section, const ChapterPlan& p, const ChapterFixed& k, const PageFrame& f) {
+    const double body = f.body;
+    const double extra =
+        p.heading.lines.empty() ? 0 : double(p.heading.lines.size() - 1) * kHeadingLineSpacing * p.heading.size;
+    double t = k.gap + k.subheading_gap + kHeadingEstimateShare * p.size + extra;
+    if (!chapter_of(section).subheading.empty())
+        t += kSubheadingDropEm * body + subheading_more_lines(p.subheading, body);
+    if (k.ornament > 0) t += k.ornament + k.gap;
+    return t - k.drop_rise;
+}
+
+// The highest the opener may start: below chapter art that is not the page's background, and
+// clear of a frame whose top the art has pushed down.
+double opener_floor(const Section& section, const ChapterFixed& k, const PageFrame& f) {
+    const PrintStyle& style = section.style;
+    const double clear = kClearEm * f.body;
+    double floor = f.geometry.top;
+    if (style.chapter_art.placement != "fullPage") {
+        if (auto art = chapter_art_box(style.chapter_art, f.geometry.inside, f)) {
+            double reach = std::max(k.gap, clear);
+            if (frames_heading(style.chapter_frame))
+                reach = std::max(reach, clear + kHeadMarginEm * f.body + head_frame_outset(style.chapter_frame));
+            floor = std::max(floor, art->y + art->height + reach);
+        }
+    }
+    return std::max(floor, frame_top_reach(style, f) + clear);
+}
+
+}  // namespace
+
+ChapterPlan plan_chapter(const Section& section, const PageFrame& f) {
+    const SectionHead::Chapter& c = chapter_of(section);
+    const PrintStyle& style = section.style;
+    const ChapterStyle& ch = style.look.chapter;
+    const double body = f.body, H = f.text_height;
+    const ChapterFixed k = chapter_fixed(section, f);
+    // A frame around the heading keeps its side rules clear of the longest line.
+    const double measure = frames_heading(style.chapter_frame)
+                               ? std::max(0.0, f.text_width - 2 * kHeadMarginEm * body)
+                               : f.text_width;
+    const std::vector<std::string> subheading = subheading_lines(f.faces, c.subheading, body, measure);
+    // A frame that cannot keep clear of the foot of the text block takes room from the page's text.
+    const double foot = frame_foot_intrusion(style, f);
+
+    auto plan_at = [&](double sink, double size) {
+        ChapterPlan p;
+        p.sink = sink;
+        p.size = size;
+        p.measure = measure;
+        p.heading = wrap_heading(c.heading, ch.case_, size, Role::Chapter, f.faces, measure);
+        p.subheading = subheading;
+        p.estimate = chapter_estimate(section, p, k, f);
+        p.estimate += place_chapter(section, p, f).pushed + foot;
+        return p;
+    };
+    // The room the opener takes from the top of the text block, with the text's first lines (as many
+    // as a sunken initial spans, at least) or alone.
+    const double lines = std::max(kLinesBelowOpener, f.pitch > 0 ? 1 + std::ceil(k.drop_rise / f.pitch - 1e-9) : 1);
+    const double text_tail = f.pitch * (lines - 1) + f.cap_height;
+    auto tail_of = [&](bool alone) { return alone ? -k.gap : text_tail; };
+    auto fits = [&](const ChapterPlan& p, bool alone) {
+        return p.sink * H + p.estimate + k.drop_rise + tail_of(alone) <= H;
+    };
+
+    const double floor_sink = H > 0 ? std::max(0.0, (opener_floor(section, k, f) - f.geometry.top) / H) : 0;
+    const double sink = std::max(style.chapter_sink / 100, floor_sink);
+    const double size = ch.size_em * body;
+    ChapterPlan plan = plan_at(sink, size);
+    if (fits(plan, false) || !(H > 0)) return plan;
+
+    // Too tall: the sink goes first, then the heading shrinks; only when even the smallest heading
+    // leaves no room for text does the text begin on the next page.
+    const double least = std::min(size, body);
+    for (bool alone : {false, true}) {
+        ChapterPlan high = plan_at(floor_sink, size);
+        high.alone = alone;
+        if (fits(high, alone)) {
+            const double room = (H - high.estimate - k.drop_rise - tail_of(alone)) / H;
+            ChapterPlan p = plan_at(std::clamp(room, floor_sink, sink), size);
+            p.alone = alone;
+            return p;
+        }
+        // The largest size that fits, found by halving the range between the least and the style's.
+        // Alone on its page, a heading goes below the body size rather than past the foot.
+        const double smallest = alone ? std::min(size, kLeastAloneSize) : least;
+        ChapterPlan best = plan_at(floor_sink, smallest);
+        if (!fits(best, alone)) continue;
+        double low = smallest, high_size = size;
+        for (int step = 0; step < kShrinkSteps; ++step) {
+            const double middle = (low + high_size) / 2;
+            ChapterPlan p = plan_at(floor_sink, middle);
+            if (fits(p, alone)) {
+                low = middle;
+                best = std::move(p);
+            } else {
+                high_size = middle;
+            }
+        }
+        best.alone = alone;
+        return best;
+    }
+    plan = plan_at(floor_sink, least);
+    plan.alone = true;
+    return plan;
+}
+
+ChapterPlace place_chapter(const Section& section, const ChapterPlan& p, const PageFrame& f) {
+    const PrintStyle& style = section.style;
+    const ChapterStyle& ch = style.look.chapter;
+    const double body = f.body;
+    const ChapterFixed k = chapter_fixed(section, f);
+    const bool framed = frames_heading(style.chapter_frame);
+    const double outset = framed ? head_frame_outset(style.chapter_frame) : 0;
+    const double clear = kClearEm * body;
+    const bool above = ch.ornament_position == "above" && k.ornament > 0;
+    const bool below = ch.ornament_position != "above" && k.ornament > 0;
+
+    ChapterPlace at;
+    at.top = f.geometry.top + p.sink * f.text_height;
+    double y = at.top, set = at.top;  // `set`: where the style alone would have it
+    if (above) {
+        at.ornament_above = y;
+        y = set = at.top + k.ornament + k.gap;
+        // A frame around the heading stays clear of the ornament above it.
+        if (framed) y = std::max(y, at.top + k.ornament + clear + kHeadMarginEm * body + outset);
+    }
+    at.heading_top = y;
+    const double extra =
+        p.heading.lines.empty() ? 0 : double(p.heading.lines.size() - 1) * kHeadingLineSpacing * p.heading.size;
+    // The first baseline keeps the place of the unfitted size, so a shrunk heading keeps its top.
+    at.first_baseline = y + f.cap_ratio * p.size;
+    double last = at.first_baseline + extra;
+    const double estimate_baseline = y + kHeadBaselineEm * p.size + extra;
+    double bottom = estimate_baseline + kHeadDescentEm * p.size;
+    if (!chapter_of(section).subheading.empty()) {
+        const double more = kSubheadingDropEm * body + subheading_more_lines(p.subheading, body);
+        last += more;
+        bottom = estimate_baseline + more + kHeadDescentEm * kSubheadingSizeEm * body;
+    }
+    at.last_baseline = last;
+    at.box_top = y - kHeadMarginEm * body;
+    at.box_bottom = bottom + kHeadMarginEm * body;
+
+    const double after = last + k.subheading_gap + k.gap;
+    y = after;
+    set += after - at.heading_top;
+    // Below a frame around the heading, the ornament or the text keeps clear of its bottom line.
+    if (framed) y = std::max(y, at.box_bottom + outset + clear);
+    if (below) {
+        at.ornament_below = y;
+        y += k.ornament + k.gap;
+        set += k.ornament + k.gap;
+    }
+    at.flow = y - k.drop_rise;
+    at.pushed = y - set;
+    return at;
+}
+
+HeadSpan head_span(const Section& section, const ChapterPlan& p, double left, const PageFrame& f) {
+    const SectionHead::Chapter& c = chapter_of(section);
+    const ChapterStyle& ch = section.style.look.chapter;
+    const double body = f.body, w = f.text_width;
+    // A heading on one line counts at its nominal size; a wrapped one by its widest line.
+    double width = heading_width(c.heading, ch.case_, p.size, Role::Chapter, f.faces);
+    if (p.heading.lines.size() > 1) {
+        width = 0;
+        for (const std::string& line : p.heading.lines)
+            width = std::max(width, heading_width(line, ch.case_, p.heading.size, Role::Chapter, f.faces));
+    }
+    for (const std::string& line : p.subheading)
+        width = std::max(width, shape(f.faces, line, italic_body(), kSubheadingSizeEm * body).width);
+    // A text block too narrow for the least half width takes the whole width. The frame's outermost
+    // line stays within the text block, which may reach the printer's safe edge.
+    const ChapterFrame& frame = section.style.chapter_frame;
+    const double widest = std::max(0.0, w / 2 - (frames_heading(frame) ? head_frame_outset(frame) : 0));
+    const double half = widest < kHeadMinHalfEm * body
+                            ? widest
+                            : std::clamp(width / 2 + kHeadPadEm * body, kHeadMinHalfEm * body, widest);
+    HeadSpan span;
+    if (ch.align == "left") {
+        // A flush-left heading keeps its box at the text block's left edge, and stands in it with
+        // the same room on either side as a centred one.
+        const double edge = w / 2 - half;  // the frame's own reach outside its box, when it is full width
+        span.x0 = left + std::min(edge, frames_heading(frame) ? head_frame_outset(frame) : 0.0);
+        span.x1 = span.x0 + 2 * half;
+        span.text_x = std::max(span.x0, span.x0 + half - width / 2);
+    } else {
+        span.x0 = left + w / 2 - half;
+        span.x1 = left + w / 2 + half;
+        span.text_x = left;
+    }
+    return span;
+}
+
 OpenerSpace opener_space(const Section& section, const PageFrame& f) {
     const PrintStyle& style = section.style;
     const Look& look = style.look;
@@ -102,16 +328,9 @@ OpenerSpace opener_space(const Section& section, const PageFrame& f) {
         const PrintStyle& style;
         const Look& look;
         double body;
-        OpenerSpace operator()(const SectionHead::Chapter& c) const {
-            const bool sub = !c.subheading.empty();
-            const ChapterHeadMetrics m =
-                chapter_head_metrics(section.items, f.faces, body, c.heading, sub, style, f.text_width);
-            const double gap = look.chapter.opener_gap_em * body;
-            const double ornament = chapter_ornament_height(style, body, f.ornaments);
-            double t = gap + m.subheading_gap + kHeadingEstimateShare * look.chapter.size_em * body + m.extra_lines;
-            if (sub) t += kSubheadingDropEm * body + subheading_more(f, c.subheading);
-            if (ornament > 0) t += ornament + gap;
-            return {style.chapter_sink / 100, t - m.drop_rise};
+        OpenerSpace operator()(const SectionHead::Chapter&) const {
+            const ChapterPlan plan = plan_chapter(section, f);
+            return {plan.sink, plan.estimate, plan.alone};
         }
         OpenerSpace operator()(const SectionHead::Part& p) const {
             const WrappedHeading w = wrap(f, p.text, look.part.case_, look.part.size_em * body, Role::Part);
@@ -152,50 +371,39 @@ double draw_opener(Page& page, const Section& section, double left, const PageFr
         double operator()(const SectionHead::Chapter& c) const {
             const ChapterStyle& ch = look.chapter;
             if (auto art = chapter_art_box(style.chapter_art, left, f)) page.pictures.push_back(std::move(*art));
-            const bool sub = !c.subheading.empty();
-            const ChapterHeadMetrics m =
-                chapter_head_metrics(section.items, f.faces, body, c.heading, sub, style, f.text_width);
-            const double gap = ch.opener_gap_em * body;
-            const double ornament = chapter_ornament_height(style, body, f.ornaments);
+            const ChapterPlan plan = plan_chapter(section, f);
+            const ChapterPlace at = place_chapter(section, plan, f);
             const double ornament_scale = style.chapter_ornament_scale * kChapterOrnamentScale;
             auto ornament_at = [&](double y) {
                 place_ornament(page, ch.ornament, style.custom_ornaments.chapter, ornament_scale, f.ornaments, body,
                                left, f.text_width, y);
             };
-            const bool above = ch.ornament_position == "above";
-
-            double y = sink_y;
-            if (above && ornament > 0) {
-                ornament_at(y);
-                y = sink_y + ornament + gap;
+            if (at.ornament_above) ornament_at(*at.ornament_above);
+            // Inside a frame, a flush-left heading stands where its box does.
+            const bool flush_left = ch.align == "left";
+            const double x = flush_left && frames_heading(style.chapter_frame)
+                                 ? head_span(section, plan, left, f).text_x
+                                 : left;
+            double baseline = at.first_baseline;
+            for (std::size_t i = 0; i < plan.heading.lines.size(); ++i) {
+                if (i > 0) baseline += kHeadingLineSpacing * plan.heading.size;
+                set_heading_line(page, plan.heading.lines[i], plan.heading.size, ch.case_, Role::Chapter, f.faces,
+                                 flush_left ? x : left, f.text_width, baseline, ch.align);
             }
-            // The first baseline keeps the place of the unfitted size, so a shrunk heading keeps its top.
-            const double size = ch.size_em * body;
-            const WrappedHeading w = wrap(f, c.heading, ch.case_, size, Role::Chapter);
-            double baseline = y + f.cap_ratio * size;
-            for (std::size_t i = 0; i < w.lines.size(); ++i) {
-                if (i > 0) baseline += kHeadingLineSpacing * w.size;
-                set_heading_line(page, w.lines[i], w.size, ch.case_, Role::Chapter, f.faces, left, f.text_width,
-                                 baseline, ch.align);
-            }
-            if (sub) {
-                // A subheading wider than the text block runs on to further lines.
+            if (!c.subheading.empty()) {
+                // A subheading wider than the measure runs on to further lines.
                 baseline += kSubheadingDropEm * body;
                 const double sub_size = kSubheadingSizeEm * body;
-                const std::vector<std::string> lines = subheading_lines(f.faces, c.subheading, body, f.text_width);
-                for (std::size_t i = 0; i < lines.size(); ++i) {
+                for (std::size_t i = 0; i < plan.subheading.size(); ++i) {
                     if (i > 0) baseline += kHeadingLineSpacing * sub_size;
-                    set_italic_line(page, f, lines[i], sub_size, left, baseline, ch.align == "left");
+                    set_italic_line(page, f, plan.subheading[i], sub_size, flush_left ? x : left, baseline,
+                                    flush_left);
                 }
             }
-            y = baseline + m.subheading_gap + gap;
-            if (!above && ornament > 0) {
-                ornament_at(y);
-                y += ornament + gap;
-            }
+            if (at.ornament_below) ornament_at(*at.ornament_below);
             // Composition lowers the first line by a sunken initial's rise; taking it off here keeps
             // the line in place. A raised initial has none, so its line sits lower.
-            return y - m.drop_rise;
+            return at.flow;
         }
         double operator()(const SectionHead::Part& p) const {
             double y = sink_y;

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "layout/heading.hh"
 #include "layout/services.hh"
 #include "typeset/layout.h"
 
@@ -28,7 +29,44 @@ struct PageFrame {
 struct OpenerSpace {
     double sink = 0;      // distance from the top margin to the opener, as a share of H
     double estimate = 0;  // estimated height of the opener, before its first page exists
+    bool alone = false;   // the opener fills its page, and the text begins on the next one
 };
+
+// A chapter opener fitted to its page: below the chapter art, clear of a frame around the heading,
+// and never past the foot of the text block. Where nothing would collide it is the opener as the
+// style sets it.
+struct ChapterPlan {
+    double sink = 0;       // as in OpenerSpace
+    double size = 0;       // the heading's size before fitting it to the measure
+    double measure = 0;    // the width the heading and subheading wrap to
+    WrappedHeading heading;
+    std::vector<std::string> subheading;
+    double estimate = 0;
+    bool alone = false;
+};
+ChapterPlan plan_chapter(const Section& section, const PageFrame& frame);
+
+// Where the parts of a planned chapter opener stand, from the top down.
+struct ChapterPlace {
+    double top = 0;                     // the opener's first element
+    std::optional<double> ornament_above;
+    double heading_top = 0;             // where the first line's capitals begin
+    double first_baseline = 0;
+    double last_baseline = 0;           // of the heading, or of the subheading when there is one
+    double box_top = 0, box_bottom = 0;  // the box a frame around the heading follows
+    std::optional<double> ornament_below;
+    double flow = 0;                    // where the flow starts
+    double pushed = 0;                  // how much lower the flow starts than the style alone sets it
+};
+ChapterPlace place_chapter(const Section& section, const ChapterPlan& plan, const PageFrame& frame);
+
+// The left and right of the box a frame around the heading follows, and the x where a flush-left
+// heading then starts, on a page whose text block starts at `left`.
+struct HeadSpan {
+    double x0 = 0, x1 = 0;
+    double text_x = 0;
+};
+HeadSpan head_span(const Section& section, const ChapterPlan& plan, double left, const PageFrame& frame);
 
 OpenerSpace opener_space(const Section& section, const PageFrame& frame);
 

@@ -12,6 +12,8 @@ namespace {
 // the foot this far below the bottom margin, in its own size.
 constexpr double kHeadRaiseEm = 1.5;
 constexpr double kFootDropEm = 1.6;
+// A folio keeps this much of its own size clear around it, of frame lines and chapter art.
+constexpr double kFolioClearEm = 0.6;
 // A page box taller than its trim by more than this carries bleed, and the printer asks for a wider
 // safe area inside its trim.
 constexpr double kBleedThreshold = 0.5;
@@ -89,7 +91,15 @@ double safe_edge(const PageGeometry& g) {
     return g.height - g.trim_height > kBleedThreshold ? kSafeEdgeBleed : kSafeEdge;
 }
 
-std::optional<FolioSpot> folio_spot(const PrintStyle& style, const PagePlace& place, const PageFrame& f) {
+FolioClear folio_clear(const FolioSpot& spot, const PageFrame& f) {
+    const double size = kFurnitureSizeEm * f.body;
+    const double clear = kFolioClearEm * size;
+    return FolioClear{spot.x - clear, spot.baseline - f.cap_ratio * size - clear, spot.x + spot.number.width + clear,
+                      spot.baseline + descender_ratio(f.faces) * size + clear};
+}
+
+std::optional<FolioSpot> folio_spot(const PrintStyle& style, const PagePlace& place, const PageFrame& f,
+                                    bool opener) {
     if (style.folio == "none") return std::nullopt;
     const PageGeometry& g = f.geometry;
     const double size = kFurnitureSizeEm * f.body;
@@ -103,6 +113,16 @@ std::optional<FolioSpot> folio_spot(const PrintStyle& style, const PagePlace& pl
     if (style.folio == "top-outside") {
         spot.x = outer;
         spot.baseline = g.top - kHeadRaiseEm * f.body;
+        if (opener && style.chapter_art.placement != "fullPage") {
+            if (auto art = chapter_art_box(style.chapter_art, place.left, f)) {
+                const FolioClear c = folio_clear(spot, f);
+                // Dropped to the foot, the number stands centred, clear of a frame's corners.
+                if (art->x < c.x1 && art->x + art->width > c.x0 && art->y < c.y1 && art->y + art->height > c.y0) {
+                    spot.x = place.left + (f.text_width - width) / 2;
+                    spot.baseline = foot;
+                }
+            }
+        }
     } else if (style.folio == "bottom-outside") {
         spot.x = outer;
         spot.baseline = foot;
@@ -130,7 +150,8 @@ void set_running_head_and_folio(Page& page, const Section& s, const PagePlace& p
         }
     }
     if (carries.folio) {
-        if (auto spot = folio_spot(style, place, f)) {
+        const bool opener = place.first && head_as<SectionHead::Chapter>(s);
+        if (auto spot = folio_spot(style, place, f, opener)) {
             const std::string text = std::to_string(place.folio);
             page.runs.push_back(furniture_run(std::move(spot->number), text, spot->x, spot->baseline, size));
         }

@@ -29,7 +29,16 @@ struct FolioSpot {
     double x = 0;
     double baseline = 0;
 };
-std::optional<FolioSpot> folio_spot(const PrintStyle& style, const PagePlace& place, const PageFrame& frame);
+// On a chapter's first page (`opener`), a folio at the head that chapter art would cover stands at
+// the foot instead, centred.
+std::optional<FolioSpot> folio_spot(const PrintStyle& style, const PagePlace& place, const PageFrame& frame,
+                                    bool opener = false);
+
+// The folio's ink with the room it keeps clear around it: left, top, right, bottom.
+struct FolioClear {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+FolioClear folio_clear(const FolioSpot& spot, const PageFrame& frame);
 
 // Adds the running head and the folio that the page carries by its section's head and its place.
 void set_running_head_and_folio(Page& page, const Section& section, const PagePlace& place, const PageFrame& frame);

@@ -26,6 +26,18 @@ bool mapped(const FontUse& use, std::uint16_t g, std::string_view text) {
     return g < use.unicode.size() && !text.empty() && same_text(use.unicode[g], text);
 }
 
+void put_actual_text(std::string& c, std::string_view text) {
+    c.append("/Span<</ActualText");
+    if (text.empty()) {
+        c.append("()");
+    } else {
+        c.append("<FEFF");
+        put_utf16_hex(c, utf8_to_utf16(text));
+        c.push_back('>');
+    }
+    c.append(">>BDC\n");
+}
+
 }  // namespace
 
 int FontTable::index_of(const PdfFont* font) {
@@ -124,7 +136,7 @@ void TextWriter::run(const GlyphRun& run, int font_index, const FontUse& use) {
             in_span = false;
         }
         const std::uint16_t g = run.glyphs[i];
-        if (!in_span && !mapped(use, g, glyph_text(run, i))) {
+        if (!in_span && !in_actual_ && !mapped(use, g, glyph_text(run, i))) {
             std::string actual;
             span_end = i;
             while (span_end < n && !mapped(use, run.glyphs[span_end], glyph_text(run, span_end))) {
@@ -132,15 +144,7 @@ void TextWriter::run(const GlyphRun& run, int font_index, const FontUse& use) {
                 ++span_end;
             }
             close_array();
-            c_.append("/Span<</ActualText");
-            if (actual.empty()) {
-                c_.append("()");
-            } else {
-                c_.append("<FEFF");
-                put_utf16_hex(c_, utf8_to_utf16(actual));
-                c_.push_back('>');
-            }
-            c_.append(">>BDC\n");
+            put_actual_text(c_, actual);
             in_span = true;
         }
         // Equal gaps are written as equal numbers, which keeps the stream compressible; the number
@@ -168,7 +172,27 @@ void TextWriter::run(const GlyphRun& run, int font_index, const FontUse& use) {
     }
 }
 
+void TextWriter::begin_actual(std::string_view text) {
+    if (in_actual_) end_actual();
+    close_array();
+    // Marked content nests inside the text object, so the object begins first.
+    if (!begun_) {
+        c_.append("BT\n");
+        begun_ = true;
+    }
+    put_actual_text(c_, text);
+    in_actual_ = true;
+}
+
+void TextWriter::end_actual() {
+    if (!in_actual_) return;
+    close_array();
+    c_.append("EMC\n");
+    in_actual_ = false;
+}
+
 void TextWriter::finish() {
+    end_actual();
     close_array();
     if (begun_) c_.append("ET\n");
 }

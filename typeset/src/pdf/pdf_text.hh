@@ -51,6 +51,9 @@ class TextWriter {
 public:
     TextWriter(std::string& out, double page_height) : c_(out), page_height_(page_height) {}
     void run(const GlyphRun& run, int font_index, const FontUse& use);
+    // Marks the runs written until `end_actual` as reading `text`; inside, no glyph is marked on its own.
+    void begin_actual(std::string_view text);
+    void end_actual();
     void finish();
 
 private:
@@ -65,6 +68,7 @@ private:
     bool positioned_ = false;
     bool array_open_ = false;
     bool string_open_ = false;
+    bool in_actual_ = false;
     int font_ = -1;
     double size_ = 0;
     double pen_ = 0;       // where the reader's text position is, in points

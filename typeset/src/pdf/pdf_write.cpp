@@ -192,9 +192,26 @@ void draw_page(std::string& content, const Page& page, std::size_t p, const Inve
     }
 
     pdf::TextWriter text(content, box_h);
+    // Marks of runs that read otherwise than they show; one out of order, empty or reaching past the
+    // runs is left out, so every mark closes where it should.
+    std::size_t mark = 0, mark_end = 0;
+    bool marking = false;
     for (std::size_t r = 0; r < page.runs.size(); ++r) {
+        while (!marking && mark < page.actual_texts.size() && page.actual_texts[mark].first < r) ++mark;
+        if (!marking && mark < page.actual_texts.size() && page.actual_texts[mark].first == r) {
+            const ActualText& a = page.actual_texts[mark++];
+            if (a.count > 0 && a.count <= page.runs.size() - r) {
+                text.begin_actual(a.text);
+                marking = true;
+                mark_end = r + a.count;
+            }
+        }
         const int index = inv.run_fonts[p][r];
         if (index >= 0) text.run(page.runs[r], index, inv.fonts.uses[static_cast<std::size_t>(index)]);
+        if (marking && r + 1 == mark_end) {
+            text.end_actual();
+            marking = false;
+        }
     }
     text.finish();
 

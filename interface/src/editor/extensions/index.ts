@@ -4,10 +4,14 @@ import StarterKit from '@tiptap/starter-kit';
 import { CharacterCount, Placeholder } from '@tiptap/extensions';
 import { Align } from './align';
 import { BundleImage, type BundleImageOptions } from './bundleImage';
+import { AutoMention, type AutoMentionOptions } from './autoMention';
 import { Mention } from './mention';
+import { PastedTables } from './pastedTables';
+import { MentionSuggestion, type MentionSuggestionOptions } from './mentionSuggestion';
 import { SplitShortcut } from './splitShortcut';
 import { Typography } from './typography';
 import { Verse } from './verse';
+import { SearchHighlight } from '../../search/highlight';
 
 export const PLACEHOLDER = 'Start writing… type @ to mention someone';
 export const UNDO_DEPTH = 100;
@@ -17,6 +21,11 @@ export interface EditorSetup {
   pictureView?: NodeViewRenderer | null;
   describeResolution?: BundleImageOptions['describeResolution'];
   onSplit?: (() => void) | null;
+  /** Mentions: the rows of the at-sign popup, the terms linked while typing, and opening a clicked mention. */
+  mentionItems?: MentionSuggestionOptions['items'];
+  mentionTerms?: AutoMentionOptions['terms'];
+  autoLink?: AutoMentionOptions['enabled'];
+  onOpenMention?: ((entityId: string) => void) | null;
 }
 
 export function editorExtensions(setup: EditorSetup = {}): AnyExtension[] {
@@ -30,11 +39,15 @@ export function editorExtensions(setup: EditorSetup = {}): AnyExtension[] {
     Align,
     Typography,
     CharacterCount,
-    Mention,
+    Mention.configure({ onOpen: setup.onOpenMention ?? null }),
+    MentionSuggestion.configure({ items: setup.mentionItems ?? (() => []) }),
+    AutoMention.configure({ terms: setup.mentionTerms ?? (() => []), enabled: setup.autoLink ?? (() => false) }),
     BundleImage.configure({ nodeView: setup.pictureView ?? null, describeResolution: setup.describeResolution ?? null }),
+    SearchHighlight,
     Placeholder.configure({ placeholder: PLACEHOLDER }),
     SplitShortcut.configure({ onSplit: setup.onSplit ?? null }),
+    PastedTables,
   ];
 }
 
-export { Align, BundleImage, Mention, SplitShortcut, Typography, Verse };
+export { Align, AutoMention, BundleImage, Mention, MentionSuggestion, PastedTables, SplitShortcut, Typography, Verse };

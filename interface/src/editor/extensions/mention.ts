@@ -1,5 +1,6 @@
 // The mark that ties a stretch of text to a story-bible entry. Typing at its end does not extend it.
 import { Mark, mergeAttributes } from '@tiptap/core';
+import { Plugin, PluginKey } from '@tiptap/pm/state';
 
 export interface MentionOptions {
   /**
@@ -7,6 +8,11 @@ export interface MentionOptions {
    * @default { class: 'mention' }
    */
   HTMLAttributes: Record<string, unknown>;
+  /**
+   * Called with the entity id when a mention is clicked.
+   * @default null
+   */
+  onOpen: ((entityId: string) => void) | null;
 }
 
 export const Mention = Mark.create<MentionOptions>({
@@ -15,7 +21,7 @@ export const Mention = Mark.create<MentionOptions>({
   excludes: '_',
 
   addOptions() {
-    return { HTMLAttributes: { class: 'mention' } };
+    return { HTMLAttributes: { class: 'mention' }, onOpen: null };
   },
 
   addAttributes() {
@@ -39,5 +45,23 @@ export const Mention = Mark.create<MentionOptions>({
 
   renderHTML({ HTMLAttributes }) {
     return ['span', mergeAttributes(this.options.HTMLAttributes, HTMLAttributes), 0];
+  },
+
+  addProseMirrorPlugins() {
+    const { options } = this;
+    return [
+      new Plugin({
+        key: new PluginKey('mentionOpen'),
+        props: {
+          handleClick(_view, _pos, event) {
+            const span = (event.target as HTMLElement | null)?.closest?.('.mention[data-entity-id]');
+            const id = span?.getAttribute('data-entity-id');
+            if (!id || !options.onOpen) return false;
+            options.onOpen(id);
+            return false;
+          },
+        },
+      }),
+    ];
   },
 });

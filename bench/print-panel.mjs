@@ -1,0 +1,215 @@
+// The print panel in the desktop program with the benchmark novel and the real typesetter:
+// - the live sample: from a change of the print style to its new sample page decoded on screen (120 ms of
+//   it is the panel's wait for further changes);
+// - Full book: from the button to page 1 (the first spread) and to every page of the novel on screen;
+// - 100 changes in quick succession: how many samples land (every stale one must be dropped), the
+//   program's memory before and after, and the job folders left in its temporary folder.
+// Usage: node bench/print-panel.mjs [RUNS]   (needs an X display; bench/print-panel.sh gives it one)
+import { existsSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { availableParallelism } from 'node:os';
+import { launchDesktop, makeDataDir, removeDataDir } from '../tests/lib/desktop.mjs';
+import { createProject, PAGE_HELPERS, seedAndReload } from '../tests/lib/desktop-project.mjs';
+
+const here = import.meta.dirname;
+process.env.TESSALIND_BUILD = process.env.TS_BUILD ?? resolve(here, '../build');
+const dataDir = process.env.TS_DATA || [resolve(here, '../../shared/data'), '/work/shared/data'].find((d) => existsSync(d));
+const runs = Number(process.argv[2] ?? 7);
+const text = readFileSync(join(dataDir, 'northanger-abbey.txt'), 'utf8').replace(/\r\n/g, '\n');
+
+const docOf = (paragraphs) =>
+  JSON.stringify({ type: 'doc', content: paragraphs.map((t) => ({ type: 'paragraph', content: [{ type: 'text', text: t }] })) });
+
+/** The novel's chapters, each cut into scenes of about 700 words at paragraph ends. */
+function novelChapters() {
+  return text
+    .split(/^CHAPTER \d+\s*$/m)
+    .slice(1)
+    .map((body, c) => {
+      const scenes = [];
+      let paragraphs = [];
+      let words = 0;
+      for (const block of body.split(/\n\s*\n/)) {
+        const line = block.replace(/\s+/g, ' ').trim();
+        if (!line) continue;
+        paragraphs.push(line);
+        words += line.split(' ').length;
+        if (words >= 700) {
+          scenes.push({ title: `Scene ${c + 1}.${scenes.length + 1}`, content: docOf(paragraphs), wordCount: words });
+          paragraphs = [];
+          words = 0;
+        }
+      }
+      if (paragraphs.length) scenes.push({ title: `Scene ${c + 1}.${scenes.length + 1}`, content: docOf(paragraphs), wordCount: words });
+      return { title: `Chapter ${c + 1}`, scenes };
+    });
+}
+
+/** Resident memory of the program's processes (the program and its web processes), in MB. */
+function programMemory(rootPid) {
+  const parent = new Map();
+  for (const pid of readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      parent.set(Number(pid), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch {}
+  }
+  const within = (pid) => {
+    for (let p = pid, n = 0; p > 1 && n < 50; p = parent.get(p) ?? 0, n++) if (p === rootPid) return true;
+    return false;
+  };
+  let kb = 0;
+  for (const pid of parent.keys()) {
+    if (pid === rootPid || !within(pid)) continue;
+    const m = /VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
+    if (m) kb += Number(m[1]);
+  }
+  return kb / 1024;
+}
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const ms = (x) => `${Math.round(x)} ms`;
+
+// In the page: change the print setup's select `label` to `value` and time until the new sample page has
+// loaded and the frame after it has begun. A mutation observer sees the new picture the moment it is added.
+const TIME_SAMPLE = `${PAGE_HELPERS}
+  const [label, value] = args;
+  const select = [...document.querySelectorAll('[data-testid="print-setup"] label')].find((l) => l.textContent.startsWith(label)).querySelector('select');
+  const old = document.querySelector('img[alt="Sample page 1"]')?.src;
+  const fresh = new Promise((resolve) => {
+    const look = () => {
+      const img = document.querySelector('img[alt="Sample page 1"]');
+      if (img && img.src !== old) {
+        watch.disconnect();
+        resolve(img);
+      }
+    };
+    const watch = new MutationObserver(look);
+    watch.observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['src'] });
+  });
+  select.value = value;
+  select.dispatchEvent(new Event('change', { bubbles: true }));
+  const t0 = performance.now();
+  const img = await fresh;
+  if (!img.complete) await new Promise((r) => img.addEventListener('load', r, { once: true }));
+  await new Promise((r) => requestAnimationFrame(() => r()));
+  return performance.now() - t0;`;
+
+const dir = await makeDataDir();
+const temp = join(dir, 'tmp');
+mkdirSync(temp);
+process.env.TMPDIR = temp;
+const d = await launchDesktop(dir);
+try {
+  const chapters = novelChapters();
+  const words = chapters.flatMap((c) => c.scenes).reduce((n, s) => n + s.wordCount, 0);
+  await createProject(d, 'Northanger Abbey');
+  await seedAndReload(d, chapters);
+  const opening = await d.run(`${PAGE_HELPERS}
+    const t0 = performance.now();
+    button('Print Formatting').click();
+    const img = await wait(() => document.querySelector('img[alt="Sample page 1"]'), 'the first sample', 30000);
+    await img.decode();
+    return performance.now() - t0;`);
+  console.log(`print-panel: ${words.toLocaleString('en-GB')} words, ${chapters.length} chapters; first sample ${ms(opening)} after opening the view`);
+
+  const samples = [];
+  for (let i = 0; i < runs + 1; i++) samples.push(await d.run(TIME_SAMPLE, 'Body size', ['10.5', '11'][i % 2]));
+  samples.shift();
+  console.log(`  live sample, change to new page on screen: median ${ms(median(samples))}, worst ${ms(Math.max(...samples))} (${runs} runs; 120 ms of it is the wait)`);
+
+  // The same kind of work through the bridge alone, for comparison: chapter 1 as a manuscript, typeset and
+  // its page files read back, with no panel, compile or wait around it.
+  const first = chapters[0];
+  const chapterDoc = {
+    title: 'Northanger Abbey',
+    author: '',
+    blocks: [
+      { type: 'chapterBreak', id: 'c1', heading: 'Chapter 1', subheading: '' },
+      ...first.scenes.flatMap((sc, i) => [
+        ...(i ? [{ type: 'sceneBreak', text: '#' }] : []),
+        ...JSON.parse(sc.content).content.map((p) => ({ type: 'paragraph', runs: [{ text: p.content[0].text }] })),
+      ]),
+    ],
+    wordCount: words,
+    sceneCount: 1,
+    chapterCount: 1,
+  };
+  const raw = [];
+  for (let i = 0; i < runs + 1; i++) {
+    raw.push(
+      await d.run(
+        `const T = window.__TESSALIND__;
+        const [doc, temp] = args;
+        const t0 = performance.now();
+        const dir = temp + '/bench-' + Math.random().toString(16).slice(2);
+        await T.invoke('plugin:fs|mkdir', { path: dir, recursive: true });
+        const resources = await T.invoke('plugin:path|resolve_directory', { directory: 'Resource', path: 'resources/print' });
+        const channel = new T.Channel(() => {});
+        const [count, names] = await T.invoke('typeset_preview', { document: JSON.stringify(doc), printStyle: '{"chaptersRecto":false}', resources,
+          bundle: null, ppi: 96, wanted: [], dir, onPage: channel });
+        channel.close();
+        const t1 = performance.now();
+        await Promise.all(names.map((n) => T.invoke('plugin:fs|read_file', { path: dir + '/' + n })));
+        const t2 = performance.now();
+        await T.invoke('plugin:fs|remove', { path: dir, recursive: true });
+        return { typeset: t1 - t0, read: t2 - t1, pages: count };`,
+        chapterDoc,
+        temp,
+      ),
+    );
+  }
+  raw.shift();
+  console.log(`  the same sample's work through the bridge alone (${raw[0].pages} pages): typeset ${ms(median(raw.map((r) => r.typeset)))}, pages read ${ms(median(raw.map((r) => r.read)))} (median)`);
+
+  const fullRuns = [];
+  for (let i = 0; i < 3; i++) {
+    fullRuns.push(
+      await d.run(`${PAGE_HELPERS}
+        const t0 = performance.now();
+        button('Full book').click();
+        const first = await wait(() => document.querySelector('img[alt="Page 1"]'), 'page 1', 60000);
+        await first.decode();
+        const t1 = performance.now();
+        await wait(() => button('Spreads'), 'every page', 60000);
+        const t2 = performance.now();
+        const pages = document.querySelectorAll('.print-full-page img');
+        await pages[pages.length - 1].decode();
+        return { first: t1 - t0, returned: t2 - t0, all: performance.now() - t0, pages: pages.length };`),
+    );
+  }
+  const f = fullRuns.at(-1);
+  console.log(`  full book of ${f.pages} pages: page 1 on screen ${ms(median(fullRuns.map((r) => r.first)))}, every page ${ms(median(fullRuns.map((r) => r.all)))}, the call's end ${ms(median(fullRuns.map((r) => r.returned)))} (median of ${fullRuns.length})`);
+  console.log(`  machine load while measuring: ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')} on ${availableParallelism()} cores`);
+
+  // Back to the sample, then 100 changes 15 ms apart.
+  await d.run(TIME_SAMPLE, 'Body size', '11.5');
+  await new Promise((r) => setTimeout(r, 1500));
+  const before = programMemory(d.driver.pid);
+  const burst = await d.run(`${PAGE_HELPERS}
+    const select = [...document.querySelectorAll('[data-testid="print-setup"] label')].find((l) => l.textContent.startsWith('Body size')).querySelector('select');
+    let landed = 0;
+    const seen = new Set([document.querySelector('img[alt="Sample page 1"]')?.src]);
+    const watch = new MutationObserver(() => {
+      const src = document.querySelector('img[alt="Sample page 1"]')?.src;
+      if (src && !seen.has(src)) { seen.add(src); landed++; }
+    });
+    watch.observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['src'] });
+    for (let i = 0; i < 100; i++) {
+      select.value = ['10', '10.5', '11', '12'][i % 4];
+      select.dispatchEvent(new Event('change', { bubbles: true }));
+      await new Promise((r) => setTimeout(r, 15));
+    }
+    select.value = '11';
+    select.dispatchEvent(new Event('change', { bubbles: true }));
+    await new Promise((r) => setTimeout(r, 3000));
+    watch.disconnect();
+    return { landed };`);
+  await new Promise((r) => setTimeout(r, 1500));
+  const after = programMemory(d.driver.pid);
+  const left = readdirSync(temp).filter((n) => n.startsWith('tessalind-print-')).length;
+  console.log(`  100 changes 15 ms apart: ${burst.landed} sample(s) shown; memory ${before.toFixed(0)} MB before, ${after.toFixed(0)} MB after; ${left} job folders left`);
+} finally {
+  await d.quit();
+  await removeDataDir(dir);
+}

@@ -1,0 +1,102 @@
+// "Open an entry": a popup at the end of the right-hand panel's tab strip that finds an entry by name
+// or alias, or creates one with the typed name.
+import { useEffect, useRef, useState } from 'react';
+import { Plus } from 'lucide-react';
+import { getApp, useApp } from '../store';
+import type { EntityType, Id } from '../db/types';
+import { entryTypes, findEntries } from './entries';
+import { openEntry } from './editorMentions';
+import { EntityAvatar } from './pictures';
+import './bible.css';
+
+export function EntryFinder() {
+  const [open, setOpen] = useState(false);
+  // The popup is fixed to the window, so the panel it opens from does not clip it.
+  const [at, setAt] = useState({ top: 0, right: 0 });
+  const [text, setText] = useState('');
+  const entries = useApp((s) => s.entities);
+  const box = useRef<HTMLDivElement>(null);
+  const matches = findEntries(entries, text);
+
+  useEffect(() => {
+    if (!open) return;
+    const onDown = (e: MouseEvent) => {
+      if (!box.current?.contains(e.target as Node)) setOpen(false);
+    };
+    document.addEventListener('mousedown', onDown);
+    return () => document.removeEventListener('mousedown', onDown);
+  }, [open]);
+
+  const show = (id: Id) => {
+    openEntry(id);
+    setOpen(false);
+    setText('');
+  };
+
+  const create = async (type: EntityType) => {
+    const app = getApp();
+    const name = text.trim();
+    await app.addEntity(type);
+    const id = getApp().selectedEntityId;
+    if (!id) return;
+    await app.patchEntity(id, { name });
+    show(id);
+  };
+
+  return (
+    <div className="entry-finder" ref={box}>
+      <button className="ui-icon-btn ui-icon-btn-sm" title="Open an entry" aria-label="Open an entry" aria-expanded={open} onClick={(e) => {
+          const r = e.currentTarget.getBoundingClientRect();
+          setAt({ top: r.bottom + 4, right: Math.max(8, window.innerWidth - r.right) });
+          setOpen(!open);
+        }}>
+        <Plus size={14} aria-hidden />
+      </button>
+      {open && (
+        <div className="entry-finder-popup" role="dialog" aria-label="Open an entry" style={{ top: at.top, right: at.right }}>
+          <input
+            className="ui-field"
+            autoFocus
+            placeholder="Find or create"
+            aria-label="Find or create"
+            value={text}
+            onChange={(e) => setText(e.target.value)}
+            onKeyDown={(e) => {
+              if (e.key === 'Enter' && matches[0]) {
+                e.preventDefault();
+                show(matches[0].entry.id);
+              } else if (e.key === 'Escape') {
+                e.preventDefault();
+                setOpen(false);
+              }
+            }}
+          />
+          {matches.map(({ entry, label }) => (
+            <button key={entry.id} className="entry-finder-row" onClick={() => show(entry.id)}>
+              <EntityAvatar entry={entry} size={20} />
+              <span>{entry.name}</span>
+              {label !== entry.name && <span className="muted">{label}</span>}
+            </button>
+          ))}
+          {text.trim() === '' && entries.length === 0 && (
+            <p className="muted">
+              <em>No entries yet.</em>
+            </p>
+          )}
+          {text.trim() !== '' && matches.length === 0 && (
+            <div className="entry-finder-create">
+              <p>Nothing called “{text.trim()}”. Create one:</p>
+              <div className="entry-finder-types">
+                {entryTypes.map((t) => (
+                  <button key={t.type} className="ui-chip-btn entity-tint" data-entity-type={t.type} onClick={() => void create(t.type)}>
+                    {t.singular}
+                  </button>
+                ))}
+              </div>
+            </div>
+          )}
+        </div>
+      )}
+    </div>
+  );
+}

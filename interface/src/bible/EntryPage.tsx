@@ -1,0 +1,324 @@
+// An entry's page in the centre of its type's rail: portrait, names, summary, fields, relationships
+// and gallery.
+import { useEffect, useRef, useState } from 'react';
+import { Pencil, Plus, Trash2, X } from 'lucide-react';
+import { getApp, useApp } from '../store';
+import { flushPendingSave } from '../store/pendingSave';
+import { usePrompt, useConfirm } from '../ui/Modal';
+import { DebouncedTextArea, leaveOnEnterOrEscape } from '../ui/debounced';
+import type { EntityField, EntityRow, EntityType, Id } from '../db/types';
+import { galleryImages, initials, portraitName, relationshipRows, typeInfo } from './entries';
+import { PictureViewer, usePicture, type Viewing } from './pictures';
+import { RelationshipDialog, type RelationshipTarget } from './RelationshipDialog';
+import { RenameDialog } from './RenameDialog';
+import { countMentions } from './repository';
+import './bible.css';
+
+const plural = (n: number, one: string, many: string) => (n === 1 ? one : many);
+
+/** The field groups in the order in which they first occur. */
+export function fieldGroups(fields: EntityField[]): [string, EntityField[]][] {
+  const groups = new Map<string, EntityField[]>();
+  for (const f of fields) groups.set(f.group, [...(groups.get(f.group) ?? []), f]);
+  return [...groups];
+}
+
+/** The portrait in its type's frame, or the tint with the name's first letters. */
+export function Portrait({ entry, width, onView }: { entry: EntityRow; width: string; onView: (v: Viewing) => void }) {
+  const name = portraitName(entry);
+  const url = usePicture(name);
+  return (
+    <div className="entry-portrait entity-tint" data-entity-type={entry.type} style={{ width, aspectRatio: String(typeInfo(entry.type).frame) }}>
+      {url && name ? (
+        <button className="entry-portrait-view" title="View full size" onClick={() => onView({ name, caption: '' })}>
+          <img src={url} alt="" />
+        </button>
+      ) : (
+        <span className="entry-portrait-initials">{initials(entry.name)}</span>
+      )}
+    </div>
+  );
+}
+
+/**
+ * The text typed, stored at every keystroke: the field shows what was typed at once, while the store's
+ * copy catches up, and takes the stored value again whenever it changes from outside.
+ */
+function useLiveText(stored: string, store: (text: string) => void) {
+  const [text, setText] = useState(stored);
+  const sent = useRef(stored);
+  useEffect(() => {
+    if (stored !== sent.current) {
+      sent.current = stored;
+      setText(stored);
+    }
+  }, [stored]);
+  const change = (next: string) => {
+    sent.current = next;
+    setText(next);
+    store(next);
+  };
+  return [text, change] as const;
+}
+
+/** A field value: a text area that grows with its content. */
+function FieldValue({ field, store }: { field: EntityField; store: (value: string) => void }) {
+  const [text, change] = useLiveText(field.value, store);
+  const fit = (el: HTMLTextAreaElement | null) => {
+    if (!el) return;
+    el.style.height = 'auto';
+    el.style.height = `${el.scrollHeight}px`;
+  };
+  return (
+    <textarea
+      rows={1}
+      ref={fit}
+      className="ui-field entry-field-value"
+      aria-label={field.label}
+      placeholder="—"
+      value={text}
+      onChange={(e) => {
+        fit(e.currentTarget);
+        change(e.target.value);
+      }}
+      onKeyDown={leaveOnEnterOrEscape}
+    />
+  );
+}
+
+function Fields({ entry, ask }: { entry: EntityRow; ask: (title: string, placeholder?: string) => Promise<string | null> }) {
+  const app = getApp();
+  // The list as last stored from here, so quick keystrokes in two fields never undo each other.
+  const latest = useRef(entry.fields);
+  latest.current = entry.fields;
+  const store = (fields: EntityField[]) => {
+    latest.current = fields;
+    void app.patchEntity(entry.id, { fields });
+  };
+  const addField = async (group: string) => {
+    const label = await ask(`New field in ${group}`, 'Field name');
+    if (label) await app.addField(entry.id, group, label);
+  };
+  const addSection = async () => {
+    const group = await ask('New section', 'Section name');
+    if (!group) return;
+    const label = await ask(`First field in ${group}`, 'Field name');
+    if (label) await app.addField(entry.id, group, label);
+  };
+  return (
+    <>
+      <div className="entry-fields">
+        {fieldGroups(entry.fields).map(([group, fields]) => (
+          <section key={group} className="entry-group">
+            <h3>{group}</h3>
+            {fields.map((f) => (
+              <div key={f.id} className="entry-field">
+                <div className="entry-field-head">
+                  <span>{f.label}</span>
+                  <button
+                    className="ui-icon-btn ui-icon-btn-sm reveal"
+                    aria-label={`Remove ${f.label}`}
+                    title={`Remove ${f.label}`}
+                    onClick={() => store(latest.current.filter((x) => x.id !== f.id))}
+                  >
+                    <X size={12} aria-hidden />
+                  </button>
+                </div>
+                <FieldValue field={f} store={(value) => store(latest.current.map((x) => (x.id === f.id ? { ...x, value } : x)))} />
+              </div>
+            ))}
+            <button className="ui-btn entry-add-field" onClick={() => void addField(group)}>
+              <Plus size={12} aria-hidden /> Add field
+            </button>
+          </section>
+        ))}
+      </div>
+      <button className="ui-btn ui-btn-outline" onClick={() => void addSection()}>
+        <Plus size={12} aria-hidden /> Add section
+      </button>
+    </>
+  );
+}
+
+export function Relationships({ entry, onOpen }: { entry: EntityRow; onOpen: (t: RelationshipTarget) => void }) {
+  const entries = useApp((s) => s.entities);
+  const rows = relationshipRows(entries, entry.id);
+  const alone = entries.length < 2;
+  return (
+    <section className="entry-section entry-relationships">
+      <h3>Relationships</h3>
+      {rows.length === 0 && <p className="muted">Nobody yet.</p>}
+      {rows.map((r) => (
+        <div key={`${r.ownerId}:${r.id}`} className="relation-row">
+          <div className="relation-line">
+            <span className="relation-name">{r.otherName}</span>
+            <span className="relation-pill">{r.label || 'related'}</span>
+            <span className="relation-gap" />
+            <button className="ui-icon-btn ui-icon-btn-sm reveal" title="Edit relationship" aria-label="Edit relationship" onClick={() => onOpen({ mode: 'edit', ownerId: r.ownerId, relationshipId: r.id })}>
+              <Pencil size={12} aria-hidden />
+            </button>
+            <button className="ui-icon-btn ui-icon-btn-sm reveal" title="Remove relationship" aria-label="Remove relationship" onClick={() => void getApp().removeRelation(r.ownerId, r.id)}>
+              <X size={12} aria-hidden />
+            </button>
+          </div>
+          {r.note && <p className="relation-note">{r.note}</p>}
+        </div>
+      ))}
+      <button className="ui-btn ui-btn-outline" disabled={alone} onClick={() => onOpen({ mode: 'add', ownerId: entry.id })}>
+        {alone ? 'Create another entry first' : 'Add relationship'}
+      </button>
+    </section>
+  );
+}
+
+function GalleryTile({ entry, name, caption, onView }: { entry: EntityRow; name: string; caption: string; onView: (v: Viewing) => void }) {
+  const url = usePicture(name);
+  const app = getApp();
+  const [text, change] = useLiveText(caption, (c) => void app.setImageCaption(entry.id, name, c));
+  return (
+    <div className="gallery-tile">
+      <div className="gallery-picture">
+        {url ? (
+          <button className="gallery-view" title="View full size" onClick={() => onView({ name, caption })}>
+            <img src={url} alt={caption} />
+          </button>
+        ) : (
+          <span className="muted">{url === undefined ? 'missing' : ''}</span>
+        )}
+        <button className="gallery-remove reveal" aria-label="Remove image" title="Remove image" onClick={() => void app.removeEntityImage(entry.id, name)}>
+          <X size={12} aria-hidden />
+        </button>
+      </div>
+      <input
+        className="ui-field gallery-caption"
+        aria-label="Caption"
+        placeholder="Add a caption"
+        value={text}
+        onChange={(e) => change(e.target.value)}
+        onKeyDown={leaveOnEnterOrEscape}
+      />
+    </div>
+  );
+}
+
+/** All uses of the entry's mentions, counted afresh whenever the manuscript changes. */
+function useMentionTotal(id: Id): number {
+  const projectId = useApp((s) => s.currentProjectId);
+  const manuscript = useApp((s) => s.manuscript);
+  const [total, setTotal] = useState(0);
+  useEffect(() => {
+    if (!projectId) return;
+    let live = true;
+    countMentions(projectId, id).then(
+      (counts) => live && setTotal([...counts.values()].reduce((a, b) => a + b, 0)),
+      () => undefined,
+    );
+    return () => {
+      live = false;
+    };
+  }, [projectId, id, manuscript]);
+  return total;
+}
+
+function Page({ entry }: { entry: EntityRow }) {
+  const app = getApp();
+  const [viewing, setViewing] = useState<Viewing | null>(null);
+  const [relation, setRelation] = useState<RelationshipTarget | null>(null);
+  const [renaming, setRenaming] = useState(false);
+  const prompt = usePrompt();
+  const confirm = useConfirm();
+  const total = useMentionTotal(entry.id);
+  const hasPortrait = portraitName(entry) !== undefined;
+  const gallery = galleryImages(entry);
+
+  const remove = async () => {
+    await flushPendingSave();
+    const count = [...(await countMentions(entry.projectId, entry.id)).values()].reduce((a, b) => a + b, 0) || total;
+    const quoted = `"${entry.name}"`;
+    const body =
+      count === 0
+        ? `${quoted} will be removed. No linked text will change.`
+        : `${quoted} will be removed and its ${count} linked ${plural(count, 'mention', 'mentions')} will be unlinked. The words stay in your manuscript, but they will no longer open a panel.`;
+    if (!(await confirm.ask('Delete this entry?', body))) return;
+    const n = await app.deleteEntityEverywhere(entry.id);
+    app.setNotice(n === 0 ? 'Deleted.' : `Deleted and unlinked in ${n} ${plural(n, 'scene', 'scenes')}.`);
+  };
+
+  return (
+    <div className="entry-page" data-testid="entry-page">
+      <div className="entry-top">
+        <div className="entry-portrait-block">
+          <Portrait entry={entry} width={entry.type === 'character' ? '12rem' : '16rem'} onView={setViewing} />
+          <div className="entry-portrait-actions">
+            <button className="ui-btn ui-btn-outline" onClick={() => void app.setPortrait(entry.id)}>
+              {hasPortrait ? 'Replace' : 'Portrait'}
+            </button>
+            {hasPortrait && (
+              <button className="ui-icon-btn ui-icon-btn-sm" title="Remove portrait" aria-label="Remove portrait" onClick={() => void app.clearPortrait(entry.id)}>
+                <Trash2 size={13} aria-hidden />
+              </button>
+            )}
+          </div>
+        </div>
+        <div className="entry-names">
+          <h1 className="entry-name">{entry.name}</h1>
+          <DebouncedTextArea
+            className="ui-field entry-role"
+            rows={2}
+            placeholder="Role"
+            aria-label="Role"
+            value={entry.role}
+            onCommit={(role) => void app.patchEntity(entry.id, { role })}
+            onKeyDown={leaveOnEnterOrEscape}
+          />
+          <div className="entry-aliases">
+            <span className="muted">Also called</span>{' '}
+            {entry.aliases.length ? entry.aliases.map((a) => <span key={a} className="entry-pill">{a}</span>) : <em>none</em>}
+          </div>
+          <div className="entry-name-actions">
+            <button className="ui-btn ui-btn-outline" onClick={() => setRenaming(true)}>Rename</button>
+            <button className="ui-btn ui-btn-outline" onClick={() => void remove()}>Delete</button>
+          </div>
+        </div>
+      </div>
+      <DebouncedTextArea
+        className="ui-field entry-summary"
+        rows={5}
+        placeholder="A sentence or two."
+        aria-label="Summary"
+        value={entry.summary}
+        onCommit={(summary) => void app.patchEntity(entry.id, { summary })}
+      />
+      <Fields entry={entry} ask={prompt.ask} />
+      <Relationships entry={entry} onOpen={setRelation} />
+      <section className="entry-section">
+        <h3>Gallery</h3>
+        <div className="gallery-grid">
+          {gallery.map((g) => (
+            <GalleryTile key={g.name} entry={entry} name={g.name} caption={g.caption} onView={setViewing} />
+          ))}
+          <button className="gallery-add" onClick={() => void app.addEntityImage(entry.id)}>
+            <Plus size={16} aria-hidden /> Add
+          </button>
+        </div>
+      </section>
+      {viewing && <PictureViewer picture={viewing} onClose={() => setViewing(null)} />}
+      {relation && <RelationshipDialog target={relation} onClose={() => setRelation(null)} />}
+      {renaming && <RenameDialog entry={entry} onClose={() => setRenaming(false)} />}
+      {prompt.dialog}
+      {confirm.dialog}
+    </div>
+  );
+}
+
+export function EntryPage({ type }: { type: EntityType }) {
+  const entry = useApp((s) => s.entities.find((e) => e.id === s.selectedEntityId));
+  if (!entry || entry.type !== type) {
+    return <p className="panel-empty entry-empty">Select a {typeInfo(type).singular.toLowerCase()} on the left, or create one.</p>;
+  }
+  return (
+    <div className="entry-scroll">
+      <Page key={entry.id} entry={entry} />
+    </div>
+  );
+}

@@ -1,0 +1,175 @@
+// The story bible's store actions: pictures of an entry, relationships, and renaming or deleting an
+// entry everywhere its text is linked. Composed into the application store.
+import * as repo from '../db/repository';
+import type { EntityImage, EntityRow, Id, Relationship } from '../db/types';
+import { choosePictureFile, importPicture, removePicture } from '../pictures/store';
+import { flushPendingSave } from '../store/pendingSave';
+import type { AppData, AppState } from '../store/appStore';
+import { galleryImages, portraitName } from './entries';
+import {
+  addRelationship,
+  deleteEverywhereScenes,
+  removeRelationship,
+  renameEverywhereScenes,
+  restoreEntry,
+  restoreRewrittenScenes,
+  updateRelationship,
+  type NameChange,
+  type RewrittenScene,
+} from './repository';
+
+export const NO_FOLDER_NOTICE = 'Save the project to a folder first, so there is somewhere to keep the image.';
+
+export interface BibleActions {
+  setPortrait(id: Id): Promise<void>;
+  clearPortrait(id: Id): Promise<void>;
+  addEntityImage(id: Id): Promise<void>;
+  removeEntityImage(id: Id, name: string): Promise<void>;
+  setImageCaption(id: Id, name: string, caption: string): Promise<void>;
+  addRelation(ownerId: Id, targetId: Id, label: string, inverseLabel: string, note: string): Promise<void>;
+  patchRelation(ownerId: Id, relationshipId: Id, patch: Partial<Omit<Relationship, 'id'>>): Promise<void>;
+  removeRelation(ownerId: Id, relationshipId: Id): Promise<void>;
+  /** Gives the number of scenes whose linked text changed. */
+  renameEntityEverywhere(id: Id, change: NameChange): Promise<number>;
+  /** Gives the number of scenes whose mentions were unlinked. */
+  deleteEntityEverywhere(id: Id): Promise<number>;
+}
+
+interface StoreParts {
+  get: () => AppState;
+  set: (patch: Partial<AppData>) => void;
+  /** Reloads the project and marks it changed. */
+  commit: () => Promise<void>;
+}
+
+const stored = (list: { name: string; caption: string }[]): EntityImage[] => list.map(({ name, caption }) => ({ name, caption }));
+
+export function bibleActions({ get, set, commit }: StoreParts): BibleActions {
+  const entry = (id: Id) => get().entities.find((e) => e.id === id);
+
+  /** A picture chosen and imported into the project folder, or null when there is none to take. */
+  const choosePicture = async (): Promise<string | null> => {
+    const { currentProjectId, filePath } = get();
+    if (!currentProjectId) return null;
+    if (!filePath) {
+      set({ notice: NO_FOLDER_NOTICE });
+      return null;
+    }
+    try {
+      const path = await choosePictureFile();
+      if (!path) return null;
+      return await importPicture(currentProjectId, filePath, path);
+    } catch (e) {
+      set({ notice: e instanceof Error ? e.message : String(e) });
+      return null;
+    }
+  };
+
+  const dropPicture = async (name: string | undefined) => {
+    const { currentProjectId, filePath } = get();
+    if (!name || !currentProjectId) return;
+    try {
+      await removePicture(currentProjectId, filePath, name);
+    } catch (e) {
+      console.warn('Could not remove a picture:', e);
+    }
+  };
+
+  /** Undo of a rename or deletion: the scenes only where they still hold what the operation wrote. */
+  const undoRewrite = (before: EntityRow, scenes: RewrittenScene[], deleted: boolean) => async () => {
+    await flushPendingSave();
+    await restoreRewrittenScenes(scenes);
+    await restoreEntry(before, deleted);
+  };
+
+  return {
+    async setPortrait(id) {
+      const e = entry(id);
+      if (!e) return;
+      const name = await choosePicture();
+      if (!name) return;
+      const previous = e.portraitImage;
+      await repo.updateEntity(id, { portraitImage: name, images: stored(galleryImages(e)) });
+      await dropPicture(previous);
+      await commit();
+    },
+
+    async clearPortrait(id) {
+      const e = entry(id);
+      if (!e) return;
+      await repo.updateEntity(id, { portraitImage: undefined, images: stored(galleryImages(e)) });
+      await dropPicture(e.portraitImage);
+      await commit();
+    },
+
+    async addEntityImage(id) {
+      const e = entry(id);
+      if (!e) return;
+      const name = await choosePicture();
+      if (!name) return;
+      const now = entry(id) ?? e;
+      await repo.updateEntity(id, { portraitImage: portraitName(now), images: stored([...galleryImages(now), { name, caption: '' }]) });
+      await commit();
+    },
+
+    async removeEntityImage(id, name) {
+      const e = entry(id);
+      if (!e) return;
+      await repo.updateEntity(id, { portraitImage: portraitName(e), images: stored(galleryImages(e).filter((g) => g.name !== name)) });
+      await dropPicture(name);
+      await commit();
+    },
+
+    async setImageCaption(id, name, caption) {
+      const e = entry(id);
+      if (!e) return;
+      const images = galleryImages(e).map((g) => (g.name === name ? { name, caption } : g));
+      await repo.updateEntity(id, { portraitImage: portraitName(e), images: stored(images) });
+      await commit();
+    },
+
+    async addRelation(ownerId, targetId, label, inverseLabel, note) {
+      await addRelationship(ownerId, targetId, label, inverseLabel, note);
+      await commit();
+    },
+
+    async patchRelation(ownerId, relationshipId, patch) {
+      await updateRelationship(ownerId, relationshipId, patch);
+      await commit();
+    },
+
+    async removeRelation(ownerId, relationshipId) {
+      await removeRelationship(ownerId, relationshipId);
+      await commit();
+    },
+
+    async renameEntityEverywhere(id, change) {
+      const projectId = get().currentProjectId;
+      if (!projectId) return 0;
+      await flushPendingSave();
+      const before = await repo.getEntity(id);
+      if (!before) return 0;
+      const scenes = await renameEverywhereScenes(projectId, id, change);
+      await commit();
+      get().pushUndo({ label: `renaming ${before.name}`, apply: undoRewrite(before, scenes, false) });
+      set({ tabs: get().tabs.map((t) => (t.kind === 'entity' && t.entityId === id ? { ...t, label: change.name } : t)) });
+      return scenes.length;
+    },
+
+    async deleteEntityEverywhere(id) {
+      const projectId = get().currentProjectId;
+      if (!projectId) return 0;
+      await flushPendingSave();
+      const before = await repo.getEntity(id);
+      if (!before) return 0;
+      const scenes = await deleteEverywhereScenes(projectId, id);
+      if (get().selectedEntityId === id) set({ selectedEntityId: null });
+      const { tabs, activeTabId } = get();
+      const rest = tabs.filter((t) => !(t.kind === 'entity' && t.entityId === id));
+      set({ tabs: rest, activeTabId: rest.some((t) => t.id === activeTabId) ? activeTabId : 'scene' });
+      await commit();
+      get().pushUndo({ label: `deleting ${before.name}`, apply: undoRewrite(before, scenes, true) });
+      return scenes.length;
+    },
+  };
+}

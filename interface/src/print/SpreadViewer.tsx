@@ -1,0 +1,106 @@
+// The book two pages at a time, over the whole window, with the printer's guides.
+import { useEffect, useState } from 'react';
+import { ChevronLeft, ChevronRight, X } from 'lucide-react';
+import type { Sheet } from './bridge';
+import { guideLooks, SheetGuides } from './SheetGuides';
+import { spreadCount, spreadPages, type GuideKind } from './sections';
+
+const NO_SHEET_ASPECT = 0.6625;
+
+function SpreadPage({ n, url, side, sheet, show, height }: {
+  n: number | null;
+  url: string | undefined;
+  side: 'recto' | 'verso';
+  sheet?: Sheet;
+  show: Record<GuideKind, boolean>;
+  height: number;
+}) {
+  const aspect = sheet ? sheet.width / sheet.height : NO_SHEET_ASPECT;
+  if (n === null || !url) return <div className="spread-page spread-blank" data-testid={`spread-${side}`} style={{ height, width: height * aspect }} />;
+  return (
+    <div className="spread-page" data-testid={`spread-${side}`} style={{ height }}>
+      <img src={url} alt={`Page ${n}`} style={{ height }} />
+      {sheet && <SheetGuides sheet={sheet} side={side} show={show} />}
+    </div>
+  );
+}
+
+export function SpreadViewer({ pages, count, sheet, title, onClose }: {
+  pages: readonly (string | undefined)[];
+  count: number;
+  sheet?: Sheet;
+  title: string;
+  onClose: () => void;
+}) {
+  const total = spreadCount(count);
+  const [spread, setSpread] = useState(0);
+  const [show, setShow] = useState<Record<GuideKind, boolean>>({ trim: true, safe: true, text: false });
+  const [windowHeight, setWindowHeight] = useState(() => window.innerHeight);
+  const go = (k: number) => setSpread(Math.max(0, Math.min(total - 1, k)));
+
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      // The slider moves itself with the arrow keys; stepping here as well would skip a spread.
+      if (e.key !== 'Escape' && e.target instanceof HTMLInputElement && e.target.type === 'range') return;
+      if (e.key === 'Escape') onClose();
+      else if (e.key === 'ArrowLeft') setSpread((s) => Math.max(0, s - 1));
+      else if (e.key === 'ArrowRight') setSpread((s) => Math.min(total - 1, s + 1));
+      else return;
+      e.preventDefault();
+    };
+    const onResize = () => setWindowHeight(window.innerHeight);
+    window.addEventListener('keydown', onKey);
+    window.addEventListener('resize', onResize);
+    return () => {
+      window.removeEventListener('keydown', onKey);
+      window.removeEventListener('resize', onResize);
+    };
+  }, [onClose, total]);
+
+  // The next spread's pages are decoded ahead, so stepping on shows them at once.
+  useEffect(() => {
+    for (const n of spreadPages(spread + 1, count)) {
+      const url = n ? pages[n - 1] : undefined;
+      if (url) new Image().src = url;
+    }
+  }, [spread, count, pages]);
+
+  const height = Math.min(windowHeight * 0.78, 900);
+  const [left, right] = spreadPages(spread, count);
+  return (
+    <div className="spread-viewer" role="dialog" aria-label="Spreads" data-testid="spread-viewer">
+      <header className="spread-head">
+        <strong>{title || 'Untitled'}</strong>
+        <span>
+          {count} pages · spread {spread + 1} of {total}
+        </span>
+        {sheet && (
+          <span className="spread-guides">
+            {(['trim', 'safe', 'text'] as const).map((k) => (
+              <label key={k} title={guideLooks[k].tip}>
+                <input type="checkbox" checked={show[k]} onChange={(e) => setShow({ ...show, [k]: e.target.checked })} /> {guideLooks[k].label}
+              </label>
+            ))}
+          </span>
+        )}
+        <button className="ui-icon-btn" title="Close the spread view (Esc)" aria-label="Close the spread view" onClick={onClose}>
+          <X size={16} aria-hidden />
+        </button>
+      </header>
+      <div className="spread-pages">
+        <SpreadPage n={left} url={left ? pages[left - 1] : undefined} side="verso" sheet={sheet} show={show} height={height} />
+        <div className="spread-rule" />
+        <SpreadPage n={right} url={right ? pages[right - 1] : undefined} side="recto" sheet={sheet} show={show} height={height} />
+      </div>
+      <footer className="spread-foot">
+        <button className="ui-icon-btn" title="The spread before (←)" aria-label="The spread before" disabled={spread === 0} onClick={() => go(spread - 1)}>
+          <ChevronLeft size={16} aria-hidden />
+        </button>
+        <input type="range" aria-label="Which spread" min={0} max={total - 1} value={spread} onChange={(e) => go(Number(e.target.value))} />
+        <button className="ui-icon-btn" title="The spread after (→)" aria-label="The spread after" disabled={spread >= total - 1} onClick={() => go(spread + 1)}>
+          <ChevronRight size={16} aria-hidden />
+        </button>
+      </footer>
+    </div>
+  );
+}

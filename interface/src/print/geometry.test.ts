@@ -1,0 +1,120 @@
+import { describe, expect, it } from 'vitest';
+import {
+  artBox,
+  effectiveMargins,
+  estimatePageCount,
+  gradePicture,
+  headFootClearance,
+  marginProblems,
+  minimumGutter,
+  ornamentWidthFor,
+  pictureLimits,
+  textWidthInches,
+  versoBox,
+} from './geometry';
+import { defaultPageSetup, type PageSetup } from './style';
+
+const setup = (patch: Partial<PageSetup> = {}): PageSetup => ({ ...defaultPageSetup(), ...patch });
+
+describe('print geometry', () => {
+  it.each([
+    [0, 24],
+    [8886, 24],
+    [8887, 25],
+    [90000, 248],
+  ])('estimates %d words at %d pages', (words, pages) => {
+    expect(estimatePageCount(words)).toBe(pages);
+  });
+
+  it('estimates fewer pages on a larger trim and more with larger type', () => {
+    expect(estimatePageCount(90000, setup({ trimId: '5x8' }))).toBeGreaterThan(248);
+    expect(estimatePageCount(90000, setup(), 12)).toBeGreaterThan(248);
+    expect(estimatePageCount(90000, setup({ trimId: 'A5' }))).toBe(248);
+  });
+
+  it.each([
+    [150, 0.375],
+    [151, 0.5],
+    [300, 0.5],
+    [500, 0.625],
+    [700, 0.75],
+    [701, 0.875],
+  ])('needs a gutter at %d pages of %d', (pages, gutter) => {
+    expect(minimumGutter(pages)).toBe(gutter);
+  });
+
+  it('clears room for the running head and folio', () => {
+    const c = headFootClearance(setup(), 11);
+    expect(c.top).toBeCloseTo(0.6235, 4);
+    expect(c.bottom).toBeCloseTo(0.5071, 4);
+    const bled = headFootClearance(setup({ bleed: true }), 11);
+    expect(bled.top - c.top).toBeCloseTo(0.25, 10);
+  });
+
+  it('widens the gutter for the page count, and reports margins below the printer limits', () => {
+    const thin = setup({ margins: { inside: 0.5, outside: 0.2, top: 0.3, bottom: 0.6 } });
+    expect(effectiveMargins(thin, 400).inside).toBe(0.875);
+    expect(effectiveMargins({ ...thin, autoGutter: false }, 400).inside).toBe(0.5);
+    expect(effectiveMargins(thin, 400, 11)).toMatchObject({ outside: 0.2, top: headFootClearance(thin, 11).top, bottom: 0.6 });
+    expect(marginProblems({ ...thin, autoGutter: false }, 400)).toEqual([
+      { edge: 'inside', is: 0.5, needs: 0.625 },
+      { edge: 'outside', is: 0.2, needs: 0.25 },
+    ]);
+    // With a body size the running head's room counts too; the bottom's 0.6 covers the folio.
+    expect(marginProblems({ ...thin, autoGutter: false }, 400, 11).map((p) => p.edge)).toEqual(['inside', 'outside', 'top']);
+    expect(marginProblems(setup(), 24, 11)).toEqual([]);
+  });
+
+  it('measures the text block, with bleed added at the outside', () => {
+    expect(textWidthInches(setup(), 24)).toBeCloseTo(4.75, 10);
+    expect(textWidthInches(setup({ bleed: true }), 24)).toBeCloseTo(4.875, 10);
+    expect(textWidthInches(setup(), 400)).toBeCloseTo(4.625, 10);
+  });
+
+  it('stages each picture at the widest any of its uses needs at 24 pages', () => {
+    const blocks = ['small', 'half', 'full', 'wrapLeft', 'wrapRight', 'page'].map((placement) => ({ type: 'image', name: placement, placement }));
+    blocks.push({ type: 'image', name: 'twice', placement: 'half' }, { type: 'image', name: 'twice', placement: 'full' }, { type: 'paragraph', name: 'x', placement: 'full' });
+    expect(Object.fromEntries(pictureLimits(blocks, setup(), 24))).toEqual({
+      small: 514,
+      half: 856,
+      full: 1710,
+      wrapLeft: 599,
+      wrapRight: 599,
+      page: 2160,
+      twice: 1710,
+    });
+  });
+
+  it('grades pictures by the axis that limits them', () => {
+    const full = artBox('fullPage', setup(), 24)!;
+    expect(full).toMatchObject({ widthIn: 6.125, heightIn: 9.25, crops: true });
+    expect(gradePicture('a.jpg', 1200, 400, full)).toEqual({ kind: 'raster', ppi: 43, grade: 'poor', neededPx: 2775, axis: 'height' });
+    expect(gradePicture('a.jpg', 1838, 2775, full)).toMatchObject({ ppi: 300, grade: 'good', axis: 'width' });
+    expect(gradePicture('a.png', 1300, 0, full)).toMatchObject({ ppi: 212, grade: 'low', neededPx: 1838 });
+    expect(gradePicture('a.png', 0, 0, full)).toMatchObject({ ppi: 0, grade: 'poor' });
+    expect(gradePicture('a.SVG', 10, 10, full)).toEqual({ kind: 'vector' });
+  });
+
+  it('sizes art and facing pictures by placement', () => {
+    expect(artBox('banner', setup(), 24)).toMatchObject({ widthIn: 4.75, heightIn: 2.5, crops: false });
+    const mark = artBox('mark', setup(), 24)!;
+    expect([mark.widthIn, mark.heightIn, mark.widthPx]).toEqual([expect.closeTo(1.9, 10), expect.closeTo(0.475, 10), 570]);
+    expect(artBox('bannerBleed', setup(), 24)).toMatchObject({ widthIn: 6.125, heightIn: 2.625, crops: true });
+    expect(artBox('none', setup(), 24)).toBeUndefined();
+    const inMargins = versoBox('inMargins', setup(), 24, 11)!;
+    expect(inMargins.widthIn).toBeCloseTo(4.75, 10);
+    expect(inMargins.heightIn).toBeCloseTo(7.65, 10);
+    expect(versoBox('fillPage', setup(), 24, 11)).toMatchObject({ widthPx: 1838, heightPx: 2775 });
+    expect(versoBox('other', setup(), 24, 11)).toBeUndefined();
+  });
+
+  it.each([
+    [undefined, 'scene', 2],
+    [Number.NaN, 'chapter', 3],
+    [-1, 'part', 4],
+    [4, 'scene', 8],
+    [3.9, 'part', 4],
+  ] as const)('gives ornament art of aspect %s for %s a width of %d em', (aspect, which, width) => {
+    expect(ornamentWidthFor(aspect, which)).toBe(width);
+  });
+});

@@ -1,0 +1,186 @@
+// Print geometry the interface shows before anything is typeset: the page estimate, the gutter it
+// needs, the margins after the running head and folio claim their room, the text width, and the size
+// and resolution of pictures and art. Lengths are inches unless points are said.
+import { trimSize, type Margins, type PageSetup, type PrintStyle } from './style';
+
+/** Pixels per inch that print is judged against. */
+export const PRINT_PPI = 300;
+/** A staged picture keeps this much more than print needs, for the press's own resampling. */
+export const STAGE_HEADROOM = 1.2;
+/** Bleed adds this at the outside edge, and at the top and at the bottom. */
+export const BLEED = 0.125;
+/** Pictures are staged at the width they need at this page count, where the text block is widest. */
+export const STAGING_PAGES = 24;
+
+export type Edge = keyof Margins;
+export interface MarginProblem {
+  edge: Edge;
+  is: number;
+  needs: number;
+}
+
+export interface PrintBox {
+  widthIn: number;
+  heightIn: number;
+  widthPx: number;
+  heightPx: number;
+  crops: boolean;
+}
+
+export type PictureGrade = 'good' | 'low' | 'poor';
+export type PictureReading =
+  | { kind: 'vector' }
+  | { kind: 'raster'; ppi: number; grade: PictureGrade; neededPx: number; axis: 'width' | 'height' };
+
+/** The printer's narrowest gutter for a page count; the engine's safe gutter uses the same bands. */
+export function minimumGutter(pages: number): number {
+  if (pages <= 150) return 0.375;
+  if (pages <= 300) return 0.5;
+  if (pages <= 500) return 0.625;
+  if (pages <= 700) return 0.75;
+  return 0.875;
+}
+
+export const safeEdge = (page: PageSetup) => (page.bleed ? 0.375 : 0.25);
+
+/** Room the running head (top) and the folio (bottom) need from the sheet's edge. */
+export function headFootClearance(page: PageSetup, bodyPt: number): { top: number; bottom: number } {
+  const e = (page.bleed ? BLEED : 0) + safeEdge(page);
+  return { top: e + (1.5 * bodyPt + 1.05 * 0.9 * bodyPt) / 72, bottom: e + (1.87 * 0.9 * bodyPt) / 72 };
+}
+
+export function effectiveMargins(page: PageSetup, pages: number, bodyPt?: number): Margins {
+  const m = { ...page.margins };
+  if (bodyPt !== undefined) {
+    const c = headFootClearance(page, bodyPt);
+    m.top = Math.max(m.top, c.top);
+    m.bottom = Math.max(m.bottom, c.bottom);
+  }
+  if (page.autoGutter) m.inside = Math.max(m.inside, minimumGutter(pages) + 0.25);
+  return m;
+}
+
+export function marginProblems(page: PageSetup, pages: number, bodyPt?: number): MarginProblem[] {
+  const m = page.margins;
+  const edge = safeEdge(page);
+  const c = bodyPt !== undefined ? headFootClearance(page, bodyPt) : { top: 0, bottom: 0 };
+  const needs: Record<Edge, number> = {
+    inside: minimumGutter(pages),
+    outside: edge,
+    top: Math.max(edge, c.top),
+    bottom: Math.max(edge, c.bottom),
+  };
+  return (['inside', 'outside', 'top', 'bottom'] as const).filter((e) => m[e] < needs[e]).map((e) => ({ edge: e, is: m[e], needs: needs[e] }));
+}
+
+export function textWidthInches(page: PageSetup, pages: number): number {
+  const m = effectiveMargins(page, pages);
+  return trimSize(page.trimId).width + (page.bleed ? BLEED : 0) - m.inside - m.outside;
+}
+
+/** Two rounds of arithmetic: the page count decides the gutter, which decides the page count. */
+export function estimatePageCount(words: number, page: PageSetup = defaultSetup, bodyPt = 11, leading = 1.4): number {
+  const trim = trimSize(page.trimId);
+  let n = Math.max(24, Math.round(words / 380));
+  for (let round = 0; round < 2; round++) {
+    const m = effectiveMargins(page, n, bodyPt);
+    const height = (trim.height - m.top - m.bottom) * 72;
+    const width = textWidthInches(page, n) * 72;
+    const lines = Math.max(1, Math.floor(height / (bodyPt * leading)));
+    // An average character is 0.45 em wide, six characters make a word, and pages are nine tenths full.
+    const wordsPerPage = lines * (width / (bodyPt * 0.45) / 6) * 0.9;
+    n = Math.max(24, Math.round(words / wordsPerPage));
+  }
+  return n;
+}
+const defaultSetup: PageSetup = { trimId: '6x9', margins: { inside: 0.75, outside: 0.5, top: 0.75, bottom: 0.6 }, bleed: false, autoGutter: true };
+
+function box(widthIn: number, heightIn: number, crops: boolean): PrintBox {
+  return { widthIn, heightIn, widthPx: Math.ceil(widthIn * PRINT_PPI), heightPx: Math.ceil(heightIn * PRINT_PPI), crops };
+}
+
+/** What a chapter opener's art needs at its placement. */
+export function artBox(placement: string, page: PageSetup, pages: number): PrintBox | undefined {
+  const trim = trimSize(page.trimId);
+  const m = effectiveMargins(page, pages);
+  const text = trim.width - m.inside - m.outside;
+  switch (placement) {
+    case 'fullPage':
+      return box(trim.width + BLEED, trim.height + 2 * BLEED, true);
+    case 'bannerBleed':
+      return box(trim.width + BLEED, 2.625, true);
+    case 'banner':
+      return box(text, 2.5, false);
+    case 'mark':
+      return box(0.4 * text, (0.4 * text) / 4, false);
+    default:
+      return undefined;
+  }
+}
+
+/** What the picture facing a chapter opener needs at its placement. */
+export function versoBox(placement: string, page: PageSetup, pages: number, bodyPt: number): PrintBox | undefined {
+  const trim = trimSize(page.trimId);
+  if (placement === 'fillPage') return box(trim.width + BLEED, trim.height + 2 * BLEED, true);
+  if (placement !== 'inMargins') return undefined;
+  const m = effectiveMargins(page, pages, bodyPt);
+  const width = trim.width + (page.bleed ? BLEED : 0) - m.inside - m.outside;
+  const height = trim.height + (page.bleed ? 2 * BLEED : 0) - m.top - m.bottom;
+  return box(width, height, false);
+}
+
+export const artForcesBleed = (placement: string) => placement === 'bannerBleed' || placement === 'fullPage';
+
+const isVectorName = (name: string) => name.toLowerCase().endsWith('.svg');
+
+export function gradePicture(name: string, width: number, height: number, b: PrintBox): PictureReading {
+  if (isVectorName(name)) return { kind: 'vector' };
+  const r = b.widthIn > 0 ? width / b.widthIn : 0;
+  const h = b.crops && height > 0 && b.heightIn > 0 ? height / b.heightIn : Infinity;
+  const heightLimits = h < r - 0.5;
+  const ppi = Math.round(heightLimits ? h : r);
+  const grade: PictureGrade = ppi >= 300 ? 'good' : ppi >= 200 ? 'low' : 'poor';
+  return heightLimits
+    ? { kind: 'raster', ppi, grade, neededPx: b.heightPx, axis: 'height' }
+    : { kind: 'raster', ppi, grade, neededPx: b.widthPx, axis: 'width' };
+}
+
+/** Share of the text width that a picture block takes at each placement (`page` takes the trim). */
+export const placementShare: Record<string, number> = { small: 0.3, half: 0.5, full: 1, wrapLeft: 0.35, wrapRight: 0.35 };
+
+export function pictureWidthInches(placement: string, page: PageSetup, pages: number): number {
+  if (placement === 'page') return trimSize(page.trimId).width;
+  return textWidthInches(page, pages) * (placementShare[placement] ?? 1);
+}
+
+export const pictureWidthPixels = (placement: string, page: PageSetup, pages: number) =>
+  Math.ceil(pictureWidthInches(placement, page, pages) * PRINT_PPI);
+
+interface PictureBlockLike {
+  type: string;
+  name?: unknown;
+  placement?: unknown;
+}
+
+/** For each picture of the blocks, the widest it needs to be staged, over all its uses. */
+export function pictureLimits(blocks: readonly PictureBlockLike[], page: PageSetup, pages: number): Map<string, number> {
+  const limits = new Map<string, number>();
+  for (const b of blocks) {
+    if (b.type !== 'image' || typeof b.name !== 'string' || !b.name || typeof b.placement !== 'string' || !b.placement) continue;
+    const px = Math.ceil(pictureWidthPixels(b.placement, page, pages) * STAGE_HEADROOM);
+    limits.set(b.name, Math.max(limits.get(b.name) ?? 0, px));
+  }
+  return limits;
+}
+
+/** `widthEm` for newly chosen ornament artwork: a wide band gets room, anything else its place's default. */
+export function ornamentWidthFor(aspect: number | undefined, which: 'scene' | 'chapter' | 'part'): number {
+  const fallback = { scene: 2, chapter: 3, part: 4 }[which];
+  if (aspect === undefined || !Number.isFinite(aspect) || aspect <= 0) return fallback;
+  return aspect >= 4 ? 8 : fallback;
+}
+
+/** The page count the header and guides use: the full book's when known, else the estimate. */
+export function estimateFor(style: PrintStyle, words: number): number {
+  return estimatePageCount(words, style.page, style.bodyPt, style.leading);
+}

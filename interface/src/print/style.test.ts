@@ -1,0 +1,82 @@
+import { describe, expect, it } from 'vitest';
+import { classicLook, defaultPrintStyle, normalisePrintStyle } from './style';
+
+describe('normalisePrintStyle', () => {
+  it('fills every default for nothing stored, and for a value that is not a record', () => {
+    for (const stored of [undefined, null, 'style', [1, 2], 7]) expect(normalisePrintStyle(stored, undefined)).toEqual(defaultPrintStyle());
+    expect(normalisePrintStyle({}, undefined)).toEqual(defaultPrintStyle());
+    const d = defaultPrintStyle();
+    expect(d.page).toEqual({ trimId: '6x9', margins: { inside: 0.75, outside: 0.5, top: 0.75, bottom: 0.6 }, bleed: false, autoGutter: true });
+    expect(d.customOrnaments).toEqual({ scene: { file: '', widthEm: 2 }, chapter: { file: '', widthEm: 3 }, part: { file: '', widthEm: 4 } });
+    expect(d.look.chapter.dropCapLines).toBe(3);
+  });
+
+  it('reads an older stored style', () => {
+    const style = normalisePrintStyle(
+      {
+        page: { trimId: '5x8', margins: { inside: 0.9 } },
+        folio: 'bottom-centre',
+        ornamentScale: 1.5,
+        sceneOrnamentScale: 0.8,
+        chapterFrame: { style: 'rules', weight: 5, corner: 7 },
+        contents: 'true',
+        fillPages: true,
+        contentsEntry: 'chapter',
+        chapterArt: { file: 'a.png', placement: 'wide' },
+        customOrnaments: { scene: { file: 'x.svg' }, part: {} },
+        legacyKey: 1,
+      },
+      undefined,
+    );
+    expect(style.page).toEqual({ trimId: '5x8', margins: { inside: 0.9, outside: 0.5, top: 0.75, bottom: 0.6 }, bleed: false, autoGutter: true });
+    expect(style.folio).toBe('bottom-center');
+    expect([style.chapterOrnamentScale, style.sceneOrnamentScale, style.partOrnamentScale]).toEqual([1.5, 0.8, 1.5]);
+    expect(style.chapterFrame).toEqual({ style: 'headRules', weight: 0.6, corner: '' });
+    expect(style.contents).toBe(false);
+    expect(style.fillPages).toBe(true);
+    expect(style.contentsEntry).toBe('both');
+    expect(style.chapterArt).toEqual({ file: 'a.png', placement: 'none' });
+    expect(style.customOrnaments).toEqual({ scene: { file: 'x.svg', widthEm: 2 }, chapter: { file: '', widthEm: 3 }, part: { file: '', widthEm: 4 } });
+    expect(style).not.toHaveProperty('ornamentScale');
+    expect(style).not.toHaveProperty('legacyKey');
+  });
+
+  it.each([
+    ['frameCorners', 'cornersStepped'],
+    ['topBand', 'headRules'],
+    ['headDotted', 'headDotted'],
+    ['swirl', 'none'],
+  ])('maps the frame style %s to %s', (stored, style) => {
+    expect(normalisePrintStyle({ chapterFrame: { style: stored } }, undefined).chapterFrame.style).toBe(style);
+  });
+
+  it('keeps an unknown trim id, and other stored settings, as stored', () => {
+    const style = normalisePrintStyle({ page: { trimId: 'A5', bleed: true }, bodyPt: 12, runningHead: 'none', chapterSink: 30 }, undefined);
+    expect(style.page.trimId).toBe('A5');
+    expect(style.page.bleed).toBe(true);
+    expect([style.bodyPt, style.runningHead, style.chapterSink]).toEqual([12, 'none', 30]);
+  });
+
+  it('takes the ebook look when the style has none, and keeps its own look otherwise', () => {
+    const ebook = { themeId: 'custom', chapter: { fontId: 'inter', dropCapLines: 2 }, body: { sizePt: 12 } };
+    const fromEbook = normalisePrintStyle({}, ebook);
+    expect(fromEbook.look.chapter).toEqual({ ...classicLook().chapter, fontId: 'inter', dropCapLines: 2 });
+    expect(fromEbook.look.themeId).toBe('custom');
+    const own = normalisePrintStyle({ look: { sceneBreak: { ornament: 'asterism' } } }, ebook);
+    expect(own.look.chapter.fontId).toBe('garamond');
+    expect(own.look.sceneBreak).toEqual({ ornament: 'asterism', gapEm: 1.2 });
+  });
+
+  it('never hands the typesetter a look field of the wrong type', () => {
+    const look = normalisePrintStyle({ look: { chapter: { dropCapLines: 2.5, ornament: null, sizeEm: '2' }, part: 'x' } }, undefined).look;
+    expect(look.chapter.dropCapLines).toBe(3);
+    expect(look.chapter.ornament).toBe('fleuron');
+    expect(look.chapter.sizeEm).toBe(1.67);
+    expect(look.part).toEqual(classicLook().part);
+  });
+
+  it('completes a completed style to itself', () => {
+    const style = normalisePrintStyle({ page: { trimId: '5.5x8.5' }, chapterFrame: { style: 'frame', weight: 2 } }, undefined);
+    expect(normalisePrintStyle(JSON.parse(JSON.stringify(style)), undefined)).toEqual(style);
+  });
+});

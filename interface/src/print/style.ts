@@ -1,0 +1,329 @@
+// The project's print style as the interface keeps it: every setting of the printed book, completed
+// with its defaults when a project is loaded, and sent to the typesetter whole.
+
+export interface Margins {
+  inside: number;
+  outside: number;
+  top: number;
+  bottom: number;
+}
+
+export interface PageSetup {
+  trimId: string;
+  margins: Margins;
+  bleed: boolean;
+  autoGutter: boolean;
+}
+
+export interface CustomOrnament {
+  file: string;
+  widthEm: number;
+}
+
+export type OrnamentPlace = 'scene' | 'chapter' | 'part';
+export type CustomOrnaments = Record<OrnamentPlace, CustomOrnament>;
+
+export interface ChapterArt {
+  file: string;
+  placement: string;
+}
+
+export interface ChapterVerso {
+  file: string;
+  placement: string;
+  when: string;
+}
+
+export interface ChapterFrame {
+  style: string;
+  weight: number;
+  corner: string;
+}
+
+/** The typographic look, in the shape of the ebook look that seeds it. */
+export interface PrintLook {
+  themeId: string;
+  smartPunctuation: boolean;
+  body: { fontId: string; sizeEm: number; lineHeight: number; justified: boolean; indentEm: number };
+  chapter: {
+    fontId: string;
+    sizeEm: number;
+    case: string;
+    align: string;
+    spaceAbovePct: number;
+    ornament: string;
+    ornamentPosition: string;
+    openerGapEm: number;
+    dropCap: string;
+    dropCapLines: number;
+    dropCapFontId: string;
+  };
+  sceneBreak: { ornament: string; gapEm: number };
+  part: { fontId: string; sizeEm: number; case: string; spaceAbovePct: number; ornament: string };
+  titlePage: { fontId: string; titleSizeEm: number; case: string; spaceAbovePct: number };
+  print: Record<string, never>;
+}
+
+export interface PrintStyle {
+  page: PageSetup;
+  bodyPt: number;
+  leading: number;
+  justified: boolean;
+  hyphenate: boolean;
+  indentEm: number;
+  runningHead: string;
+  folio: string;
+  dropFolio: boolean;
+  chaptersRecto: boolean;
+  chapterSink: number;
+  fillPages: boolean;
+  contents: boolean;
+  contentsEntry: string;
+  chapterOrnamentScale: number;
+  sceneOrnamentScale: number;
+  partOrnamentScale: number;
+  customOrnaments: CustomOrnaments;
+  chapterArt: ChapterArt;
+  chapterVerso: ChapterVerso;
+  chapterFrame: ChapterFrame;
+  look: PrintLook;
+}
+
+export interface TrimSize {
+  id: string;
+  label: string;
+  width: number;
+  height: number;
+}
+
+export const trimSizes: readonly TrimSize[] = [
+  { id: '5x8', label: '5 × 8″', width: 5, height: 8 },
+  { id: '5.25x8', label: '5.25 × 8″', width: 5.25, height: 8 },
+  { id: '5.5x8.5', label: '5.5 × 8.5″', width: 5.5, height: 8.5 },
+  { id: '6x9', label: '6 × 9″ (most common)', width: 6, height: 9 },
+  { id: '6.14x9.21', label: '6.14 × 9.21″', width: 6.14, height: 9.21 },
+];
+
+/** A trim id that no trim has counts as 6 × 9 for every computation here (the engine refuses it). */
+export function trimSize(id: string): TrimSize {
+  return trimSizes.find((t) => t.id === id) ?? trimSizes[3];
+}
+
+export const chapterArtPlacements = ['none', 'mark', 'banner', 'bannerBleed', 'fullPage'] as const;
+export const chapterFrameStyles = [
+  'none',
+  'frame',
+  'frameDouble',
+  'frameDotted',
+  'cornersStepped',
+  'cornersBracket',
+  'cornersWedge',
+  'headBox',
+  'headDouble',
+  'headRules',
+  'headDotted',
+  'headCorners',
+] as const;
+export const contentsEntries = ['heading', 'both', 'subheading'] as const;
+const legacyFrameStyles: Record<string, string> = {
+  frameCorners: 'cornersStepped',
+  ruleAbove: 'headRules',
+  rules: 'headRules',
+  topBand: 'headRules',
+};
+const ornamentDefaultWidth: Record<OrnamentPlace, number> = { scene: 2, chapter: 3, part: 4 };
+
+export function classicLook(): PrintLook {
+  return {
+    themeId: 'classic',
+    smartPunctuation: true,
+    body: { fontId: 'garamond', sizeEm: 1, lineHeight: 1.5, justified: true, indentEm: 1.5 },
+    chapter: {
+      fontId: 'garamond',
+      sizeEm: 1.67,
+      case: 'smallcaps',
+      align: 'center',
+      spaceAbovePct: 18,
+      ornament: 'fleuron',
+      ornamentPosition: 'below',
+      openerGapEm: 2,
+      dropCap: 'sunken',
+      dropCapLines: 3,
+      dropCapFontId: 'garamond',
+    },
+    sceneBreak: { ornament: 'fleuron', gapEm: 1.2 },
+    part: { fontId: 'garamond', sizeEm: 2.33, case: 'smallcaps', spaceAbovePct: 30, ornament: 'none' },
+    titlePage: { fontId: 'garamond', titleSizeEm: 2.83, case: 'title', spaceAbovePct: 25 },
+    print: {},
+  };
+}
+
+export function defaultPageSetup(): PageSetup {
+  return { trimId: '6x9', margins: { inside: 0.75, outside: 0.5, top: 0.75, bottom: 0.6 }, bleed: false, autoGutter: true };
+}
+
+export function defaultPrintStyle(look: PrintLook = classicLook()): PrintStyle {
+  return {
+    page: defaultPageSetup(),
+    bodyPt: 11,
+    leading: 1.4,
+    justified: true,
+    hyphenate: true,
+    indentEm: 1.2,
+    runningHead: 'author-title',
+    folio: 'bottom-center',
+    dropFolio: true,
+    chaptersRecto: true,
+    chapterSink: 22,
+    fillPages: false,
+    contents: false,
+    contentsEntry: 'both',
+    chapterOrnamentScale: 1,
+    sceneOrnamentScale: 1,
+    partOrnamentScale: 1,
+    customOrnaments: {
+      scene: { file: '', widthEm: ornamentDefaultWidth.scene },
+      chapter: { file: '', widthEm: ornamentDefaultWidth.chapter },
+      part: { file: '', widthEm: ornamentDefaultWidth.part },
+    },
+    chapterArt: { file: '', placement: 'none' },
+    chapterVerso: { file: '', placement: 'none', when: 'existing' },
+    chapterFrame: { style: 'none', weight: 0.6, corner: '' },
+    look,
+  };
+}
+
+type Loose = Record<string, unknown>;
+const isRecord = (v: unknown): v is Loose => !!v && typeof v === 'object' && !Array.isArray(v);
+const present = (v: unknown) => v !== undefined && v !== null;
+const finite = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v);
+
+/**
+ * Lays a stored record over its defaults, field by field, taking only values of the default's own
+ * type: the engine refuses a look whose field has another type (null included), and one bad field
+ * must not cost the writer the whole book.
+ */
+function overlay<T extends object>(defaults: T, stored: unknown): T {
+  if (!isRecord(stored)) return defaults;
+  const out = { ...defaults } as Loose;
+  for (const [key, value] of Object.entries(defaults)) {
+    const v = stored[key];
+    if (typeof value === 'number' ? finite(v) : typeof v === typeof value && typeof value !== 'object') out[key] = v;
+  }
+  return out as T;
+}
+
+/**
+ * Completes a look: the classic theme's record with the stored one's fields laid over it, older
+ * sizes in points turned into em, as the ebook look itself completes.
+ */
+export function normaliseLook(stored: unknown): PrintLook {
+  const look = classicLook();
+  if (!isRecord(stored)) return look;
+  const body = isRecord(stored.body) ? { ...stored.body } : undefined;
+  const chapter = isRecord(stored.chapter) ? { ...stored.chapter } : undefined;
+  const part = isRecord(stored.part) ? { ...stored.part } : undefined;
+  const titlePage = isRecord(stored.titlePage) ? { ...stored.titlePage } : undefined;
+  const bodyPt = body?.sizePt;
+  if (body && finite(bodyPt) && bodyPt > 0) {
+    const round2 = (n: number) => Math.round(n * 100) / 100;
+    body.sizeEm = round2(bodyPt / 12);
+    if (chapter && finite(chapter.sizePt)) chapter.sizeEm = round2(chapter.sizePt / bodyPt);
+    if (part && finite(part.sizePt)) part.sizeEm = round2(part.sizePt / bodyPt);
+    if (titlePage && finite(titlePage.titleSizePt)) titlePage.titleSizeEm = round2(titlePage.titleSizePt / bodyPt);
+  }
+  if (typeof stored.themeId === 'string') look.themeId = stored.themeId;
+  if (typeof stored.smartPunctuation === 'boolean') look.smartPunctuation = stored.smartPunctuation;
+  look.body = overlay(look.body, body);
+  look.chapter = overlay(look.chapter, chapter);
+  // The engine reads the drop capital's line count as a whole number that is not negative.
+  if (!Number.isInteger(look.chapter.dropCapLines) || look.chapter.dropCapLines < 0) look.chapter.dropCapLines = 3;
+  look.sceneBreak = overlay(look.sceneBreak, stored.sceneBreak);
+  look.part = overlay(look.part, part);
+  look.titlePage = overlay(look.titlePage, titlePage);
+  return look;
+}
+
+/**
+ * Completes a stored print style. A project without a look of its own prints in the look of its
+ * ebook; keys of older versions (`ornamentScale`, "bottom-centre", legacy frame names) are read and
+ * not carried on.
+ */
+export function normalisePrintStyle(stored: unknown, bookStyle?: unknown): PrintStyle {
+  const look = normaliseLook(isRecord(stored) && present(stored.look) ? stored.look : bookStyle);
+  const d = defaultPrintStyle(look);
+  if (!isRecord(stored)) return d;
+  const kept = <K extends keyof PrintStyle>(key: K): PrintStyle[K] => (present(stored[key]) ? (stored[key] as PrintStyle[K]) : d[key]);
+
+  const page = isRecord(stored.page) ? stored.page : {};
+  const margins = isRecord(page.margins) ? page.margins : {};
+  const m = d.page.margins;
+  const margin = (key: keyof Margins) => (finite(margins[key]) ? margins[key] : m[key]);
+
+  const legacyScale = present(stored.ornamentScale) ? (stored.ornamentScale as number) : 1;
+  const scale = (key: 'chapterOrnamentScale' | 'sceneOrnamentScale' | 'partOrnamentScale') =>
+    present(stored[key]) ? (stored[key] as number) : legacyScale;
+
+  const ornaments = isRecord(stored.customOrnaments) ? stored.customOrnaments : {};
+  const ornament = (place: OrnamentPlace): CustomOrnament => {
+    const entry = ornaments[place];
+    if (!present(entry)) return { ...d.customOrnaments[place] };
+    const e = isRecord(entry) ? entry : {};
+    return {
+      file: typeof e.file === 'string' ? e.file : '',
+      widthEm: finite(e.widthEm) ? e.widthEm : ornamentDefaultWidth[place],
+    };
+  };
+
+  const art = isRecord(stored.chapterArt) ? stored.chapterArt : {};
+  const frame = isRecord(stored.chapterFrame) ? stored.chapterFrame : {};
+  const frameStyle = typeof frame.style === 'string' ? (legacyFrameStyles[frame.style] ?? frame.style) : '';
+  const weight = frame.weight;
+  const folio = kept('folio');
+
+  return {
+    page: {
+      trimId: present(page.trimId) ? (page.trimId as string) : d.page.trimId,
+      margins: { inside: margin('inside'), outside: margin('outside'), top: margin('top'), bottom: margin('bottom') },
+      bleed: present(page.bleed) ? (page.bleed as boolean) : d.page.bleed,
+      autoGutter: present(page.autoGutter) ? (page.autoGutter as boolean) : d.page.autoGutter,
+    },
+    bodyPt: kept('bodyPt'),
+    leading: kept('leading'),
+    justified: kept('justified'),
+    hyphenate: kept('hyphenate'),
+    indentEm: kept('indentEm'),
+    runningHead: kept('runningHead'),
+    folio: folio === 'bottom-centre' ? 'bottom-center' : folio,
+    dropFolio: kept('dropFolio'),
+    chaptersRecto: kept('chaptersRecto'),
+    chapterSink: kept('chapterSink'),
+    fillPages: stored.fillPages === true,
+    contents: stored.contents === true,
+    contentsEntry: (contentsEntries as readonly unknown[]).includes(stored.contentsEntry) ? (stored.contentsEntry as string) : 'both',
+    chapterOrnamentScale: scale('chapterOrnamentScale'),
+    sceneOrnamentScale: scale('sceneOrnamentScale'),
+    partOrnamentScale: scale('partOrnamentScale'),
+    customOrnaments: { scene: ornament('scene'), chapter: ornament('chapter'), part: ornament('part') },
+    chapterArt: {
+      file: typeof art.file === 'string' ? art.file : '',
+      placement: (chapterArtPlacements as readonly unknown[]).includes(art.placement) ? (art.placement as string) : 'none',
+    },
+    chapterVerso: overlay(d.chapterVerso, stored.chapterVerso),
+    chapterFrame: {
+      style: (chapterFrameStyles as readonly string[]).includes(frameStyle) ? frameStyle : 'none',
+      weight: finite(weight) && weight > 0 && weight <= 4 ? weight : 0.6,
+      corner: typeof frame.corner === 'string' ? frame.corner : '',
+    },
+    look,
+  };
+}
+
+/** A new style with the page setup's fields replaced; every edit builds a new record. */
+export function withPage(style: PrintStyle, patch: Partial<PageSetup>): PrintStyle {
+  return { ...style, page: { ...style.page, ...patch } };
+}
+
+export function withMargins(style: PrintStyle, patch: Partial<Margins>): PrintStyle {
+  return withPage(style, { margins: { ...style.page.margins, ...patch } });
+}

@@ -1,0 +1,226 @@
+// The print panel against the test desktop: the live sample's wait and its dropped results, the full
+// book streamed page by page into spreads, Export PDF, and the plain browser's word on the typesetter.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readdir } from 'node:fs/promises';
+import { useServedInterface } from '../lib/served.mjs';
+import { installFakeDesktop } from '../lib/desktop-fake.mjs';
+import { ensureProject, seedManuscript } from '../lib/app.mjs';
+
+const app = useServedInterface();
+
+const doc = (text) => JSON.stringify({ type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text }] }] });
+const chapters = ['Arrival', 'The mill', 'Departure'].map((title) => ({
+  title,
+  scenes: [{ title: `${title} scene`, content: doc(`The ${title.toLowerCase()} was long and grey.`), wordCount: 7 }],
+}));
+
+const previews = (fake) => fake.typeset.calls.filter((c) => c.command === 'typeset_preview');
+const sampleImages = (page) => page.getByRole('img', { name: /^Sample page / });
+
+/** A desktop page with a seeded book, open on the print view with its first sample shown. */
+async function openPrint(setup) {
+  const page = await app.browser.context.newPage();
+  const fake = await installFakeDesktop(page);
+  setup?.(fake);
+  // Page images are PNG object addresses; keep count of those not yet released.
+  await page.addInitScript(() => {
+    window.__livePages = new Set();
+    const create = URL.createObjectURL.bind(URL);
+    const revoke = URL.revokeObjectURL.bind(URL);
+    URL.createObjectURL = (blob) => {
+      const url = create(blob);
+      if (blob?.type === 'image/png') window.__livePages.add(url);
+      return url;
+    };
+    URL.revokeObjectURL = (url) => {
+      window.__livePages.delete(url);
+      revoke(url);
+    };
+  });
+  await page.goto(app.server.url);
+  await ensureProject(page);
+  await seedManuscript(page, chapters);
+  await page.reload();
+  await page.getByTestId('main-layout').waitFor();
+  await page.getByRole('button', { name: 'Print Formatting' }).click();
+  await sampleImages(page).first().waitFor();
+  const close = async () => {
+    await page.close();
+    await fake.cleanup();
+  };
+  return { page, fake, close };
+}
+
+/** Picks two values of a select within one task, far inside the sample's 120 ms wait. */
+const chooseTwice = (page, label, first, second) =>
+  page.evaluate(
+    ([label, values]) => {
+      const target = [...document.querySelectorAll('[data-testid="print-setup"] label')].find((l) => l.textContent.startsWith(label)).querySelector('select');
+      for (const v of values) {
+        target.value = v;
+        target.dispatchEvent(new Event('change', { bubbles: true }));
+      }
+    },
+    [label, [first, second]],
+  );
+
+test('the live sample', async (t) => {
+  await t.test('two changes within 120 ms typeset one sample, with the later setting', async () => {
+    const { page, fake, close } = await openPrint();
+    try {
+      const before = previews(fake).length;
+      await chooseTwice(page, 'Trim size', '5x8', '5.5x8.5');
+      await page.waitForTimeout(700);
+      const after = previews(fake).slice(before);
+      assert.equal(after.length, 1, `${after.length} sample previews`);
+      assert.equal(after[0].style.page.trimId, '5.5x8.5');
+      // The sample is one section set without a blank page before it or a contents page.
+      assert.equal(after[0].style.chaptersRecto, false);
+      assert.equal(after[0].document.sceneCount, 1);
+      assert.equal(await page.getByTestId('print-header-line').textContent(), '5.5 × 8.5″ · about 24 pages · gutter 0.750″ · measure 4.25″');
+    } finally {
+      await close();
+    }
+  });
+
+  await t.test('a result that arrives after a further change is dropped', async () => {
+    let release;
+    const held = new Promise((r) => (release = r));
+    const { page, fake, close } = await openPrint((f) => {
+      f.typeset.pagesFor = (call) => (call.style.page.trimId === '5x8' ? 4 : 2);
+      f.typeset.before = (call) => (call.style.page.trimId === '5x8' ? held : undefined);
+    });
+    try {
+      const trim = page.getByTestId('print-setup').getByLabel('Trim size');
+      await trim.selectOption('5x8');
+      while (!previews(fake).some((c) => c.style.page.trimId === '5x8')) await page.waitForTimeout(20);
+      await trim.selectOption('6.14x9.21');
+      while (!previews(fake).some((c) => c.style.page.trimId === '6.14x9.21')) await page.waitForTimeout(20);
+      await page.waitForFunction(() => document.querySelectorAll('img[alt^="Sample page"]').length === 2);
+      release();
+      await page.waitForTimeout(400);
+      assert.equal(await sampleImages(page).count(), 2, 'the superseded sample stays dropped');
+      assert.deepEqual(await readdir(fake.folders.Temp), [], 'every job folder was removed');
+    } finally {
+      release();
+      await close();
+    }
+  });
+});
+
+test('the full book streams page by page into spreads', async () => {
+  const { page, fake, close } = await openPrint((f) => {
+    // The whole book starts chapters on the right; the sample does not.
+    f.typeset.pagesFor = (call) => (call.style.chaptersRecto ? 5 : 1);
+  });
+  try {
+    await page.getByRole('button', { name: 'Full book' }).click();
+    await page.getByRole('img', { name: 'Page 5' }).waitFor();
+    assert.match(await page.getByTestId('print-header-line').textContent(), / · 5 pages · /);
+    const widths = await page.locator('.print-full-page img').evaluateAll((imgs) => imgs.map((i) => [i.alt, i.naturalWidth]));
+    assert.deepEqual(widths, [1, 2, 3, 4, 5].map((n) => [`Page ${n}`, 10 + n]));
+
+    await page.getByRole('button', { name: 'Spreads' }).click();
+    const viewer = page.getByTestId('spread-viewer');
+    const spread = () =>
+      Promise.all(['verso', 'recto'].map((side) => viewer.getByTestId(`spread-${side}`).evaluate((el) => el.querySelector('img')?.alt ?? null)));
+    const seen = [];
+    for (let k = 0; k < 3; k++) {
+      await viewer.getByText(`5 pages · spread ${k + 1} of 3`).waitFor();
+      seen.push(await spread());
+      await page.keyboard.press('ArrowRight');
+    }
+    assert.deepEqual(seen, [[null, 'Page 1'], ['Page 2', 'Page 3'], ['Page 4', 'Page 5']]);
+    // Past the last spread nothing moves; on the slider an arrow key steps once.
+    await viewer.getByText('5 pages · spread 3 of 3').waitFor();
+    await viewer.getByRole('slider', { name: 'Which spread' }).press('ArrowLeft');
+    await viewer.getByText('5 pages · spread 2 of 3').waitFor();
+    // The guides of a trimmed sheet: no trim line (the page is the trim), the safe area, then the text block on demand.
+    assert.equal(await viewer.locator('.guide-trim').count(), 0);
+    assert.equal(await viewer.locator('.guide-safe').count(), 2);
+    await viewer.getByLabel('Your margins').check();
+    assert.equal(await viewer.locator('.guide-text').count(), 2);
+    await page.keyboard.press('Escape');
+    await viewer.waitFor({ state: 'detached' });
+    assert.deepEqual(await readdir(fake.folders.Temp), []);
+  } finally {
+    await close();
+  }
+});
+
+test('page images are released when superseded and when the view closes', async () => {
+  const { page, fake, close } = await openPrint((f) => {
+    f.typeset.pagesFor = (call) => (call.style.chaptersRecto ? 5 : 2);
+  });
+  try {
+    const live = () => page.evaluate(() => window.__livePages.size);
+    await page.waitForFunction(() => document.querySelectorAll('img[alt^="Sample page"]').length === 2);
+    for (const trim of ['5x8', '6x9', '5x8']) {
+      const before = previews(fake).length;
+      await page.getByTestId('print-setup').getByLabel('Trim size').selectOption(trim);
+      while (previews(fake).length === before) await page.waitForTimeout(20);
+      await page.waitForTimeout(150);
+    }
+    assert.equal(await live(), 2, 'only the sample on screen holds page images');
+    await page.getByRole('button', { name: 'Full book' }).click();
+    await page.getByRole('img', { name: 'Page 5' }).waitFor();
+    assert.equal(await live(), 7);
+    // A new setting brings the sample back and lets the whole book go.
+    await page.getByTestId('print-setup').getByLabel('Body size').selectOption('12');
+    await page.getByRole('img', { name: 'Page 5' }).waitFor({ state: 'detached' });
+    await page.waitForTimeout(400);
+    assert.equal(await live(), 2);
+    await page.getByRole('button', { name: 'Manuscript' }).click();
+    await page.getByTestId('print-panel').waitFor({ state: 'detached' });
+    assert.equal(await live(), 0);
+  } finally {
+    await close();
+  }
+});
+
+test('a book with nothing in it has nothing to print', async () => {
+  const page = await app.browser.context.newPage();
+  const fake = await installFakeDesktop(page);
+  try {
+    await page.goto(app.server.url);
+    await ensureProject(page);
+    await seedManuscript(page, [{ title: 'Empty', scenes: [{ title: 'Nothing yet', content: '', wordCount: 0 }] }]);
+    await page.reload();
+    await page.getByRole('button', { name: 'Print Formatting' }).click();
+    await page.getByText('Nothing to print').waitFor();
+    assert.equal(await page.getByRole('button', { name: 'Full book' }).isDisabled(), true);
+    assert.equal(await page.getByRole('button', { name: 'Export PDF' }).isDisabled(), true);
+  } finally {
+    await page.close();
+    await fake.cleanup();
+  }
+});
+
+test('Export PDF writes where the writer chose and says so', async () => {
+  const { page, fake, close } = await openPrint();
+  try {
+    const out = `${fake.root}/The salt road.pdf`;
+    fake.typeset.warnings = ['A line is too long on page 2.'];
+    fake.answerNextDialog(out);
+    await page.getByRole('button', { name: 'Export PDF' }).click();
+    await page.getByTestId('notice').getByText(`Exported to ${out}. A line is too long on page 2.`).waitFor();
+    const pdf = fake.typeset.calls.find((c) => c.command === 'typeset_pdf');
+    assert.equal(pdf.args.bundle, null, 'a project without a folder stages nothing');
+    assert.deepEqual(await readdir(fake.folders.Temp), []);
+  } finally {
+    await close();
+  }
+});
+
+test('in the plain browser the print view says the typesetter needs the desktop program', async () => {
+  const page = await app.browser.context.newPage();
+  try {
+    await page.goto(app.server.url);
+    await ensureProject(page);
+    await page.getByRole('button', { name: 'Print Formatting' }).click();
+    await page.getByTestId('print-panel').getByText('The typesetter needs the desktop program').waitFor();
+  } finally {
+    await page.close();
+  }
+});

@@ -1,0 +1,62 @@
+// Steps through the interface inside the desktop program (tests/lib/desktop.mjs sessions): a new project,
+// a manuscript written straight into its database, and small helpers for scripts run in the page.
+
+/** Prepended to a script run in the page: `wait(fn, what, ms)` polls; `button(name)` finds a button by label or text. */
+export const PAGE_HELPERS = `
+  const wait = async (fn, what, ms = 20000) => {
+    const end = Date.now() + ms;
+    for (;;) { const v = fn(); if (v) return v; if (Date.now() > end) throw new Error('timed out waiting for ' + what); await new Promise((r) => setTimeout(r, 10)); }
+  };
+  const button = (name) => [...document.querySelectorAll('button')].find((b) => b.getAttribute('aria-label') === name || b.textContent.trim() === name);
+`;
+
+export function createProject(d, title) {
+  return d.run(
+    `${PAGE_HELPERS}
+    await wait(() => document.querySelector('[data-testid="start-screen"], [data-testid="main-layout"]'), 'the start screen');
+    button('New project').click();
+    const input = await wait(() => document.querySelector('[role="dialog"] input'), 'the new project dialog');
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, args[0]);
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+    button('Create').click();
+    await wait(() => document.querySelector('[data-testid="main-layout"]'), 'the main window');`,
+    title,
+  );
+}
+
+/**
+ * Replaces the chapters and scenes of the open project ([{ title, scenes: [{ title, content }] }]) in the
+ * database, as a large project would be stored, and reloads the page so that the interface reads them.
+ */
+export async function seedAndReload(d, chapters) {
+  await d.run(
+    `const chapters = args[0];
+    await new Promise((resolve, reject) => {
+      const req = indexedDB.open('novel-app');
+      req.onsuccess = () => {
+        const tx = req.result.transaction(['parts', 'chapters', 'scenes'], 'readwrite');
+        const parts = tx.objectStore('parts').getAll();
+        parts.onsuccess = () => {
+          const part = parts.result[0];
+          const projectId = part.projectId;
+          for (const name of ['chapters', 'scenes']) {
+            const rows = tx.objectStore(name).getAll();
+            rows.onsuccess = () => rows.result.filter((r) => r.projectId === projectId).forEach((r) => tx.objectStore(name).delete(r.id));
+          }
+          chapters.forEach((chapter, c) => {
+            const chapterId = crypto.randomUUID();
+            tx.objectStore('chapters').put({ id: chapterId, projectId, partId: part.id, title: chapter.title, order: c, targetWords: 0, numbered: true });
+            chapter.scenes.forEach((scene, s) => tx.objectStore('scenes').put({ id: crypto.randomUUID(), projectId, chapterId, title: scene.title,
+              synopsis: '', content: scene.content, status: 'drafting', pov: '', wordCount: scene.wordCount ?? 0, order: s, updatedAt: Date.now() }));
+          });
+        };
+        tx.oncomplete = () => { req.result.close(); resolve(); };
+        tx.onerror = () => reject(tx.error);
+      };
+      req.onerror = () => reject(req.error);
+    });`,
+    chapters,
+  );
+  await d.run('window.__beforeReload = true; setTimeout(() => location.reload(), 0);');
+  await d.waitFor(() => d.run(`return !window.__beforeReload && !!document.querySelector('[data-testid="main-layout"]');`), 'the reloaded page', 30000);
+}

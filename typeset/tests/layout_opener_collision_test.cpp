@@ -1,0 +1,477 @@
+// Chapter openers whose pieces never print on one another: chapter art, the heading and its frame,
+// the ornament, a frame around the text block, the folio and the first lines of text, laid out from a
+// short fixture book in every combination the print setup offers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "layout/book.hh"
+#include "layout/frames.hh"
+#include "layout/running_heads.hh"
+#include "layout_support.hh"
+#include "tool_support.hh"
+#include "typeset/book.h"
+
+namespace typeset {
+namespace {
+
+std::string fixture(const std::string& name) {
+    std::ifstream in(std::string(TS_TEST_DATA) + "/layout/" + name);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+enum class Kind { Art, Heading, Ornament, Frame, Folio, Text };
+
+const char* kind_name(Kind k) {
+    static const char* names[] = {"art", "heading", "ornament", "frame", "folio", "text"};
+    return names[int(k)];
+}
+
+// One thing printed on a page, by the box its ink takes.
+struct Piece {
+    Kind kind;
+    double x0, y0, x1, y1;
+    std::string what;
+};
+
+bool overlap(const Piece& a, const Piece& b, double room = 0) {
+    return a.x0 < b.x1 + room && b.x0 < a.x1 + room && a.y0 < b.y1 + room && b.y0 < a.y1 + room;
+}
+
+// The distance between two boxes; 0 when they touch or overlap.
+double distance(const Piece& a, const Piece& b) {
+    const double dx = std::max({0.0, a.x0 - b.x1, b.x0 - a.x1});
+    const double dy = std::max({0.0, a.y0 - b.y1, b.y0 - a.y1});
+    return std::hypot(dx, dy);
+}
+
+struct Opener {
+    Page page;
+    PageGeometry geometry;
+    bool right_hand = true;
+    bool art_behind = false;   // full-page art, on which everything is printed on purpose
+    bool text_here = false;    // the first lines of text are on the opener's page
+    double body = 11;
+    std::vector<Piece> pieces;
+};
+
+class OpenerCollisions : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        faces_ = new FaceSet(testing::garamond());
+        patterns_ = new Hyphenator(Hyphenator::english());
+        document_ = new Document(parse_document(fixture("opener-book.json")).value());
+        base_ = new PrintStyle(parse_print_style(fixture("opener-style.json")).value());
+        PrintStyle all = *base_;
+        ornaments_ = new OrnamentSet(load_drawings(all, TS_RESOURCES, std::nullopt).value());
+        // The bands come with the catalogue; the style names the one it draws.
+        all.look.chapter.ornament = "classicBand";
+        auto bands = load_drawings(all, TS_RESOURCES, std::nullopt);
+        for (auto& [name, drawing] : bands.value()) ornaments_->emplace(name, drawing);
+    }
+    static void TearDownTestSuite() {
+        delete faces_;
+        delete patterns_;
+        delete document_;
+        delete base_;
+        delete ornaments_;
+    }
+
+    PrintStyle style() const { return *base_; }
+
+    // The first chapter's opening page, cut into the pieces printed on it.
+    Opener lay(const PrintStyle& style, const Document* document = nullptr) const {
+        const PictureSizes pictures{{"art.png", {1200, 600}}};
+        const Document& book_document = document ? *document : *document_;
+        const BookLayout book =
+            lay_out_book(book_document, style, *faces_, *patterns_, 24, *ornaments_, pictures).value();
+        const auto& notes = book.composition.notes;
+        std::size_t at = 0;
+        while (at < notes.size() &&
+               (notes[at].inserted || notes[at].contents ||
+                !std::holds_alternative<SectionHead::Chapter>(book.sections.at(notes[at].section).head.value)))
+            ++at;
+        EXPECT_LT(at, notes.size());
+        Opener o;
+        o.page = book.composition.pages.at(at);
+        o.geometry = book.geometry;
+        o.right_hand = at % 2 == 0;
+        o.art_behind = style.chapter_art.placement == "fullPage";
+        o.body = style.body_pt;
+        const double cap = cap_height_ratio(*faces_), descent = descender_ratio(*faces_);
+        for (const GlyphRun& r : o.page.runs) {
+            Kind kind = Kind::Text;
+            if (r.style.role == Role::Chapter) kind = Kind::Heading;
+            else if (r.style.role == Role::Body && r.style.italic && std::abs(r.size - 1.1 * o.body) < 1e-9)
+                kind = Kind::Heading;  // the subheading
+            else if (r.style.role == Role::Body && std::abs(r.size - 0.9 * o.body) < 1e-9)
+                kind = Kind::Folio;
+            if (kind == Kind::Text) o.text_here = true;
+            // Capitals and figures reach the cap height (the headings here are all capitals); small
+            // letters with ascenders a little above it.
+            const bool capitals = r.style.role == Role::Initial || r.style.role == Role::Chapter;
+            const double top = capitals ? cap * r.size : (cap + 0.1) * r.size;
+            const double bottom = r.style.role == Role::Initial ? 0.02 * r.size : descent * r.size;
+            // A heading run's width ends with the tracking after its last letter, which prints nothing.
+            const double tracking = r.style.role == Role::Chapter ? 0.08 * r.size : 0;
+            o.pieces.push_back(Piece{kind, r.x, r.y - top, r.x + r.width - tracking, r.y + bottom, r.text});
+        }
+        for (const FilledRect& r : o.page.rects)
+            o.pieces.push_back(Piece{Kind::Frame, r.x, r.y, r.x + r.width, r.y + r.height, "rule"});
+        for (const PicturePlacement& p : o.page.pictures)
+            o.pieces.push_back(Piece{Kind::Art, p.x, p.y, p.x + p.width, p.y + p.height, p.name});
+        for (const OrnamentPlacement& orn : o.page.ornaments) {
+            Piece p{Kind::Ornament, std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+                    std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest(), "ornament"};
+            for (const PathSegment& s : orn.segments) {
+                for (const PathPoint& pt : {s.c1, s.c2, s.to}) {
+                    if (s.kind != PathSegment::Kind::CubicTo && &pt != &s.to) continue;
+                    p.x0 = std::min(p.x0, orn.x + pt.x * orn.scale);
+                    p.x1 = std::max(p.x1, orn.x + pt.x * orn.scale);
+                    p.y0 = std::min(p.y0, orn.y + pt.y * orn.scale);
+                    p.y1 = std::max(p.y1, orn.y + pt.y * orn.scale);
+                }
+            }
+            if (p.x0 <= p.x1) o.pieces.push_back(p);
+        }
+        return o;
+    }
+
+    // Every pair of pieces of different kinds that print on one another, and every piece outside
+    // the safe area or below the text block where only the folio may stand.
+    static std::vector<std::string> faults(const Opener& o) {
+        std::vector<std::string> out;
+        const PageGeometry& g = o.geometry;
+        const double safe = safe_edge(g), head = bleed_top(g), bleed = g.width - g.trim_width;
+        const double left = o.right_hand ? safe : bleed + safe;
+        const double right = o.right_hand ? g.trim_width - safe : g.width - safe;
+        const double tolerance = 1e-6;
+        for (std::size_t i = 0; i < o.pieces.size(); ++i) {
+            const Piece& a = o.pieces[i];
+            if (a.kind == Kind::Art) continue;  // art that bleeds leaves the safe area on purpose
+            if (a.x0 < left - tolerance || a.x1 > right + tolerance || a.y0 < head + safe - tolerance ||
+                a.y1 > g.height - head - safe + tolerance)
+                out.push_back(std::string(kind_name(a.kind)) + " '" + a.what + "' leaves the safe area");
+            if ((a.kind == Kind::Heading || a.kind == Kind::Ornament) && a.y1 > g.height - g.bottom + tolerance)
+                out.push_back(std::string(kind_name(a.kind)) + " '" + a.what + "' runs past the text block");
+        }
+        for (std::size_t i = 0; i < o.pieces.size(); ++i) {
+            for (std::size_t j = i + 1; j < o.pieces.size(); ++j) {
+                const Piece& a = o.pieces[i];
+                const Piece& b = o.pieces[j];
+                if (a.kind == b.kind) continue;
+                if (o.art_behind && (a.kind == Kind::Art || b.kind == Kind::Art)) continue;
+                if (overlap(a, b))
+                    out.push_back(std::string(kind_name(a.kind)) + " '" + a.what + "' on " + kind_name(b.kind) +
+                                  " '" + b.what + "'");
+            }
+        }
+        return out;
+    }
+
+    static std::string joined(const std::vector<std::string>& list) {
+        std::string s;
+        for (std::size_t i = 0; i < list.size(); i += std::max<std::size_t>(1, list.size() / 12)) s += list[i] + "; ";
+        return s;
+    }
+
+    static const Piece* first_of(const Opener& o, Kind kind) {
+        for (const Piece& p : o.pieces)
+            if (p.kind == kind) return &p;
+        return nullptr;
+    }
+
+    static double lowest(const Opener& o, Kind kind) {
+        double y = -1;
+        for (const Piece& p : o.pieces)
+            if (p.kind == kind) y = std::max(y, p.y1);
+        return y;
+    }
+
+    static FaceSet* faces_;
+    static Hyphenator* patterns_;
+    static Document* document_;
+    static PrintStyle* base_;
+    static OrnamentSet* ornaments_;
+};
+
+FaceSet* OpenerCollisions::faces_ = nullptr;
+Hyphenator* OpenerCollisions::patterns_ = nullptr;
+Document* OpenerCollisions::document_ = nullptr;
+PrintStyle* OpenerCollisions::base_ = nullptr;
+OrnamentSet* OpenerCollisions::ornaments_ = nullptr;
+
+// The plain style: nothing collides, and the heading stands at the sink as the style sets it.
+TEST_F(OpenerCollisions, PlainOpenerKeepsItsPlace) {
+    const Opener o = lay(style());
+    EXPECT_EQ(joined(faults(o)), "");
+    const Piece* heading = first_of(o, Kind::Heading);
+    ASSERT_TRUE(heading);
+    const double sink_y = o.geometry.top + 0.22 * (o.geometry.height - o.geometry.top - o.geometry.bottom);
+    EXPECT_NEAR(o.page.runs.at(0).y, sink_y + cap_height_ratio(*faces_) * 1.67 * 11, 1e-9);
+    EXPECT_TRUE(o.text_here);
+}
+
+// Banner art reaching past the sink: the heading starts the opener gap below it. A banner that
+// bleeds also pushes a frame's top below it, and a folio at the head that it would cover goes to
+// the foot.
+TEST_F(OpenerCollisions, HeadingStartsBelowBannerArt) {
+    for (const char* placement : {"banner", "bannerBleed", "mark"}) {
+        PrintStyle s = style();
+        s.chapter_sink = 0;
+        s.chapter_art = ChapterArt{"art.png", placement};
+        s.page.bleed = std::string(placement) == "bannerBleed";
+        s.folio = "top-outside";
+        const Opener o = lay(s);
+        EXPECT_EQ(joined(faults(o)), "") << placement;
+        const Piece* art = first_of(o, Kind::Art);
+        ASSERT_TRUE(art);
+        const double heading_top = o.page.runs.at(0).y - cap_height_ratio(*faces_) * 1.67 * 11;
+        EXPECT_NEAR(heading_top, art->y1 + 2 * 11, 1e-9) << placement;
+        const Piece* folio = first_of(o, Kind::Folio);
+        ASSERT_TRUE(folio) << placement;
+        // Only the bleeding banner covers the head line; the others leave the folio there. Dropped to
+        // the foot, it stands centred under the text block.
+        const bool at_foot = folio->y0 > o.geometry.height - o.geometry.bottom;
+        EXPECT_EQ(at_foot, std::string(placement) == "bannerBleed") << placement;
+        const double left = o.right_hand ? o.geometry.inside : o.geometry.outside;
+        const double w = o.geometry.width - o.geometry.inside - o.geometry.outside;
+        if (at_foot) EXPECT_NEAR((folio->x0 + folio->x1) / 2, left + w / 2, 1e-9) << placement;
+    }
+    for (const char* frame : {"headBox", "headDouble", "frame", "frameDouble", "cornersStepped"}) {
+        PrintStyle s = style();
+        s.chapter_art = ChapterArt{"art.png", "bannerBleed"};
+        s.page.bleed = true;
+        s.chapter_frame = ChapterFrame{frame, 0.6, ""};
+        s.look.chapter.opener_gap_em = 0.5;
+        const Opener o = lay(s);
+        EXPECT_EQ(joined(faults(o)), "") << frame;
+        // The frame is drawn below the art, never on it.
+        const Piece* art = first_of(o, Kind::Art);
+        ASSERT_TRUE(art);
+        for (const Piece& p : o.pieces)
+            if (p.kind == Kind::Frame) EXPECT_GT(p.y0, art->y1) << frame;
+    }
+}
+
+// A flush-left heading in a head box: the box starts at the text block's left edge and holds the
+// heading with room on both sides; the band ornament stands clear below the box.
+TEST_F(OpenerCollisions, HeadBoxFollowsAFlushLeftHeading) {
+    for (const char* frame : {"headBox", "headDouble", "headRules", "headDotted", "headCorners"}) {
+        PrintStyle s = style();
+        s.chapter_frame = ChapterFrame{frame, 0.6, ""};
+        s.look.chapter.align = "left";
+        s.look.chapter.ornament = "classicBand";
+        s.look.chapter.opener_gap_em = 0.5;
+        const Opener o = lay(s);
+        EXPECT_EQ(joined(faults(o)), "") << frame;
+        double rules_left = std::numeric_limits<double>::max();
+        for (const Piece& p : o.pieces)
+            if (p.kind == Kind::Frame) rules_left = std::min(rules_left, p.x0);
+        const double left = o.right_hand ? o.geometry.inside : o.geometry.outside;
+        EXPECT_GE(rules_left, left - 3.5 - 1.32 - 1e-9) << frame;  // the double box's outer line at most
+        EXPECT_LT(rules_left, left + 1) << frame;
+        const Piece* heading = first_of(o, Kind::Heading);
+        ASSERT_TRUE(heading);
+        EXPECT_GT(heading->x0, left + 11) << frame;  // inside the box, not on its left line
+        const Piece* ornament = first_of(o, Kind::Ornament);
+        ASSERT_TRUE(ornament) << frame;
+        EXPECT_GE(ornament->y0, lowest(o, Kind::Frame) + 0.5 * 11 - 1e-9) << frame;
+    }
+}
+
+// A heading of four body sizes that wraps to six lines, sunk 45%: the sink gives way first, then
+// the heading, and the opener ends inside the text block with text below it. A heading that cannot
+// leave room for text even at the body size stands alone, and the text begins on the next page.
+TEST_F(OpenerCollisions, TallOpenerShrinksToThePage) {
+    const std::string six_lines = "The Extraordinary and Unforeseeable Consequences of a Long Walk Home in the Rain";
+    auto retitled = [&](const std::string& heading, const std::string& subheading) {
+        Document d = *document_;
+        for (Block& b : d.blocks) {
+            if (auto* c = std::get_if<Block::ChapterBreak>(&b.value)) {
+                c->heading = heading;
+                c->subheading = subheading;
+            }
+        }
+        return d;
+    };
+    const Document tall = retitled(six_lines, "");
+    for (const char* frame : {"none", "cornersBracket", "headBox", "headDouble"}) {
+        PrintStyle s = style();
+        s.chapter_frame = ChapterFrame{frame, 0.6, ""};
+        s.chapter_sink = 45;
+        s.look.chapter.size_em = 4;
+        const Opener o = lay(s, &tall);
+        // The heading's line count at its own size, as the style asks for it.
+        const double w = o.geometry.width - o.geometry.inside - o.geometry.outside;
+        EXPECT_GE(wrap_heading(six_lines, "smallcaps", 44, Role::Chapter, *faces_, w).lines.size(), 6u);
+        EXPECT_EQ(joined(faults(o)), "") << frame;
+        EXPECT_TRUE(o.text_here) << frame;
+        const Piece* ornament = first_of(o, Kind::Ornament);
+        ASSERT_TRUE(ornament) << frame;
+        EXPECT_LT(ornament->y1, o.geometry.height - o.geometry.bottom) << frame;
+    }
+    std::string endless = six_lines;
+    for (int i = 0; i < 14; ++i) endless += " " + six_lines;
+    const Document taller = retitled(endless, six_lines);
+    for (const char* frame : {"none", "frameDouble", "headDouble"}) {
+        PrintStyle s = style();
+        s.chapter_frame = ChapterFrame{frame, 0.6, ""};
+        s.chapter_sink = 45;
+        s.look.chapter.size_em = 4;
+        s.look.chapter.case_ = "upper";
+        const Opener o = lay(s, &taller);
+        EXPECT_EQ(joined(faults(o)), "") << frame;
+        EXPECT_FALSE(o.text_here) << frame;
+    }
+}
+
+// A folio at the head with a frame around the text block: the frame opens or steps aside for it.
+TEST_F(OpenerCollisions, FolioAtTheHeadKeepsClearOfTheFrame) {
+    for (const char* frame : {"frame", "frameDouble", "frameDotted", "cornersBracket", "cornersStepped",
+                              "cornersWedge"}) {
+        for (bool bleed : {false, true}) {
+            PrintStyle s = style();
+            s.chapter_frame = ChapterFrame{frame, 0.6, ""};
+            s.folio = "top-outside";
+            s.page.bleed = bleed;
+            const Opener o = lay(s);
+            ASSERT_TRUE(first_of(o, Kind::Folio)) << frame;
+            EXPECT_EQ(joined(faults(o)), "") << frame << (bleed ? " with bleed" : "");
+            // The folio keeps more than half its size clear of every piece of the frame.
+            for (const Piece& p : o.pieces)
+                if (p.kind == Kind::Frame)
+                    EXPECT_GE(distance(p, *first_of(o, Kind::Folio)), 0.5 * 0.9 * 11) << frame;
+        }
+    }
+}
+
+// Text keeps half a body size clear of every line of a frame around the text block, even with the
+// narrowest margins the print setup offers.
+TEST_F(OpenerCollisions, TextKeepsClearOfFrameLines) {
+    for (const char* frame : {"frame", "frameDouble", "frameDotted", "cornersStepped", "cornersWedge"}) {
+        for (double margin : {0.25, 0.5, 1.0}) {
+            PrintStyle s = style();
+            s.chapter_frame = ChapterFrame{frame, 0.6, ""};
+            s.page.margins = Margins{margin, margin, margin, margin};
+            s.chapter_sink = 0;
+            s.look.chapter.align = "left";
+            const Opener o = lay(s);
+            EXPECT_EQ(joined(faults(o)), "") << frame << " " << margin;
+            double nearest = std::numeric_limits<double>::max();
+            std::string pair;
+            for (const Piece& t : o.pieces) {
+                if (t.kind != Kind::Text && t.kind != Kind::Heading) continue;
+                for (const Piece& r : o.pieces) {
+                    if (r.kind != Kind::Frame || distance(t, r) >= nearest) continue;
+                    nearest = distance(t, r);
+                    pair = "'" + t.what + "' at " + std::to_string(t.x0) + "," + std::to_string(t.y0) +
+                           " and a rule at " + std::to_string(r.x0) + "," + std::to_string(r.y0);
+                }
+            }
+            EXPECT_GE(nearest, 0.5 * 11 - 1e-9) << frame << " " << margin << ": " << pair;
+        }
+    }
+}
+
+// Every placement of chapter art, every frame, flush-left and centred headings, three sinks and
+// every folio place: no piece of the opener's page prints on another (but on full-page art, which
+// lies under everything on purpose), and none leaves the safe area.
+TEST_F(OpenerCollisions, SweepOfEveryCombination) {
+    const char* arts[] = {"none", "mark", "banner", "bannerBleed", "fullPage"};
+    const char* frames[] = {"none",    "frame",      "frameDouble", "frameDotted", "cornersStepped", "cornersBracket",
+                            "cornersWedge", "headBox", "headDouble", "headRules",  "headDotted",     "headCorners"};
+    const char* aligns[] = {"left", "center"};
+    const double sinks[] = {0, 22, 45};
+    const char* folios[] = {"bottom-center", "bottom-outside", "top-outside"};
+    // The opening page of the first chapter is all that is looked at, so the book stops after it.
+    Document short_book = *document_;
+    short_book.blocks.resize(5);
+    const char* positions[] = {"below", "above"};
+    std::size_t openers = 0;
+    std::vector<std::string> all;
+    // Every combination, counted through as one number read digit by digit.
+    const std::size_t count = std::size(arts) * std::size(frames) * std::size(aligns) * std::size(sinks) *
+                              std::size(folios) * std::size(positions);
+    for (std::size_t n = 0; n < count; ++n) {
+        std::size_t rest = n;
+        auto pick = [&rest](const auto& list) {
+            const auto chosen = list[rest % std::size(list)];
+            rest /= std::size(list);
+            return chosen;
+        };
+        const char* art = pick(arts);
+        const char* frame = pick(frames);
+        const char* align = pick(aligns);
+        const double sink = pick(sinks);
+        const char* folio = pick(folios);
+        const char* position = pick(positions);
+        PrintStyle s = style();
+        s.chapter_art = ChapterArt{"art.png", art};
+        s.page.bleed = std::string(art) == "bannerBleed" || std::string(art) == "fullPage";
+        s.chapter_frame = ChapterFrame{frame, 0.6, ""};
+        s.look.chapter.align = align;
+        s.chapter_sink = sink;
+        s.folio = folio;
+        s.look.chapter.ornament_position = position;
+        ++openers;
+        for (const std::string& f : faults(lay(s, &short_book)))
+            all.push_back(std::string(art) + "/" + frame + "/" + align + "/" + std::to_string(int(sink)) + "/" +
+                          folio + "/" + position + ": " + f);
+    }
+    EXPECT_EQ(openers, 5u * 12 * 2 * 3 * 3 * 2);
+
+    // The same with a heading of four body sizes that wraps to six lines, sunk as far as it goes.
+    for (Block& b : short_book.blocks)
+        if (auto* c = std::get_if<Block::ChapterBreak>(&b.value))
+            c->heading = "The Extraordinary and Unforeseeable Consequences of a Long Walk Home in the Rain";
+    for (const char* art : arts) {
+        for (const char* frame : frames) {
+            for (const char* align : aligns) {
+                PrintStyle s = style();
+                s.chapter_art = ChapterArt{"art.png", art};
+                s.page.bleed = std::string(art) == "bannerBleed" || std::string(art) == "fullPage";
+                s.chapter_frame = ChapterFrame{frame, 0.6, ""};
+                s.look.chapter.align = align;
+                s.look.chapter.size_em = 4;
+                s.chapter_sink = 45;
+                s.folio = "top-outside";
+                for (const std::string& f : faults(lay(s, &short_book)))
+                    all.push_back(std::string("tall ") + art + "/" + frame + "/" + align + ": " + f);
+            }
+        }
+    }
+    EXPECT_EQ(all.size(), 0u) << joined(all);
+}
+
+// Small capitals, capitals and an initial read as the words they stand for.
+TEST_F(OpenerCollisions, HeadingsAndInitialsReadAsWords) {
+    tooltest::TempDir dir;
+    PrintStyle s = style();
+    s.contents = true;
+    const std::string style_path = (dir.path() / "style.json").string();
+    {
+        std::ofstream out(style_path);
+        out << to_json(s);
+    }
+    const std::string pdf = (dir.path() / "book.pdf").string();
+    const auto made = tooltest::run_tool("render-pdf --document " + std::string(TS_TEST_DATA) +
+                                         "/layout/opener-book.json --style " + style_path + " --resources " +
+                                         TS_RESOURCES + " --out " + pdf);
+    ASSERT_EQ(made.status, 0) << made.text;
+    const std::string text = tooltest::run_command("pdftotext '" + pdf + "' -").text;
+    for (const char* words : {"Contents", "Chapter 1", "The Baronetage", "Sir Walter Elliot", "Chapter 2",
+                              "Mr Shepherd"})
+        EXPECT_NE(text.find(words), std::string::npos) << words << "\n" << text.substr(0, 600);
+    for (const char* pieces : {"C HAPTER", "CHAPTER", "S ir", "C ONTENTS"})
+        EXPECT_EQ(text.find(pieces), std::string::npos) << pieces;
+}
+
+}  // namespace
+}  // namespace typeset
