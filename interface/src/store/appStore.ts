@@ -3,6 +3,8 @@
 import { createStore, type StoreApi } from 'zustand/vanilla';
 import * as repo from '../db/repository';
 import { flushPendingWrites } from '../project/pending';
+import { writeProvisionalProject } from '../import/write';
+import type { ImportedManuscript } from '../import/types';
 import { bibleActions, type BibleActions } from '../bible/actions';
 import type {
   ChapterRow,
@@ -118,7 +120,7 @@ export interface AppData {
   tabs: Tab[];
   activeTabId: string;
   importedFrom: string;
-  importWarnings: unknown[];
+  importWarnings: string[];
   focusMode: boolean;
   sprint: Sprint | null;
 }
@@ -132,7 +134,9 @@ export interface AppActions extends BibleActions {
   patchProject(patch: Partial<ProjectRow>): Promise<void>;
   removeProject(id: Id): Promise<void>;
   setImportedFrom(v: string): void;
-  setImportWarnings(v: unknown[]): void;
+  setImportWarnings(v: string[]): void;
+  /** Writes an imported book as a provisional project; its id, or null when nothing was written. */
+  importManuscript(book: ImportedManuscript): Promise<Id | null>;
   discardImport(): Promise<void>;
   keepImport(): Promise<void>;
 
@@ -417,6 +421,13 @@ export function createAppStore(): AppStore {
 
       setImportedFrom: (importedFrom) => set({ importedFrom }),
       setImportWarnings: (importWarnings) => set({ importWarnings }),
+
+      async importManuscript(book) {
+        await flushPendingWrites();
+        const id = await writeProvisionalProject(book);
+        set({ projects: await repo.listProjects() });
+        return id;
+      },
 
       async discardImport() {
         const project = get().projects.find((p) => p.id === get().currentProjectId);
