@@ -3,7 +3,7 @@ import { database } from './database';
 import { contentText, documentText, joinDocuments, matterKind, newId, writeDocument } from './text';
 import { countWords } from './words';
 import * as gate from './restore';
-import { replaceInDocument, replaceInText, replaceNthInDocument } from '../search/replace';
+import { replaceInDocument, replaceInText, replaceNthInDocument, type Replacement } from '../search/replace';
 import { placeAt } from '../binder/moves';
 import type {
   ChapterNode,
@@ -402,7 +402,7 @@ async function inScope<T extends { id: Id }>(
   return ids ? rows.filter((r) => ids.has(r.id)) : rows;
 }
 
-function replaceProse(content: string, pattern: RegExp, replacement: string): { content: string; count: number; doc?: import('./types').DocNode } {
+function replaceProse(content: string, pattern: RegExp, replacement: Replacement): { content: string; count: number; doc?: import('./types').DocNode } {
   if (!/^\s*\{/u.test(content)) return { content, count: 0 };
   let doc;
   try {
@@ -418,7 +418,7 @@ function replaceProse(content: string, pattern: RegExp, replacement: string): { 
 export async function replaceInRows(
   projectId: Id,
   pattern: RegExp,
-  replacement: string,
+  replacement: Replacement,
   options: ReplaceOptions,
   scope?: ReplaceScope,
 ): Promise<{ places: number; occurrences: number }> {

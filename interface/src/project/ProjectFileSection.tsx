@@ -1,8 +1,9 @@
 // The Project file part of the Settings tab: where the project is kept, Save, Open, Save as, importing
 // a single old file, and the backups kept beside the project.
 import { useEffect, useState } from 'react';
+import { runManuscriptImport } from '../import/run';
 import { isDesktop } from '../desktop';
-import { getApp, useApp } from '../store';
+import { useApp } from '../store';
 import { downloadProjectFile, importProjectFile, restoreBackup, saveProject, saveProjectAs } from './actions';
 import { confirmB } from './ConfirmHost';
 import { listBackups, onFolderWritten, type Backup } from './folder';
@@ -10,7 +11,6 @@ import { useOpenProject } from './openProject';
 import { folderDisplayName } from './time';
 import './project.css';
 
-export const MANUSCRIPT_IMPORT_PENDING = 'Importing manuscripts is not available yet.';
 
 function Backups({ folder }: { folder: string }) {
   const [backups, setBackups] = useState<Backup[] | null>(null);
@@ -71,7 +71,7 @@ export function ProjectFileSection() {
         <>
           <button className="ui-btn ui-btn-outline" onClick={() => void importProjectFile(confirmB)}>Import an old project file…</button>
           <p className="hint">Open a single .json project saved by an earlier version</p>
-          <button className="ui-btn ui-btn-outline" onClick={() => getApp().setNotice(MANUSCRIPT_IMPORT_PENDING)}>
+          <button className="ui-btn ui-btn-outline" title="Read a Word or Markdown manuscript into a new project" onClick={() => void runManuscriptImport()}>
             Import a manuscript (.docx, .md)…
           </button>
           <p className="hint">Read a Word or Markdown manuscript into a new project</p>

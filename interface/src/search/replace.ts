@@ -6,9 +6,14 @@ function global(pattern: RegExp): RegExp {
   return new RegExp(pattern.source, pattern.flags.includes('g') ? pattern.flags : pattern.flags + 'g');
 }
 
-/** Every occurrence replaced. */
-export function replaceInText(text: string, pattern: RegExp, replacement: string): string {
-  return text.replace(global(pattern), () => replacement);
+/** Text put in place of a match: taken literally, or made from the match (a word keeping its capitals). */
+export type Replacement = string | ((found: string) => string);
+
+const fill = (replacement: Replacement, found: string) => (typeof replacement === 'string' ? replacement : replacement(found));
+
+/** Every occurrence replaced; the replacement is taken literally. */
+export function replaceInText(text: string, pattern: RegExp, replacement: Replacement): string {
+  return text.replace(global(pattern), (found) => fill(replacement, found));
 }
 
 function mapText(doc: DocNode, fn: (text: string) => string): DocNode {
@@ -19,12 +24,12 @@ function mapText(doc: DocNode, fn: (text: string) => string): DocNode {
 }
 
 /** A copy with every occurrence in every text node replaced, and how many were. */
-export function replaceInDocument(doc: DocNode, pattern: RegExp, replacement: string): { doc: DocNode; count: number } {
+export function replaceInDocument(doc: DocNode, pattern: RegExp, replacement: Replacement): { doc: DocNode; count: number } {
   let count = 0;
   const out = mapText(doc, (text) =>
-    text.replace(global(pattern), () => {
+    text.replace(global(pattern), (found) => {
       count += 1;
-      return replacement;
+      return fill(replacement, found);
     }),
   );
   return { doc: out, count };

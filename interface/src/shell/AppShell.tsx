@@ -13,6 +13,7 @@ import { flushAll, followUnsavedChanges } from '../project/folder';
 import { getApp, useApp } from '../store';
 import { useAppearance } from './appearance';
 import { MainLayout } from './MainLayout';
+import { ImportBar } from '../import/ImportBar';
 import { NewProjectDialog } from './NewProjectDialog';
 import { NoticeLine } from './NoticeLine';
 import { useShortcuts } from './shortcuts';
@@ -110,7 +111,14 @@ export function AppShell() {
       </>
     );
   } else {
-    screen = <MainLayout appearance={appearance} onAppearance={setAppearance} onNewProject={() => setNewProject(true)} />;
+    screen = (
+      <div className="shell-column">
+        <div className={chrome}>
+          <ImportBar />
+        </div>
+        <MainLayout appearance={appearance} onAppearance={setAppearance} onNewProject={() => setNewProject(true)} />
+      </div>
+    );
   }
   return (
     <>

@@ -14,6 +14,7 @@ import { RailPlaceholder } from './placeholders';
 import { Binder } from '../binder/Binder';
 import { SceneEditor } from '../editor/SceneEditor';
 import { StatusLine } from './StatusLine';
+import { SpellingPanel } from '../spell/SpellingPanel';
 import { SearchPanel } from '../search/SearchPanel';
 import { Corkboard } from '../planning/Corkboard';
 import { Outline } from '../planning/Outline';
@@ -129,6 +130,8 @@ export function MainLayout({
       <NoteList />
     ) : rail === 'timeline' ? (
       <TimelineFilters />
+    ) : rail === 'spelling' ? (
+      <SpellingPanel />
     ) : rail === 'compile' ? (
       <IncludeSidebar />
     ) : rail === 'print' || rail === 'formatter' ? (

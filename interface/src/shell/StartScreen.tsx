@@ -1,6 +1,6 @@
 import { useAppIdentity } from '../about/identity';
 import { isDesktop } from '../desktop';
-import { getApp } from '../store';
+import { runManuscriptImport } from '../import/run';
 import { useOpenProject } from '../project/openProject';
 
 export function StartScreen({ onNewProject }: { onNewProject: () => void }) {
@@ -18,7 +18,7 @@ export function StartScreen({ onNewProject }: { onNewProject: () => void }) {
         <button className="ui-btn ui-btn-solid" onClick={onNewProject}>New project</button>
         <button className="ui-btn ui-btn-outline" onClick={open}>Open a project folder</button>
         {isDesktop && (
-          <button className="ui-btn ui-btn-outline" onClick={() => getApp().setNotice('Importing manuscripts is not available yet.')}>
+          <button className="ui-btn ui-btn-outline" title="Read a Word or Markdown manuscript into a new project" onClick={() => void runManuscriptImport()}>
             Import a manuscript (.docx, .md)
           </button>
         )}

@@ -3,6 +3,8 @@
 import { createStore, type StoreApi } from 'zustand/vanilla';
 import * as repo from '../db/repository';
 import { flushPendingWrites } from '../project/pending';
+import { writeProvisionalProject } from '../import/write';
+import type { ImportedManuscript } from '../import/types';
 import { bibleActions, type BibleActions } from '../bible/actions';
 import type {
   ChapterRow,
@@ -28,6 +30,7 @@ import {
   writePref,
   type CompileSettings,
 } from './prefs';
+import type { Replacement } from '../search/replace';
 import { findScene, localDay, manuscriptWords } from './selectors';
 import { flushPendingSave } from './pendingSave';
 import {
@@ -117,7 +120,7 @@ export interface AppData {
   tabs: Tab[];
   activeTabId: string;
   importedFrom: string;
-  importWarnings: unknown[];
+  importWarnings: string[];
   focusMode: boolean;
   sprint: Sprint | null;
 }
@@ -131,7 +134,9 @@ export interface AppActions extends BibleActions {
   patchProject(patch: Partial<ProjectRow>): Promise<void>;
   removeProject(id: Id): Promise<void>;
   setImportedFrom(v: string): void;
-  setImportWarnings(v: unknown[]): void;
+  setImportWarnings(v: string[]): void;
+  /** Writes an imported book as a provisional project; its id, or null when nothing was written. */
+  importManuscript(book: ImportedManuscript): Promise<Id | null>;
   discardImport(): Promise<void>;
   keepImport(): Promise<void>;
 
@@ -153,7 +158,7 @@ export interface AppActions extends BibleActions {
   mergeScene(id: Id): Promise<void>;
   replaceAcross(
     pattern: RegExp,
-    replacement: string,
+    replacement: Replacement,
     options: repo.ReplaceOptions,
     scope?: repo.ReplaceScope,
   ): Promise<{ places: number; occurrences: number }>;
@@ -416,6 +421,13 @@ export function createAppStore(): AppStore {
 
       setImportedFrom: (importedFrom) => set({ importedFrom }),
       setImportWarnings: (importWarnings) => set({ importWarnings }),
+
+      async importManuscript(book) {
+        await flushPendingWrites();
+        const id = await writeProvisionalProject(book);
+        set({ projects: await repo.listProjects() });
+        return id;
+      },
 
       async discardImport() {
         const project = get().projects.find((p) => p.id === get().currentProjectId);
