@@ -1,87 +1,35 @@
 // The main window: rail, three resizable panels, notice and status lines, focus mode.
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useRef } from 'react';
 import { Minimize2 } from 'lucide-react';
 import { desktop, isDesktop } from '../desktop';
-import { getApp, findScene, useApp } from '../store';
+import { getApp, useApp } from '../store';
 import type { Appearance } from '../store/prefs';
 import { SprintBar, SprintClock, SprintEndDialog } from '../stats/SprintBar';
 import { PanelGroup } from '../ui/panels';
 import { entityColorVariables } from '../bible/entityColours';
-import { InspectorTabs } from './InspectorTabs';
 import { NavigationRail } from './NavigationRail';
 import { NoticeLine } from './NoticeLine';
-import { RailPlaceholder } from './placeholders';
-import { Binder } from '../binder/Binder';
-import { SceneEditor } from '../editor/SceneEditor';
+import { railPanels } from './railViews';
 import { StatusLine } from './StatusLine';
-import { SpellingPanel } from '../spell/SpellingPanel';
-import { SearchPanel } from '../search/SearchPanel';
-import { Corkboard } from '../planning/Corkboard';
-import { Outline } from '../planning/Outline';
-import { NoteList } from '../notes/NoteList';
-import { TimelineFilters } from '../timeline/TimelineFilters';
-import { TimelinePage } from '../timeline/TimelinePage';
-import { CompileView } from '../compile/CompileView';
-import { InTheBookSidebar, IncludeSidebar } from '../compile/ChapterChoices';
-import { PrintPanel } from '../print/PrintPanel';
-import { PrintSetupBasics } from '../print/PrintSetupBasics';
-import { EbookView } from '../ebook/EbookView';
-import { BookStyleEditor } from '../ebook/BookStyleEditor';
-import { EntryList } from '../bible/EntryList';
-import { EntryPage } from '../bible/EntryPage';
-import { typeOfRail } from '../bible/entries';
 
-type CentreView = 'editor' | 'corkboard' | 'outline';
-
-const leftTitles: Record<string, string> = {
-  characters: 'Characters',
-  locations: 'Locations',
-  items: 'Items',
-  factions: 'Factions',
-  lore: 'Lore',
-  timeline: 'Timeline filters',
-  research: 'Notes',
-  search: 'Search',
-  spelling: 'Spelling',
-  compile: 'Chapters to compile',
-  formatter: 'Book content',
-  print: 'Book content',
-};
-
-function WritingArea({ typewriter }: { typewriter: boolean }) {
-  const [view, setView] = useState<CentreView>('editor');
-  const words = useApp((s) => findScene(s.manuscript, s.selectedSceneId)?.wordCount ?? 0);
-  const area = useRef<HTMLDivElement>(null);
-  const choose = (v: CentreView) => {
-    setView(v);
-    if (v !== 'editor') area.current?.scrollTo({ top: 0 });
-  };
-  return (
-    <div className="writing-area" ref={area}>
-      <div className="writing-head" role="group" aria-label="Writing area">
-        <div className="view-switch" role="group" aria-label="View">
-          {(['editor', 'corkboard', 'outline'] as const).map((v) => (
-            <button key={v} className={`ui-chip-btn${view === v ? ' ui-btn-on' : ''}`} aria-pressed={view === v} onClick={() => choose(v)}>
-              {v === 'editor' ? 'Editor' : v === 'corkboard' ? 'Corkboard' : 'Outline'}
-            </button>
-          ))}
-        </div>
-        <span className="word-count">{words.toLocaleString()} words</span>
-      </div>
-      {view === 'editor' ? <SceneEditor typewriter={typewriter} /> : view === 'corkboard' ? <Corkboard /> : <Outline />}
-    </div>
-  );
-}
-
-function Centre({ rail, typewriter }: { rail: string; typewriter: boolean }) {
-  if (['manuscript', 'research', 'search', 'spelling'].includes(rail)) return <WritingArea typewriter={typewriter} />;
-  if (rail === 'timeline') return <TimelinePage />;
-  if (rail === 'compile') return <CompileView />;
-  if (rail === 'print') return <PrintPanel />;
-  if (rail === 'formatter') return <EbookView />;
-  const entryType = typeOfRail(rail);
-  if (entryType) return <EntryPage type={entryType} />;
-  return <RailPlaceholder what={leftTitles[rail] ?? rail} />;
+/** On the desktop focus mode fills the screen; leaving it always ends full screen. The window's own state at start is left alone. */
+function useFullScreenFocus(focusMode: boolean) {
+  const wasFocus = useRef(focusMode);
+  useEffect(() => {
+    if (wasFocus.current === focusMode) return;
+    wasFocus.current = focusMode;
+    if (!isDesktop) return;
+    const change = async () => {
+      try {
+        if (focusMode) {
+          if (!(await desktop.window.isFullscreen())) await desktop.window.setFullscreen(true);
+        } else await desktop.window.setFullscreen(false);
+      } catch (e) {
+        console.warn('Could not change full screen:', e);
+      }
+    };
+    void change();
+  }, [focusMode]);
 }
 
 export function MainLayout({
@@ -102,53 +50,8 @@ export function MainLayout({
   const chromeVars = entityColorVariables(appearance.entityColors, appearance.chrome);
   const editorVars = entityColorVariables(appearance.entityColors, appearance.editor);
 
-  // On the desktop focus mode fills the screen; leaving it always ends full screen. The window's own
-  // state at start is left alone.
-  const wasFocus = useRef(focusMode);
-  useEffect(() => {
-    if (wasFocus.current === focusMode) return;
-    wasFocus.current = focusMode;
-    if (!isDesktop) return;
-    const change = async () => {
-      try {
-        if (focusMode) {
-          if (!(await desktop.window.isFullscreen())) await desktop.window.setFullscreen(true);
-        } else await desktop.window.setFullscreen(false);
-      } catch (e) {
-        console.warn('Could not change full screen:', e);
-      }
-    };
-    void change();
-  }, [focusMode]);
-
-  const left =
-    rail === 'manuscript' ? (
-      <Binder onNewProject={onNewProject} />
-    ) : rail === 'search' ? (
-      <SearchPanel />
-    ) : rail === 'research' ? (
-      <NoteList />
-    ) : rail === 'timeline' ? (
-      <TimelineFilters />
-    ) : rail === 'spelling' ? (
-      <SpellingPanel />
-    ) : rail === 'compile' ? (
-      <IncludeSidebar />
-    ) : rail === 'print' || rail === 'formatter' ? (
-      <InTheBookSidebar />
-    ) : typeOfRail(rail) ? (
-      <EntryList type={typeOfRail(rail)!} />
-    ) : (
-      <RailPlaceholder what={leftTitles[rail] ?? rail} />
-    );
-  const right =
-    rail === 'print' ? (
-      <PrintSetupBasics />
-    ) : rail === 'formatter' ? (
-      <BookStyleEditor />
-    ) : (
-      <InspectorTabs appearance={appearance} onAppearance={onAppearance} />
-    );
+  useFullScreenFocus(focusMode);
+  const { left, centre, right } = railPanels(rail, { appearance, onAppearance, onNewProject });
 
   return (
     <div className={`main-layout${focusMode ? ' focus-mode' : ''}`} data-testid="main-layout" style={chromeVars}>
@@ -167,7 +70,7 @@ export function MainLayout({
             content: (
               <main className="panel-fill" style={editorVars} data-mentions={appearance.mentions}>
                 <h1 className="sr-only">{projectTitle}</h1>
-                <Centre rail={rail} typewriter={appearance.typewriter} />
+                {centre}
               </main>
             ),
           },
