@@ -11,10 +11,23 @@ import type { Block, BlockOf, Document } from './types';
 /** The keys a chapter's print overrides may hold; a record with none of them is never sent. */
 const overrideKeys = ['art', 'verso', 'ornament', 'sceneOrnament', 'dropCap', 'dropCapLines'];
 
+const isRecord = (v: unknown): v is Record<string, unknown> => !!v && typeof v === 'object' && !Array.isArray(v);
+const text = (v: unknown, fallback: string) => (typeof v === 'string' ? v : fallback);
+
+/**
+ * The overrides as the typesetter reads them. It refuses the whole book over one value of the wrong
+ * type, so a stored value of another shape (an older row, a damaged file) is left out instead.
+ */
 function overridesOf(chapter: ChapterNode): Record<string, unknown> | undefined {
-  const print = chapter.print as Record<string, unknown> | undefined;
-  if (!print || typeof print !== 'object' || Array.isArray(print)) return undefined;
-  return overrideKeys.some((k) => print[k] !== undefined) ? print : undefined;
+  const print = chapter.print as unknown;
+  if (!isRecord(print)) return undefined;
+  const out: Record<string, unknown> = {};
+  if (isRecord(print.art)) out.art = { file: text(print.art.file, ''), placement: text(print.art.placement, 'none') };
+  if (isRecord(print.verso)) out.verso = { file: text(print.verso.file, ''), placement: text(print.verso.placement, ''), when: text(print.verso.when, '') };
+  for (const key of ['ornament', 'sceneOrnament', 'dropCap']) if (typeof print[key] === 'string') out[key] = print[key];
+  const lines = print.dropCapLines;
+  if (typeof lines === 'number' && Number.isSafeInteger(lines) && lines >= 0) out.dropCapLines = lines;
+  return overrideKeys.some((k) => out[k] !== undefined) ? out : undefined;
 }
 
 function sceneBlocks(scene: SceneRow, settings: CompileSettings): Block[] {
