@@ -16,7 +16,7 @@ import { StatusLine } from './StatusLine';
 import { CompileView } from '../compile/CompileView';
 import { InTheBookSidebar, IncludeSidebar } from '../compile/ChapterChoices';
 import { PrintPanel } from '../print/PrintPanel';
-import { PrintSetupBasics } from '../print/PrintSetupBasics';
+import { PrintSetup } from '../print/PrintSetup';
 
 type CentreView = 'editor' | 'corkboard' | 'outline';
 
@@ -115,7 +115,7 @@ export function MainLayout({
     );
   const right =
     rail === 'print' ? (
-      <PrintSetupBasics />
+      <PrintSetup />
     ) : rail === 'formatter' ? (
       <RailPlaceholder what="Ebook look" />
     ) : (
