@@ -386,8 +386,8 @@ function ChapterOverridesPanel(props: {
   const art = o?.art;
 
   return (
-    <>
-      <div className="ps-group" data-testid="chapter-overrides">
+    <div className="ps-overrides" data-testid="chapter-overrides">
+      <div className="ps-group">
         <h4>Chapter overrides</h4>
         <Note>Only this chapter. Everything else follows the book.</Note>
         {hasOverrides(o) && (
@@ -461,6 +461,6 @@ function ChapterOverridesPanel(props: {
         </>,
         o?.dropCap !== undefined || o?.dropCapLines !== undefined,
       )}
-    </>
+    </div>
   );
 }

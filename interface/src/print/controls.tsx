@@ -50,7 +50,7 @@ export function Select({ label, value, choices, onChange }: { label: string; val
   return (
     <label className="ps-field">
       <span>{label}</span>
-      <select className="ui-select" value={value} onChange={(e) => onChange(e.target.value)}>
+      <select className="ui-select" aria-label={label} value={value} onChange={(e) => onChange(e.target.value)}>
         {choices.filter((c) => !c.group).map(option)}
         {groups.map((g) => (
           <optgroup key={g} label={g}>
