@@ -1,7 +1,7 @@
 // The whole book as one manuscript record: a pure function of the tree, the matter pages and the
 // settings, recomputed whenever one of them changes.
 import { matterIncluded, matterKind } from '../db/text';
-import type { ChapterNode, ManuscriptTree, MatterRow, SceneRow } from '../db/types';
+import type { ChapterNode, ChapterOverrides, ManuscriptTree, MatterRow, SceneRow } from '../db/types';
 import { showsParts } from '../store/selectors';
 import { contentToBlocks, countBodyWords } from './blocks';
 import type { CompileSettings } from './settings';
@@ -15,20 +15,24 @@ const isRecord = (v: unknown): v is Record<string, unknown> => !!v && typeof v =
 const text = (v: unknown, fallback: string) => (typeof v === 'string' ? v : fallback);
 
 /**
- * The overrides as the typesetter reads them. It refuses the whole book over one value of the wrong
- * type, so a stored value of another shape (an older row, a damaged file) is left out instead.
+ * A chapter's stored `print` record in the shapes the typesetter reads, or none when no key is left.
+ * The typesetter refuses the whole book over one value of the wrong type, so a value of another shape
+ * (an older row, a damaged file) is left out instead.
  */
-function overridesOf(chapter: ChapterNode): Record<string, unknown> | undefined {
-  const print = chapter.print as unknown;
-  if (!isRecord(print)) return undefined;
-  const out: Record<string, unknown> = {};
-  if (isRecord(print.art)) out.art = { file: text(print.art.file, ''), placement: text(print.art.placement, 'none') };
-  if (isRecord(print.verso)) out.verso = { file: text(print.verso.file, ''), placement: text(print.verso.placement, ''), when: text(print.verso.when, '') };
-  for (const key of ['ornament', 'sceneOrnament', 'dropCap']) if (typeof print[key] === 'string') out[key] = print[key];
-  const lines = print.dropCapLines;
+export function chapterOverrides(stored: unknown): ChapterOverrides | undefined {
+  if (!isRecord(stored)) return undefined;
+  const out: ChapterOverrides = {};
+  if (isRecord(stored.art)) out.art = { file: text(stored.art.file, ''), placement: text(stored.art.placement, 'none') };
+  if (isRecord(stored.verso)) out.verso = { file: text(stored.verso.file, ''), placement: text(stored.verso.placement, ''), when: text(stored.verso.when, '') };
+  if (typeof stored.ornament === 'string') out.ornament = stored.ornament;
+  if (typeof stored.sceneOrnament === 'string') out.sceneOrnament = stored.sceneOrnament;
+  if (typeof stored.dropCap === 'string') out.dropCap = stored.dropCap;
+  const lines = stored.dropCapLines;
   if (typeof lines === 'number' && Number.isSafeInteger(lines) && lines >= 0) out.dropCapLines = lines;
-  return overrideKeys.some((k) => out[k] !== undefined) ? out : undefined;
+  return overrideKeys.some((k) => out[k as keyof ChapterOverrides] !== undefined) ? out : undefined;
 }
+
+const overridesOf = (chapter: ChapterNode) => chapterOverrides(chapter.print) as Record<string, unknown> | undefined;
 
 function sceneBlocks(scene: SceneRow, settings: CompileSettings): Block[] {
   if (!settings.useSynopses) return contentToBlocks(scene.content ?? '', settings.sceneSeparator);

@@ -11,6 +11,7 @@ import { bookFonts, bookThemes, findTheme, ornamentLabel, printOrnamentChoices, 
 import {
   artLabels,
   artOverride,
+  cleanOverrides,
   dropCapLabel,
   hasOverrides,
   sameAsBook,
@@ -376,7 +377,7 @@ function ChapterOverridesPanel(props: {
   picture: { projectId: string | null; folder: string | null };
 }) {
   const { chapter, style, pages, section, picture } = props;
-  const o = chapter.print;
+  const o = cleanOverrides(chapter.print);
   const setKey = <K extends OverrideKey>(key: K, value: NonNullable<typeof o>[K] | undefined) =>
     void getApp().patchChapter(chapter.id, { print: withOverride(o, key, value) });
   const look = style.look;

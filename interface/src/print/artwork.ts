@@ -6,7 +6,7 @@ import type { ChapterOverrides } from '../db/types';
 import { choosePictureFile, chooseSvgFile, importPicture, pictureBytes, removePicture, referencedPictures } from '../pictures/store';
 import { getApp } from '../store';
 import { ornamentWidthFor } from './geometry';
-import { printPictureNames, withChapterArt, withChapterVerso, withCustomOrnament, withOverride } from './setupEdits';
+import { cleanOverrides, printPictureNames, withChapterArt, withChapterVerso, withCustomOrnament, withOverride } from './setupEdits';
 import type { OrnamentPlace, PrintStyle } from './style';
 import { checkOrnamentSvg } from './svgCheck';
 
@@ -75,7 +75,7 @@ export async function chooseChapterPicture(chapterId: string, kind: 'art' | 'ver
     const chapter = chapters().find((c) => c.id === chapterId);
     if (!chapter) return;
     const style = getApp().printStyle;
-    const print = chapter.print;
+    const print = cleanOverrides(chapter.print);
     const next: ChapterOverrides | undefined =
       kind === 'art'
         ? withOverride(print, 'art', { ...(print?.art ?? style.chapterArt), file: name })

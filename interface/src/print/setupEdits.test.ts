@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { gradePicture } from './geometry';
 import { bookThemes } from './looks';
-import { artOverride, printPictureNames, readingLine, sliderValue, withChapterArt, withLook, withOverride, withTheme } from './setupEdits';
+import { artOverride, cleanOverrides, printPictureNames, readingLine, sliderValue, withChapterArt, withLook, withOverride, withTheme } from './setupEdits';
 import { defaultPrintStyle } from './style';
 
 describe('print setup edits', () => {
@@ -32,6 +32,15 @@ describe('print setup edits', () => {
     const both = withOverride(art, 'dropCapLines', 4);
     expect(withOverride(both, 'art', undefined)).toEqual({ dropCapLines: 4 });
     expect(withOverride(withOverride(both, 'art', undefined), 'dropCapLines', undefined)).toBeUndefined();
+  });
+
+  it('edits only well-shaped overrides of a stored row', () => {
+    expect(cleanOverrides({ art: 'old.png', verso: { placement: 'fillPage' }, dropCap: true, dropCapLines: 3, extra: 1 })).toEqual({
+      verso: { file: '', placement: 'fillPage', when: '' },
+      dropCapLines: 3,
+    });
+    expect(cleanOverrides({ art: 'old.png' })).toBeUndefined();
+    expect(cleanOverrides('text')).toBeUndefined();
   });
 
   it('knows every picture the print settings name, the chapters’ included', () => {

@@ -1,5 +1,6 @@
 // The print setup's edits: each builds a new style (or a chapter's new overrides) from the current
 // one with one field changed, and the readings the panel shows beside its controls.
+import { chapterOverrides } from '../compile/compileBook';
 import type { ChapterOverrides } from '../db/types';
 import { artForcesBleed, type PictureReading, type PrintBox } from './geometry';
 import { findTheme, printThemeLook } from './looks';
@@ -42,6 +43,9 @@ export function withOverride<K extends OverrideKey>(current: ChapterOverrides | 
   else next[key] = value;
   return overrideKeys.some((k) => next[k] !== undefined) ? next : undefined;
 }
+
+/** A stored `print` record as the panel edits it: keys of another shape (older rows) are left behind. */
+export const cleanOverrides = chapterOverrides;
 
 export const hasOverrides = (o: ChapterOverrides | undefined) => !!o && overrideKeys.some((k) => o[k] !== undefined);
 
