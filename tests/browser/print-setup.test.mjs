@@ -43,6 +43,13 @@ const rows = (page, table) =>
 async function openSetup() {
   const page = await app.browser.context.newPage();
   const fake = await installFakeDesktop(page);
+  // Every test starts from an empty store: the browser profile is shared by the file's tests.
+  await page.addInitScript(() => {
+    if (sessionStorage.getItem('fresh')) return;
+    sessionStorage.setItem('fresh', '1');
+    localStorage.clear();
+    indexedDB.deleteDatabase('novel-app');
+  });
   await page.goto(app.server.url);
   await ensureProject(page);
   await seedManuscript(page, chapters);
@@ -103,6 +110,23 @@ test('full-page chapter art turns bleed on, and choosing a banner afterwards lea
     await placement.selectOption('banner');
     assert.equal(await bleed.isChecked(), true);
     assert.match(await setup.getByText(/^Pages are 6.125″ × 9.250″ rather than 6″ × 9″/).textContent(), /at least 0.375″/);
+  } finally {
+    await close();
+  }
+});
+
+test('a hand-made type change makes the look custom, and a theme replaces it with its printed band', async () => {
+  const { page, fake, setup, open, close } = await openSetup();
+  try {
+    await open('Faces');
+    await setup.getByLabel('Body', { exact: true }).selectOption('literata');
+    await setup.getByText('Custom — picking a theme replaces every type setting below.').waitFor();
+    const before = previews(fake).length;
+    await setup.getByRole('button', { name: 'Romance', exact: true }).click();
+    await setup.getByText('Crimson italic titles, fleuron breaks, soft and open.').waitFor();
+    const sample = await sampleWhere(page, fake, before, (c) => c.style.look.themeId === 'romance');
+    assert.deepEqual([sample.style.look.body.fontId, sample.style.look.chapter.ornamentPosition, sample.style.look.sceneBreak.ornament], ['crimson', 'above', 'romanceBand']);
+    assert.equal(await setup.getByRole('button', { name: 'Romance', exact: true }).getAttribute('aria-pressed'), 'true');
   } finally {
     await close();
   }
