@@ -27,6 +27,7 @@ import { fileURLToPath } from 'node:url';
 import { serveInterface } from '../tests/lib/serve.mjs';
 import { launchBrowser } from '../tests/lib/browser.mjs';
 import { ensureProject, patchFirstScene, seedManuscript } from '../tests/lib/app.mjs';
+import { novelChapters } from './novel-project.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const dataDir = process.env.TS_DATA || [resolve(here, '../../shared/data'), '/work/shared/data'].find((d) => existsSync(d));
@@ -61,46 +62,6 @@ function sceneOf(target) {
     content: paragraphs.map((text) => ({ type: 'paragraph', attrs: { align: null }, content: [{ type: 'text', text }] })),
   });
   return { content, words };
-}
-
-const docOf = (paragraphs) =>
-  JSON.stringify({
-    type: 'doc',
-    content: paragraphs.map((text) => ({ type: 'paragraph', attrs: { align: null }, content: [{ type: 'text', text }] })),
-  });
-
-/** The whole novel as a project: its chapters, each cut into scenes of about 700 words at paragraph ends. */
-function novelChapters() {
-  const count = (s) => (s.match(/\S+/g) || []).length;
-  return novel
-    .split(/^CHAPTER \d+\s*$/m)
-    .slice(1)
-    .map((body, c) => {
-      const scenes = [];
-      let paragraphs = [];
-      let words = 0;
-      const cut = () => {
-        scenes.push({ title: `Scene ${c + 1}.${scenes.length + 1}`, content: docOf(paragraphs), wordCount: words });
-        paragraphs = [];
-        words = 0;
-      };
-      for (const block of body.split(/\n\s*\n/)) {
-        const line = block.replace(/\s+/g, ' ').trim();
-        if (!line) continue;
-        paragraphs.push(line);
-        words += count(line);
-        if (words >= 700) cut();
-      }
-      if (paragraphs.length) {
-        // A short remainder joins the scene before it.
-        const last = scenes.at(-1);
-        if (last && words < 300) {
-          const joined = [...JSON.parse(last.content).content.map((p) => p.content[0].text), ...paragraphs];
-          scenes[scenes.length - 1] = { ...last, content: docOf(joined), wordCount: last.wordCount + words };
-        } else cut();
-      }
-      return { title: `Chapter ${c + 1}`, scenes };
-    });
 }
 
 function watchKeystrokes() {
@@ -408,7 +369,7 @@ try {
     await patchFirstScene(page, { content: scene.content, wordCount: scene.words });
     return scene.words;
   };
-  const chapters = novelChapters();
+  const chapters = novelChapters(novel);
   const scenes = chapters.flatMap((c) => c.scenes);
   const novelWords = scenes.reduce((n, s) => n + s.wordCount, 0);
   const novelLabel = `${scenes[0].wordCount}-word scene of a ${novelWords.toLocaleString('en-GB')}-word project (${chapters.length} chapters, ${scenes.length} scenes)`;

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,8 @@ namespace {
 
 constexpr size_t kContextStack = 8 * 1024 * 1024;
 constexpr int kContextFailedExit = 101;
+// How long a closed program waits for jobs still running (a file being written, a page being typeset).
+constexpr int kJobsWaitMs = 3000;
 
 void* context_thread(void* out) {
   try {
@@ -78,6 +81,13 @@ int run_application(int argc, char** argv) {
   Application app(ctx, folders, options.automation);
   int status = platform::run(ctx, folders, {options.automation}, app);
   if (status != 0) std::fprintf(stderr, "error while running the application (exit status %d)\n", status);
+  // A typesetting job cannot be interrupted, and a long book must not hold the program open after its
+  // window has gone. A job still running after the wait would outlive the objects it uses, so the
+  // process ends here, once the log and the window state are written.
+  if (!app.finish(std::chrono::milliseconds(kJobsWaitMs))) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
   return status;
 }
 

@@ -1,10 +1,11 @@
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 import { licencesPlugin } from './build/licences.ts';
+import { ebookFontsPlugin } from './build/ebookFonts.ts';
 
 // The host embeds the build in its executable, so the build is kept to one script and one style sheet.
 export default defineConfig({
-  plugins: [react(), licencesPlugin()],
+  plugins: [react(), licencesPlugin(), ebookFontsPlugin()],
   base: '/',
   build: {
     outDir: 'dist',

@@ -6,10 +6,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "app/permissions.h"
 #include "bridge/body.h"
@@ -24,6 +26,9 @@ namespace {
 
 // A close request the page has not taken up in this time counts as a hung page: the window closes.
 constexpr int64_t kCloseAnswerMs = 3000;
+// How long the objects' own end waits for jobs, and for the last log records and window state.
+constexpr int64_t kFinishWaitMs = 2000;
+constexpr int64_t kFinishWritesMs = 5000;
 
 int64_t now_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -32,41 +37,41 @@ int64_t now_ms() {
 
 class PageChannel final : public ChannelSink {
  public:
-  PageChannel(platform::Platform* p, int64_t id) : platform_(p), id_(id) {}
+  PageChannel(std::shared_ptr<MainLink> link, int64_t id) : link_(std::move(link)), id_(id) {}
   void send(Json message) override { send_text(message.dump(-1, ' ', false, Json::error_handler_t::replace)); }
   void send_text(std::string json) override {
     uint64_t seq = next_.fetch_add(1);
-    if (!platform_) return;
+    if (!link_) return;
     std::string js = "window.__TESSALIND__&&window.__TESSALIND__._deliver(" + std::to_string(id_) + "," +
                      std::to_string(seq) + "," + json + ")";
-    platform::Platform* p = platform_;
-    // Posting keeps the order; a page that has gone away simply never sees the message.
-    p->post([p, js = std::move(js)] { p->run_script(js); });
+    // Posting keeps the order; a page or window that has gone away simply never sees the message.
+    link_->post([js = std::move(js)](platform::Platform& p) { p.run_script(js); });
   }
   uint64_t sent() const override { return next_.load(); }
 
  private:
-  platform::Platform* platform_;
+  std::shared_ptr<MainLink> link_;
   int64_t id_;
   std::atomic<uint64_t> next_{0};
 };
 
-void find_channels(const Json& v, platform::Platform* p, std::map<int64_t, std::shared_ptr<ChannelSink>>& out) {
+void find_channels(const Json& v, const std::shared_ptr<MainLink>& link,
+                   std::map<int64_t, std::shared_ptr<ChannelSink>>& out) {
   if (v.is_object()) {
     if (v.size() == 1 && v.contains("__channel__") && v["__channel__"].is_number_integer()) {
       int64_t id = v["__channel__"].get<int64_t>();
-      if (!out.count(id)) out[id] = std::make_shared<PageChannel>(p, id);
+      if (!out.count(id)) out[id] = std::make_shared<PageChannel>(link, id);
       return;
     }
-    for (const auto& [k, e] : v.items()) find_channels(e, p, out);
+    for (const auto& [k, e] : v.items()) find_channels(e, link, out);
   } else if (v.is_array()) {
-    for (const Json& e : v) find_channels(e, p, out);
+    for (const Json& e : v) find_channels(e, link, out);
   }
 }
 
 }  // namespace
 
-std::string write_file_atomically(const fs::path& path, std::string_view bytes) {
+std::string write_file_atomically(const fs::path& path, std::string_view bytes, unsigned pause_ms) {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
   char suffix[24];
   std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(rng()));
@@ -74,8 +79,15 @@ std::string write_file_atomically(const fs::path& path, std::string_view bytes) 
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return path.string() + ": " + std::strerror(errno);
   size_t done = 0;
+  bool paused = pause_ms == 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    size_t end = paused ? bytes.size() : bytes.size() / 2;
+    if (!paused && done >= end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+      paused = true;
+      continue;
+    }
+    ssize_t n = ::write(fd, bytes.data() + done, end - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       std::string err = path.string() + ": " + std::strerror(errno);
@@ -104,9 +116,13 @@ std::string write_file_atomically(const fs::path& path, std::string_view bytes) 
 Application::Application(const AppContext& ctx, const Folders& folders, bool test_mode)
     : ctx_(ctx), folders_(folders), env_(ctx, folders) {
   env_.test_mode = test_mode;
+  if (const char* pause = std::getenv("TESSALIND_TEST_WRITE_PAUSE_MS"); test_mode && pause) {
+    env_.write_pause_ms = static_cast<unsigned>(std::strtoul(pause, nullptr, 10));
+  }
   env_.log = [this](LogLevel level, std::string target, std::string message) {
     write_log(level, target, message);
   };
+  env_.after_log = [this](std::function<void()> fn) { writes_->submit(std::move(fn)); };
   register_window_state_service(dispatcher_, env_);
   register_fs_service(dispatcher_, env_);
   register_shell_service(dispatcher_, env_);
@@ -120,9 +136,40 @@ Application::Application(const AppContext& ctx, const Folders& folders, bool tes
   if (test_mode) register_test_commands(dispatcher_, env_);
 }
 
+Application::~Application() { finish(std::chrono::milliseconds(kFinishWaitMs)); }
+
 void Application::attach(platform::Platform* platform) {
+  if (link_) link_->cut();
   platform_ = platform;
   env_.platform = platform;
+  link_ = platform ? std::make_shared<MainLink>(platform) : nullptr;
+}
+
+void Application::detach() {
+  // Jobs still running answer into nothing from here on.
+  if (link_) link_->cut();
+  platform_ = nullptr;
+  env_.platform = nullptr;
+}
+
+void Application::page_changed() {
+  // A close listener of the page before would keep the window open with nobody left to decide.
+  env_.events.clear();
+}
+
+bool Application::finish(std::chrono::milliseconds wait) {
+  if (finished_) return true;
+  finished_ = true;
+  if (link_) link_->cut();
+  auto until = std::chrono::steady_clock::now() + wait;
+  bool quiet = true;
+  for (const auto& pool : env_.pools) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    quiet = pool->stop(false, std::max(left, std::chrono::milliseconds(0))) && quiet;
+  }
+  // The log and the window state are small and local: what was queued is written in full.
+  quiet = writes_->stop(true, std::chrono::milliseconds(kFinishWritesMs)) && quiet;
+  return quiet;
 }
 
 std::string Application::setup() { return setup_logging(); }
@@ -135,20 +182,18 @@ std::string Application::setup_logging() {
 }
 
 void Application::write_log(LogLevel level, const std::string& target, const std::string& message) {
-  if (!platform_) return;
-  // The file is written on the main thread only, one record at a time.
-  platform_->post([this, level, target, message] {
-    if (log_ready_) log_.write(level, target, message);
-  });
+  if (!log_ready_) return;
+  // One writer, one record at a time and in order; a slow disk holds up the writer, not the window.
+  writes_->submit([this, level, target, message] { log_.write(level, target, message); });
 }
 
 void Application::invoke(BridgeCall call, ReplyFn reply) {
-  find_channels(call.args, platform_, call.channels);
+  find_channels(call.args, link_, call.channels);
   std::vector<std::shared_ptr<ChannelSink>> channels;
   for (auto& [id, c] : call.channels) channels.push_back(c);
-  platform::Platform* p = platform_;
+  std::shared_ptr<MainLink> link = link_;
   // Every answer goes through the main loop after the call's channel messages, which were posted first.
-  ReplyFn answer = [p, reply, channels, ids = std::vector<int64_t>([&] {
+  ReplyFn answer = [link, reply, channels, ids = std::vector<int64_t>([&] {
                       std::vector<int64_t> v;
                       for (auto& [id, c] : call.channels) v.push_back(id);
                       return v;
@@ -157,11 +202,12 @@ void Application::invoke(BridgeCall call, ReplyFn reply) {
       r.channel_counts = Json::object();
       for (size_t i = 0; i < ids.size(); ++i) r.channel_counts[std::to_string(ids[i])] = channels[i]->sent();
     }
-    if (!p) {
+    if (!link) {
       reply(std::move(r));
       return;
     }
-    p->post([reply, r = std::move(r)]() mutable { reply(std::move(r)); });
+    // Once the window has gone the answer is dropped: nothing is left to take it.
+    link->post([reply, r = std::move(r)](platform::Platform&) mutable { reply(std::move(r)); });
   };
   if (auto error = take_body_texts(call)) {
     answer(BridgeReply::fail(std::move(*error)));
@@ -182,11 +228,16 @@ std::optional<WindowState> Application::saved_window_state() {
 void Application::window_state_changed(const WindowState& state) {
   std::string text = write_window_state(last_state_text_, ctx_.window.label, state);
   if (text == last_state_text_) return;
-  std::error_code ec;
-  fs::create_directories(folders_.config, ec);
-  std::string err = write_file_atomically(folders_.config / kWindowStateFile, text);
-  if (err.empty()) last_state_text_ = text;
-  else write_log(LogLevel::Warn, "window-state", "could not save the window state: " + err);
+  last_state_text_ = text;
+  // The write syncs the file to the disk, which can take long: the writer does it, in order with the
+  // others, and a failed one is written again with the next change.
+  writes_->submit([this, text, dir = folders_.config] {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    std::string err = write_file_atomically(dir / kWindowStateFile, text);
+    if (err.empty()) return;
+    if (log_ready_) log_.write(LogLevel::Warn, "window-state", "could not save the window state: " + err);
+  });
 }
 
 bool Application::close_requested(bool page_alive) {
@@ -197,6 +248,7 @@ bool Application::close_requested(bool page_alive) {
   close_pending_ = true;
   close_asked_ms_ = now;
   platform::Platform* p = platform_;
+  if (!p) return true;
   std::string js = "window.__TESSALIND__&&window.__TESSALIND__._emit(" + Json(kCloseRequestedEvent).dump() + ",null)";
   p->run_script(js, [this, p](bool ran) {
     close_pending_ = false;
@@ -210,7 +262,9 @@ bool Application::close_requested(bool page_alive) {
   return false;
 }
 
-std::string Application::page_script() { return tessalind::page_script({"plugin:fs|read_file"}); }
+std::string Application::page_script(const std::string& key) {
+  return tessalind::page_script({"plugin:fs|read_file"}, key);
+}
 
 void Application::external_navigation(const std::string& uri) {
   // Leaving the program's pages is refused; an address of the maker's site opens in the browser instead.

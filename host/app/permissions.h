@@ -2,6 +2,7 @@
 #pragma once
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessalind {
@@ -29,7 +30,15 @@ PathCheck check_path(const PathRules& rules, const std::string& raw, PathScope s
 // True when removing `target` with everything below it would reach into the denied folder.
 bool contains_denied(const PathRules& rules, const std::filesystem::path& resolved_target);
 
-// An address the shell service may open: matches the configured pattern and holds no control character.
+// Addresses longer than this are refused outright; no real page of the maker's site comes near it.
+inline constexpr size_t kMaxShellAddress = 32768;
+
+// An address the shell service may open: at most kMaxShellAddress bytes, matches the configured pattern and
+// holds no control character.
 bool shell_address_allowed(const std::string& pattern, const std::string& address);
+
+// The pattern match alone, in time linear in the address and constant stack, for an address of any length.
+// A pattern not of the form the configuration writes matches nothing.
+bool shell_pattern_matches(const std::string& pattern, std::string_view address);
 
 }  // namespace tessalind

@@ -9,7 +9,14 @@ namespace {
 const char* kScript = R"JS((() => {
   if (window.__TESSALIND__) return;
   const BYTE_REPLIES = new Set(__BYTE_REPLIES__);
+  // Only this script knows the key, and the host takes no call without it: frames of other origins reach
+  // the message handler and the scheme too, but never this closure. What the key travels through is taken
+  // now, before any of the page's own scripts could replace it.
+  const KEY = __KEY__;
+  const stringify = JSON.stringify;
+  const fetchCall = window.fetch.bind(window);
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tessalind;
+  const postCall = handler ? handler.postMessage.bind(handler) : null;
   const asText = (e) => (typeof e === 'string' ? e : String((e && e.message) || e));
 
   let nextChannel = 1;
@@ -78,10 +85,10 @@ const char* kScript = R"JS((() => {
       }
       sent[k] = { [bytes ? '__body__' : '__text__']: [start, at - start] };
     }
-    const url = '/.bridge/invoke?call=' + encodeURIComponent(JSON.stringify({ cmd, args: sent }));
+    const url = '/.bridge/invoke?call=' + encodeURIComponent(stringify({ cmd, args: sent, key: KEY }));
     let res;
     try {
-      res = await fetch(url, { method: 'POST', body: body.subarray(0, at), cache: 'no-store' });
+      res = await fetchCall(url, { method: 'POST', body: body.subarray(0, at), cache: 'no-store' });
     } catch (e) {
       throw asText(e);
     }
@@ -100,10 +107,10 @@ const char* kScript = R"JS((() => {
   async function invoke(cmd, args = {}) {
     if (args === null || typeof args !== 'object' || Array.isArray(args)) throw 'invoke: args must be an object';
     if (Object.values(args).some(inBody) || BYTE_REPLIES.has(cmd)) return invokeScheme(cmd, args);
-    if (!handler) throw 'the desktop bridge is not available';
+    if (!postCall) throw 'the desktop bridge is not available';
     let raw;
     try {
-      raw = await handler.postMessage(JSON.stringify({ cmd, args }));
+      raw = await postCall(stringify({ cmd, args, key: KEY }));
     } catch (e) {
       throw asText(e);
     }
@@ -180,10 +187,11 @@ const char* kScript = R"JS((() => {
 
 }  // namespace
 
-std::string page_script(const std::vector<std::string>& byte_replies) {
+std::string page_script(const std::vector<std::string>& byte_replies, const std::string& key) {
   std::string s = kScript;
   std::string list = nlohmann::json(byte_replies).dump();
   s.replace(s.find("__BYTE_REPLIES__"), 16, list);
+  s.replace(s.find("__KEY__"), 7, nlohmann::json(key).dump());
   return s;
 }
 

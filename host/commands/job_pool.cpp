@@ -11,11 +11,12 @@ namespace tessalind {
 struct JobPool::State {
   std::mutex mutex;
   std::condition_variable wake;
+  std::condition_variable ended;  // a worker ended
   std::deque<std::function<void()>> queue;
   unsigned bound = 2;
   unsigned workers = 0;
   unsigned idle = 0;
-  bool stopping = false;
+  bool closed = false;  // no further jobs; workers end once the queue is empty
 };
 
 namespace {
@@ -30,9 +31,17 @@ JobPool::JobPool(unsigned workers) : state_(std::make_shared<State>()) {
 
 JobPool::~JobPool() {
   std::lock_guard<std::mutex> lock(state_->mutex);
-  state_->stopping = true;
+  state_->closed = true;
   state_->queue.clear();
   state_->wake.notify_all();
+}
+
+bool JobPool::stop(bool finish_queued, std::chrono::milliseconds wait) {
+  std::unique_lock<std::mutex> lock(state_->mutex);
+  state_->closed = true;
+  if (!finish_queued) state_->queue.clear();
+  state_->wake.notify_all();
+  return state_->ended.wait_for(lock, wait, [&] { return state_->workers == 0; });
 }
 
 unsigned JobPool::bound() const { return state_->bound; }
@@ -41,6 +50,7 @@ void JobPool::submit(std::function<void()> job) {
   bool start = false;
   {
     std::lock_guard<std::mutex> lock(state_->mutex);
+    if (state_->closed) return;
     state_->queue.push_back(std::move(job));
     if (state_->idle >= state_->queue.size()) {
       state_->wake.notify_one();
@@ -49,7 +59,8 @@ void JobPool::submit(std::function<void()> job) {
       start = true;
     }
   }
-  // Workers are detached and keep the state alive, so closing the program never waits for a long book.
+  // Workers are detached and keep the state alive: closing the program waits for a long book only as long
+  // as stop() is told to.
   if (start) std::thread(work, state_).detach();
 }
 
@@ -62,17 +73,22 @@ void work(std::shared_ptr<JobPool::State> s) {
   std::unique_lock<std::mutex> lock(s->mutex);
   for (;;) {
     ++s->idle;
-    bool woke = s->wake.wait_for(lock, kIdleLife, [&] { return s->stopping || !s->queue.empty(); });
+    bool woke = s->wake.wait_for(lock, kIdleLife, [&] { return s->closed || !s->queue.empty(); });
     --s->idle;
-    if (s->stopping || !woke) break;
+    if (!woke || s->queue.empty()) break;
     std::function<void()> job = std::move(s->queue.front());
     s->queue.pop_front();
     lock.unlock();
-    job();
+    // A job answers its own failures; one that escapes must not end the program from a worker thread.
+    try {
+      job();
+    } catch (...) {
+    }
     job = nullptr;
     lock.lock();
   }
   --s->workers;
+  s->ended.notify_all();
 }
 
 }  // namespace

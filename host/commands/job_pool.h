@@ -1,6 +1,7 @@
 // A small bounded pool for the typesetting jobs: calls overlap up to the bound, and a call beyond it waits
 // for the first free worker instead of starting one more thread that would fight the others for the cores.
 #pragma once
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -15,9 +16,14 @@ class JobPool {
   JobPool(const JobPool&) = delete;
   JobPool& operator=(const JobPool&) = delete;
 
-  // Runs `job` on a worker; workers start as they are needed, up to the bound.
+  // Runs `job` on a worker; workers start as they are needed, up to the bound. Once the pool is stopped a
+  // job is dropped without running.
   void submit(std::function<void()> job);
   unsigned bound() const;
+
+  // Takes no further jobs; drops the queued ones unless `finish_queued`, and waits up to `wait` for the
+  // workers to end. True when none is left running. Idle workers end at once.
+  bool stop(bool finish_queued, std::chrono::milliseconds wait);
 
   struct State;
 

@@ -74,20 +74,37 @@ std::string write_preview_result(const PreviewOutcome& r) {
 
 namespace {
 
+// Path arguments as the page gave them; they are checked on the worker, since resolving them reads the
+// disk and a slow disk must not hold up the window.
 struct CommonArgs {
   std::string document, print_style;
+  std::string resources_text;
+  std::optional<std::string> bundle_text;
   fs::path resources;
   std::optional<fs::path> bundle;
 };
 
-CommonArgs read_common(const ServiceEnv& env, const BridgeCall& call) {
+CommonArgs read_common(const BridgeCall& call) {
   Args a(call);
   CommonArgs c;
   a.string("document");
   a.string("printStyle");
-  c.resources = checked_path_argument(env, call.command, "resources", a.string("resources"));
-  if (auto b = a.optional_string("bundle")) c.bundle = checked_path_argument(env, call.command, "bundle", *b);
+  c.resources_text = a.string("resources");
+  c.bundle_text = a.optional_string("bundle");
   return c;
+}
+
+// On the worker: the argument error of a path that may not be used, or the resolved path.
+fs::path checked_path(const PathRules& rules, const std::string& command, const std::string& name,
+                      const std::string& raw) {
+  PathCheck c = check_path(rules, raw, PathScope::AnyPath);
+  if (!c.error.empty()) throw CallError(argument_error(command, name, c.error));
+  return c.resolved;
+}
+
+void check_paths(const PathRules& rules, const std::string& command, CommonArgs& c) {
+  c.resources = checked_path(rules, command, "resources", c.resources_text);
+  if (c.bundle_text) c.bundle = checked_path(rules, command, "bundle", *c.bundle_text);
 }
 
 // The two JSON texts move out of the call once every argument has been read: a manuscript of a whole novel
@@ -113,6 +130,8 @@ void run_typeset_job(JobPool& pool, std::function<BridgeReply()> job, ReplyFn re
   pool.submit([job = std::move(job), reply] {
     try {
       reply(job());
+    } catch (const CallError& e) {
+      reply(BridgeReply::fail(e.what()));  // an argument the job found unusable, as the page sent it
     } catch (const std::bad_alloc&) {
       reply(BridgeReply::fail("the typesetter did not finish: there was not enough memory"));
     } catch (const std::exception& e) {
@@ -127,15 +146,18 @@ void run_typeset_job(JobPool& pool, std::function<BridgeReply()> job, ReplyFn re
 
 void register_typesetting_commands(Dispatcher& d, ServiceEnv& env, TypesetEngine engine, unsigned workers) {
   auto pool = std::make_shared<JobPool>(workers);
+  env.pools.push_back(pool);
   if (engine.render_pdf) {
     d.add("typeset_pdf", [&env, pool, render = engine.render_pdf](BridgeCall& call, ReplyFn reply) {
-      CommonArgs c = read_common(env, call);
+      CommonArgs c = read_common(call);
       std::string out_text = Args(call).string("out");
-      fs::path out = checked_path_argument(env, call.command, "out", out_text);
       take_texts(call, c);
       run_typeset_job(
           *pool,
-          [render, c = std::move(c), out, out_text]() {
+          [rules = page_path_rules(env.folders), render, command = call.command, c = std::move(c),
+           out_text]() mutable {
+            check_paths(rules, command, c);
+            fs::path out = checked_path(rules, command, "out", out_text);
             std::vector<std::string> warnings;
             std::string err;
             {
@@ -153,16 +175,19 @@ void register_typesetting_commands(Dispatcher& d, ServiceEnv& env, TypesetEngine
   }
   if (engine.render_preview) {
     d.add("typeset_preview", [&env, pool, render = engine.render_preview](BridgeCall& call, ReplyFn reply) {
-      CommonArgs c = read_common(env, call);
+      CommonArgs c = read_common(call);
       double ppi = read_ppi(call);
       Args a(call);
       std::vector<uint64_t> wanted = a.unsigned_list("wanted");
-      fs::path dir = checked_path_argument(env, call.command, "dir", a.string("dir"));
+      std::string dir_text = a.string("dir");
       std::shared_ptr<ChannelSink> channel = a.channel("onPage");
       take_texts(call, c);
       run_typeset_job(
           *pool,
-          [render, c = std::move(c), ppi, wanted = std::move(wanted), dir, channel]() {
+          [rules = page_path_rules(env.folders), render, command = call.command, c = std::move(c), ppi,
+           wanted = std::move(wanted), dir_text, channel]() mutable {
+            check_paths(rules, command, c);
+            fs::path dir = checked_path(rules, command, "dir", dir_text);
             // A page that has gone away cannot stop the rendering: a failed send is dropped.
             auto report = [channel](uint64_t count, uint64_t page, const std::string& name) {
               try {

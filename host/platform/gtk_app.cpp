@@ -1,6 +1,9 @@
 // The GTK application, its one window and the web view in it.
 #include <gio/gio.h>
 
+#include <sys/random.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +23,39 @@ bool is_own_uri(const std::string& uri) {
   return uri.rfind(std::string(kOrigin) + "/", 0) == 0 || uri == kOrigin;
 }
 
+// A per-run secret for the page script: 32 random bytes from the system, as hex.
+std::string make_bridge_key() {
+  unsigned char bytes[32];
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      std::fputs("tessalind: the system gave no random bytes for the bridge key\n", stderr);
+      std::abort();
+    }
+    got += static_cast<size_t>(n);
+  }
+  std::string out;
+  static const char* hex = "0123456789abcdef";
+  for (unsigned char b : bytes) {
+    out += hex[b >> 4];
+    out += hex[b & 15];
+  }
+  return out;
+}
+
 }  // namespace
+
+bool GtkPlatform::key_matches(const Json& call) const {
+  auto it = call.find("key");
+  if (it == call.end() || !it->is_string()) return false;
+  const std::string& given = it->get_ref<const std::string&>();
+  if (given.size() != bridge_key_.size()) return false;
+  unsigned char diff = 0;  // the same time for every wrong key
+  for (size_t i = 0; i < given.size(); ++i) diff |= static_cast<unsigned char>(given[i] ^ bridge_key_[i]);
+  return diff == 0;
+}
 
 // C callbacks that reach into the platform object.
 struct GtkCallbacks {
@@ -28,9 +63,13 @@ struct GtkCallbacks {
 
   static gboolean delete_event(GtkWidget*, GdkEvent*, gpointer self) {
     auto* p = static_cast<GtkPlatform*>(self);
-    p->note_window_state();
+    bool close = true;
+    guarded("the close request", [&] {
+      p->note_window_state();
+      close = p->delegate.close_requested(p->page_alive);
+    });
     // TRUE keeps the window: the page was asked and decides.
-    return p->delegate.close_requested(p->page_alive) ? FALSE : TRUE;
+    return close ? FALSE : TRUE;
   }
 
   static void destroy(GtkWidget*, gpointer self) {
@@ -39,7 +78,7 @@ struct GtkCallbacks {
       g_source_remove(p->save_timer_);
       p->save_timer_ = 0;
     }
-    p->delegate.window_state_changed(p->last_state_);
+    guarded("saving the window state", [&] { p->delegate.window_state_changed(p->last_state_); });
     p->window = nullptr;
     p->view = nullptr;
   }
@@ -57,55 +96,20 @@ struct GtkCallbacks {
   static gboolean save_timeout(gpointer self) {
     auto* p = static_cast<GtkPlatform*>(self);
     p->save_timer_ = 0;
-    p->delegate.window_state_changed(p->last_state_);
+    guarded("saving the window state", [&] { p->delegate.window_state_changed(p->last_state_); });
     return G_SOURCE_REMOVE;
   }
 
   static void scheme_request(WebKitURISchemeRequest* request, gpointer self) {
-    static_cast<GtkPlatform*>(self)->handle_scheme_request(request);
+    guarded("a request on the scheme", [&] { static_cast<GtkPlatform*>(self)->handle_scheme_request(request); });
   }
 
   static gboolean script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                  gpointer self) {
     auto* p = static_cast<GtkPlatform*>(self);
-    if (!p->is_own_page()) {
-      webkit_script_message_reply_return_error_message(reply, "not allowed");
-      return TRUE;
-    }
-    std::string text;
-    if (jsc_value_is_string(value)) {
-      char* s = jsc_value_to_string(value);
-      text = s;
-      g_free(s);
-    }
-    BridgeCall call;
-    Json msg = Json::parse(text, nullptr, false);
-    if (msg.is_discarded() || !msg.is_object() || !msg.contains("cmd") || !msg["cmd"].is_string()) {
-      webkit_script_message_reply_return_error_message(reply, "malformed call");
-      return TRUE;
-    }
-    call.command = msg["cmd"].get<std::string>();
-    if (msg.contains("args")) call.args = std::move(msg["args"]);
-    webkit_script_message_reply_ref(reply);
-    JSCContext* jsc = jsc_value_get_context(value);
-    g_object_ref(jsc);
-    p->delegate.invoke(std::move(call), [reply, jsc](BridgeReply r) {
-      Json out = Json::object();  // never null: an answer written as text is spliced into it
-      if (r.error) out["err"] = *r.error;
-      else if (r.bytes) out["err"] = "this command answers with bytes; call it through the scheme";
-      else if (!r.json_text) out["ok"] = std::move(r.value);
-      if (!r.channel_counts.is_null()) out["m"] = std::move(r.channel_counts);
-      std::string s = out.dump(-1, ' ', false, Json::error_handler_t::replace);
-      if (!r.error && !r.bytes && r.json_text) {
-        s.pop_back();  // "}" of the object, "{}" when it is otherwise empty
-        s += std::string(s.size() > 1 ? "," : "") + "\"ok\":" + *r.json_text + "}";
-      }
-      JSCValue* v = jsc_value_new_string(jsc, s.c_str());
-      webkit_script_message_reply_return_value(reply, v);
-      g_object_unref(v);
-      webkit_script_message_reply_unref(reply);
-      g_object_unref(jsc);
-    });
+    bool answered = false;
+    guarded("a call from the page", [&] { answered = p->take_script_message(value, reply); });
+    if (!answered) webkit_script_message_reply_return_error_message(reply, "the host could not take the call");
     return TRUE;
   }
 
@@ -125,7 +129,8 @@ struct GtkCallbacks {
     }
     // Everything else stays out of the view; the shell's address check decides whether the desktop opens it.
     webkit_policy_decision_ignore(decision);
-    if (webkit_navigation_action_is_user_gesture(action)) p->delegate.external_navigation(uri);
+    if (webkit_navigation_action_is_user_gesture(action))
+      guarded("opening an address", [&] { p->delegate.external_navigation(uri); });
     return TRUE;
   }
 
@@ -134,7 +139,9 @@ struct GtkCallbacks {
   }
 
   static void load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-    if (event == WEBKIT_LOAD_STARTED) static_cast<GtkPlatform*>(self)->page_alive = true;
+    auto* p = static_cast<GtkPlatform*>(self);
+    if (event == WEBKIT_LOAD_STARTED) p->page_alive = true;
+    if (event == WEBKIT_LOAD_COMMITTED) guarded("a new page", [&] { p->delegate.page_changed(); });
   }
 
   static gboolean view_close(WebKitWebView*, gpointer self) {
@@ -157,6 +164,49 @@ struct GtkCallbacks {
   }
 };
 
+bool GtkPlatform::take_script_message(JSCValue* value, WebKitScriptMessageReply* reply) {
+  std::string text;
+  if (jsc_value_is_string(value)) {
+    char* s = jsc_value_to_string(value);
+    text = s;
+    g_free(s);
+  }
+  BridgeCall call;
+  Json msg = Json::parse(text, nullptr, false);
+  // Every frame of the view can post to the handler; only our own page's script knows the key.
+  if (!is_own_page() || !msg.is_object() || !key_matches(msg)) {
+    webkit_script_message_reply_return_error_message(reply, "not allowed");
+    return true;
+  }
+  if (!msg.contains("cmd") || !msg["cmd"].is_string()) {
+    webkit_script_message_reply_return_error_message(reply, "malformed call");
+    return true;
+  }
+  call.command = msg["cmd"].get<std::string>();
+  if (msg.contains("args")) call.args = std::move(msg["args"]);
+  webkit_script_message_reply_ref(reply);
+  JSCContext* jsc = jsc_value_get_context(value);
+  g_object_ref(jsc);
+  delegate.invoke(std::move(call), [reply, jsc](BridgeReply r) {
+    Json out = Json::object();  // never null: an answer written as text is spliced into it
+    if (r.error) out["err"] = *r.error;
+    else if (r.bytes) out["err"] = "this command answers with bytes; call it through the scheme";
+    else if (!r.json_text) out["ok"] = std::move(r.value);
+    if (!r.channel_counts.is_null()) out["m"] = std::move(r.channel_counts);
+    std::string s = out.dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (!r.error && !r.bytes && r.json_text) {
+      s.pop_back();  // "}" of the object, "{}" when it is otherwise empty
+      s += std::string(s.size() > 1 ? "," : "") + "\"ok\":" + *r.json_text + "}";
+    }
+    JSCValue* v = jsc_value_new_string(jsc, s.c_str());
+    webkit_script_message_reply_return_value(reply, v);
+    g_object_unref(v);
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(jsc);
+  });
+  return true;
+}
+
 GtkPlatform::GtkPlatform(const AppContext& c, const Folders& f, const RunOptions& o, Delegate& d)
     : ctx(c), folders(f), options(o), delegate(d) {}
 
@@ -170,6 +220,8 @@ int GtkPlatform::run() {
   app = gtk_application_new(ctx.identity.identifier.c_str(), flags);
   g_signal_connect(app, "activate", G_CALLBACK(GtkCallbacks::activate), this);
   int status = g_application_run(G_APPLICATION(app), 0, nullptr);
+  // From here on no job's answer may reach this object.
+  delegate.detach();
   if (!fatal.empty()) {
     std::fprintf(stderr, "%s\n", fatal.c_str());
     return 1;
@@ -214,7 +266,8 @@ void GtkPlatform::create_window() {
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "tessalind", nullptr);
   g_signal_connect(content, "script-message-with-reply-received::tessalind",
                    G_CALLBACK(GtkCallbacks::script_message), this);
-  std::string script = delegate.page_script();
+  bridge_key_ = make_bridge_key();
+  std::string script = delegate.page_script(bridge_key_);
   const char* allow[] = {"tessalind://localhost/*", nullptr};
   WebKitUserScript* user_script =
       webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -321,7 +374,7 @@ void GtkPlatform::post(std::function<void()> fn) {
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
+        guarded("posted work", [&] { (*static_cast<std::function<void()>*>(data))(); });
         return G_SOURCE_REMOVE;
       },
       heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
@@ -332,7 +385,7 @@ void GtkPlatform::add_timer(unsigned ms, std::function<void()> fn) {
   g_timeout_add_full(
       G_PRIORITY_DEFAULT, ms,
       [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
+        guarded("a timer", [&] { (*static_cast<std::function<void()>*>(data))(); });
         return G_SOURCE_REMOVE;
       },
       heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
@@ -352,7 +405,7 @@ void GtkPlatform::run_script(const std::string& js, std::function<void(bool)> do
         if (v) g_object_unref(v);
         auto* cb = static_cast<std::function<void(bool)>*>(data);
         if (cb) {
-          (*cb)(err == nullptr);
+          guarded("a script's answer", [&] { (*cb)(err == nullptr); });
           delete cb;
         }
         if (err) g_error_free(err);

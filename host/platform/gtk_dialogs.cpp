@@ -55,7 +55,8 @@ void show_chooser(GtkFileChooserNative* native, std::function<void(T)> done, T (
   auto* chooser = new Chooser{std::move(done), answer};
   g_signal_connect(native, "response", G_CALLBACK(+[](GtkNativeDialog* dlg, int response, gpointer data) {
                      auto* c = static_cast<Chooser*>(data);
-                     c->done(c->answer(GTK_FILE_CHOOSER(dlg), response == GTK_RESPONSE_ACCEPT));
+                     guarded("a file chooser's answer",
+                             [&] { c->done(c->answer(GTK_FILE_CHOOSER(dlg), response == GTK_RESPONSE_ACCEPT)); });
                      delete c;
                      g_object_unref(dlg);
                    }),
@@ -129,7 +130,7 @@ void GtkPlatform::message_dialog(const MessageDialog& d, std::function<void()> d
   auto* pending = new Pending<int>{[done = std::move(done)](int) { done(); }};
   g_signal_connect(dlg, "response", G_CALLBACK(+[](GtkDialog* self, int, gpointer data) {
                      auto* p = static_cast<Pending<int>*>(data);
-                     p->done(0);
+                     guarded("a message box's answer", [&] { p->done(0); });
                      delete p;
                      gtk_widget_destroy(GTK_WIDGET(self));
                    }),

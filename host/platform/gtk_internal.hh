@@ -3,6 +3,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
+#include <exception>
 #include <functional>
 
 #include "platform/platform.h"
@@ -11,6 +13,19 @@ namespace tessalind::platform {
 
 inline constexpr const char* kScheme = "tessalind";
 inline constexpr const char* kOrigin = "tessalind://localhost";
+
+// Runs fn from a GLib or GTK callback: an exception must never unwind through C frames, so one that
+// escapes is reported and stops there.
+template <typename F>
+void guarded(const char* what, F&& fn) noexcept {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tessalind: %s failed: %s\n", what, e.what());
+  } catch (...) {
+    std::fprintf(stderr, "tessalind: %s failed\n", what);
+  }
+}
 
 class GtkPlatform final : public Platform {
  public:
@@ -38,6 +53,10 @@ class GtkPlatform final : public Platform {
   // Scheme requests (gtk_scheme.cpp).
   void handle_scheme_request(WebKitURISchemeRequest* request);
   bool is_own_page() const;
+  // A call that carries the page script's key; the call is the parsed JSON of a message or request.
+  bool key_matches(const Json& call) const;
+  // Takes a script message; false when it could not be answered.
+  bool take_script_message(JSCValue* value, WebKitScriptMessageReply* reply);
 
   const AppContext& ctx;
   const Folders& folders;
@@ -60,6 +79,7 @@ class GtkPlatform final : public Platform {
   void save_window_state_soon();
 
   WindowState last_state_{};
+  std::string bridge_key_;
   guint save_timer_ = 0;
 };
 

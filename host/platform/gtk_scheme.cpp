@@ -149,7 +149,12 @@ void GtkPlatform::handle_scheme_request(WebKitURISchemeRequest* request) {
       return;
     }
     Json msg = Json::parse(query_value(webkit_uri_scheme_request_get_uri(request), "call"), nullptr, false);
-    if (msg.is_discarded() || !msg.is_object() || !msg.contains("cmd") || !msg["cmd"].is_string()) {
+    // A frame of opaque origin resolves the bridge's address to ours too; only our page's script has the key.
+    if (!msg.is_object() || !key_matches(msg)) {
+      respond_owned(request, 403, "text/plain; charset=utf-8", "not allowed");
+      return;
+    }
+    if (!msg.contains("cmd") || !msg["cmd"].is_string()) {
       respond_owned(request, 400, "text/plain; charset=utf-8", "malformed call");
       return;
     }

@@ -84,16 +84,23 @@ class Delegate {
  public:
   virtual ~Delegate() = default;
   virtual void attach(Platform* platform) = 0;
+  // The main loop has ended and the platform is about to go: nothing may reach it any more.
+  virtual void detach() {}
+  // The view has committed to a new document (a reload, a navigation): the old page's state is gone.
+  virtual void page_changed() {}
   // After the window exists and started loading: the setup step. An error text fails the start.
   virtual std::string setup() = 0;
-  // A call from a page of our own origin.
+  // A call from the top frame of a page of our own origin.
   virtual void invoke(BridgeCall call, ReplyFn reply) = 0;
   virtual std::optional<WindowState> saved_window_state() = 0;
   virtual void window_state_changed(const WindowState& state) = 0;
   // The user asked to close the window. True: close now; false: the page was asked and decides.
   virtual bool close_requested(bool page_alive) = 0;
-  // The script injected into every page of our own origin at document start.
-  virtual std::string page_script() = 0;
+  // The script injected into the top frame of every page of our own origin at document start. `key` is the
+  // secret the script puts into every call; the platform refuses a call without it, so a frame that can
+  // reach the message handler or the scheme but not the script's own closure (a sandboxed or blob frame
+  // of opaque origin) cannot call the host.
+  virtual std::string page_script(const std::string& key) = 0;
   // An address the page tried to open in a new window or navigate the main frame to.
   virtual void external_navigation(const std::string& uri) = 0;
 };

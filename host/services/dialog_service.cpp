@@ -1,5 +1,7 @@
 // Native dialogs: choose files or a folder to open, choose where to save, and message boxes. They run on
 // the main loop without blocking it. In test mode a queued answer stands in for the next dialog.
+#include <unistd.h>
+
 #include "bridge/args.h"
 #include "services/env.h"
 
@@ -89,13 +91,14 @@ void register_test_commands(Dispatcher& d, ServiceEnv& env) {
     env.dialog_answers.push_back(Args(call).required("answer"));
     reply(BridgeReply::ok(nullptr));
   });
+  d.add("test_process_id", [](BridgeCall&, ReplyFn reply) { reply(BridgeReply::ok(static_cast<int64_t>(::getpid()))); });
   d.add("test_opened_addresses", [&env](BridgeCall&, ReplyFn reply) { reply(BridgeReply::ok(env.opened_addresses)); });
   // Sends `count` messages on `channel` from a worker thread, then answers with the count.
-  d.add("test_channel_burst", [](BridgeCall& call, ReplyFn reply) {
+  d.add("test_channel_burst", [&env](BridgeCall& call, ReplyFn reply) {
     Args a(call);
     auto channel = a.channel("channel");
     auto count = static_cast<uint64_t>(a.number("count"));
-    ServiceEnv::run_job([channel, count, reply] {
+    env.run_job([channel, count, reply] {
       for (uint64_t i = 0; i < count; ++i) channel->send({{"index", i}});
       reply(BridgeReply::ok(count));
     });

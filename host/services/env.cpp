@@ -1,7 +1,5 @@
 #include "services/env.h"
 
-#include <thread>
-
 #include "bridge/args.h"
 
 namespace tessalind {
@@ -19,15 +17,6 @@ bool EventHub::has_listener(const std::string& event) const {
 }
 
 PathRules page_path_rules(const Folders& f) { return {{f.config, f.data, f.cache, f.log}, f.webview_data}; }
-
-std::filesystem::path checked_path_argument(const ServiceEnv& env, const std::string& command,
-                                            const std::string& name, const std::string& raw) {
-  PathCheck c = check_path(page_path_rules(env.folders), raw, PathScope::AnyPath);
-  if (!c.error.empty()) throw CallError(argument_error(command, name, c.error));
-  return c.resolved;
-}
-
-void ServiceEnv::run_job(std::function<void()> work) { std::thread(std::move(work)).detach(); }
 
 void ServiceEnv::emit(const std::string& event, const Json& payload) {
   if (!platform) return;

@@ -4,6 +4,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "app/log.h"
 #include "app/permissions.h"
 #include "bridge/dispatcher.h"
+#include "commands/job_pool.h"
 #include "platform/platform.h"
 
 namespace tessalind {
@@ -21,6 +23,8 @@ class EventHub {
   void listen(const std::string& event, int64_t id) { listeners_[event].insert(id); }
   void unlisten(const std::string& event, int64_t id);
   bool has_listener(const std::string& event) const;
+  // A new page starts with no listeners: those of the page before it went with it.
+  void clear() { listeners_.clear(); }
 
  private:
   std::map<std::string, std::set<int64_t>> listeners_;
@@ -36,25 +40,32 @@ struct ServiceEnv {
   platform::Platform* platform = nullptr;  // set once the window exists
   // Writes a record to the log file from any thread; dropped before the log service starts.
   std::function<void(LogLevel, std::string target, std::string message)> log;
+  // Runs fn once every record given to `log` so far is in the file; unset: at once.
+  std::function<void(std::function<void()> fn)> after_log;
   EventHub events;
   // In test mode, answers queued by the test for the next dialogs, in order; an answer is a JSON value as
   // the dialog would give it (a path, a list of paths, or null for a cancelled dialog).
   std::deque<Json> dialog_answers;
   // In test mode the shell records the addresses it would open instead of starting a browser.
   std::vector<std::string> opened_addresses;
+  // In test mode, how long every file the page writes is held half-written (TESSALIND_TEST_WRITE_PAUSE_MS).
+  unsigned write_pause_ms = 0;
 
-  // Runs work on a thread of its own; it answers through reply, which is safe from any thread.
-  static void run_job(std::function<void()> work);
+  // File operations run on a small bounded pool, so a slow disk never holds up the window and a burst of
+  // calls never starts a thread for each.
+  static constexpr unsigned kFileWorkers = 4;
+  std::shared_ptr<JobPool> file_jobs = std::make_shared<JobPool>(kFileWorkers);
+  // Every pool whose jobs answer the page, so that shutting down can stop them all.
+  std::vector<std::shared_ptr<JobPool>> pools{file_jobs};
+
+  // Runs work on the file pool; it answers through reply, which is safe from any thread.
+  void run_job(std::function<void()> work) { file_jobs->submit(std::move(work)); }
   // Sends an event to the page's listeners.
   void emit(const std::string& event, const Json& payload);
 };
 
 // The path rules of the page's file operations; the typesetting commands check their folders with them too.
 PathRules page_path_rules(const Folders& folders);
-// Checks a path argument of a command: absolute, and not in the web view's own data folder. Throws the
-// argument error for `name` otherwise; returns the resolved path.
-std::filesystem::path checked_path_argument(const ServiceEnv& env, const std::string& command,
-                                            const std::string& name, const std::string& raw);
 
 void register_app_service(Dispatcher& d, ServiceEnv& env);
 void register_event_service(Dispatcher& d, ServiceEnv& env);

@@ -22,22 +22,31 @@ namespace {
 
 PathRules rules_of(const ServiceEnv& env) { return page_path_rules(env.folders); }
 
-fs::path checked(const ServiceEnv& env, const Args& a, PathScope scope = PathScope::AnyPath,
+// Checks a path on a worker: resolving it reads the disk, which may be slow.
+fs::path checked(const PathRules& rules, const std::string& raw, PathScope scope = PathScope::AnyPath,
                  bool keep_last_link = false) {
-  PathCheck c = check_path(rules_of(env), a.string("path"), scope, keep_last_link);
+  PathCheck c = check_path(rules, raw, scope, keep_last_link);
   if (!c.error.empty()) throw CallError(c.error);
   return c.resolved;
 }
 
 std::string system_error(const std::string& path, int err) { return path + ": " + std::strerror(err); }
 
+// The path was resolved with every link followed; a link that appears in its place after the check is not
+// followed (O_NOFOLLOW), so it cannot lead into the denied folder.
 std::string read_whole(const fs::path& p, const std::string& shown) {
-  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking on open: a named pipe with no writer would hold a worker for good.
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) throw CallError(system_error(shown, errno));
   struct stat st{};
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
     throw CallError(system_error(shown, EISDIR));
+  }
+  // A device or a pipe may never end (/dev/zero) or never answer; only files are read.
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw CallError(shown + ": not a regular file");
   }
   std::string out;
   if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
@@ -58,7 +67,7 @@ std::string read_whole(const fs::path& p, const std::string& shown) {
 }
 
 void append_to(const fs::path& p, const std::string& shown, std::string_view bytes) {
-  int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) throw CallError(system_error(shown, errno));
   size_t done = 0;
   while (done < bytes.size()) {
@@ -74,16 +83,17 @@ void append_to(const fs::path& p, const std::string& shown, std::string_view byt
   ::close(fd);
 }
 
-void write_to(const fs::path& p, const std::string& shown, std::string_view bytes, bool append) {
+void write_to(const fs::path& p, const std::string& shown, std::string_view bytes, bool append, unsigned pause_ms) {
   if (append) return append_to(p, shown, bytes);
-  std::string err = write_file_atomically(p, bytes);
+  std::string err = write_file_atomically(p, bytes, pause_ms);
   if (!err.empty()) throw CallError(shown + err.substr(p.string().size()));
 }
 
-// Runs a file operation on a thread of its own so large files never hold up the window.
+// Runs a file operation, its path check included, on the file pool so that neither a large file nor a
+// slow disk ever holds up the window.
 template <typename F>
-void on_worker(BridgeCall& call, ReplyFn reply, F work) {
-  ServiceEnv::run_job([work = std::move(work), reply, call = std::move(call)]() mutable {
+void on_worker(ServiceEnv& env, BridgeCall& call, ReplyFn reply, F work) {
+  env.run_job([work = std::move(work), reply, call = std::move(call)]() mutable {
     try {
       reply(work(call));
     } catch (const CallError& e) {
@@ -98,56 +108,65 @@ void on_worker(BridgeCall& call, ReplyFn reply, F work) {
 
 void register_fs_service(Dispatcher& d, ServiceEnv& env) {
   d.add("plugin:fs|exists", [&env](BridgeCall& call, ReplyFn reply) {
-    fs::path p = checked(env, Args(call));
-    std::error_code ec;
-    reply(BridgeReply::ok(fs::exists(p, ec)));
+    std::string raw = Args(call).string("path");
+    on_worker(env, call, reply, [rules = rules_of(env), raw](BridgeCall&) {
+      fs::path p = checked(rules, raw);
+      std::error_code ec;
+      return BridgeReply::ok(fs::exists(p, ec));
+    });
   });
 
   d.add("plugin:fs|mkdir", [&env](BridgeCall& call, ReplyFn reply) {
     Args a(call);
-    fs::path p = checked(env, a);
+    std::string raw = a.string("path");
     bool recursive = a.boolean("recursive", false);
-    std::error_code ec;
-    if (recursive) fs::create_directories(p, ec);
-    else if (!fs::create_directory(p, ec) && !ec) ec = std::make_error_code(std::errc::file_exists);
-    if (ec) throw CallError(a.string("path") + ": " + ec.message());
-    reply(BridgeReply::ok(nullptr));
+    on_worker(env, call, reply, [rules = rules_of(env), raw, recursive](BridgeCall&) {
+      fs::path p = checked(rules, raw);
+      std::error_code ec;
+      if (recursive) fs::create_directories(p, ec);
+      else if (!fs::create_directory(p, ec) && !ec) ec = std::make_error_code(std::errc::file_exists);
+      if (ec) throw CallError(raw + ": " + ec.message());
+      return BridgeReply::ok(nullptr);
+    });
   });
 
   d.add("plugin:fs|read_dir", [&env](BridgeCall& call, ReplyFn reply) {
-    Args a(call);
-    fs::path p = checked(env, a);
-    std::error_code ec;
-    Json out = Json::array();
-    for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec)) {
-      std::error_code e2;
-      bool link = it->is_symlink(e2);
-      out.push_back({{"name", it->path().filename().string()},
-                     {"isDirectory", it->is_directory(e2)},
-                     {"isFile", it->is_regular_file(e2)},
-                     {"isSymlink", link}});
-    }
-    if (ec) throw CallError(a.string("path") + ": " + ec.message());
-    reply(BridgeReply::ok(std::move(out)));
+    std::string raw = Args(call).string("path");
+    on_worker(env, call, reply, [rules = rules_of(env), raw](BridgeCall&) {
+      fs::path p = checked(rules, raw);
+      std::error_code ec;
+      Json out = Json::array();
+      for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code e2;
+        bool link = it->is_symlink(e2);
+        out.push_back({{"name", it->path().filename().string()},
+                       {"isDirectory", it->is_directory(e2)},
+                       {"isFile", it->is_regular_file(e2)},
+                       {"isSymlink", link}});
+      }
+      if (ec) throw CallError(raw + ": " + ec.message());
+      return BridgeReply::ok(std::move(out));
+    });
   });
 
   d.add("plugin:fs|read_file", [&env](BridgeCall& call, ReplyFn reply) {
-    fs::path p = checked(env, Args(call));
-    on_worker(call, reply, [p](BridgeCall& c) { return BridgeReply::data(read_whole(p, Args(c).string("path"))); });
+    std::string raw = Args(call).string("path");
+    on_worker(env, call, reply, [rules = rules_of(env), raw](BridgeCall&) {
+      return BridgeReply::data(read_whole(checked(rules, raw), raw));
+    });
   });
 
   d.add("plugin:fs|read_text_file", [&env](BridgeCall& call, ReplyFn reply) {
-    fs::path p = checked(env, Args(call));
-    on_worker(call, reply, [p](BridgeCall& c) {
-      std::string text = read_whole(p, Args(c).string("path"));
-      return BridgeReply::ok(std::move(text));
+    std::string raw = Args(call).string("path");
+    on_worker(env, call, reply, [rules = rules_of(env), raw](BridgeCall&) {
+      return BridgeReply::ok(read_whole(checked(rules, raw), raw));
     });
   });
 
   d.add("plugin:fs|read_text_file_lines", [&env](BridgeCall& call, ReplyFn reply) {
-    fs::path p = checked(env, Args(call), PathScope::AppFolders);
-    on_worker(call, reply, [p](BridgeCall& c) {
-      std::string text = read_whole(p, Args(c).string("path"));
+    std::string raw = Args(call).string("path");
+    on_worker(env, call, reply, [rules = rules_of(env), raw](BridgeCall&) {
+      std::string text = read_whole(checked(rules, raw, PathScope::AppFolders), raw);
       Json lines = Json::array();
       size_t start = 0;
       while (start < text.size()) {
@@ -164,41 +183,41 @@ void register_fs_service(Dispatcher& d, ServiceEnv& env) {
 
   d.add("plugin:fs|write_text_file", [&env](BridgeCall& call, ReplyFn reply) {
     Args a(call);
-    fs::path p = checked(env, a);
+    std::string raw = a.string("path");
     (void)a.string("contents");
     bool append = a.boolean("append", false);
-    on_worker(call, reply, [p, append](BridgeCall& c) {
-      Args a2(c);
-      write_to(p, a2.string("path"), a2.string("contents"), append);
+    on_worker(env, call, reply, [rules = rules_of(env), raw, append, pause = env.write_pause_ms](BridgeCall& c) {
+      fs::path p = checked(rules, raw);
+      write_to(p, raw, Args(c).string("contents"), append, pause);
       return BridgeReply::ok(nullptr);
     });
   });
 
   d.add("plugin:fs|write_file", [&env](BridgeCall& call, ReplyFn reply) {
     Args a(call);
-    fs::path p = checked(env, a);
+    std::string raw = a.string("path");
     std::string data = a.bytes("data");
     bool append = a.boolean("append", false);
     call.body.reset();
-    on_worker(call, reply, [p, append, data = std::move(data)](BridgeCall& c) {
-      write_to(p, Args(c).string("path"), data, append);
+    on_worker(env, call, reply, [rules = rules_of(env), raw, append, data = std::move(data), pause = env.write_pause_ms](BridgeCall&) {
+      write_to(checked(rules, raw), raw, data, append, pause);
       return BridgeReply::ok(nullptr);
     });
   });
 
   d.add("plugin:fs|remove", [&env](BridgeCall& call, ReplyFn reply) {
     Args a(call);
-    // A link is removed as a link; what it points at is never touched.
-    fs::path p = checked(env, a, PathScope::AnyPath, true);
+    std::string raw = a.string("path");
     bool recursive = a.boolean("recursive", false);
-    if (recursive && contains_denied(rules_of(env), p)) throw CallError("forbidden path: " + a.string("path"));
-    on_worker(call, reply, [p, recursive](BridgeCall& c) {
-      std::string shown = Args(c).string("path");
+    on_worker(env, call, reply, [rules = rules_of(env), raw, recursive](BridgeCall&) {
+      // A link is removed as a link; what it points at is never touched.
+      fs::path p = checked(rules, raw, PathScope::AnyPath, true);
+      if (recursive && contains_denied(rules, p)) throw CallError("forbidden path: " + raw);
       std::error_code ec;
-      if (!fs::exists(fs::symlink_status(p, ec))) throw CallError(system_error(shown, ENOENT));
+      if (!fs::exists(fs::symlink_status(p, ec))) throw CallError(system_error(raw, ENOENT));
       if (recursive) fs::remove_all(p, ec);  // walks entries without following directory links
       else fs::remove(p, ec);
-      if (ec) throw CallError(shown + ": " + ec.message());
+      if (ec) throw CallError(raw + ": " + ec.message());
       return BridgeReply::ok(nullptr);
     });
   });

@@ -17,7 +17,9 @@ void register_log_service(Dispatcher& d, ServiceEnv& env) {
     std::optional<std::string> location = a.optional_string("location");
     std::string target = location && !location->empty() ? "webview:" + *location : "webview";
     if (env.log) env.log(level, target, message);
-    reply(BridgeReply::ok(nullptr));
+    // The page's call settles once its record is in the file, as it did when the file was written at once.
+    if (env.after_log) env.after_log([reply] { reply(BridgeReply::ok(nullptr)); });
+    else reply(BridgeReply::ok(nullptr));
   });
 }
 

@@ -57,6 +57,14 @@ TEST(CloseGuard, WithoutAListenerOrWithADeadPageTheWindowClosesAtOnce) {
   EXPECT_TRUE(f.platform.scripts.empty());
 }
 
+TEST(CloseGuard, ListenersOfAPageThatWentAwayKeepNothingOpen) {
+  Fixture f;
+  f.listen_for_close();
+  f.app.page_changed();
+  EXPECT_TRUE(f.app.close_requested(true));
+  EXPECT_TRUE(f.platform.scripts.empty());
+}
+
 TEST(CloseGuard, AListeningPageDecides) {
   Fixture f;
   f.listen_for_close();

@@ -81,6 +81,35 @@ TEST_F(PathRulesTest, KeepingTheLastLinkChecksTheLinkItself) {
   EXPECT_FALSE(contains_denied(rules, fs::weakly_canonical(root / "work")));
 }
 
+TEST_F(PathRulesTest, DanglingLinksAreCheckedWhereTheyLead) {
+  // A file created through a link whose target does not exist yet lands at the target.
+  fs::create_symlink(folders.webview_data / "data" / "planted", root / "work" / "dangling");
+  fs::create_symlink(folders.webview_data / "new-folder", root / "work" / "dangling-dir");
+  fs::create_symlink("../../work/dangling", folders.data / "relative-hop");
+  fs::create_symlink(root / "work" / "elsewhere.txt", root / "work" / "harmless");
+  fs::create_symlink(root / "work" / "loop-b", root / "work" / "loop-a");
+  fs::create_symlink(root / "work" / "loop-a", root / "work" / "loop-b");
+  struct Case {
+    fs::path path;
+    bool allowed;
+  } cases[] = {
+      {root / "work" / "dangling", false},
+      {root / "work" / "dangling-dir" / "x.json", false},
+      {folders.data / "relative-hop", false},
+      {root / "work" / "harmless", true},
+      {root / "work" / "loop-a", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    PathCheck r = check_path(rules, c.path.string(), PathScope::AnyPath);
+    EXPECT_EQ(r.error.empty(), c.allowed) << r.error;
+  }
+  EXPECT_EQ(check_path(rules, (root / "work" / "harmless").string(), PathScope::AnyPath).resolved,
+            fs::weakly_canonical(root / "work") / "elsewhere.txt");
+  // Removing the dangling link itself is fine: it lives outside the denied folder.
+  EXPECT_EQ(check_path(rules, (root / "work" / "dangling").string(), PathScope::AnyPath, true).error, "");
+}
+
 TEST(ShellAddress, OnlyHttpsAddressesOfTheMakersSite) {
   const std::string pattern = shell_open_pattern();
   EXPECT_EQ(pattern, "^https://tessalind\\.kelvarin\\.com(/[^\\s]*)?$");
@@ -108,6 +137,30 @@ TEST(ShellAddress, OnlyHttpsAddressesOfTheMakersSite) {
     SCOPED_TRACE(c.address);
     EXPECT_EQ(shell_address_allowed(pattern, c.address), c.allowed);
   }
+}
+
+TEST(ShellAddress, LongAddressesAreMatchedInBoundedStackAndOverlongOnesRefused) {
+  const std::string pattern = shell_open_pattern();
+  const std::string site = "https://tessalind.kelvarin.com/";
+  // 40,000 characters overflowed a backtracking matcher's stack; 10^7 shows the matcher itself is linear.
+  std::string long_path = site + std::string(30000, 'a');
+  EXPECT_TRUE(shell_address_allowed(pattern, long_path));
+  EXPECT_FALSE(shell_address_allowed(pattern, site + std::string(kMaxShellAddress, 'a')));
+  std::string huge = site + std::string(10'000'000, 'a');
+  EXPECT_TRUE(shell_pattern_matches(pattern, huge));
+  huge.back() = ' ';
+  EXPECT_FALSE(shell_pattern_matches(pattern, huge));
+  // White space in its Unicode forms, and text that is not UTF-8, count as white space for the path.
+  for (const char* bad : {"\xc2\xa0", "\xe2\x80\xa8", "\xe3\x80\x80", "\xff", "\xc2", "\xed\xa0\x80"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(shell_address_allowed(pattern, site + "a" + bad + "b"));
+  }
+  EXPECT_TRUE(shell_address_allowed(pattern, site + "caf\xc3\xa9"));
+  // A pattern of any other form matches nothing, rather than something unintended.
+  EXPECT_FALSE(shell_pattern_matches("^https://a\\.b(/.*)?$", "https://a.b/x"));
+  EXPECT_FALSE(shell_pattern_matches("https://a\\.b", "https://a.b"));
+  EXPECT_TRUE(shell_pattern_matches("^https://a\\.b$", "https://a.b"));
+  EXPECT_FALSE(shell_pattern_matches("^https://a\\.b$", "https://a.b/"));
 }
 
 TEST(LaunchOptions, TestModeNeedsAThrowawayDataFolder) {

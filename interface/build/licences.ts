@@ -4,6 +4,7 @@
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { dirname, join, resolve, sep } from 'node:path';
 import type { Plugin } from 'vite';
+import { nativeComponents } from './native';
 
 export interface LicencePackage {
   name: string;
@@ -201,13 +202,19 @@ function bundledText(id: string): string | undefined {
 
 export function fullTable(packages: PackageInfo[], interfaceRoot: string): LicenceEntry[] {
   const table = licenceTable(packages);
-  for (const { licence, pkg } of printFonts(interfaceRoot)) {
+  const add = (licence: string, pkg: LicencePackage, body?: string) => {
     let entry = table.find((e) => e.id === licence);
     if (!entry) {
-      entry = { id: licence, body: bundledText(licence) ?? genericBodies[licence] ?? `See the ${licence} licence.`, packages: [] };
+      entry = { id: licence, body: body ?? bundledText(licence) ?? genericBodies[licence] ?? `See the ${licence} licence.`, packages: [] };
       table.push(entry);
     }
     entry.packages.push(pkg);
+  };
+  for (const { licence, pkg } of printFonts(interfaceRoot)) add(licence, pkg);
+  // A component whose licence is not one short name keeps its own text rather than sharing a group's.
+  for (const { licence, body, pkg } of nativeComponents(resolve(interfaceRoot, '..'))) {
+    if (licence === 'See the licence text') table.push({ id: `${pkg.name} licence`, body, packages: [pkg] });
+    else add(licence, pkg, body);
   }
   return table.sort((a, b) => rank(a.id) - rank(b.id) || a.id.localeCompare(b.id));
 }

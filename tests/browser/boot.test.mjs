@@ -1,6 +1,7 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useServedInterface } from '../lib/served.mjs';
+import { waitUntil } from '../lib/wait.mjs';
 import { installFakeDesktop } from '../lib/desktop-fake.mjs';
 import { openAbout } from '../lib/app.mjs';
 
@@ -65,6 +66,8 @@ describe('boot in a plain browser', () => {
       for (const id of ['MIT', 'Apache-2.0', 'ISC']) assert.ok(headings.includes(id), `${id} in ${headings}`);
       const text = await licences.textContent();
       for (const name of ['react', 'dexie', 'zustand', 'lucide-react']) assert.ok(text.includes(name), name);
+      // What the program links and embeds natively, from the machine's package records.
+      for (const name of ['harfbuzz', 'freetype2', 'webkit2gtk-4.1', 'hyph_en_US.dic']) assert.ok(text.includes(name), name);
       assert.match(text, /Apache License/);
       await licencesDialog.getByRole('button', { name: 'Back' }).click();
       await dialog.getByRole('button', { name: 'Close' }).last().click();
@@ -116,11 +119,13 @@ describe('boot in the desktop program (fake host)', () => {
       await page.evaluate(() => {
         for (let i = 0; i < 3; i++) setTimeout(() => { throw new TypeError('x is undefined'); });
       });
-      await page.waitForTimeout(100);
+      const lines = () => fake.logs.map((l) => `${l.level} ${l.message.split('\n')[0]}`);
+      await waitUntil(() => lines().includes('error [uncaught] TypeError: x is undefined'), 'the first uncaught report');
+      // The repeats are counted as they arrive; the count goes to the log when the page is hidden.
+      await page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
       await page.evaluate(() => window.dispatchEvent(new PageTransitionEvent('pagehide')));
-      await page.waitForTimeout(100);
-      const lines = fake.logs.map((l) => `${l.level} ${l.message.split('\n')[0]}`);
-      assert.deepEqual(lines.filter((l) => !l.includes('component stack')), [
+      await waitUntil(() => lines().some((l) => l.startsWith('info ')), 'the suppressed-repeats line');
+      assert.deepEqual(lines().filter((l) => !l.includes('component stack')), [
         'error [render] Error: Forced drawing failure',
         'error [uncaught] TypeError: x is undefined',
         'info 2 further error reports were suppressed as repeats',

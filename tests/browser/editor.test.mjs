@@ -119,7 +119,9 @@ describe('scene editor', { concurrency: false }, () => {
       assert.equal(await toolbar.getByRole('button', { name: 'Italic' }).getAttribute('aria-pressed'), 'true');
       assert.equal(await text(page).locator('em').textContent(), 'The Long Night');
       await toolbar.getByRole('button', { name: 'Split scene here, named this' }).click();
-      await scenes(page).nth(1).getByText('The Long Night').waitFor();
+      await page.waitForFunction(
+        () => document.querySelectorAll('.binder-scene input[aria-label="Scene title"]')[1]?.value === 'The Long Night',
+      );
       const [first, second] = await storedScenes(page);
       assert.match(first.content, /Before the storm\. /);
       assert.match(first.content, /"The Long Night"/);

@@ -3,7 +3,7 @@
 // writer's own SVG ornament checked, stored and sent, and pictures that stay while still named.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdir, readdir, writeFile } from 'node:fs/promises';
+import { readdir, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { useServedInterface } from '../lib/served.mjs';
 import { installFakeDesktop } from '../lib/desktop-fake.mjs';
@@ -39,25 +39,20 @@ const rows = (page, table) =>
     table,
   );
 
-/** A desktop page whose project has a folder, open on the print view with its first sample shown. */
+/** A desktop page whose project was created in a folder, open on the print view with its first sample shown. */
 async function openSetup() {
   const page = await app.browser.context.newPage();
   const fake = await installFakeDesktop(page);
   // Every test starts from an empty store: the browser profile is shared by the file's tests.
-  await page.addInitScript(() => {
-    if (sessionStorage.getItem('fresh')) return;
-    sessionStorage.setItem('fresh', '1');
-    localStorage.clear();
-    indexedDB.deleteDatabase('novel-app');
-  });
   await page.goto(app.server.url);
-  await ensureProject(page);
-  await seedManuscript(page, chapters);
-  const [project] = await rows(page, 'projects');
+  await page.evaluate(() => indexedDB.deleteDatabase('novel-app'));
+  await page.evaluate(() => localStorage.clear());
+  await page.reload();
   const folder = join(fake.root, 'The salt road.novel');
-  await mkdir(folder);
-  await writeFile(join(folder, 'project.json'), '{}');
-  await page.evaluate(([id, folder]) => localStorage.setItem('novel-app:projectPaths', JSON.stringify({ [id]: folder })), [project.id, folder]);
+  fake.answerNextDialog(folder);
+  await ensureProject(page);
+  await page.getByTestId('notice').getByText(`Saved to ${folder}`).waitFor();
+  await seedManuscript(page, chapters);
   await page.reload();
   await page.getByTestId('main-layout').waitFor();
   await page.getByRole('button', { name: 'Print Formatting' }).click();
@@ -72,7 +67,7 @@ async function openSetup() {
     await page.close();
     await fake.cleanup();
   };
-  return { page, fake, setup, open, folder, projectId: project.id, close };
+  return { page, fake, setup, open, folder, close };
 }
 
 /** Waits for a sample preview, made after `from` calls, that satisfies `fn`. */

@@ -2,6 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useServedInterface } from '../lib/served.mjs';
 import { installFakeDesktop } from '../lib/desktop-fake.mjs';
+import { waitUntil } from '../lib/wait.mjs';
 
 const app = useServedInterface();
 
@@ -23,7 +24,7 @@ test('a new project opens in the main layout and stays the open project after a 
     await dialog.getByLabel('Title').press('Enter');
 
     const main = page.getByTestId('main-layout');
-    await main.getByRole('button', { name: 'Opening' }).waitFor();
+    await main.locator('input[aria-label="Scene title"][value="Opening"]').waitFor();
     await main.getByRole('button', { name: 'The salt road' }).waitFor();
     assert.equal(await main.getByRole('button', { name: 'Nothing to undo' }).isDisabled(), true);
     assert.equal(await page.getByTestId('status-line').count(), 0);
@@ -71,7 +72,7 @@ test('appearance choices apply to the panels and are kept', async () => {
     await page.getByTestId('main-layout').waitFor();
     await page.getByRole('button', { name: 'Settings' }).click();
     await page.locator('.setting', { hasText: 'Sidebars' }).getByRole('button', { name: 'paper' }).click();
-    await page.getByRole('button', { name: 'Characters: teal' }).click();
+    await page.getByRole('radio', { name: 'Characters: teal' }).click();
     const stored = JSON.parse(await page.evaluate(() => localStorage.getItem('novel-app:theme')));
     assert.equal(stored.chrome, 'paper');
     assert.equal(stored.entityColors.character, 'teal');
@@ -113,9 +114,7 @@ test('in the desktop program the status line shows, and a clean window closes wi
     await page.goto(app.server.url);
     await page.getByTestId('status-line').getByText('Not saved yet').waitFor();
     await page.evaluate(() => window.__tessalindFakeEmit('event:tessalind://close-requested', null));
-    await page.waitForFunction(() => true);
-    await new Promise((r) => setTimeout(r, 200));
-    assert.ok(fake.calls.includes('plugin:window|destroy'));
+    await waitUntil(() => fake.calls.includes('plugin:window|destroy'), 'the window to be destroyed');
   } finally {
     await page.close();
     await fake.cleanup();
@@ -146,9 +145,7 @@ test('a project whose folder has gone opens unsaved with the missing-folder dial
     await close.getByRole('button', { name: 'Choose a folder and close' }).waitFor();
     assert.ok(!fake.calls.includes('plugin:window|destroy'));
     await close.getByRole('button', { name: 'Close without saving' }).click();
-    await page.waitForFunction(() => true);
-    await new Promise((r) => setTimeout(r, 200));
-    assert.ok(fake.calls.includes('plugin:window|destroy'));
+    await waitUntil(() => fake.calls.includes('plugin:window|destroy'), 'the window to be destroyed');
   } finally {
     await page.close();
     await fake.cleanup();

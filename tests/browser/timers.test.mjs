@@ -115,7 +115,7 @@ test('the About dialog shows the program icon', async () => {
 test('the Progress panel shows today against 30 days, and 12 months', async () => {
   const page = await openWithClock();
   try {
-    await page.getByRole('button', { name: 'Progress', exact: true }).click();
+    await page.getByRole('button', { name: 'View progress' }).click();
     const panel = page.getByTestId('progress-panel');
     await panel.getByText('words today').waitFor();
     await panel.getByText('this week', { exact: false }).waitFor();

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 import { launchDesktop, makeDataDir, removeDataDir } from '../lib/desktop.mjs';
 
 async function exitStatus(dir, timeoutMs = 20000) {
@@ -67,12 +67,33 @@ closeTest('a page that keeps the window open keeps it, but a hung page cannot bl
     let asked = 0;
     await window.__TESSALIND__.listen('tessalind://close-requested', () => { asked++; });
     await window.__TESSALIND__.invoke('test_request_close', { delayMs: 0 });
-    await new Promise((r) => setTimeout(r, 300));
+    while (asked === 0) await new Promise((r) => setTimeout(r, 10));
     return asked;`);
   assert.equal(kept, 1);
   assert.equal(existsSync(join(dir, 'exit-status')), false);
   // The next close request hangs the page inside its listener; the host stops waiting for it.
   await d.run(`await window.__TESSALIND__.listen('tessalind://close-requested', () => { for (;;) {} });`);
+  await onSignal(d, signal, `T.invoke('test_request_close', { delayMs: 0 });`);
+  writeFileSync(signal, '');
+  assert.equal(await exitStatus(dir), 0);
+});
+
+closeTest('closing while a long preview streams its pages ends the program cleanly', async (d, dir, signal) => {
+  const book = resolve(import.meta.dirname, '../../typeset/tests/data/model');
+  const manuscript = JSON.parse(readFileSync(join(book, 'manuscript.json'), 'utf8'));
+  // The model book many times over: a job that runs far longer than the close takes.
+  const long = { ...manuscript, blocks: Array.from({ length: 1500 }, () => manuscript.blocks).flat() };
+  await d.run(`
+    const T = window.__TESSALIND__;
+    const resources = await T.invoke('plugin:path|resolve_directory', { directory: 'Resource', path: 'resources/print' });
+    window.__pages = 0;
+    const onPage = new T.Channel(() => { window.__pages++; });
+    window.__job = T.invoke('typeset_preview', { document: args[0], printStyle: args[1], resources, ppi: 12,
+      wanted: [], dir: args[2], onPage }).then(() => 'finished', (e) => 'failed: ' + e);`,
+  JSON.stringify(long), readFileSync(join(book, 'style.json'), 'utf8'), dir);
+  // The window closes while every finished page still sends its message through it.
+  await d.waitFor(() => d.run('return window.__pages >= 3'), 'the first pages', 60000);
+  assert.equal(await d.run('return await Promise.race([window.__job, "running"])'), 'running');
   await onSignal(d, signal, `T.invoke('test_request_close', { delayMs: 0 });`);
   writeFileSync(signal, '');
   assert.equal(await exitStatus(dir), 0);

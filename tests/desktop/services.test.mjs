@@ -68,6 +68,16 @@ test('the desktop services answer the page', async (t) => {
       symlinkSync(webview, join(work, 'link'));
       assert.match(await rejects(d.invoke('plugin:fs|read_dir', { path: join(work, 'link', 'data') })), /forbidden path/);
       assert.match(await rejects(d.invoke('plugin:fs|remove', { path: appData, recursive: true })), /forbidden path/);
+      // A link whose target does not exist yet leads where a write through it would land.
+      symlinkSync(join(webview, 'planted.txt'), join(work, 'dangling'));
+      for (const append of [true, false]) {
+        assert.match(await rejects(d.invoke('plugin:fs|write_text_file', { path: join(work, 'dangling'), contents: 'x',
+          append })), /forbidden path/);
+      }
+      assert.match(await rejects(d.run(`return await window.__TESSALIND__.invoke('plugin:fs|write_file',
+        { path: args[0], data: new Uint8Array([1]), append: true })`, join(work, 'dangling'))), /forbidden path/);
+      assert.equal(existsSync(join(webview, 'planted.txt')), false);
+      await d.invoke('plugin:fs|remove', { path: join(work, 'dangling') });
 
       // Lines only in the application's own folders.
       await d.invoke('plugin:fs|write_text_file', { path: join(appData, 'notes.txt'), contents: 'a\r\nb\n' });
@@ -209,6 +219,81 @@ test('the desktop services answer the page', async (t) => {
       assert.equal(await d.url(), before, 'the page never leaves its own origin');
       assert.deepEqual(await d.invoke('test_opened_addresses'),
         ['https://tessalind.kelvarin.com/help', 'https://tessalind.kelvarin.com/guide']);
+    });
+
+    await t.test('a very long address is refused or opened, and the program lives on', async () => {
+      const site = 'https://tessalind.kelvarin.com/';
+      const fine = site + 'b'.repeat(30000);
+      const long = site + 'a'.repeat(40000);
+      await d.invoke('plugin:shell|open', { path: fine });
+      const refused = await rejects(d.invoke('plugin:shell|open', { path: long }));
+      assert.match(refused, /^the address is not allowed to be opened: https:\/\/tessalind\.kelvarin\.com\/a+…$/);
+      assert.ok(refused.length < 300);
+      // Links take the same check: one handed to the shell, and one the view itself refuses to follow.
+      await d.run(`
+        for (const target of ['_blank', '']) {
+          const a = document.createElement('a');
+          a.href = args[0];
+          a.target = target;
+          a.textContent = 'long';
+          document.body.append(a);
+          a.click();
+          a.remove();
+        }
+        await new Promise((r) => setTimeout(r, 300));`, site + 'c'.repeat(1_000_000));
+      assert.equal(await d.invoke('plugin:app|name'), 'Tessalind');
+      assert.deepEqual((await d.invoke('test_opened_addresses')).slice(-1), [fine]);
+    });
+
+    await t.test('frames of opaque origin cannot call the host, by script message or by the scheme', async () => {
+      const results = await d.run(`
+        const probe = '<script>(' + (async () => {
+          const out = { api: typeof window.__TESSALIND__ };
+          const call = (key) => JSON.stringify({ cmd: 'plugin:fs|read_dir', args: { path: '/' }, key });
+          const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tessalind;
+          out.handler = !!handler;
+          for (const [name, key] of [['message', undefined], ['guessed', 'a'.repeat(64)]]) {
+            try {
+              out[name] = 'answered: ' + (await handler.postMessage(call(key))).slice(0, 80);
+            } catch (e) {
+              out[name] = 'refused: ' + String((e && e.message) || e);
+            }
+          }
+          try {
+            const res = await fetch('tessalind://localhost/.bridge/invoke?call=' + encodeURIComponent(call()),
+              { method: 'POST', body: '' });
+            out.scheme = res.status + ' ' + (await res.text()).slice(0, 80);
+          } catch (e) {
+            out.scheme = 'refused: ' + String((e && e.message) || e);
+          }
+          parent.postMessage({ probe: out }, '*');
+        }) + ')();<' + '/script>';
+        const seen = [];
+        const all = new Promise((resolve) => window.addEventListener('message', (e) => {
+          if (e.data && e.data.probe) seen.push(e.data.probe);
+          if (seen.length === 2) resolve(seen);
+        }));
+        const srcdoc = document.createElement('iframe');
+        srcdoc.sandbox = 'allow-scripts';
+        srcdoc.srcdoc = probe;
+        const blob = document.createElement('iframe');
+        blob.sandbox = 'allow-scripts';
+        blob.src = URL.createObjectURL(new Blob([probe], { type: 'text/html' }));
+        document.body.append(srcdoc, blob);
+        const got = await Promise.race([all, new Promise((r) => setTimeout(() => r('no answer: ' + JSON.stringify(seen)), 8000))]);
+        srcdoc.remove();
+        blob.remove();
+        return got;`);
+      assert.ok(Array.isArray(results), String(results));
+      for (const r of results) {
+        assert.equal(r.api, 'undefined');
+        assert.match(r.message, /^refused/, JSON.stringify(r));
+        assert.match(r.guessed, /^refused/, JSON.stringify(r));
+        assert.match(r.scheme, /^(403|refused)/, JSON.stringify(r));
+      }
+      // The page's own top frame still calls the host by both routes.
+      assert.equal(await d.invoke('plugin:app|name'), 'Tessalind');
+      assert.ok(await d.invoke('plugin:fs|read_file', { path: join(logDir, 'Tessalind.log') }));
     });
   } finally {
     await d.quit();

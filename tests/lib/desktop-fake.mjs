@@ -1,9 +1,9 @@
 // A stand-in for the desktop program in end-to-end tests: the page's desktop calls are answered from a
 // temporary folder through Playwright's exposeBinding (on a page or a whole context). Paths outside that
 // folder are refused.
-import { mkdtemp, mkdir, readFile, readdir, rm, writeFile, access } from 'node:fs/promises';
+import { mkdtemp, mkdir, readFile, readdir, rename, rm, writeFile, access } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
-import { join, resolve, sep } from 'node:path';
+import { basename, dirname, join, resolve, sep } from 'node:path';
 import { makePng } from './png.mjs';
 
 // The log service's levels are numbers, 1 (trace) to 5 (error).
@@ -37,12 +37,21 @@ export async function installFakeDesktop(target, { name = 'Tessalind', version =
     return full;
   };
 
+  // As the desktop program does: a temporary file beside the target, renamed into place.
+  let temps = 0;
+  const replaceFile = async (path, data) => {
+    const target = inside(path);
+    const temp = join(dirname(target), `.${basename(target)}.tmp-${process.pid}-${++temps}`);
+    await writeFile(temp, data);
+    await rename(temp, target);
+  };
+
   const handlers = {
     'plugin:fs|exists': async ({ path }) => access(inside(path)).then(() => true, () => false),
     'plugin:fs|read_text_file': ({ path }) => readFile(inside(path), 'utf8'),
     'plugin:fs|read_file': async ({ path }) => (await readFile(inside(path))).toString('base64'),
-    'plugin:fs|write_text_file': ({ path, contents }) => writeFile(inside(path), contents),
-    'plugin:fs|write_file': ({ path, data }) => writeFile(inside(path), Buffer.from(data, 'base64')),
+    'plugin:fs|write_text_file': ({ path, contents }) => replaceFile(path, contents),
+    'plugin:fs|write_file': ({ path, data }) => replaceFile(path, Buffer.from(data, 'base64')),
     'plugin:fs|mkdir': ({ path }) => mkdir(inside(path), { recursive: true }),
     'plugin:fs|read_dir': async ({ path }) =>
       (await readdir(inside(path), { withFileTypes: true })).map((d) => ({

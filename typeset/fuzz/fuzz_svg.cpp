@@ -1,4 +1,5 @@
-// Any text gives a drawing whose coordinates and box are finite, and whose box can be divided by.
+// Any text gives a drawing whose coordinates and box are finite, and whose box can be divided by; read
+// as a drawing of the user's, it is refused or the same drawing within the limits.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -14,5 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& s : d.segments)
         for (typeset::PathPoint p : {s.c1, s.c2, s.to})
             if (!std::isfinite(p.x) || !std::isfinite(p.y)) std::abort();
+    auto capped = typeset::read_custom_drawing(text);
+    if (capped && (capped->segments != d.segments || capped->segments.size() > typeset::kMostDrawingSegments))
+        std::abort();
     return 0;
 }

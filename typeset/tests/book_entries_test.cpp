@@ -9,6 +9,7 @@
 #include <random>
 #include <zlib.h>
 
+#include "pdf/sample.hh"
 #include "tool_support.hh"
 #include "typeset/book.h"
 #include "typeset/picture.h"
@@ -238,6 +239,65 @@ TEST_F(BookEntries, UnusableChapterArtWarnsAlsoWhenMeasured) {
                             "plate.png is not a picture the typesetter can read, so the book is set without it.",
                             "The chapter artwork art.png is not a picture the typesetter can read, so the openers "
                             "are set without it."}));
+}
+
+TEST_F(BookEntries, TruncatedJpegIsLeftOutOfThePdfWithTheUsualWarning) {
+    const auto jpeg = pdf_sample::jpeg(64, 48);
+    put(root / "bundle" / "images" / "known.png", std::string(jpeg.begin(), jpeg.end() - 60));
+    std::vector<std::string> warnings;
+    auto bytes = pdf(style, root / "bundle", warnings);
+    ASSERT_TRUE(bytes.ok()) << bytes.error();
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            "known.png is not a picture the typesetter can read, so the book is set without it.",
+                            "plate.png is not a picture the typesetter can read, so the book is set without it."}));
+    put(root / "book.pdf", std::string(bytes->begin(), bytes->end()));
+    const auto check = tooltest::run_command("qpdf --check " + (root / "book.pdf").string() + " 2>&1");
+    EXPECT_EQ(check.status, 0) << check.text;
+}
+
+TEST_F(BookEntries, AbsurdStyleNumbersEndBothEntriesBeforeAnyPage) {
+    std::string st = style;
+    st.replace(st.find("\"bodyPt\": 11"), 12, "\"bodyPt\": 1e-300");
+    const std::string message = "print style: bodyPt must be a number from 4 to 48, not 1e-300";
+    std::vector<std::string> warnings;
+    auto bytes = pdf(st, root / "bundle", warnings);
+    ASSERT_FALSE(bytes.ok());
+    EXPECT_EQ(bytes.error(), message);
+    EXPECT_TRUE(warnings.empty());
+    std::vector<Message> messages;
+    auto result = preview(st, {}, messages);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), message);
+    EXPECT_TRUE(fs::is_empty(root / "out"));
+
+    // The tool prints the message, never a sheet of infinite margins.
+    put(root / "doc.json", document);
+    st = style;
+    st.replace(st.find("\"bottom\": 0.6"), 13, "\"bottom\": 1e308");
+    put(root / "style.json", st);
+    const std::string out = run(std::string(TS_TOOL) + " render-preview --document " + (root / "doc.json").string() +
+                                " --style " + (root / "style.json").string() + " --resources " +
+                                (root / "res").string() + " --ppi 96 --dir " + (root / "out").string() + "; echo $?");
+    EXPECT_EQ(out, "print style: page.margins.bottom must be a number from 0 to 12, not 1e+308\n1\n");
+}
+
+TEST_F(BookEntries, CustomDrawingTooLargeForAnOrnamentEndsBothEntries) {
+    std::string paths;
+    for (std::size_t i = 0; i <= kMostDrawingShapes; ++i) paths += R"(<path d="M1 1 L2 2 Z"/>)";
+    put(root / "bundle" / "images" / "many.svg", "<svg viewBox=\"0 0 10 10\">" + paths + "</svg>");
+    std::string st = style;
+    st.insert(st.find("\"bodyPt\""), R"("customOrnaments": {"scene": {"file": "many.svg", "widthEm": 4}}, )");
+    const std::string message = "the drawing many.svg holds more than 10000 paths, more than an ornament may have";
+    std::vector<std::string> warnings;
+    auto bytes = pdf(st, root / "bundle", warnings);
+    ASSERT_FALSE(bytes.ok());
+    EXPECT_EQ(bytes.error(), message);
+    std::vector<Message> messages;
+    auto result = preview(st, {1}, messages);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), message);
+    // Without a bundle there are no custom drawings to refuse.
+    EXPECT_TRUE(pdf(st, std::nullopt, warnings).ok());
 }
 
 TEST_F(BookEntries, MissingDirStopsAtTheFirstPageWithoutACallback) {

@@ -81,6 +81,22 @@ TEST(OrnamentCatalogue, CustomDrawingsComeFromPlainNamesInTheBundle) {
     EXPECT_EQ(set.size(), 2u);
 }
 
+TEST(OrnamentCatalogue, CustomDrawingTooLargeIsRefusedNamingIt) {
+    TempDir bundle;
+    std::string paths;
+    for (std::size_t i = 0; i <= kMostDrawingShapes; ++i) paths += R"(<path d="M1 1 L2 2 Z"/>)";
+    write(bundle.path() / "images" / "many.svg", "<svg viewBox=\"0 0 10 10\">" + paths + "</svg>");
+    write(bundle.path() / "images" / "huge.svg", kSquare + std::string(kMostDrawingBytes, ' '));
+    OrnamentSet set;
+    const Status many = add_custom_ornament(set, bundle.path(), "many.svg");
+    ASSERT_FALSE(many.ok());
+    EXPECT_EQ(many.error(), "the drawing many.svg holds more than 10000 paths, more than an ornament may have");
+    const Status huge = add_custom_ornament(set, bundle.path(), "huge.svg");
+    ASSERT_FALSE(huge.ok());
+    EXPECT_EQ(huge.error(), "the drawing huge.svg is larger than 8 MB, more than an ornament may be");
+    EXPECT_TRUE(set.empty());
+}
+
 // The installed drawings are the program's own artwork: each must read, draw something, and stay
 // inside its box.
 TEST(OrnamentCatalogue, InstalledDrawingsAreComplete) {

@@ -164,3 +164,59 @@ TEST(Svg, PathCommandAlwaysEmptiesItsNumbers) {
     EXPECT_EQ(out.size(), 1u);
     EXPECT_EQ(current, (PathPoint{6, 7}));
 }
+
+namespace {
+
+std::string repeat(const std::string& s, std::size_t n) {
+    std::string out;
+    out.reserve(s.size() * n);
+    for (std::size_t i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+std::string svg_of(const std::string& body) { return R"(<svg viewBox="0 0 10 10">)" + body + "</svg>"; }
+
+}  // namespace
+
+// A drawing of the user's is refused when it holds more than an ornament ever needs; one at each limit
+// is read as the plain reader reads it.
+TEST(Svg, CustomDrawingsAreCappedAtLoad) {
+    struct Limit {
+        const char* what;
+        std::string at_limit;
+        std::string over;
+        std::string refusal;
+    };
+    const std::string square = R"(<rect x="1" y="1" width="2" height="2"/>)";
+    const std::string dot = R"(<path d="M1 1"/>)";
+    const Limit limits[] = {
+        {"shapes", svg_of(repeat(dot, kMostDrawingShapes)), svg_of(repeat(dot, kMostDrawingShapes - 1) + square + dot),
+         "holds more than 10000 paths, more than an ornament may have"},
+        {"commands", svg_of("<path d=\"M0 0" + repeat(" L1 1", kMostDrawingSegments - 1) + "\"/>"),
+         svg_of("<path d=\"M0 0" + repeat(" L1 1", kMostDrawingSegments) + "\"/>"),
+         "holds more than 100000 path commands, more than an ornament may have"},
+        {"implicit repeats", svg_of("<path d=\"M0 0 L" + repeat(" 1 1", kMostDrawingSegments - 1) + "\"/>"),
+         svg_of("<path d=\"M0 0 L" + repeat(" 1 1", kMostDrawingSegments) + "\"/>"),
+         "holds more than 100000 path commands, more than an ornament may have"},
+        {"commands over many paths", svg_of(repeat("<path d=\"M0 0" + repeat(" L1 1", 99) + "\"/>", 1000)),
+         svg_of(repeat("<path d=\"M0 0" + repeat(" L1 1", 99) + "\"/>", 1000) + square),
+         "holds more than 100000 path commands, more than an ornament may have"},
+        {"nesting", svg_of(repeat("<g>", kMostDrawingNesting) + square + repeat("</g>", kMostDrawingNesting)),
+         svg_of(repeat("<g transform=\"scale(1)\">", kMostDrawingNesting + 1) + square +
+                repeat("</g>", kMostDrawingNesting + 1)),
+         "nests its groups more than 32 deep, more than an ornament may"},
+        {"bytes", svg_of(square) + std::string(kMostDrawingBytes - svg_of(square).size(), ' '),
+         svg_of(square) + std::string(kMostDrawingBytes - svg_of(square).size() + 1, ' '),
+         "is larger than 8 MB, more than an ornament may be"},
+    };
+    for (const Limit& l : limits) {
+        auto kept = read_custom_drawing(l.at_limit);
+        ASSERT_TRUE(kept.ok()) << l.what << ": " << kept.error();
+        EXPECT_EQ(kept->segments, parse_svg(l.at_limit).segments) << l.what;
+        auto refused = read_custom_drawing(l.over);
+        ASSERT_FALSE(refused.ok()) << l.what;
+        EXPECT_EQ(refused.error(), l.refusal) << l.what;
+    }
+    // Groups that close, or hold nothing, do not deepen the nesting.
+    EXPECT_TRUE(read_custom_drawing(svg_of(repeat("<g>" + square + "</g><g/>", 100))).ok());
+}

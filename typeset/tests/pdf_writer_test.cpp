@@ -573,3 +573,32 @@ TEST_F(PdfWriterTest, UnusablePageSizeIsRefusedWithItsNumbers) {
     // A book without pages never meets the check.
     EXPECT_TRUE(write_pdf(pdf_fonts(0, 666, files_), {}, "T", "A").ok());
 }
+
+// A JPEG is embedded as it is, so one whose image data does not decode to its end is refused: readers
+// (qpdf among them) reject the stream, although the decoder alone pads the missing rows and warns.
+TEST_F(PdfWriterTest, JpegIsAcceptedOnlyWhenAllOfItsImageDataDecodes) {
+    const auto jpeg = pdf_sample::jpeg(64, 48);
+    ASSERT_GT(jpeg.size(), 800u);
+    std::vector<std::uint8_t> padded = jpeg;
+    padded.insert(padded.end(), 100, 0);  // bytes after the end marker are never read
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        bool accepted;
+    };
+    const std::vector<Case> cases{
+        {"whole", jpeg, true},
+        {"with bytes after its end", padded, true},
+        {"cut in its header", {jpeg.begin(), jpeg.begin() + 20}, false},
+        {"cut early in its image data", {jpeg.begin(), jpeg.begin() + std::ptrdiff_t(jpeg.size() * 6 / 10)}, false},
+        {"cut late in its image data", {jpeg.begin(), jpeg.end() - 40}, false},
+        {"without its end marker", {jpeg.begin(), jpeg.end() - 2}, false},
+    };
+    for (const Case& c : cases) {
+        PdfAssets a = assets();
+        EXPECT_EQ(add_pdf_picture(a, "photo.jpg", c.bytes), c.accepted) << c.what;
+        Page page;
+        page.pictures = {{"photo.jpg", 0, 0, 300, 400}};
+        write(a, {page});  // passes qpdf --check, which decodes the JPEG streams
+    }
+}

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -38,7 +39,9 @@ std::string json_string(const std::string& s) {
     return out + "\"";
 }
 
+// JSON has no infinity and no NaN: such a number is written as null, never as "inf" or "nan".
 std::string number(double v) {
+    if (!std::isfinite(v)) return "null";
     char buf[64];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
     return ec == std::errc() ? std::string(buf, end) : "null";

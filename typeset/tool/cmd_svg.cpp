@@ -53,7 +53,13 @@ int svg(const std::vector<std::string>& args) {
         return 1;
     }
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    typeset::OrnamentDrawing d = typeset::parse_svg(text);
+    // Read as a drawing of the user's is read, so one too large for an ornament is refused here too.
+    auto drawing = typeset::read_custom_drawing(text);
+    if (!drawing) {
+        std::fprintf(stderr, "%s %s\n", args[0].c_str(), drawing.error().c_str());
+        return 1;
+    }
+    const typeset::OrnamentDrawing& d = *drawing;
     std::printf("box %.17g %.17g\n", d.view_width, d.view_height);
     for (const auto& s : d.segments) {
         switch (s.kind) {

@@ -4,6 +4,7 @@ import { contentText, documentText, joinDocuments, matterKind, newId, writeDocum
 import { countWords } from './words';
 import * as gate from './restore';
 import { replaceInDocument, replaceInText, replaceNthInDocument } from '../search/replace';
+import { placeAt } from '../binder/moves';
 import type {
   ChapterNode,
   ChapterRow,
@@ -92,9 +93,13 @@ export async function deleteProject(id: Id): Promise<void> {
   await deleteProjectImages(id);
 }
 
-export async function loadManuscript(id: Id): Promise<ManuscriptTree | undefined> {
+/**
+ * Loads the project's tree. Chapters and scenes whose parent no longer exists are given one by the
+ * repair step, which stores the parents it makes; `onRepair` then gets the notice that says so.
+ */
+export async function loadManuscript(id: Id, onRepair?: (notice: string) => void): Promise<ManuscriptTree | undefined> {
   const db = database();
-  const [project, parts, chapters, scenes] = await Promise.all([
+  const [project, rawParts, rawChapters, rawScenes] = await Promise.all([
     db.projects.get(id),
     db.parts.where('projectId').equals(id).toArray(),
     db.chapters.where('projectId').equals(id).toArray(),
@@ -102,18 +107,59 @@ export async function loadManuscript(id: Id): Promise<ManuscriptTree | undefined
   ]);
   const restored = gate.restoreProject(project);
   if (!restored) return undefined;
+  const parts = gate.restoreAll(rawParts, gate.restorePart);
+  let chapters = gate.restoreAll(rawChapters, gate.restoreChapter);
+  let scenes = gate.restoreAll(rawScenes, gate.restoreScene);
+  const repair = await repairManuscriptRows(id, parts, chapters, scenes);
+  if (repair) {
+    parts.push(...repair.parts);
+    const moved = new Map<Id, ChapterRow>(repair.movedChapters.map((c) => [c.id, c]));
+    chapters = [...chapters.map((c) => moved.get(c.id) ?? c), ...repair.chapters];
+    const movedScenes = new Map<Id, SceneRow>(repair.movedScenes.map((s) => [s.id, s]));
+    scenes = scenes.map((s) => movedScenes.get(s.id) ?? s);
+    const notice = gate.repairNotice(repair);
+    if (notice) onRepair?.(notice);
+  }
   const scenesOf = new Map<Id, SceneRow[]>();
-  for (const s of gate.restoreAll(scenes, gate.restoreScene)) scenesOf.set(s.chapterId, [...(scenesOf.get(s.chapterId) ?? []), s]);
+  for (const s of scenes) scenesOf.set(s.chapterId, [...(scenesOf.get(s.chapterId) ?? []), s]);
   const chaptersOf = new Map<Id, ChapterNode[]>();
-  for (const c of byOrder(gate.restoreAll(chapters, gate.restoreChapter))) {
+  for (const c of byOrder(chapters)) {
     const node: ChapterNode = { ...c, scenes: byOrder(scenesOf.get(c.id) ?? []) };
     chaptersOf.set(c.partId, [...(chaptersOf.get(c.partId) ?? []), node]);
   }
-  const partNodes: PartNode[] = byOrder(gate.restoreAll(parts, gate.restorePart)).map((p) => ({
+  const partNodes: PartNode[] = byOrder(parts).map((p) => ({
     ...p,
     chapters: chaptersOf.get(p.id) ?? [],
   }));
   return { ...restored, parts: partNodes };
+}
+
+/** Makes and stores the parents that chapters and scenes are missing; undefined when none is missing. */
+async function repairManuscriptRows(projectId: Id, parts: PartRow[], chapters: ChapterRow[], scenes: SceneRow[]) {
+  const partIds = new Set(parts.map((p) => p.id));
+  const chapterIds = new Set(chapters.map((c) => c.id));
+  const lostParts = [...new Set(chapters.map((c) => c.partId).filter((p) => !partIds.has(p)))];
+  const lostChapters = [...new Set(scenes.map((s) => s.chapterId).filter((c) => !chapterIds.has(c)))];
+  if (!lostParts.length && !lostChapters.length) return undefined;
+  const db = database();
+  const taken = new Set<string>();
+  const nonEmpty = (ids: string[]) => ids.filter((x) => x !== '');
+  for (const row of await db.parts.bulkGet(nonEmpty(lostParts))) if (row) taken.add(row.id);
+  for (const row of await db.chapters.bulkGet(nonEmpty(lostChapters))) if (row) taken.add(row.id);
+  const repair = gate.repairTree(projectId, parts, chapters, scenes, newId, taken);
+  try {
+    await db.transaction('rw', db.parts, db.chapters, db.scenes, async () => {
+      // add, never put: a made parent must not replace any stored row.
+      if (repair.parts.length) await db.parts.bulkAdd(repair.parts);
+      if (repair.chapters.length) await db.chapters.bulkAdd(repair.chapters);
+      for (const c of repair.movedChapters) await db.chapters.update(c.id, { partId: c.partId });
+      for (const s of repair.movedScenes) await db.scenes.update(s.id, { chapterId: s.chapterId });
+    });
+  } catch (e) {
+    // The rows stay reachable in this session's tree; the repair is tried again at the next load.
+    console.warn('could not store the repaired manuscript tree', e);
+  }
+  return repair;
 }
 
 export async function updateProject(id: Id, patch: Partial<ProjectRow>): Promise<void> {
@@ -227,9 +273,8 @@ async function reorderWithin<T extends { id: Id; order: number }>(
     const moved = await table.get(id);
     if (!moved) return;
     const oldParent = moved[parentKey];
-    const list = byOrder((await siblingsOf(parentId, moved)).filter((r) => r.id !== id));
-    list.splice(Math.min(Math.max(Math.trunc(index), 0), list.length), 0, moved);
-    await table.bulkPut(list.map((r, order) => ({ ...r, [parentKey]: parentId, order })));
+    const list = placeAt(await siblingsOf(parentId, moved), moved, index);
+    await table.bulkPut(list.map((r) => ({ ...r, [parentKey]: parentId })));
     if (renumberOld && oldParent !== parentId) {
       const rest = byOrder((await siblingsOf(oldParent, moved)).filter((r) => r.id !== id));
       await table.bulkPut(rest.map((r, order) => ({ ...r, order })));
@@ -720,7 +765,9 @@ export async function deleteImage(projectId: Id, name: string): Promise<void> {
 
 export async function listImageNames(projectId: Id): Promise<string[]> {
   try {
-    return (await database().images.where('projectId').equals(projectId).toArray()).map((r) => r.name);
+    // Keys only: the pictures' bytes stay on disk.
+    const keys = await database().images.where('projectId').equals(projectId).primaryKeys();
+    return keys.map((k) => (k as unknown as [string, string])[1]);
   } catch (e) {
     console.warn('Could not list mirrored images:', e);
     return [];

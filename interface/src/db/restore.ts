@@ -64,9 +64,11 @@ export function restorePart(row: unknown): PartRow | undefined {
 }
 
 export function restoreChapter(row: unknown): ChapterRow | undefined {
-  if (!keyed(row) || typeof row.partId !== 'string') return undefined;
+  if (!keyed(row)) return undefined;
   const out: Loose = {
     ...row,
+    // A chapter that lost its part is kept; the tree's repair gives it one.
+    partId: text(row.partId),
     title: text(row.title),
     order: order(row.order),
     targetWords: count(row.targetWords),
@@ -77,9 +79,11 @@ export function restoreChapter(row: unknown): ChapterRow | undefined {
 }
 
 export function restoreScene(row: unknown): SceneRow | undefined {
-  if (!keyed(row) || typeof row.chapterId !== 'string') return undefined;
+  if (!keyed(row)) return undefined;
   const out: Loose = {
     ...row,
+    // A scene that lost its chapter is kept; the tree's repair gives it one.
+    chapterId: text(row.chapterId),
     title: text(row.title),
     synopsis: text(row.synopsis),
     content: text(row.content),
@@ -177,4 +181,108 @@ export function restoreAll<T>(rows: unknown[], restore: (row: unknown) => T | un
     if (r !== undefined) out.push(r);
   }
   return out;
+}
+
+export const RECOVERED_PART_TITLE = 'Recovered part';
+export const RECOVERED_CHAPTER_TITLE = 'Recovered scenes';
+
+/** What the repair of a project's tree made so that every stored chapter and scene can be reached. */
+export interface TreeRepair {
+  /** Parts made: for chapters whose part no longer exists, or to hold recovered chapters. */
+  parts: PartRow[];
+  /** Chapters made for scenes whose chapter no longer exists. */
+  chapters: ChapterRow[];
+  /** Stored rows that had no parent id at all, now pointing at a made parent. */
+  movedChapters: ChapterRow[];
+  movedScenes: SceneRow[];
+  /** How many rows were out of reach. */
+  lostChapters: number;
+  lostScenes: number;
+}
+
+/**
+ * Gives every chapter a part and every scene a chapter. A missing parent is made again under the id its
+ * children still name (so nothing stored changes but the new rows), titled so the writer sees where they
+ * came from: chapters go to a recovered part, scenes to a recovered chapter at the end of the last part.
+ * Only rows with no parent id, or one that another project's row holds, are pointed at a newly made parent.
+ */
+export function repairTree(
+  projectId: string,
+  parts: PartRow[],
+  chapters: ChapterRow[],
+  scenes: SceneRow[],
+  makeId: () => string,
+  /** Ids held by rows of other projects: a parent is never made under one of them. */
+  taken: ReadonlySet<string> = new Set(),
+): TreeRepair {
+  const reuse = (id: string) => (id !== '' && !taken.has(id) ? id : makeId());
+  const repair: TreeRepair = { parts: [], chapters: [], movedChapters: [], movedScenes: [], lostChapters: 0, lostScenes: 0 };
+  const allParts = [...parts];
+  const nextPartOrder = () => Math.max(-1, ...allParts.map((p) => p.order)) + 1;
+  const makePart = (id: string): PartRow => {
+    const part: PartRow = { id, projectId, title: RECOVERED_PART_TITLE, order: nextPartOrder(), targetWords: 0 };
+    allParts.push(part);
+    repair.parts.push(part);
+    return part;
+  };
+
+  const partIds = new Set(parts.map((p) => p.id));
+  const madeParts = new Map<string, string>();
+  const allChapters: ChapterRow[] = [];
+  for (const c of chapters) {
+    if (partIds.has(c.partId)) {
+      allChapters.push(c);
+      continue;
+    }
+    repair.lostChapters++;
+    const key = c.partId;
+    if (!madeParts.has(key)) madeParts.set(key, makePart(reuse(key)).id);
+    const partId = madeParts.get(key)!;
+    if (partId !== c.partId) {
+      const moved = { ...c, partId };
+      repair.movedChapters.push(moved);
+      allChapters.push(moved);
+    } else allChapters.push(c);
+  }
+
+  const chapterIds = new Set(allChapters.map((c) => c.id));
+  const madeChapters = new Map<string, string>();
+  let home: PartRow | undefined;
+  for (const s of scenes) {
+    if (chapterIds.has(s.chapterId)) continue;
+    repair.lostScenes++;
+    const key = s.chapterId;
+    if (!madeChapters.has(key)) {
+      home ??= [...allParts].sort((a, b) => a.order - b.order).at(-1) ?? makePart(makeId());
+      const inHome = allChapters.filter((c) => c.partId === home!.id);
+      const chapter: ChapterRow = {
+        id: reuse(key),
+        projectId,
+        partId: home.id,
+        title: RECOVERED_CHAPTER_TITLE,
+        order: Math.max(-1, ...inHome.map((c) => c.order)) + 1,
+        targetWords: 0,
+        numbered: false,
+      };
+      allChapters.push(chapter);
+      repair.chapters.push(chapter);
+      madeChapters.set(key, chapter.id);
+    }
+    const chapterId = madeChapters.get(key)!;
+    if (chapterId !== s.chapterId) repair.movedScenes.push({ ...s, chapterId });
+  }
+  return repair;
+}
+
+/** The notice that tells the writer where recovered rows now are; null when nothing was out of reach. */
+export function repairNotice(repair: TreeRepair): string | null {
+  const said: string[] = [];
+  const n = (count: number, one: string, many: string) => `${count} ${count === 1 ? one : many}`;
+  if (repair.lostScenes) {
+    said.push(`${n(repair.lostScenes, 'scene whose chapter was missing is', 'scenes whose chapter was missing are')} kept in “${RECOVERED_CHAPTER_TITLE}”`);
+  }
+  if (repair.lostChapters) {
+    said.push(`${n(repair.lostChapters, 'chapter whose part was missing is', 'chapters whose part was missing are')} kept in “${RECOVERED_PART_TITLE}”`);
+  }
+  return said.length ? `Recovered: ${said.join('; ')}.` : null;
 }

@@ -90,11 +90,18 @@ export interface DesktopHost {
   };
 }
 
-/** Joins path pieces with the separator the first piece already uses. */
-export function joinPath(...parts: string[]): string {
-  const sep = parts[0]?.includes('\\') && !parts[0].includes('/') ? '\\' : '/';
-  return parts
-    .filter((p) => p !== '')
-    .map((p, i) => (i === 0 ? p.replace(/[\\/]+$/, '') || p : p.replace(/^[\\/]+|[\\/]+$/g, '')))
-    .join(sep);
+/**
+ * Joins path pieces with a backslash when the first piece has one, else a slash; separators at the
+ * joins are trimmed and empty pieces dropped. A first piece that is only a root keeps it.
+ */
+export function joinPath(...pieces: string[]): string {
+  const sep = pieces[0]?.includes('\\') ? '\\' : '/';
+  const out: string[] = [];
+  pieces.forEach((piece, i) => {
+    const trimmed = i === 0 ? piece.replace(/[\\/]+$/, '') : piece.replace(/^[\\/]+|[\\/]+$/g, '');
+    if (trimmed !== '') out.push(trimmed);
+    else if (i === 0 && piece !== '') out.push('');
+  });
+  const joined = out.join(sep);
+  return joined === '' && out.length === 1 ? sep : joined;
 }

@@ -10,13 +10,19 @@ import { ImagePlus, Maximize2, Minimize2, Scissors } from 'lucide-react';
 import { findById, findScene, getApp, useApp, type AppState } from '../store';
 import { describePictureForPrint } from '../print/resolution';
 import { registerEditorUndo } from '../shell/shortcuts';
+import { registerPendingSave } from '../store/pendingSave';
+import { useSearchHighlight } from '../search/useSearchHighlight';
 import { choosePictureFile, importPicture } from '../pictures/store';
-import { createSnapshot } from '../db/repository';
+import { keepSnapshot } from '../snapshots/repository';
 import { MISFIT_NOTICE, cutDocument, hasText, loadDocument, sceneWords, selectionTitle } from './content';
 import { editorExtensions } from './extensions';
 import { PictureBlock, PictureContext } from './PictureBlock';
 import { SelectionToolbar } from './Toolbar';
 import { typewriterScroll } from './typewriter';
+import { registerPendingWrite } from '../project/pending';
+import { focusWhenReady } from '../ui/focus';
+import { Title } from '../ui/titles';
+import './fonts.css';
 import './editor.css';
 
 export const SAVE_DELAY_MS = 600;
@@ -46,21 +52,24 @@ async function keepMisfitCopy(target: Shown, content: string): Promise<void> {
   const row =
     target.kind === 'scene' ? findScene(app.manuscript, target.id) : target.kind === 'matter' ? findById(app.matter, target.id) : findById(app.notes, target.id);
   if (!row || !app.currentProjectId) return;
-  await createSnapshot({
-    projectId: app.currentProjectId,
-    targetId: target.id,
-    targetKind: target.kind,
-    targetTitle: row.title,
-    label: 'Before opening as plain paragraphs',
-    auto: true,
-    content,
-    wordCount: (row as { wordCount?: number }).wordCount ?? 0,
-  });
+  await keepSnapshot(app.currentProjectId, { id: target.id, title: row.title, content, kind: target.kind }, 'Before opening as plain paragraphs', true);
 }
 
 /** The editor the shell sends Ctrl+Z to while it has the focus and undo steps of its own. */
 let currentEditor: Editor | null = null;
 export const windowEditor = () => currentEditor;
+
+let flushCurrent: (() => Promise<void>) | null = null;
+/** Writes the shown document's typed text now and waits for a save already under way. */
+export const flushEditorSave = () => flushCurrent?.() ?? Promise.resolve();
+/** Puts the caret in the text once the editor shows a document: where the writer goes after opening one. */
+export function focusText(): void {
+  focusWhenReady(() => {
+    const ed = currentEditor;
+    if (!ed || ed.isDestroyed || ed.view.dom.closest('[hidden]')) return null;
+    return ed.view.dom as HTMLElement;
+  });
+}
 
 /** A document that ends with a picture or a rule gets its trailing paragraph when it is loaded. */
 function withTrailingParagraph(doc: PMNode): PMNode {
@@ -119,6 +128,7 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
     edits: 0,
     savedEdits: 0,
     timer: undefined as ReturnType<typeof setTimeout> | undefined,
+    saving: null as Promise<void> | null,
     pointer: false,
     /** The stored text of a shown document that did not fit, kept as a copy before its first save. */
     misfit: null as { id: string; content: string } | null,
@@ -143,7 +153,17 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
     [],
   );
 
-  const save = async (ed: Editor) => {
+  // The save under way is kept, so a flush can wait for it.
+  const save = (ed: Editor) => {
+    const run = saveNow(ed);
+    st.current.saving = run;
+    void run.finally(() => {
+      if (st.current.saving === run) st.current.saving = null;
+    });
+    return run;
+  };
+
+  const saveNow = async (ed: Editor) => {
     const s = st.current;
     clearTimeout(s.timer);
     s.timer = undefined;
@@ -283,17 +303,29 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
     setSaved(true);
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [editor, shownKey, content]);
+  useSearchHighlight(editor, shownKey.slice(shownKey.indexOf(':') + 1), content);
 
   // The window's current editor; a save still waiting goes out when the editor leaves the screen.
   useEffect(() => {
     if (!editor) return;
     currentEditor = editor;
+    const flush = async () => {
+      if (st.current.timer !== undefined) await save(editor);
+      else await st.current.saving;
+    };
+    flushCurrent = flush;
+    registerPendingSave(flush);
     // Ctrl+Z goes to the store's undo once the editor has no undo steps of its own.
     registerEditorUndo(() => undoDepth(editor.state));
+    // A project save, switch or close writes the waiting typing out too.
+    const unregisterFlush = registerPendingWrite(flush);
     return () => {
+      unregisterFlush();
+      if (flushCurrent === flush) flushCurrent = null;
       if (currentEditor === editor) {
         currentEditor = null;
         registerEditorUndo(null);
+        registerPendingSave(null);
       }
       if (st.current.timer !== undefined) void save(editor);
       cancelAnimationFrame(st.current.frame);
@@ -301,6 +333,18 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [editor]);
+
+  // Entering or leaving focus mode hands the keyboard back to the text, caret where it was; otherwise
+  // letters go to the button that was pressed and Space would toggle the mode again.
+  const focusModeWas = useRef(focusMode);
+  useEffect(() => {
+    if (focusModeWas.current === focusMode) return;
+    focusModeWas.current = focusMode;
+    if (!editor || !st.current.shown) return;
+    requestAnimationFrame(() => {
+      if (!editor.isDestroyed) editor.commands.focus(undefined, { scrollIntoView: false });
+    });
+  }, [editor, focusMode]);
 
   const split = async (named: boolean) => {
     const s = st.current;
@@ -352,8 +396,10 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
   return (
     <div className={`scene-editor${typewriter ? ' typewriter' : ''}`} data-testid="scene-editor">
       {kind ? (
-        <header className="editor-head">
-          <h2 className="editor-title">{title}</h2>
+        <div className="editor-head" role="group" aria-label="Document">
+          <h2 className="editor-title">
+            <Title title={title} kind={kind ?? 'scene'} />
+          </h2>
           {kind !== 'scene' && <span className="not-counted">not counted</span>}
           <span className="editor-head-gap" />
           <button type="button" className="ui-icon-btn ui-icon-btn-sm" title="Insert an image" aria-label="Insert an image" onClick={() => void insertPicture()}>
@@ -380,7 +426,7 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
             {focusMode ? <Minimize2 size={15} aria-hidden /> : <Maximize2 size={15} aria-hidden />}
           </button>
           <SaveState flag={flag} />
-        </header>
+        </div>
       ) : (
         <p className="panel-empty">{rail === 'research' ? 'Pick a note, or make one.' : 'Nothing selected.'}</p>
       )}

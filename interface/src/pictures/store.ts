@@ -156,6 +156,7 @@ export async function removePicture(projectId: string, folder: string | null, na
   if (file && (await desktop.fs.exists(file))) await desktop.fs.remove(file);
 }
 
+const RESTORE_WRITERS = 4;
 const yieldToLoop = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 /** Brings folder and database into agreement; never deletes a picture on either side. */
@@ -186,12 +187,17 @@ export async function reconcilePictures(
     }
     if (toRestore.length) {
       await desktop.fs.mkdir(dir);
-      for (const name of toRestore) {
-        const row = await repo.getImage(projectId, name);
-        if (!row) continue;
-        await desktop.fs.writeFile(joinPath(dir, name), row.bytes);
-        counts.restored++;
-      }
+      // A few writes at once: the desktop writes each file on a thread of its own.
+      const queue = [...toRestore];
+      const writer = async () => {
+        for (let name = queue.shift(); name !== undefined; name = queue.shift()) {
+          const row = await repo.getImage(projectId, name);
+          if (!row) continue;
+          await desktop.fs.writeFile(joinPath(dir, name), row.bytes);
+          counts.restored++;
+        }
+      };
+      await Promise.all(Array.from({ length: Math.min(RESTORE_WRITERS, queue.length) }, writer));
     }
   } catch (e) {
     console.warn('Could not reconcile the images folder:', e);

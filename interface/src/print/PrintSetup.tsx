@@ -5,7 +5,8 @@ import type { ChapterNode } from '../db/types';
 import { getApp, manuscriptWords, useApp } from '../store';
 import './print-setup.css';
 import { chooseBookPicture, chooseChapterPicture, chooseOrnament, removeBookPicture, removeOrnament } from './artwork';
-import { ArtReading, Note, PictureBox, Section, Select, Slider, Tick, useOpenSections } from './controls';
+import { EditorSection } from '../ebook/EditorSections';
+import { ArtReading, Note, PictureBox, Select, Slider, Tick, usePrintSections } from './controls';
 import { artBox, effectiveMargins, estimatePageCount, marginProblems, minimumGutter, versoBox } from './geometry';
 import { bookFonts, bookThemes, findTheme, ornamentLabel, printOrnamentChoices, type Choice } from './looks';
 import {
@@ -51,15 +52,15 @@ export function PrintSetup() {
   const printSection = useApp((s) => s.printSection);
   const projectId = useApp((s) => s.currentProjectId);
   const folder = useApp((s) => s.filePath);
-  const { isOpen, toggle } = useOpenSections();
+  const { isOpen, toggle } = usePrintSections();
   const set = (next: PrintStyle) => getApp().setPrintStyle(next);
 
   const n = estimatePageCount(manuscriptWords(tree), style.page, style.bodyPt, style.leading);
   const chapter = printSection ? tree?.parts.flatMap((p) => p.chapters).find((c) => c.id === printSection) : undefined;
   const section = (title: string, children: React.ReactNode, marked?: boolean) => (
-    <Section key={title} title={title} open={isOpen(title)} onToggle={() => toggle(title)} marked={marked}>
+    <EditorSection key={title} title={title} open={isOpen(title)} onToggle={() => toggle(title)} setHere={marked}>
       {children}
-    </Section>
+    </EditorSection>
   );
   const picture = { projectId, folder };
 

@@ -1,41 +1,16 @@
-// The print setup's building blocks: collapsible sections, labelled selects, sliders and tick boxes,
-// and the picture box with its readings.
+// The print setup's building blocks: the remembered open sections, labelled selects, sliders and tick
+// boxes, and the picture box with its readings.
 import { useEffect, useState, type ReactNode } from 'react';
-import { AlertTriangle, Check, ChevronRight } from 'lucide-react';
+import { AlertTriangle } from 'lucide-react';
 import { pictureSize, pictureUrl } from '../pictures/store';
-import { readOpenSections, writeJsonPref } from '../store/prefs';
+import { useOpenSections } from '../ebook/EditorSections';
+import { prefKey } from '../store/prefs';
 import { gradePicture, type PrintBox } from './geometry';
 import type { Choice } from './looks';
 import { printsAt, readingLine, sliderValue } from './setupEdits';
 
-/** The open section titles, remembered on this machine. */
-export function useOpenSections() {
-  const [open, setOpen] = useState(() => readOpenSections('printSections'));
-  const toggle = (title: string) =>
-    setOpen((list) => {
-      const next = list.includes(title) ? list.filter((t) => t !== title) : [...list, title];
-      writeJsonPref('printSections', next);
-      return next;
-    });
-  return { isOpen: (title: string) => open.includes(title), toggle };
-}
-
-export function Section({ title, open, onToggle, marked, children }: { title: string; open: boolean; onToggle: () => void; marked?: boolean; children: ReactNode }) {
-  return (
-    <section className={`ps-section${open ? ' open' : ''}`}>
-      <button className="ps-section-head" aria-expanded={open} onClick={onToggle}>
-        <ChevronRight size={13} aria-hidden className="ps-chevron" />
-        <span>{title}</span>
-        {marked && (
-          <span className="ps-badge" title="Set for this chapter">
-            <Check size={11} aria-hidden />
-          </span>
-        )}
-      </button>
-      {open && <div className="ps-section-body">{children}</div>}
-    </section>
-  );
-}
+/** The open section titles, remembered on this machine; "Theme" and "Paper" start open. */
+export const usePrintSections = () => useOpenSections(prefKey('printSections'), ['Theme', 'Paper']);
 
 export const Note = ({ children }: { children: ReactNode }) => <p className="ps-note">{children}</p>;
 

@@ -22,7 +22,7 @@ describe('print setup edits', () => {
     expect(romance.look.chapter).toMatchObject({ case: 'title', fontId: 'crimson', ornamentPosition: 'above', dropCap: 'raised', dropCapLines: 2 });
     expect(romance.look.sceneBreak.ornament).toBe('romanceBand');
     // The theme table itself is left as it was.
-    expect(bookThemes.find((t) => t.id === 'romance')!.look.sceneBreak.ornament).toBe('fleuron');
+    expect(bookThemes.find((t) => t.id === 'romance')!.style.sceneBreak.ornament).toBe('fleuron');
   });
 
   it('sets and removes override keys, and drops the record with its last key', () => {

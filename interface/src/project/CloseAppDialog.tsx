@@ -1,16 +1,17 @@
 import { useState } from 'react';
 import { useAppIdentity } from '../about/identity';
 import { desktop } from '../desktop';
-import { getApp, useApp } from '../store';
+import { useApp } from '../store';
+import { flushAll } from './folder';
 import { Modal } from '../ui/Modal';
 import { projectCommands } from './commands';
 import { folderDisplayName } from './time';
 
 export { folderDisplayName } from './time';
 
-/** Pending style writes reach the database before the window goes. */
+/** Pending editor and style writes reach the database before the window goes. */
 export async function closeWindow() {
-  await getApp().flushStyles();
+  await flushAll();
   await desktop.window.destroy();
 }
 

@@ -4,6 +4,7 @@ import { getApp } from '../store';
 import { Modal } from '../ui/Modal';
 import { folderDisplayName } from './CloseAppDialog';
 import { projectCommands } from './commands';
+import { setUnsavedChanges } from './folder';
 
 export function MissingFolderDialog({ path, projectId, onClose }: { path: string; projectId: string; onClose: () => void }) {
   const [pictures, setPictures] = useState<number | null>(null);
@@ -30,6 +31,7 @@ export function MissingFolderDialog({ path, projectId, onClose }: { path: string
               className="ui-btn ui-btn-solid"
               onClick={async () => {
                 await getApp().removeProject(projectId);
+                setUnsavedChanges(projectId, false);
                 onClose();
               }}
             >

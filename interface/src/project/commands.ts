@@ -2,6 +2,7 @@
 // shell, the start screen and the error screen can call them before that module exists.
 import { isDesktop } from '../desktop';
 import { getApp } from '../store';
+import type { ConfirmLoad } from './ConfirmHost';
 
 export interface ProjectCommands {
   /** Writes the project into its folder, or asks for one; true when it saved. */
@@ -9,8 +10,9 @@ export interface ProjectCommands {
   saveAs(): Promise<boolean>;
   /** Writes the current project into a folder without a notice on success (autosave); true when it wrote. */
   writeProjectFolder(folder: string): Promise<boolean>;
-  openProjectFolder(): Promise<void>;
-  openProjectText(text: string): Promise<void>;
+  /** Without `confirm`, the writer is asked as on the start screen. */
+  openProjectFolder(confirm?: ConfirmLoad): Promise<void>;
+  openProjectText(text: string, confirm?: ConfirmLoad): Promise<void>;
 }
 
 const notReady = async () => {

@@ -19,3 +19,12 @@ export function openProjectQuestion(projectTitle: string, ageMs: number, already
   }
   return { title: 'Replace this project?', body };
 }
+
+/** The shorter question of the Project file section, whose warning counts minutes only. */
+export function openProjectQuestionInSettings(projectTitle: string, ageMs: number, alreadyInApp: boolean): OpenQuestion {
+  const quoted = `"${projectTitle}"`;
+  if (!alreadyInApp) return { title: 'Open this project?', body: `${quoted} will be added to your projects.` };
+  let body = `${quoted} is already open. Loading this file will replace it.`;
+  if (ageMs > OLDER_WARNING_MS) body += `\n\nWarning: this file is about ${Math.round(ageMs / 60000)} minutes older than the copy in the app.`;
+  return { title: 'Replace this project?', body };
+}

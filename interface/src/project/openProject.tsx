@@ -1,13 +1,14 @@
-// Opening a project: the desktop asks for a folder; a plain browser reads a backup file the user picks.
+// Opening a project: the desktop asks for a folder; a plain browser reads a project file the writer picks.
 import { useRef } from 'react';
 import { isDesktop } from '../desktop';
 import { projectCommands } from './commands';
+import { confirmA, type ConfirmLoad } from './ConfirmHost';
 
 /** `open` starts the choice; `fileInput` is the hidden picker the browser needs, placed once in the view. */
-export function useOpenProject() {
+export function useOpenProject(confirm: ConfirmLoad = confirmA) {
   const file = useRef<HTMLInputElement>(null);
   const open = () => {
-    if (isDesktop) void projectCommands().openProjectFolder();
+    if (isDesktop) void projectCommands().openProjectFolder(confirm);
     else file.current?.click();
   };
   const fileInput = (
@@ -16,10 +17,11 @@ export function useOpenProject() {
       type="file"
       accept="application/json,.json"
       hidden
+      data-testid="open-project-file"
       onChange={async (e) => {
         const chosen = e.target.files?.[0];
         e.target.value = '';
-        if (chosen) await projectCommands().openProjectText(await chosen.text());
+        if (chosen) await projectCommands().openProjectText(await chosen.text(), confirm);
       }}
     />
   );

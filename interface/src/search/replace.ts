@@ -1,19 +1,12 @@
-// Literal search patterns and replacement through plain text and rich-text documents.
+// Replacing through plain text and rich-text documents. The replacement is always inserted as typed:
+// "$&" and its kind mean nothing here.
 import type { DocNode } from '../db/types';
-
-export function searchPattern(query: string, caseSensitive: boolean, wholeWord: boolean): RegExp | undefined {
-  const q = query.trim();
-  if (q === '') return undefined;
-  const escaped = q.replace(/[.*+?^${}()|[\]\\/-]/g, '\\$&');
-  const source = wholeWord ? `\\b${escaped}\\b` : escaped;
-  return new RegExp(source, caseSensitive ? 'g' : 'gi');
-}
 
 function global(pattern: RegExp): RegExp {
   return new RegExp(pattern.source, pattern.flags.includes('g') ? pattern.flags : pattern.flags + 'g');
 }
 
-/** Every occurrence replaced; the replacement is taken literally. */
+/** Every occurrence replaced. */
 export function replaceInText(text: string, pattern: RegExp, replacement: string): string {
   return text.replace(global(pattern), () => replacement);
 }
@@ -21,10 +14,11 @@ export function replaceInText(text: string, pattern: RegExp, replacement: string
 function mapText(doc: DocNode, fn: (text: string) => string): DocNode {
   const copy: DocNode = { ...doc };
   if (doc.type === 'text' && typeof doc.text === 'string') copy.text = fn(doc.text);
-  if (Array.isArray(doc.content)) copy.content = doc.content.map((c) => mapText(c, fn));
+  if (Array.isArray(doc.content)) copy.content = doc.content.map((c) => (c && typeof c === 'object' ? mapText(c, fn) : c));
   return copy;
 }
 
+/** A copy with every occurrence in every text node replaced, and how many were. */
 export function replaceInDocument(doc: DocNode, pattern: RegExp, replacement: string): { doc: DocNode; count: number } {
   let count = 0;
   const out = mapText(doc, (text) =>
@@ -36,6 +30,7 @@ export function replaceInDocument(doc: DocNode, pattern: RegExp, replacement: st
   return { doc: out, count };
 }
 
+/** A copy with the occurrence of that index (counted over the text nodes in order) replaced. */
 export function replaceNthInDocument(
   doc: DocNode,
   pattern: RegExp,

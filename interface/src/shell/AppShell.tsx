@@ -2,13 +2,15 @@
 import { useEffect, useState } from 'react';
 import { logStartupTimings, removeSplash } from '../boot/splash';
 import { setErrorScreenSave } from '../boot/ErrorScreen';
-import { desktop, isDesktop, joinPath } from '../desktop';
+import { desktop, isDesktop } from '../desktop';
 import { projectCommands, projectCommandsReady } from '../project/commands';
 import { CloseAppDialog, closeWindow } from '../project/CloseAppDialog';
 import { MissingFolderDialog } from '../project/MissingFolderDialog';
-import { reconcilePictures } from '../pictures/store';
-import { appStore, getApp, useApp } from '../store';
-import { readProjectPaths } from '../store/prefs';
+import { installProjectCommands } from '../project/actions';
+import { followProjectActivation, useMissingFolder } from '../project/activation';
+import { ConfirmHost } from '../project/ConfirmHost';
+import { flushAll, followUnsavedChanges } from '../project/folder';
+import { getApp, useApp } from '../store';
 import { useAppearance } from './appearance';
 import { MainLayout } from './MainLayout';
 import { NewProjectDialog } from './NewProjectDialog';
@@ -25,8 +27,6 @@ declare global {
 }
 
 export const AUTOSAVE_MS = 120000;
-/** Pictures of a folder and of the database are brought into agreement this long after it opens. */
-export const RECONCILE_DELAY_MS = 5000;
 
 let loadStarted = false;
 
@@ -36,7 +36,7 @@ export function AppShell() {
   const [appearance, setAppearance] = useAppearance();
   const [newProject, setNewProject] = useState(false);
   const [closing, setClosing] = useState(false);
-  const [missing, setMissing] = useState<{ path: string; projectId: string } | null>(null);
+  const [missing, dismissMissing] = useMissingFolder();
   useShortcuts();
 
   useEffect(() => {
@@ -46,6 +46,9 @@ export function AppShell() {
     });
     if (loadStarted) return;
     loadStarted = true;
+    installProjectCommands();
+    followUnsavedChanges();
+    followProjectActivation();
     // A failing load is left to the unhandled-rejection report; the splash deadline still runs.
     void getApp().load();
   }, []);
@@ -55,36 +58,6 @@ export function AppShell() {
     logStartupTimings();
     removeSplash();
   }, [loading]);
-
-  // Each newly current project starts from its remembered folder, unchanged since it was saved; on
-  // the desktop a folder that no longer holds project.json is forgotten and the writer is told.
-  useEffect(() => {
-    const folder = currentProjectId ? (readProjectPaths()[currentProjectId] ?? null) : null;
-    appStore.setState({ filePath: folder, dirty: false });
-    setMissing(null);
-    if (!isDesktop || !folder || !currentProjectId) return;
-    let current = true;
-    let reconcile: ReturnType<typeof setTimeout> | undefined;
-    const projectId = currentProjectId;
-    desktop.fs
-      .exists(joinPath(folder, 'project.json'))
-      .catch(() => false)
-      .then((there) => {
-        if (!current) return;
-        if (there) {
-          reconcile = setTimeout(() => {
-            reconcilePictures(projectId, folder).catch((e: unknown) => console.warn('Could not reconcile pictures:', e));
-          }, RECONCILE_DELAY_MS);
-          return;
-        }
-        appStore.setState({ filePath: null, dirty: true });
-        setMissing({ path: folder, projectId });
-      });
-    return () => {
-      current = false;
-      clearTimeout(reconcile);
-    };
-  }, [currentProjectId]);
 
   // Desktop only: autosave and the close guard.
   useEffect(() => {
@@ -101,7 +74,9 @@ export function AppShell() {
     let unlisten: (() => void) | undefined;
     let gone = false;
     void desktop.window
-      .onCloseRequested(() => {
+      .onCloseRequested(async () => {
+        // An edit still waiting for its write counts as unsaved work.
+        await flushAll();
         const app = getApp();
         const provisional = app.projects.find((p) => p.id === app.currentProjectId)?.provisional;
         if (app.dirty || provisional) setClosing(true);
@@ -143,7 +118,8 @@ export function AppShell() {
       <div className={currentProjectId ? chrome : 'theme-ink'}>
         {newProject && <NewProjectDialog onClose={() => setNewProject(false)} />}
         {closing && <CloseAppDialog onCancel={() => setClosing(false)} />}
-        {missing && <MissingFolderDialog path={missing.path} projectId={missing.projectId} onClose={() => setMissing(null)} />}
+        {missing && <MissingFolderDialog path={missing.path} projectId={missing.projectId} onClose={dismissMissing} />}
+        <ConfirmHost />
       </div>
     </>
   );

@@ -1,9 +1,37 @@
+import type { KeyboardEvent } from 'react';
 import { X } from 'lucide-react';
 import { ProgressPanel } from '../stats/ProgressPanel';
+import { ProjectPanel } from '../project/ProjectPanel';
 import { getApp, useApp, type Tab } from '../store';
 import type { Appearance } from '../store/prefs';
 import { SettingsTab } from './SettingsTab';
-import { SceneSummary } from './placeholders';
+import { SceneInspector } from '../planning/SceneInspector';
+import { SceneFieldSettings } from '../planning/SceneFieldSettings';
+import { MatterInspector } from '../matter/MatterInspector';
+import { CopiesPanel } from '../snapshots/CopiesPanel';
+import { focusWhenReady } from '../ui/focus';
+
+/** Closing a tab leaves the keyboard on the tab that takes its place, not on the page. */
+function closeTab(id: string) {
+  getApp().closeTab(id);
+  focusWhenReady(() => document.querySelector<HTMLElement>('.tab-strip [role=tab][aria-selected=true]'));
+}
+
+/** Arrows move between tabs, as in any tab list; Delete closes a closable one. */
+function onTabKey(e: KeyboardEvent<HTMLButtonElement>, tab: Tab, closable: boolean) {
+  if (closable && (e.key === 'Delete' || e.key === 'Backspace')) {
+    e.preventDefault();
+    closeTab(tab.id);
+    return;
+  }
+  const step = e.key === 'ArrowRight' ? 1 : e.key === 'ArrowLeft' ? -1 : 0;
+  if (!step) return;
+  e.preventDefault();
+  const tabs = [...(e.currentTarget.parentElement?.querySelectorAll<HTMLElement>('[role=tab]') ?? [])];
+  const next = tabs[(tabs.indexOf(e.currentTarget) + step + tabs.length) % tabs.length];
+  next?.focus();
+  next?.click();
+}
 
 export function InspectorTabs({ appearance, onAppearance }: { appearance: Appearance; onAppearance: (a: Appearance) => void }) {
   const tabs = useApp((s) => s.tabs);
@@ -11,21 +39,44 @@ export function InspectorTabs({ appearance, onAppearance }: { appearance: Appear
   const active = tabs.find((t) => t.id === activeTabId);
   return (
     <div className="inspector">
-      <div className="tab-strip" role="tablist">
-        {tabs.map((t) => (
-          <div key={t.id} className={`tab${t.id === activeTabId ? ' active' : ''}`}>
-            <button role="tab" aria-selected={t.id === activeTabId} className="tab-label" onClick={() => getApp().selectTab(t.id)}>
-              {t.label}
+      <div className="tab-strip" role="tablist" aria-label="Inspector">
+        {tabs.map((t) => {
+          const closable = t.kind !== 'scene';
+          const selected = t.id === activeTabId;
+          return (
+            // The tab list may hold only tabs, so a tab's close mark lives inside it and Delete closes it from
+            // the keyboard.
+            <button
+              key={t.id}
+              role="tab"
+              id={`tab-${t.id}`}
+              aria-selected={selected}
+              aria-controls="inspector-panel"
+              tabIndex={selected ? 0 : -1}
+              aria-keyshortcuts={closable ? 'Delete' : undefined}
+              className={`tab${selected ? ' active' : ''}`}
+              onClick={() => getApp().selectTab(t.id)}
+              onKeyDown={(e) => onTabKey(e, t, closable)}
+            >
+              <span className="tab-label">{t.label}</span>
+              {closable && (
+                <span
+                  className="tab-close"
+                  aria-hidden
+                  title={`Close ${t.label}`}
+                  onClick={(e) => {
+                    e.stopPropagation();
+                    closeTab(t.id);
+                  }}
+                >
+                  <X size={12} />
+                </span>
+              )}
             </button>
-            {t.kind !== 'scene' && (
-              <button className="ui-icon-btn ui-icon-btn-sm" aria-label={`Close ${t.label}`} title={`Close ${t.label}`} onClick={() => getApp().closeTab(t.id)}>
-                <X size={12} aria-hidden />
-              </button>
-            )}
-          </div>
-        ))}
+          );
+        })}
       </div>
-      <div className="tab-content">{active ? <TabContent tab={active} appearance={appearance} onAppearance={onAppearance} /> : <p className="panel-empty">No panel open.</p>}</div>
+      <div className="tab-content" role="tabpanel" id="inspector-panel" aria-labelledby={active ? `tab-${active.id}` : undefined}>{active ? <TabContent tab={active} appearance={appearance} onAppearance={onAppearance} /> : <p className="panel-empty">No panel open.</p>}</div>
     </div>
   );
 }
@@ -33,12 +84,27 @@ export function InspectorTabs({ appearance, onAppearance }: { appearance: Appear
 function TabContent({ tab, appearance, onAppearance }: { tab: Tab; appearance: Appearance; onAppearance: (a: Appearance) => void }) {
   switch (tab.kind) {
     case 'scene':
-      return <SceneSummary />;
+      return <SceneOrPage />;
+    case 'copies':
+      return <CopiesPanel />;
     case 'progress':
       return <ProgressPanel />;
     case 'settings':
       return <SettingsTab appearance={appearance} onChange={onAppearance} />;
+    case 'project':
+      return (
+        <>
+          <ProjectPanel />
+          <SceneFieldSettings />
+        </>
+      );
     default:
       return <p className="panel-empty">{tab.label}</p>;
   }
+}
+
+/** Outside the research rail a selected matter page has the scene tab to itself. */
+function SceneOrPage() {
+  const page = useApp((s) => s.rail !== 'research' && s.selectedMatterId !== null);
+  return page ? <MatterInspector /> : <SceneInspector />;
 }

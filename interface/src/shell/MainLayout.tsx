@@ -10,13 +10,22 @@ import { entityColorVariables } from '../bible/entityColours';
 import { InspectorTabs } from './InspectorTabs';
 import { NavigationRail } from './NavigationRail';
 import { NoticeLine } from './NoticeLine';
-import { BinderPlaceholder, RailPlaceholder } from './placeholders';
+import { RailPlaceholder } from './placeholders';
+import { Binder } from '../binder/Binder';
 import { SceneEditor } from '../editor/SceneEditor';
 import { StatusLine } from './StatusLine';
+import { SearchPanel } from '../search/SearchPanel';
+import { Corkboard } from '../planning/Corkboard';
+import { Outline } from '../planning/Outline';
+import { NoteList } from '../notes/NoteList';
+import { TimelineFilters } from '../timeline/TimelineFilters';
+import { TimelinePage } from '../timeline/TimelinePage';
 import { CompileView } from '../compile/CompileView';
 import { InTheBookSidebar, IncludeSidebar } from '../compile/ChapterChoices';
 import { PrintPanel } from '../print/PrintPanel';
 import { PrintSetup } from '../print/PrintSetup';
+import { EbookView } from '../ebook/EbookView';
+import { BookStyleEditor } from '../ebook/BookStyleEditor';
 
 type CentreView = 'editor' | 'corkboard' | 'outline';
 
@@ -45,7 +54,7 @@ function WritingArea({ typewriter }: { typewriter: boolean }) {
   };
   return (
     <div className="writing-area" ref={area}>
-      <header className="writing-head">
+      <div className="writing-head" role="group" aria-label="Writing area">
         <div className="view-switch" role="group" aria-label="View">
           {(['editor', 'corkboard', 'outline'] as const).map((v) => (
             <button key={v} className={`ui-chip-btn${view === v ? ' ui-btn-on' : ''}`} aria-pressed={view === v} onClick={() => choose(v)}>
@@ -54,16 +63,18 @@ function WritingArea({ typewriter }: { typewriter: boolean }) {
           ))}
         </div>
         <span className="word-count">{words.toLocaleString()} words</span>
-      </header>
-      {view === 'editor' ? <SceneEditor typewriter={typewriter} /> : <RailPlaceholder what={`The ${view} opens here.`} />}
+      </div>
+      {view === 'editor' ? <SceneEditor typewriter={typewriter} /> : view === 'corkboard' ? <Corkboard /> : <Outline />}
     </div>
   );
 }
 
 function Centre({ rail, typewriter }: { rail: string; typewriter: boolean }) {
   if (['manuscript', 'research', 'search', 'spelling'].includes(rail)) return <WritingArea typewriter={typewriter} />;
+  if (rail === 'timeline') return <TimelinePage />;
   if (rail === 'compile') return <CompileView />;
   if (rail === 'print') return <PrintPanel />;
+  if (rail === 'formatter') return <EbookView />;
   return <RailPlaceholder what={leftTitles[rail] ?? rail} />;
 }
 
@@ -79,6 +90,7 @@ export function MainLayout({
   const rail = useApp((s) => s.rail);
   const focusMode = useApp((s) => s.focusMode);
   const hasNotice = useApp((s) => s.notice !== null);
+  const projectTitle = useApp((s) => s.projects.find((p) => p.id === s.currentProjectId)?.title ?? 'Tessalind');
   const chrome = `theme-${appearance.chrome}`;
   const editor = `theme-${appearance.editor}`;
   const chromeVars = entityColorVariables(appearance.entityColors, appearance.chrome);
@@ -105,7 +117,13 @@ export function MainLayout({
 
   const left =
     rail === 'manuscript' ? (
-      <BinderPlaceholder onNewProject={onNewProject} />
+      <Binder onNewProject={onNewProject} />
+    ) : rail === 'search' ? (
+      <SearchPanel />
+    ) : rail === 'research' ? (
+      <NoteList />
+    ) : rail === 'timeline' ? (
+      <TimelineFilters />
     ) : rail === 'compile' ? (
       <IncludeSidebar />
     ) : rail === 'print' || rail === 'formatter' ? (
@@ -117,7 +135,7 @@ export function MainLayout({
     rail === 'print' ? (
       <PrintSetup />
     ) : rail === 'formatter' ? (
-      <RailPlaceholder what="Ebook look" />
+      <BookStyleEditor />
     ) : (
       <InspectorTabs appearance={appearance} onAppearance={onAppearance} />
     );
@@ -130,16 +148,17 @@ export function MainLayout({
       <PanelGroup
         className="panels"
         panels={[
-          { id: 'left', defaultSize: 20, minSize: 12, maxSize: 32, collapsible: true, className: `side ${chrome}`, content: <div inert={focusMode} className="panel-fill">{left}</div> },
+          { id: 'left', defaultSize: 20, minSize: 12, maxSize: 32, collapsible: true, className: `side ${chrome}`, content: <nav inert={focusMode} className="panel-fill" aria-label="Project">{left}</nav> },
           {
             id: 'center',
             defaultSize: 56,
             minSize: 30,
             className: `centre ${editor}`,
             content: (
-              <div className="panel-fill" style={editorVars} data-mentions={appearance.mentions}>
+              <main className="panel-fill" style={editorVars} data-mentions={appearance.mentions}>
+                <h1 className="sr-only">{projectTitle}</h1>
                 <Centre rail={rail} typewriter={appearance.typewriter} />
-              </div>
+              </main>
             ),
           },
           {
@@ -150,10 +169,10 @@ export function MainLayout({
             collapsible: true,
             className: `side ${chrome}`,
             content: (
-              <div inert={focusMode} className="panel-fill right-panel">
+              <aside inert={focusMode} className="panel-fill right-panel" aria-label="Inspector">
                 <SprintBar />
                 {right}
-              </div>
+              </aside>
             ),
           },
         ]}

@@ -3,6 +3,7 @@ import { isDesktop } from '../desktop';
 import { projectCommands, projectCommandsReady } from '../project/commands';
 import { getApp } from '../store';
 import { Modal } from '../ui/Modal';
+import { focusText } from '../editor/SceneEditor';
 
 export function NewProjectDialog({ onClose }: { onClose: () => void }) {
   const [title, setTitle] = useState('');
@@ -18,6 +19,7 @@ export function NewProjectDialog({ onClose }: { onClose: () => void }) {
       const id = await getApp().newProject(title.trim(), author.trim(), words);
       // A desktop project lives in a folder; without one it is taken back.
       if (isDesktop && projectCommandsReady() && !(await projectCommands().saveAs())) await getApp().removeProject(id);
+      else focusText();
     } finally {
       setBusy(false);
       onClose();

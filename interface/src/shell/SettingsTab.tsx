@@ -1,8 +1,8 @@
-import { useState } from 'react';
+import { useRef, useState, type KeyboardEvent } from 'react';
 import { Info } from 'lucide-react';
 import { AboutDialog } from '../about/AboutDialog';
 import { useAppIdentity } from '../about/identity';
-import { entityColourNames, type Appearance, type Palette } from '../store/prefs';
+import { entityColourNames, type Appearance, type EntityColour, type Palette } from '../store/prefs';
 import { entityPalette } from '../bible/entityColours';
 import { ProjectFileSection } from '../project/ProjectFileSection';
 
@@ -51,20 +51,12 @@ export function SettingsTab({ appearance, onChange }: { appearance: Appearance; 
         <span>Entity colors</span>
         <p className="hint">Used for mentions in the editor and for avatars.</p>
         {types.map(([type, plural]) => (
-          <div key={type} className="swatch-row">
-            <span className="swatch-label">{plural}</span>
-            {entityColourNames.map((colour) => (
-              <button
-                key={colour}
-                title={colour}
-                aria-label={`${plural}: ${colour}`}
-                aria-pressed={appearance.entityColors[type] === colour}
-                className={`swatch${appearance.entityColors[type] === colour ? ' chosen' : ''}`}
-                style={{ background: entityPalette[colour].dot }}
-                onClick={() => onChange({ ...appearance, entityColors: { ...appearance.entityColors, [type]: colour } })}
-              />
-            ))}
-          </div>
+          <SwatchGroup
+            key={type}
+            label={plural}
+            value={appearance.entityColors[type]}
+            onChange={(colour) => onChange({ ...appearance, entityColors: { ...appearance.entityColors, [type]: colour } })}
+          />
         ))}
       </div>
       <ProjectFileSection />
@@ -77,6 +69,44 @@ export function SettingsTab({ appearance, onChange }: { appearance: Appearance; 
         </button>
       </footer>
       {about && <AboutDialog onClose={() => setAbout(false)} />}
+    </div>
+  );
+}
+
+/** One Tab stop per group, as a radio group: the arrows move the choice within it. */
+function SwatchGroup({ label, value, onChange }: { label: string; value: EntityColour; onChange: (c: EntityColour) => void }) {
+  const row = useRef<HTMLDivElement>(null);
+  const move = (e: KeyboardEvent, at: number) => {
+    const step = e.key === 'ArrowRight' || e.key === 'ArrowDown' ? 1 : e.key === 'ArrowLeft' || e.key === 'ArrowUp' ? -1 : 0;
+    const jump = e.key === 'Home' ? 0 : e.key === 'End' ? entityColourNames.length - 1 : null;
+    if (!step && jump === null) return;
+    e.preventDefault();
+    const next = jump ?? (at + step + entityColourNames.length) % entityColourNames.length;
+    onChange(entityColourNames[next]);
+    row.current?.querySelectorAll<HTMLElement>('[role=radio]')[next]?.focus();
+  };
+  return (
+    <div className="swatch-row">
+      <span className="swatch-label" id={`swatches-${label}`}>
+        {label}
+      </span>
+      <div ref={row} className="swatches" role="radiogroup" aria-labelledby={`swatches-${label}`}>
+        {entityColourNames.map((colour, i) => (
+          <button
+            key={colour}
+            type="button"
+            role="radio"
+            title={colour}
+            aria-label={`${label}: ${colour}`}
+            aria-checked={value === colour}
+            tabIndex={value === colour ? 0 : -1}
+            className={`swatch${value === colour ? ' chosen' : ''}`}
+            style={{ background: entityPalette[colour].dot }}
+            onClick={() => onChange(colour)}
+            onKeyDown={(e) => move(e, i)}
+          />
+        ))}
+      </div>
     </div>
   );
 }

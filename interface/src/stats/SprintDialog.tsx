@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useState, type KeyboardEvent } from 'react';
 import { getApp } from '../store';
 import { Modal } from '../ui/Modal';
 
@@ -10,8 +10,14 @@ export function SprintDialog({ onClose }: { onClose: () => void }) {
   const [goal, setGoal] = useState('');
   const minutes = custom !== '' ? Number(custom) : chosen;
   const start = () => {
+    if (!(minutes > 0)) return;
     getApp().startSprint(minutes, Number(goal) > 0 ? Number(goal) : null);
     onClose();
+  };
+  const startOnEnter = (e: KeyboardEvent) => {
+    if (e.key !== 'Enter') return;
+    e.preventDefault();
+    start();
   };
   return (
     <Modal
@@ -47,7 +53,11 @@ export function SprintDialog({ onClose }: { onClose: () => void }) {
             inputMode="numeric"
             value={custom}
             onChange={(e) => setCustom(e.target.value.replace(/\D/g, ''))}
+            onKeyDown={startOnEnter}
           />
+          <span className="sprint-unit" aria-hidden>
+            minutes
+          </span>
         </div>
       </div>
       <label className="ui-label">
@@ -59,6 +69,7 @@ export function SprintDialog({ onClose }: { onClose: () => void }) {
           inputMode="numeric"
           value={goal}
           onChange={(e) => setGoal(e.target.value.replace(/\D/g, ''))}
+          onKeyDown={startOnEnter}
         />
       </label>
     </Modal>

@@ -2,6 +2,7 @@
 // project and mark it unsaved; views subscribe to single fields through `useApp`.
 import { createStore, type StoreApi } from 'zustand/vanilla';
 import * as repo from '../db/repository';
+import { flushPendingWrites } from '../project/pending';
 import type {
   ChapterRow,
   EntityRow,
@@ -27,6 +28,7 @@ import {
   type CompileSettings,
 } from './prefs';
 import { findScene, localDay, manuscriptWords } from './selectors';
+import { flushPendingSave } from './pendingSave';
 import {
   defaultBookContent,
   defaultBookStyle,
@@ -38,6 +40,11 @@ import {
   type BookStyle,
   type PrintStyle,
 } from './styles';
+import { snapshotActions, type SnapshotActions } from '../snapshots/slice';
+import { sceneFieldActions, type SceneFieldActions } from '../planning/slice';
+import { keepSnapshot } from '../snapshots/repository';
+import { copyrightPageContent, matterKind } from '../matter/kinds';
+import { writeDocument } from '../db/text';
 
 export const UNDO_LIMIT = 50;
 export const STYLE_WRITE_DELAY_MS = 800;
@@ -103,6 +110,8 @@ export interface AppData {
   bookSeededFor: Id | null;
   filePath: string | null;
   dirty: boolean;
+  /** Counts every time the project was marked unsaved, so a save can tell whether changes came in while it wrote. */
+  dirtySeq: number;
   lastSavedAt: number | null;
   tabs: Tab[];
   activeTabId: string;
@@ -202,7 +211,7 @@ export interface AppActions {
   clearSprint(): void;
 }
 
-export type AppState = AppData & AppActions;
+export type AppState = AppData & AppActions & SnapshotActions & SceneFieldActions;
 export type AppStore = StoreApi<AppState>;
 
 export function initialData(): AppData {
@@ -237,6 +246,7 @@ export function initialData(): AppData {
     bookSeededFor: null,
     filePath: null,
     dirty: false,
+    dirtySeq: 0,
     lastSavedAt: null,
     tabs: [sceneTab()],
     activeTabId: 'scene',
@@ -258,7 +268,8 @@ export function createAppStore(): AppStore {
   return createStore<AppState>()((rawSet, get) => {
     // Every notice set, even a repeat of the one showing, is numbered so the notice line restarts its wait.
     const set: typeof rawSet = ((partial: Parameters<typeof rawSet>[0], replace?: boolean) => {
-      const next = typeof partial === 'function' ? partial(get()) : partial;
+      let next = typeof partial === 'function' ? partial(get()) : partial;
+      if (next && 'dirty' in next && next.dirty === true) next = { ...next, dirtySeq: get().dirtySeq + 1 };
       if (next && 'notice' in next && next.notice !== null) rawSet({ ...next, noticeSeq: get().noticeSeq + 1 } as AppState, replace as false);
       else rawSet(next as AppState, replace as false);
     }) as typeof rawSet;
@@ -337,8 +348,9 @@ export function createAppStore(): AppStore {
             bookSeededFor: project.id,
           });
         }
+        const repairs: string[] = [];
         const [tree, entities, matter, events, notes, projects] = await Promise.all([
-          repo.loadManuscript(project.id),
+          repo.loadManuscript(project.id, (notice) => repairs.push(notice)),
           repo.listEntities(project.id),
           repo.listMatter(project.id),
           repo.listEvents(project.id),
@@ -359,6 +371,7 @@ export function createAppStore(): AppStore {
           loading: false,
           selectedSceneId,
         });
+        if (repairs.length) set({ notice: repairs.join(' ') });
         if (tree) {
           const total = manuscriptWords(tree);
           const history = tree.wordHistory ?? { baseline: total, days: {} };
@@ -371,6 +384,7 @@ export function createAppStore(): AppStore {
       },
 
       async switchProject(id) {
+        await flushPendingWrites();
         await writeStyles();
         writePref('projectId', id);
         set({ undoStack: [], currentProjectId: id, ...resetView() });
@@ -391,6 +405,7 @@ export function createAppStore(): AppStore {
       },
 
       async removeProject(id) {
+        await flushPendingWrites();
         await writeStyles();
         await repo.deleteProject(id);
         const first = (await repo.listProjects())[0];
@@ -517,18 +532,7 @@ export function createAppStore(): AppStore {
 
       async splitScene(id, patch, second) {
         const row = await repo.getScene(id);
-        if (row) {
-          await repo.createSnapshot({
-            projectId: row.projectId,
-            targetId: row.id,
-            targetKind: 'scene',
-            targetTitle: row.title,
-            label: 'Before splitting',
-            auto: true,
-            content: row.content,
-            wordCount: row.wordCount,
-          });
-        }
+        if (row) await keepSnapshot(row.projectId, { id: row.id, title: row.title, content: row.content, kind: 'scene' }, 'Before splitting', true);
         const newId = await repo.splitSceneRow(id, patch, second);
         if (!newId) return;
         await commit();
@@ -569,6 +573,7 @@ export function createAppStore(): AppStore {
       async replaceAcross(pattern, replacement, options, scope) {
         const projectId = get().currentProjectId;
         if (!projectId || !get().manuscript) return { places: 0, occurrences: 0 };
+        await flushPendingSave();
         const before = await repo.captureReplaceScope(projectId, scope);
         const counts = await repo.replaceInRows(projectId, pattern, replacement, options, scope);
         await commit();
@@ -584,6 +589,7 @@ export function createAppStore(): AppStore {
       async replaceOne(id, pattern, replacement, match) {
         const projectId = get().currentProjectId;
         if (!projectId) return false;
+        await flushPendingSave();
         const scope: repo.ReplaceScope = { scenes: new Set([id]), matter: new Set([id]), chapters: new Set(), parts: new Set() };
         const before = await repo.captureReplaceScope(projectId, scope);
         if (!(await repo.replaceMatchInRow(id, pattern, replacement, match))) return false;
@@ -594,9 +600,12 @@ export function createAppStore(): AppStore {
 
       // ---- matter, notes, events ----
 
-      async addMatter(position, title, content = '') {
+      async addMatter(position, title, given) {
         const projectId = get().currentProjectId;
         if (!projectId) return;
+        const project = get().projects.find((p) => p.id === projectId);
+        const content =
+          given ?? (matterKind({ title }) === 'copyright' && project ? writeDocument(copyrightPageContent(project, new Date().getFullYear())) : '');
         const id = await repo.createMatter(projectId, position, title, content);
         await commit();
         set({ selectedMatterId: id, ...closeCopiesTab() });
@@ -772,6 +781,7 @@ export function createAppStore(): AppStore {
           return;
         }
         set({ undoStack: stack.slice(0, -1) });
+        await flushPendingSave();
         if (entry.unchanged && !(await entry.unchanged())) {
           set({ notice: `Could not undo ${entry.label}: it has changed since, so nothing was undone.` });
           return;
@@ -835,6 +845,9 @@ export function createAppStore(): AppStore {
       },
 
       clearSprint: () => set({ sprint: null }),
+
+      ...snapshotActions(set, get),
+      ...sceneFieldActions(set, get),
     };
   });
 }

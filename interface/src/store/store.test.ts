@@ -7,6 +7,7 @@ import { createAppStore, type AppStore } from './appStore';
 import { normaliseAppearance, readCompile } from './prefs';
 import { allScenes, showsParts } from './selectors';
 import { defaultPrintStyle } from './styles';
+import { themeStyle } from '../ebook/style';
 
 class MemoryStorage {
   private map = new Map<string, string>();
@@ -135,12 +136,13 @@ describe('style writes', () => {
     const printStyle = { ...defaultPrintStyle(), bodyPt: 12 };
     state().setPrintStyle(printStyle);
     vi.advanceTimersByTime(500);
-    state().setBookStyle({ look: 'b' });
+    const look = themeStyle('modern');
+    state().setBookStyle(look);
     vi.advanceTimersByTime(799);
     expect((await repo.findProject(id))?.printStyle).toBeUndefined();
     vi.advanceTimersByTime(1);
     vi.useRealTimers();
-    await vi.waitFor(async () => expect((await repo.findProject(id))?.bookStyle).toEqual({ look: 'b' }));
+    await vi.waitFor(async () => expect((await repo.findProject(id))?.bookStyle).toEqual(look));
     expect((await repo.findProject(id))?.printStyle).toEqual(printStyle);
   });
 

@@ -1,17 +1,8 @@
-// The project's three style records. Their full shapes and defaults belong to the ebook look, the
-// book content and the print style; until those land, stored values pass through with defaults
-// laid underneath.
+// The project's three style records, each owned by its feature: the ebook look, the book content and the
+// print style. The store reaches them through here.
 
-export type BookStyle = Record<string, unknown>;
+export type { BookStyle } from '../ebook/style';
+export { defaultBookStyle, normaliseBookStyle } from '../ebook/style';
 export type { PrintStyle } from '../print/style';
 export { defaultPrintStyle, normalisePrintStyle } from '../print/style';
-
 export { defaultBookContent, normaliseBookContent, type BookContent } from '../compile/settings';
-
-const isRecord = (v: unknown): v is Record<string, unknown> => !!v && typeof v === 'object' && !Array.isArray(v);
-
-export const defaultBookStyle = (): BookStyle => ({});
-
-export function normaliseBookStyle(value: unknown): BookStyle {
-  return { ...defaultBookStyle(), ...(isRecord(value) ? value : {}) };
-}

@@ -16,6 +16,29 @@ export interface ModalProps {
 /** The open dialogs, the most recently opened last. */
 const openModals: object[] = [];
 
+const tabbable =
+  'a[href], button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"]), [contenteditable="true"]';
+
+/** Keeps Tab inside the card: from the last stop to the first and back. */
+function holdTab(e: KeyboardEvent, card: HTMLElement) {
+  const stops = [...card.querySelectorAll<HTMLElement>(tabbable)].filter((el) => el.offsetParent !== null || el === document.activeElement);
+  if (stops.length === 0) {
+    e.preventDefault();
+    card.focus();
+    return;
+  }
+  const first = stops[0];
+  const last = stops[stops.length - 1];
+  const at = document.activeElement;
+  if (e.shiftKey && (at === first || at === card || !card.contains(at))) {
+    e.preventDefault();
+    last.focus();
+  } else if (!e.shiftKey && (at === last || !card.contains(at))) {
+    e.preventDefault();
+    first.focus();
+  }
+}
+
 export function Modal({ title, onClose, children, footer, wide, large, closeOnBackdrop = false }: ModalProps) {
   const card = useRef<HTMLDivElement>(null);
   const close = useRef(onClose);
@@ -23,18 +46,23 @@ export function Modal({ title, onClose, children, footer, wide, large, closeOnBa
   useEffect(() => {
     const me = {};
     openModals.push(me);
+    // Focus goes back where it came from when the dialog closes, as the writer expects.
+    const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     const onKey = (e: KeyboardEvent) => {
-      // Only the dialog on top answers Escape: a question asked over a dialog closes alone.
-      if (e.key === 'Escape' && openModals[openModals.length - 1] === me) {
+      // Only the dialog on top answers Escape and holds Tab: a question asked over a dialog closes alone.
+      if (openModals[openModals.length - 1] !== me) return;
+      if (e.key === 'Escape') {
         e.stopPropagation();
         close.current();
-      }
+      } else if (e.key === 'Tab' && card.current) holdTab(e, card.current);
     };
     window.addEventListener('keydown', onKey, true);
     if (!card.current?.contains(document.activeElement)) card.current?.focus();
     return () => {
       window.removeEventListener('keydown', onKey, true);
       openModals.splice(openModals.indexOf(me), 1);
+      // The opener may have gone with the dialog (a row deleted); then focus stays where React left it.
+      if (opener && opener.isConnected && !opener.closest('[inert]')) requestAnimationFrame(() => opener.focus());
     };
   }, []);
   return (

@@ -10,10 +10,11 @@ import {
   type InputHTMLAttributes,
   type TextareaHTMLAttributes,
 } from 'react';
+import { registerPendingWrite } from '../project/pending';
 
 export const COMMIT_DELAY_MS = 300;
 
-export function useDebouncedDraft(value: string, commit: (text: string) => void, delay = COMMIT_DELAY_MS) {
+export function useDebouncedDraft(value: string, commit: (text: string) => unknown, delay = COMMIT_DELAY_MS) {
   const [draft, setDraftState] = useState(value);
   const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const pending = useRef<string | null>(null);
@@ -29,7 +30,7 @@ export function useDebouncedDraft(value: string, commit: (text: string) => void,
     clearTimeout(timer.current);
     const text = pending.current;
     pending.current = null;
-    if (text !== null) commitRef.current(text);
+    if (text !== null) return commitRef.current(text);
   }, []);
 
   const setDraft = useCallback(
@@ -42,8 +43,14 @@ export function useDebouncedDraft(value: string, commit: (text: string) => void,
     [delay, flush],
   );
 
-  // A field that goes away keeps what was typed.
-  useEffect(() => flush, [flush]);
+  // A field that goes away keeps what was typed, and a save or a switch of project takes it first.
+  useEffect(() => {
+    const unregister = registerPendingWrite(async () => void (await flush()));
+    return () => {
+      unregister();
+      void flush();
+    };
+  }, [flush]);
 
   return { draft, setDraft, flush };
 }
@@ -58,14 +65,14 @@ export function leaveOnEnterOrEscape(e: React.KeyboardEvent<HTMLElement>) {
 
 type DraftFieldProps<Attributes> = Omit<Attributes, 'value' | 'onChange'> & {
   value: string;
-  onCommit: (text: string) => void;
+  onCommit: (text: string) => unknown;
   delay?: number;
 };
 
 /** A field's value, onChange and onBlur: typing fills the draft, leaving the field commits it. */
 function useDraftField<E extends HTMLInputElement | HTMLTextAreaElement>(
   value: string,
-  onCommit: (text: string) => void,
+  onCommit: (text: string) => unknown,
   delay: number | undefined,
   onBlur: FocusEventHandler<E> | undefined,
 ) {
@@ -74,7 +81,7 @@ function useDraftField<E extends HTMLInputElement | HTMLTextAreaElement>(
     value: draft,
     onChange: (e: ChangeEvent<E>) => setDraft(e.target.value),
     onBlur: (e: FocusEvent<E>) => {
-      flush();
+      void flush();
       onBlur?.(e);
     },
   };

@@ -5,10 +5,15 @@ import { CSS } from '@dnd-kit/utilities';
 import { GripVertical } from 'lucide-react';
 import './sortable.css';
 
+// One element for every row: a row that re-renders while a drag moves does not rebuild its icon.
+const grip = <span className="sortable-grip" aria-hidden />;
+
 export function SortableRow({ id, disabled, children }: { id: string; disabled?: boolean; children: ReactNode }) {
   const { attributes, listeners, setNodeRef, setActivatorNodeRef, transform, transition, isDragging, isOver } = useSortable({
     id,
     disabled,
+    // A drop moves the rows at once: no animation from where they stood.
+    animateLayoutChanges: () => false,
   });
   return (
     <div
@@ -20,7 +25,7 @@ export function SortableRow({ id, disabled, children }: { id: string; disabled?:
         <span className="sortable-handle-space" />
       ) : (
         <button ref={setActivatorNodeRef} className="sortable-handle" aria-label="Reorder" {...attributes} {...listeners}>
-          <GripVertical size={13} aria-hidden />
+          {grip}
         </button>
       )}
       <div className="sortable-content">{children}</div>

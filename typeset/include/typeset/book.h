@@ -57,9 +57,9 @@ std::array<Style, 8> wanted_faces();
 const std::string& face_font_id(const PrintStyle& style, const Style& face);
 
 // The built-in ornaments and, with a bundle, the custom drawings the style names (scene, chapter and
-// part ornaments, the frame corner).
-OrnamentSet load_drawings(const PrintStyle& style, const std::filesystem::path& resources,
-                          const std::optional<std::filesystem::path>& bundle);
+// part ornaments, the frame corner). Fails when a custom drawing holds more than an ornament may.
+Result<OrnamentSet> load_drawings(const PrintStyle& style, const std::filesystem::path& resources,
+                                  const std::optional<std::filesystem::path>& bundle);
 
 // The pictures a book may show: its picture blocks, and the chapter art and facing pictures of the
 // style and of every chapter's overrides.

@@ -29,7 +29,7 @@ struct Fragment {
     double shift = 0;                     // baseline offset, downward
     Style style;
     bool strike = false;
-    std::optional<std::string> href;
+    Boxed<std::string> href;
 };
 
 // A picture that the following lines wrap around.
@@ -52,10 +52,10 @@ struct FlowItem {
     std::optional<double> initial_size;  // measured at this size instead of the body's
     std::optional<double> gap_em;        // a block's first item: space replacing the paragraph start
     std::vector<Fragment> runs;          // a text line's fragments, in order
-    std::optional<std::string> ornament;
+    Boxed<std::string> ornament;
     double ornament_width = 0;
-    std::optional<WrapPicture> wrap;
-    std::optional<FlowPicture> picture;
+    Boxed<WrapPicture> wrap;
+    Boxed<FlowPicture> picture;
     double x = 0;              // left offset in the text block
     double width = 0;          // the line's measure, or the picture's or ornament's width
     double natural_width = 0;  // a text line's unstretched width: centring and right-aligning use it

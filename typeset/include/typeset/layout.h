@@ -41,6 +41,11 @@ double gutter_for_pages(std::uint64_t pages);
 // Geometry of `style`'s page for a book of `pages` pages; fails only on an unknown trim size.
 Result<PageGeometry> page_geometry(const PrintStyle& style, std::uint64_t pages);
 
+// Refuses numbers of the print style, and the drop-capital lines of the chapters' overrides, that
+// cannot give a printable book (a body size of 0, a leading of 1e308, margins wider than the page),
+// naming the field; called before any layout, so that time and memory stay bounded.
+Status check_print_numbers(const Document& document, const PrintStyle& style);
+
 // ---------------------------------------------------------------------------------------------
 // Sections of flow items
 
@@ -107,7 +112,7 @@ Composition compose_pages(const std::vector<Section>& sections, double leading, 
                           FaceSet& faces, const PageGeometry& geometry, const Document& document,
                           const OrnamentSet& ornaments, const PictureSizes& pictures);
 // The same, taking the glyphs of the sections' lines instead of copying them; the sections keep
-// their heads, keys and measures.
+// their heads, keys and measures, and their lines lose their fragments once placed.
 Composition compose_pages_taking_glyphs(std::vector<Section>& sections, double leading, double indent_em,
                                         FaceSet& faces, const PageGeometry& geometry, const Document& document,
                                         const OrnamentSet& ornaments, const PictureSizes& pictures);

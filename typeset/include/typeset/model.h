@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -138,6 +140,48 @@ struct PrintStyle {
 // ---------------------------------------------------------------------------------------------
 // Manuscript
 
+// An optional value kept on the heap: a record that most blocks leave out costs one pointer instead
+// of its whole size in every block of the manuscript. Reads and copies like std::optional.
+template <typename T>
+class Boxed {
+public:
+    Boxed() = default;
+    Boxed(std::nullopt_t) {}
+    template <typename U = T>
+        requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::remove_cvref_t<U>, Boxed> &&
+                 !std::is_same_v<std::remove_cvref_t<U>, std::nullopt_t> &&
+                 !std::is_same_v<std::remove_cvref_t<U>, std::optional<T>>)
+    Boxed(U&& value) : value_(std::make_unique<T>(std::forward<U>(value))) {}
+    Boxed(const std::optional<T>& value) : value_(value ? std::make_unique<T>(*value) : nullptr) {}
+    Boxed(const Boxed& other) : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
+    Boxed(Boxed&&) noexcept = default;
+    Boxed& operator=(const Boxed& other) {
+        if (this != &other) value_ = other.value_ ? std::make_unique<T>(*other.value_) : nullptr;
+        return *this;
+    }
+    Boxed& operator=(Boxed&&) noexcept = default;
+    Boxed& operator=(std::nullopt_t) {
+        value_.reset();
+        return *this;
+    }
+
+    bool has_value() const { return value_ != nullptr; }
+    explicit operator bool() const { return has_value(); }
+    T& operator*() { return *value_; }
+    const T& operator*() const { return *value_; }
+    T* operator->() { return value_.get(); }
+    const T* operator->() const { return value_.get(); }
+    std::optional<T> as_optional() const { return value_ ? std::optional<T>(*value_) : std::nullopt; }
+
+    friend bool operator==(const Boxed& a, const Boxed& b) {
+        return a.has_value() == b.has_value() && (!a.has_value() || *a == *b);
+    }
+    friend bool operator==(const Boxed& a, const T& b) { return a.has_value() && *a == b; }
+
+private:
+    std::unique_ptr<T> value_;
+};
+
 // One stretch of inline text with one set of marks.
 struct Run {
     std::string text;
@@ -145,7 +189,7 @@ struct Run {
     bool italic = false;
     bool strike = false;
     bool line_break = false;  // JSON key `break`: a forced line break, sent with empty text
-    std::optional<std::string> href;
+    Boxed<std::string> href;
 };
 
 using RunList = std::vector<Run>;
@@ -184,7 +228,7 @@ struct Block {
         std::string id;
         std::string heading;
         std::string subheading;
-        std::optional<ChapterOverrides> overrides;
+        Boxed<ChapterOverrides> overrides;
     };
     struct SceneBreak {
         std::string text;

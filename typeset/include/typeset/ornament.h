@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "typeset/result.h"
+
 namespace typeset {
 
 // A point of a drawing in its own units, y downward.
@@ -49,6 +51,17 @@ struct Affine {
 // Reads a drawing from SVG text. Never fails: anything it does not understand draws nothing.
 OrnamentDrawing parse_svg(std::string_view svg);
 
+// What a drawing of the user's may hold: far more than any ornament needs (the largest built-in one
+// has about 2,000 segments), and little enough that loading, laying out and drawing it stay quick.
+inline constexpr std::size_t kMostDrawingBytes = std::size_t{8} << 20;
+inline constexpr std::size_t kMostDrawingShapes = 10000;     // paths, circles and rectangles
+inline constexpr std::size_t kMostDrawingSegments = 100000;  // path commands, implicit repeats included
+inline constexpr std::size_t kMostDrawingNesting = 32;       // levels of groups
+
+// Reads a drawing of the user's like `parse_svg`, refusing one that holds more than the limits above.
+// The error completes a sentence that begins with the drawing's name ("holds more than ...").
+Result<OrnamentDrawing> read_custom_drawing(std::string_view svg);
+
 // The value of the first `name="` in `text` read as a number; 0 when absent or not a number.
 double read_attribute(std::string_view text, std::string_view name);
 
@@ -82,7 +95,8 @@ const std::vector<std::string_view>& ornament_names();
 OrnamentSet load_ornaments(const std::filesystem::path& folder);
 
 // Adds the drawing `file_name` from the bundle's `images` folder under that name. An empty name, a
-// name that is not one plain file name, and a file that cannot be read as UTF-8 add nothing.
-void add_custom_ornament(OrnamentSet& set, const std::filesystem::path& bundle, std::string_view file_name);
+// name that is not one plain file name, and a file that cannot be read as UTF-8 add nothing. A
+// drawing larger than an ornament may be is refused: "the drawing NAME holds more than ...".
+Status add_custom_ornament(OrnamentSet& set, const std::filesystem::path& bundle, std::string_view file_name);
 
 }  // namespace typeset

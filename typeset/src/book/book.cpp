@@ -48,6 +48,7 @@ Result<Records> read_records(std::string_view document, std::string_view print_s
     if (!doc) return Error{"document: " + doc.error()};
     auto style = parse_print_style(print_style);
     if (!style) return Error{"print style: " + style.error()};
+    if (auto numbers = check_print_numbers(*doc, *style); !numbers) return Error{numbers.error()};
     return Records{std::move(*doc), std::move(*style)};
 }
 
@@ -90,9 +91,10 @@ struct LaidOutBook {
 // Drawings, picture sizes, layout and sheet: the rest of the front half once the faces are loaded.
 Result<LaidOutBook> lay_out(const Records& records, FaceSet& faces, const fs::path& resources,
                             const std::optional<fs::path>& bundle) {
-    const OrnamentSet drawings = load_drawings(records.style, resources, bundle);
+    const auto drawings = load_drawings(records.style, resources, bundle);
+    if (!drawings) return Error{drawings.error()};
     PictureSizes sizes = picture_sizes(picture_names(records.document, records.style), bundle);
-    auto pages = layout_with_auto_gutter(records.document, records.style, faces, drawings, sizes);
+    auto pages = layout_with_auto_gutter(records.document, records.style, faces, *drawings, sizes);
     if (!pages) return Error{pages.error()};
     auto geometry = page_geometry(records.style, pages->size());
     if (!geometry) return Error{geometry.error()};
@@ -233,13 +235,14 @@ std::array<Style, 8> wanted_faces() {
             Style{false, false, Role::Part},    Style{false, false, Role::Title}};
 }
 
-OrnamentSet load_drawings(const PrintStyle& style, const fs::path& resources, const std::optional<fs::path>& bundle) {
+Result<OrnamentSet> load_drawings(const PrintStyle& style, const fs::path& resources,
+                                  const std::optional<fs::path>& bundle) {
     OrnamentSet drawings = load_ornaments(resources / "ornaments");
     if (bundle) {
         const CustomOrnaments& custom = style.custom_ornaments;
         for (const std::string* file :
              {&custom.scene.file, &custom.chapter.file, &custom.part.file, &style.chapter_frame.corner})
-            add_custom_ornament(drawings, *bundle, *file);
+            if (auto added = add_custom_ornament(drawings, *bundle, *file); !added) return Error{added.error()};
     }
     return drawings;
 }

@@ -85,12 +85,17 @@ Result<GutterLayout> lay_out_with_auto_gutter(const Document& document, const Pr
                                               const OrnamentSet& ornaments, const PictureSizes& pictures) {
     // The gutter depends on the page count, known only after a pass: estimate, lay out, and lay
     // out once more only when the real count lands in another gutter band.
+    if (auto numbers = check_print_numbers(document, style); !numbers) return Error{numbers.error()};
     const Hyphenator patterns = Hyphenator::english();  // loaded once, shared by both passes
     const std::uint64_t estimate = estimate_pages(document.word_count);
-    auto first = lay_out_book(document, style, faces, patterns, estimate, ornaments, pictures);
-    if (!first) return Error{first.error()};
-    const std::uint64_t real = first->composition.pages.size();
-    if (gutter_for_pages(real) == gutter_for_pages(estimate)) return GutterLayout{std::move(*first), estimate, 1};
+    std::uint64_t real = 0;
+    {
+        // The first pass is let go before the second starts, so the two are never held at once.
+        auto first = lay_out_book(document, style, faces, patterns, estimate, ornaments, pictures);
+        if (!first) return Error{first.error()};
+        real = first->composition.pages.size();
+        if (gutter_for_pages(real) == gutter_for_pages(estimate)) return GutterLayout{std::move(*first), estimate, 1};
+    }
 
     auto second = lay_out_book(document, style, faces, patterns, real, ornaments, pictures);
     if (!second) return Error{second.error()};

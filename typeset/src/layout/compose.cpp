@@ -126,6 +126,13 @@ private:
     }
 
     void append(Page page, bool inserted) {
+        // A finished page keeps no spare room: a long book holds tens of thousands of them.
+        page.runs.shrink_to_fit();
+        page.rects.shrink_to_fit();
+        page.ornaments.shrink_to_fit();
+        page.pictures.shrink_to_fit();
+        page.outlines.shrink_to_fit();
+        page.links.shrink_to_fit();
         out_.pages.push_back(std::move(page));
         out_.notes.push_back(PageNote{section_, folio_, inserted, false});
         ++folio_;
@@ -302,6 +309,8 @@ private:
             }
             x += run.width + run.gap;
         }
+        // The page now owns the line's glyphs; what is left of its fragments is never read again.
+        if (owned) std::vector<LineRun>().swap(owned->runs);
     }
 
     void add_contents_entry(const Section& s) {

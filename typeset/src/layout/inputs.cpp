@@ -11,9 +11,10 @@ Result<LayoutInputs> load_layout_inputs(const Document& document, const PrintSty
                                         const std::optional<std::filesystem::path>& bundle) {
     auto faces = load_faces(style, resources);
     if (!faces) return Error{faces.error()};
-    OrnamentSet ornaments = load_drawings(style, resources, bundle);
+    auto ornaments = load_drawings(style, resources, bundle);
+    if (!ornaments) return Error{ornaments.error()};
     PictureSizes pictures = picture_sizes(picture_names(document, style), bundle);
-    return LayoutInputs{std::move(*faces), std::move(ornaments), std::move(pictures)};
+    return LayoutInputs{std::move(*faces), std::move(*ornaments), std::move(pictures)};
 }
 
 }  // namespace typeset

@@ -16,7 +16,7 @@ struct LayoutInputs {
     PictureSizes pictures;
 };
 
-// Fails only when the roman body face cannot be read.
+// Fails when the roman body face cannot be read, or a custom drawing holds more than an ornament may.
 Result<LayoutInputs> load_layout_inputs(const Document& document, const PrintStyle& style,
                                         const std::filesystem::path& resources,
                                         const std::optional<std::filesystem::path>& bundle);

@@ -52,13 +52,14 @@ std::vector<TextPiece> split_words(const std::vector<const Run*>& runs) {
             }
             if (start >= 0) {
                 words.push_back(TextPiece{std::string(text.substr(start, at - start)),
-                                          Style{run.bold, run.italic, Role::Body}, true, run.strike, run.href});
+                                          Style{run.bold, run.italic, Role::Body}, true, run.strike,
+                                          run.href.as_optional()});
                 start = -1;
             }
         }
         if (start >= 0)
             words.push_back(TextPiece{std::string(text.substr(start)), Style{run.bold, run.italic, Role::Body},
-                                      true, run.strike, run.href});
+                                      true, run.strike, run.href.as_optional()});
         if (words.size() == first_word) continue;
         // The run's last word is followed by a space only when one is written, at the end of this run
         // or at the start of the next run with text; touching runs make one visual word.

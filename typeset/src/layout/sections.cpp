@@ -62,7 +62,7 @@ private:
         keep_current();
         current_ = Section{};
         current_.head.value = SectionHead::Chapter{b.heading, b.subheading};
-        current_.style = apply_chapter_overrides(book_style_, b.overrides);
+        current_.style = apply_chapter_overrides(book_style_, b.overrides.as_optional());
         chapter_opening_ = true;
         after_paragraph_ = false;
     }

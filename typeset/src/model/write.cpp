@@ -145,7 +145,7 @@ void write(Writer& w, const RunList& runs) {
         w.key("italic").boolean(r.italic);
         w.key("strike").boolean(r.strike);
         w.key("break").boolean(r.line_break);
-        w.key("href").opt(r.href);
+        w.key("href").opt(r.href.as_optional());
         w.close('}');
     }
     w.close(']');

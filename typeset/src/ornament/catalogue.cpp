@@ -81,11 +81,23 @@ OrnamentSet load_ornaments(const std::filesystem::path& folder) {
     return set;
 }
 
-void add_custom_ornament(OrnamentSet& set, const std::filesystem::path& bundle, std::string_view file_name) {
-    if (file_name.empty()) return;
+Status add_custom_ornament(OrnamentSet& set, const std::filesystem::path& bundle, std::string_view file_name) {
+    if (file_name.empty()) return ok_status();
     auto path = bundle_image_path(bundle, file_name);
-    if (!path) return;
-    if (auto text = read_utf8_file(*path)) set[std::string(file_name)] = parse_svg(*text);
+    if (!path) return ok_status();
+    const std::string refused = "the drawing " + std::string(file_name) + " ";
+    // Measured before reading, so a huge file is never read whole.
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(*path, ec);
+    if (!ec && bytes > kMostDrawingBytes)
+        return Error{refused + "is larger than " + std::to_string(kMostDrawingBytes >> 20) +
+                     " MB, more than an ornament may be"};
+    auto text = read_utf8_file(*path);
+    if (!text) return ok_status();
+    auto drawing = read_custom_drawing(*text);
+    if (!drawing) return Error{refused + drawing.error()};
+    set[std::string(file_name)] = std::move(*drawing);
+    return ok_status();
 }
 
 }  // namespace typeset

@@ -4,12 +4,15 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "ornament/text.hh"
 #include "typeset/ornament.h"
 
 namespace typeset {
 namespace {
+
+using namespace std::string_view_literals;
 
 constexpr std::size_t npos = std::string_view::npos;
 
@@ -165,14 +168,17 @@ std::string spaced_path_data(std::string_view data) {
     return spaced;
 }
 
-void read_path(std::string_view piece, const Affine& m, std::vector<PathSegment>& out) {
+// Reads one path's data; false as soon as the drawing would hold more than `most` segments (every
+// segment but a close takes at least two numbers, and a curve six).
+bool read_path(std::string_view piece, const Affine& m, std::vector<PathSegment>& out, std::size_t most) {
     auto data = quoted_value(piece, "d=\"");
-    if (!data) return;
+    if (!data) return true;
     std::optional<char> pending;
     std::vector<double> numbers;
     PathPoint current, start;
     std::string spaced = spaced_path_data(*data);
     for (std::string_view token : split_white(spaced)) {
+        if (out.size() + numbers.size() / 6 > most) return false;
         if (auto n = read_number(token)) {
             numbers.push_back(*n);
             continue;
@@ -186,6 +192,7 @@ void read_path(std::string_view piece, const Affine& m, std::vector<PathSegment>
             pending = command;
     }
     if (pending) svg_path_data(m, *pending, numbers, current, start, out);
+    return out.size() <= most;
 }
 
 void read_circle(std::string_view piece, const Affine& m, std::vector<PathSegment>& out) {
@@ -244,6 +251,53 @@ bool overflows(std::string_view body) {
         magnitude = first == npos ? -100000L : -long(first) - 1;
     }
     return magnitude + exponent > 0;
+}
+
+// The paths, circles and rectangles of a drawing, counted as the reader finds them.
+std::size_t count_shapes(std::string_view svg) {
+    std::size_t count = 0;
+    for (std::string_view tag : {"<path"sv, "<circle"sv, "<rect"sv})
+        for (std::size_t at = svg.find(tag); at != npos; at = svg.find(tag, at + tag.size())) ++count;
+    return count;
+}
+
+// How deep the drawing's groups nest. The reader itself takes one level, so deeper nesting only
+// says that the file is not an ornament.
+std::size_t group_depth(std::string_view svg) {
+    std::size_t depth = 0, deepest = 0;
+    for (std::size_t at = svg.find('<'); at != npos; at = svg.find('<', at + 1)) {
+        std::string_view rest = svg.substr(at + 1);
+        if (rest.substr(0, 3) == "/g>" || (rest.substr(0, 2) == "/g" && white_space_length(rest, 2) > 0)) {
+            if (depth > 0) --depth;
+            continue;
+        }
+        if (rest.empty() || rest[0] != 'g' || !(rest.size() > 1 && (rest[1] == '>' || white_space_length(rest, 1) > 0)))
+            continue;
+        std::size_t end = rest.find('>');
+        if (end != npos && end > 0 && rest[end - 1] == '/') continue;  // an empty group holds nothing
+        deepest = std::max(deepest, ++depth);
+    }
+    return deepest;
+}
+
+// Reads the drawing into `drawing`; false, with the reading stopped, once it holds more than `most`
+// segments.
+bool read_drawing(std::string_view svg, OrnamentDrawing& drawing, std::size_t most) {
+    if (auto box = quoted_value(svg, "viewBox=\"")) {
+        std::vector<double> n = read_numbers(*box);
+        if (n.size() >= 3) drawing.view_width = usable_side(n[2]);
+        if (n.size() >= 4) drawing.view_height = usable_side(n[3]);
+    }
+    std::vector<PathSegment>& out = drawing.segments;
+    for (const SvgChunk& chunk : split_chunks(svg)) {
+        for (std::string_view piece : pieces_after(chunk.text, "<path"))
+            if (!read_path(piece, chunk.transform, out, most)) return false;
+        for (std::string_view piece : pieces_after(chunk.text, "<circle")) read_circle(piece, chunk.transform, out);
+        if (out.size() > most) return false;
+        for (std::string_view piece : pieces_after(chunk.text, "<rect")) read_rect(piece, chunk.transform, out);
+        if (out.size() > most) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -349,16 +403,23 @@ void svg_path_data(const Affine& m, char command, std::vector<double>& numbers, 
 
 OrnamentDrawing parse_svg(std::string_view svg) {
     OrnamentDrawing drawing;
-    if (auto box = quoted_value(svg, "viewBox=\"")) {
-        std::vector<double> n = read_numbers(*box);
-        if (n.size() >= 3) drawing.view_width = usable_side(n[2]);
-        if (n.size() >= 4) drawing.view_height = usable_side(n[3]);
-    }
-    for (const SvgChunk& chunk : split_chunks(svg)) {
-        for (std::string_view piece : pieces_after(chunk.text, "<path")) read_path(piece, chunk.transform, drawing.segments);
-        for (std::string_view piece : pieces_after(chunk.text, "<circle")) read_circle(piece, chunk.transform, drawing.segments);
-        for (std::string_view piece : pieces_after(chunk.text, "<rect")) read_rect(piece, chunk.transform, drawing.segments);
-    }
+    read_drawing(svg, drawing, SIZE_MAX);
+    return drawing;
+}
+
+Result<OrnamentDrawing> read_custom_drawing(std::string_view svg) {
+    if (svg.size() > kMostDrawingBytes)
+        return Error{"is larger than " + std::to_string(kMostDrawingBytes >> 20) + " MB, more than an ornament may be"};
+    if (count_shapes(svg) > kMostDrawingShapes)
+        return Error{"holds more than " + std::to_string(kMostDrawingShapes) +
+                     " paths, more than an ornament may have"};
+    if (group_depth(svg) > kMostDrawingNesting)
+        return Error{"nests its groups more than " + std::to_string(kMostDrawingNesting) +
+                     " deep, more than an ornament may"};
+    OrnamentDrawing drawing;
+    if (!read_drawing(svg, drawing, kMostDrawingSegments))
+        return Error{"holds more than " + std::to_string(kMostDrawingSegments) +
+                     " path commands, more than an ornament may have"};
     return drawing;
 }
 

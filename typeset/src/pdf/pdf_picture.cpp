@@ -225,17 +225,17 @@ std::shared_ptr<const PdfPicture> load_jpeg(std::span<const std::uint8_t> bytes)
     const bool cmyk = colour == TJCS_CMYK || colour == TJCS_YCCK;
     const bool grey = colour == TJCS_GRAY;
 
-    // The file is embedded as it is, so make sure its image data decodes: at an eighth of the size,
-    // which reads every coded block at a fraction of the cost. Warnings (a short tail) are tolerated.
+    // The file is embedded as it is, so make sure the whole of its image data decodes: at an eighth of
+    // the size, which reads every coded block at a fraction of the cost. A warning counts as a failure:
+    // a file cut short decodes with one (the decoder pads the missing rows), yet PDF readers reject
+    // the stream and the book would print with a broken picture.
     const int small_w = (width + 7) / 8;
     const int small_h = (height + 7) / 8;
     const int format = cmyk ? TJPF_CMYK : grey ? TJPF_GRAY : TJPF_RGB;
     std::vector<unsigned char> scratch(static_cast<std::size_t>(small_w) * small_h * tjPixelSize[format] +
                                        4096);
-    if (tjDecompress2(tj.handle, data, size, scratch.data(), small_w, 0, small_h, format, 0) != 0 &&
-        tjGetErrorCode(tj.handle) != TJERR_WARNING) {
+    if (tjDecompress2(tj.handle, data, size, scratch.data(), small_w, 0, small_h, format, TJFLAG_STOPONWARNING) != 0)
         return nullptr;
-    }
 
     auto picture = std::make_shared<PdfPicture>();
     picture->width = static_cast<std::uint32_t>(width);

@@ -9,6 +9,7 @@ import { TextSelection } from '@tiptap/pm/state';
 import { Align } from './align';
 import { Typography } from './typography';
 import { Verse } from './verse';
+import { flattenPastedTables } from './pastedTables';
 
 let editor: Editor | undefined;
 afterEach(() => editor?.destroy());
@@ -78,6 +79,19 @@ describe('verse', () => {
     expect(ed.getJSON().content?.[0].content?.map((n) => n.type)).toEqual(['text', 'hardBreak', 'text', 'hardBreak']);
   });
 
+  test('lines chosen across paragraphs become one stanza, as typed lines do', () => {
+    const para = (text: string) => ({ type: 'paragraph', content: [{ type: 'text', text }] });
+    const ed = make([Verse], { type: 'doc', content: [para('before'), para('Roses'), para('red'), para('after')] });
+    // From inside "Roses" to inside "red".
+    ed.view.dispatch(ed.state.tr.setSelection(TextSelection.create(ed.state.doc, 10, 17)));
+    ed.commands.toggleVerse();
+    expect(ed.getJSON().content).toEqual([
+      para('before'),
+      { type: 'verse', content: [{ type: 'text', text: 'Roses' }, { type: 'hardBreak' }, { type: 'text', text: 'red' }] },
+      para('after'),
+    ]);
+  });
+
   test('toggleVerse turns a verse back into a paragraph', () => {
     const ed = make([Verse], { type: 'doc', content: [{ type: 'verse', content: [{ type: 'text', text: 'x' }] }] });
     ed.commands.toggleVerse();
@@ -108,5 +122,23 @@ describe('alignment', () => {
     const ed = make([Align]);
     ed.commands.setContent('<p style="text-align:center">c</p><p style="text-align:justify">j</p>');
     expect(ed.getJSON().content?.map((n) => n.attrs?.align)).toEqual(['center', null]);
+  });
+});
+
+describe('pasted tables', () => {
+  const cases: [string, string, string[]][] = [
+    ['cells of a row', '<table><tr><td>cell A</td><td>cell B</td></tr><tr><th>x</th><td>y</td></tr></table>', ['cell A | cell B', 'x | y']],
+    ['paragraphs inside a cell', '<table><tr><td><p>one</p><p>two</p></td><td>three</td></tr></table>', ['one two | three']],
+    ['a table inside a cell', '<table><tr><td><table><tr><td>a</td><td>b</td></tr></table></td><td>c</td></tr></table>', ['a | b | c']],
+    ['text around a table', '<p>before</p><table><tr><td>a</td></tr></table><p>after</p>', ['before', 'a', 'after']],
+  ];
+  test.each(cases)('%s', (_, html, rows) => {
+    const ed = make([]);
+    ed.commands.setContent(flattenPastedTables(html));
+    expect(ed.getJSON().content?.map((p) => p.content?.map((n) => (n as { text?: string }).text ?? '').join('') ?? '')).toEqual(rows);
+  });
+
+  test('markup without a table passes through untouched', () => {
+    expect(flattenPastedTables('<p>a <b>b</b></p>')).toBe('<p>a <b>b</b></p>');
   });
 });

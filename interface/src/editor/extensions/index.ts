@@ -5,9 +5,11 @@ import { CharacterCount, Placeholder } from '@tiptap/extensions';
 import { Align } from './align';
 import { BundleImage, type BundleImageOptions } from './bundleImage';
 import { Mention } from './mention';
+import { PastedTables } from './pastedTables';
 import { SplitShortcut } from './splitShortcut';
 import { Typography } from './typography';
 import { Verse } from './verse';
+import { SearchHighlight } from '../../search/highlight';
 
 export const PLACEHOLDER = 'Start writing… type @ to mention someone';
 export const UNDO_DEPTH = 100;
@@ -32,9 +34,11 @@ export function editorExtensions(setup: EditorSetup = {}): AnyExtension[] {
     CharacterCount,
     Mention,
     BundleImage.configure({ nodeView: setup.pictureView ?? null, describeResolution: setup.describeResolution ?? null }),
+    SearchHighlight,
     Placeholder.configure({ placeholder: PLACEHOLDER }),
     SplitShortcut.configure({ onSplit: setup.onSplit ?? null }),
+    PastedTables,
   ];
 }
 
-export { Align, BundleImage, Mention, SplitShortcut, Typography, Verse };
+export { Align, BundleImage, Mention, PastedTables, SplitShortcut, Typography, Verse };

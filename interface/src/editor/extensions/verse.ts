@@ -1,6 +1,7 @@
 // A poem or song: one block whose lines are hard breaks, set without first-line indent.
 import { Node, mergeAttributes } from '@tiptap/core';
-import { TextSelection } from '@tiptap/pm/state';
+import { TextSelection, type EditorState } from '@tiptap/pm/state';
+import type { Node as PMNode, NodeType } from '@tiptap/pm/model';
 
 export interface VerseOptions {
   /**
@@ -17,6 +18,33 @@ declare module '@tiptap/core' {
       toggleVerse: () => ReturnType;
     };
   }
+}
+
+/**
+ * Lines chosen across several paragraphs become one stanza, as typing them inside a verse does: the
+ * paragraphs' text joined by line breaks. Null when the selection is not two or more plain paragraphs side
+ * by side.
+ */
+function versesFromParagraphs(state: EditorState, verse: NodeType): { from: number; to: number; verse: PMNode } | null {
+  const { $from, $to } = state.selection;
+  if ($from.depth < 1 || $from.sameParent($to)) return null;
+  const container = $from.node($from.depth - 1);
+  if ($to.depth !== $from.depth || $to.node($to.depth - 1) !== container) return null;
+  const first = $from.index($from.depth - 1);
+  const last = $to.index($to.depth - 1);
+  const paragraph = state.schema.nodes.paragraph;
+  const hardBreak = state.schema.nodes.hardBreak;
+  if (!hardBreak) return null;
+  const inline: PMNode[] = [];
+  for (let i = first; i <= last; i++) {
+    const block = container.child(i);
+    if (block.type !== paragraph) return null;
+    if (i > first) inline.push(hardBreak.create());
+    block.content.forEach((n) => inline.push(n));
+  }
+  const from = $from.before($from.depth);
+  const to = $to.after($to.depth);
+  return { from, to, verse: verse.create(null, inline) };
 }
 
 export const Verse = Node.create<VerseOptions>({
@@ -44,8 +72,15 @@ export const Verse = Node.create<VerseOptions>({
     return {
       toggleVerse:
         () =>
-        ({ commands }) =>
-          commands.toggleNode(this.name, 'paragraph'),
+        ({ state, tr, dispatch, commands }) => {
+          const merged = versesFromParagraphs(state, this.type);
+          if (!merged) return commands.toggleNode(this.name, 'paragraph');
+          if (dispatch) {
+            tr.replaceWith(merged.from, merged.to, merged.verse);
+            tr.setSelection(TextSelection.create(tr.doc, merged.from + 1, merged.from + merged.verse.nodeSize - 1));
+          }
+          return true;
+        },
     };
   },
 

@@ -1,0 +1,97 @@
+// The "Export epub" button's work: compile, gather fonts and pictures, package, and offer the file.
+// Runs only when asked, never while the writer types.
+import { pictureNames, type Document } from '../compile';
+import { saveExport } from '../export/save';
+import { downscalePicture, pictureBytes, pictureMimeType } from '../pictures/store';
+import { writeEpub, type EpubCover, type EpubPicture } from './epub';
+import { fontFaceFiles, type BookStyle } from './style';
+
+/** Wide enough for any reading screen at full width. */
+export const EPUB_PICTURE_MAX_WIDTH = 1600;
+
+/** The type the bytes show; a narrowed picture may come back in another format than its name says. */
+export function sniffPictureType(bytes: Uint8Array): string | undefined {
+  const starts = (...sig: number[]) => sig.every((b, i) => bytes[i] === b);
+  if (starts(0x89, 0x50, 0x4e, 0x47)) return 'image/png';
+  if (starts(0xff, 0xd8, 0xff)) return 'image/jpeg';
+  if (starts(0x47, 0x49, 0x46, 0x38)) return 'image/gif';
+  return undefined;
+}
+
+/** The look's faces from the interface's own /fonts/ folder; a face that fails to arrive is left out. */
+export async function fetchEbookFonts(style: BookStyle, base = '/fonts/'): Promise<Map<string, Uint8Array>> {
+  const faces = new Map<string, Uint8Array>();
+  await Promise.all(
+    fontFaceFiles(style).map(async (file) => {
+      try {
+        const response = await fetch(`${base}${file}`);
+        if (!response.ok) return;
+        const bytes = new Uint8Array(await response.arrayBuffer());
+        // wOF2: anything else (an error page served with 200) is not a face.
+        if (bytes.length > 4 && bytes[0] === 0x77 && bytes[1] === 0x4f && bytes[2] === 0x46 && bytes[3] === 0x32) faces.set(file, bytes);
+      } catch {
+        // Readers fall back along the font stack.
+      }
+    }),
+  );
+  return faces;
+}
+
+export interface PictureReader {
+  bytes(name: string): Promise<Uint8Array | undefined>;
+  narrow(bytes: Uint8Array, mime: string, maxWidth: number): Promise<Uint8Array>;
+}
+
+export const projectPictureReader = (projectId: string, folder: string | null): PictureReader => ({
+  bytes: (name) => pictureBytes(projectId, folder, name),
+  narrow: downscalePicture,
+});
+
+/** The book's pictures, narrowed and typed by their bytes; one that cannot be read is left out. */
+export async function gatherEpubPictures(document: Document, reader: PictureReader): Promise<Map<string, EpubPicture>> {
+  const out = new Map<string, EpubPicture>();
+  for (const name of pictureNames(document)) {
+    try {
+      const bytes = await reader.bytes(name);
+      if (!bytes) continue;
+      const narrowed = await reader.narrow(bytes, pictureMimeType(name), EPUB_PICTURE_MAX_WIDTH);
+      const type = sniffPictureType(narrowed);
+      if (type) out.set(name, { bytes: narrowed, type });
+    } catch (e) {
+      console.warn(`Could not prepare picture ${name}:`, e);
+    }
+  }
+  return out;
+}
+
+export async function readCover(name: string | undefined, reader: PictureReader): Promise<EpubCover | undefined> {
+  if (!name) return undefined;
+  try {
+    const bytes = await reader.bytes(name);
+    const type = bytes ? sniffPictureType(bytes) : undefined;
+    return bytes && type ? { name, bytes, type } : undefined;
+  } catch {
+    return undefined;
+  }
+}
+
+export interface EpubJob {
+  document: Document;
+  style: BookStyle;
+  projectId: string | null;
+  folder: string | null;
+  coverImage?: string;
+}
+
+/** Gives the notice to show: where the file went, or "Exported." when no path came back. */
+export async function exportEpub(job: EpubJob): Promise<string> {
+  const reader = job.projectId ? projectPictureReader(job.projectId, job.folder) : null;
+  const [faces, pictures, cover] = await Promise.all([
+    fetchEbookFonts(job.style),
+    reader ? gatherEpubPictures(job.document, reader) : Promise.resolve(new Map<string, EpubPicture>()),
+    reader ? readCover(job.coverImage, reader) : Promise.resolve(undefined),
+  ]);
+  const bytes = writeEpub(job.document, job.style, faces, cover, pictures);
+  const path = await saveExport(job.document.title, 'epub', bytes);
+  return path ? `Exported to ${path}` : 'Exported.';
+}

@@ -1,0 +1,73 @@
+// Smart punctuation on the way out, and the chapter initial. The manuscript keeps what was typed.
+import type { Run } from '../compile';
+
+const OPENS_AFTER = new Set([' ', '\t', '\n', '\u00a0', '(', '[', '{', '—', '–', '-', '‘', '“']);
+const CLOSING_AFTER = new Set([',', '.', '!', '?', ';', ':']);
+const ELISIONS = new Set(['tis', 'twas', 'twere', 'em', 'im', 'til', 'till', 'round', 'cause', 'bout', 'neath', 'gainst', 'n', 'er', 'ere']);
+const LETTER_OR_DIGIT = /[\p{L}\p{N}]/u;
+const LETTER = /\p{L}/u;
+const DIGIT = /\p{N}/u;
+
+/** Curls quotes and apostrophes and joins three full stops; `previous` is the character before the text. */
+export function smartenText(text: string, previous?: string): string {
+  const chars = Array.from(text);
+  let prev = previous ?? '';
+  let out = '';
+  for (let i = 0; i < chars.length; i++) {
+    const c = chars[i]!;
+    if (c === '"') {
+      out += prev === '' || OPENS_AFTER.has(prev) ? '“' : '”';
+      prev = c;
+    } else if (c === "'") {
+      const next = chars[i + 1] ?? '';
+      if ((prev !== '' && (LETTER_OR_DIGIT.test(prev) || CLOSING_AFTER.has(prev))) || DIGIT.test(next)) out += '’';
+      else {
+        let j = i + 1;
+        let word = '';
+        while (j < chars.length && LETTER.test(chars[j]!)) word += chars[j++];
+        out += ELISIONS.has(word.toLowerCase()) ? '’' : '‘';
+      }
+      prev = c;
+    } else if (c === '.' && chars[i + 1] === '.' && chars[i + 2] === '.') {
+      out += '…';
+      i += 2;
+      prev = '.';
+    } else {
+      out += c;
+      prev = c;
+    }
+  }
+  return out;
+}
+
+/** Smartens each run against the end of the one before; a link that shows its own address stays as it is. */
+export function smartenRuns(runs: Run[]): Run[] {
+  let previous: string | undefined;
+  return runs.map((run) => {
+    if (run.break) return run;
+    const text = run.href !== undefined && run.href === run.text ? run.text : smartenText(run.text, previous);
+    const last = Array.from(text).pop();
+    if (last !== undefined) previous = last;
+    return text === run.text ? run : { ...run, text };
+  });
+}
+
+const QUOTE_MARKS = new Set(['"', "'", '“', '”', '‘', '’', '„', '‚', '«', '»', '‹', '›']);
+
+/** The chapter's initial: leading quotation marks and the first letter or digit, and the runs left over. */
+export function splitInitial(runs: Run[]): { initial: string; rest: Run[] } | null {
+  const at = runs.findIndex((r) => !r.break && r.text.trim() !== '');
+  if (at < 0) return null;
+  const run = runs[at]!;
+  const chars = Array.from(run.text);
+  let k = 0;
+  while (k < chars.length && !LETTER_OR_DIGIT.test(chars[k]!)) {
+    if (!QUOTE_MARKS.has(chars[k]!)) return null;
+    k++;
+  }
+  if (k >= chars.length) return null;
+  const initial = chars.slice(0, k + 1).join('');
+  const remaining = chars.slice(k + 1).join('');
+  const rest = [...runs.slice(0, at), ...(remaining ? [{ ...run, text: remaining }] : []), ...runs.slice(at + 1)];
+  return { initial, rest };
+}

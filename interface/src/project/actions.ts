@@ -1,0 +1,176 @@
+// The project-file commands: Save, Save as, Open, importing a single file and restoring a backup.
+// Each catches its own failures and shows them as the notice.
+import { desktop, isDesktop } from '../desktop';
+import { reconcilePictures } from '../pictures/store';
+import { appStore, getApp } from '../store';
+import { confirmA, type ConfirmLoad } from './ConfirmHost';
+import { registerProjectCommands } from './commands';
+import {
+  chooseNewProjectFolder,
+  flushAll,
+  rememberFolder,
+  rememberedFolder,
+  setUnsavedChanges,
+  writeProjectFolder,
+  type Backup,
+} from './folder';
+import { PROJECT_JSON, joinPath, projectFolderName } from './paths';
+import { buildProjectFile, failureText, fileAge, projectFileText, readProjectFile, replaceProjectRows } from './projectFile';
+import { folderDisplayName } from './time';
+
+export const NEEDS_DESKTOP = 'Saving to a folder needs the desktop app.';
+
+const notice = (text: string) => getApp().setNotice(text);
+const currentTitle = () => {
+  const app = getApp();
+  return app.projects.find((p) => p.id === app.currentProjectId)?.title ?? '';
+};
+
+export async function saveProjectAs(): Promise<boolean> {
+  if (!getApp().currentProjectId) return false;
+  if (!isDesktop) {
+    notice(NEEDS_DESKTOP);
+    return false;
+  }
+  try {
+    await flushAll();
+    const path = await chooseNewProjectFolder(currentTitle());
+    if (!path) return false;
+    if (!(await writeProjectFolder(path))) return false;
+    notice(`Saved to ${path}`);
+    return true;
+  } catch (e) {
+    notice(failureText(e));
+    return false;
+  }
+}
+
+export async function saveProject(): Promise<boolean> {
+  const projectId = getApp().currentProjectId;
+  if (!projectId) return false;
+  if (!isDesktop) return saveProjectAs();
+  try {
+    await flushAll();
+    const { filePath, dirty } = getApp();
+    if (!filePath) return await saveProjectAs();
+    if (dirty) {
+      if (!(await writeProjectFolder(filePath))) return false;
+      notice(`Saved ${folderDisplayName(filePath)}`);
+      return true;
+    }
+    const { restored } = await reconcilePictures(projectId, filePath);
+    notice(
+      restored > 0
+        ? `Put ${restored} ${restored === 1 ? 'picture' : 'pictures'} back into ${folderDisplayName(filePath)}.`
+        : 'No changes to save.',
+    );
+    return true;
+  } catch (e) {
+    notice(failureText(e));
+    return false;
+  }
+}
+
+/** Autosave: writes only when there is something unsaved, and says nothing when it succeeds. */
+export const autosave = (folder: string) => writeProjectFolder(folder, { onlyWhenUnsaved: true });
+
+/**
+ * Reads a project file into the database once the writer confirms. With a folder, the project is
+ * then that folder's and saved; without one it differs from any folder it had. True when loaded.
+ */
+export async function loadProjectFile(text: string, folder: string | null, confirm: ConfirmLoad, restoring = false): Promise<boolean> {
+  const file = readProjectFile(text);
+  const { exists, age } = await fileAge(file);
+  if (!(await confirm(file, age, restoring || exists))) return false;
+  // Pending edits of the open project land before its rows may be replaced.
+  await flushAll();
+  const id = await replaceProjectRows(file);
+  if (folder) rememberFolder(id, folder);
+  // The database now matches the folder, or, loaded from elsewhere, no longer matches its folder.
+  setUnsavedChanges(id, !folder);
+  // The project's styles are taken afresh from the loaded rows, also when it was already open.
+  appStore.setState({ bookSeededFor: null });
+  await getApp().switchProject(id);
+  if (folder) getApp().markSaved(folder);
+  else if (rememberedFolder(id) || restoring) getApp().markDirty();
+  notice(`Opened ${file.project.title}`);
+  return true;
+}
+
+export async function openProjectFolder(confirm: ConfirmLoad = confirmA): Promise<void> {
+  try {
+    const folder = await desktop.dialog.open({ directory: true });
+    if (!folder) return;
+    const path = joinPath(folder, PROJECT_JSON);
+    if (!(await desktop.fs.exists(path))) {
+      notice('That folder has no project.json inside it.');
+      return;
+    }
+    await loadProjectFile(await desktop.fs.readTextFile(path), folder, confirm);
+  } catch (e) {
+    notice(failureText(e));
+  }
+}
+
+/** A single `.json` project file saved by an earlier version. */
+export async function importProjectFile(confirm: ConfirmLoad): Promise<void> {
+  try {
+    const path = await desktop.dialog.open({ filters: [{ name: 'Novel project file', extensions: ['json'] }] });
+    if (!path) return;
+    if (await loadProjectFile(await desktop.fs.readTextFile(path), null, confirm)) notice('Imported. Use Save as to turn it into a project folder.');
+  } catch (e) {
+    notice(failureText(e));
+  }
+}
+
+/** The browser's Open: the text of a file the writer chose. */
+export async function openProjectText(text: string, confirm: ConfirmLoad = confirmA): Promise<void> {
+  try {
+    await loadProjectFile(text, null, confirm);
+  } catch (e) {
+    notice(failureText(e));
+  }
+}
+
+export async function restoreBackup(backup: Backup, confirm: ConfirmLoad): Promise<void> {
+  try {
+    await loadProjectFile(await desktop.fs.readTextFile(backup.path), null, confirm, true);
+  } catch (e) {
+    notice(failureText(e));
+  }
+}
+
+/** The browser's Save of the Project file section: the project file, downloaded. */
+export async function downloadProjectFile(): Promise<void> {
+  const projectId = getApp().currentProjectId;
+  if (!projectId) return;
+  try {
+    await flushAll();
+    const text = projectFileText(await buildProjectFile(projectId));
+    const url = URL.createObjectURL(new Blob([text], { type: 'application/json' }));
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = `${projectFolderName(currentTitle())}.json`;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+  } catch (e) {
+    notice(failureText(e));
+  }
+}
+
+let installed = false;
+
+/** Puts these commands behind the shell's seam; called once when the shell starts. */
+export function installProjectCommands(): void {
+  if (installed) return;
+  installed = true;
+  registerProjectCommands({
+    save: saveProject,
+    saveAs: saveProjectAs,
+    writeProjectFolder: autosave,
+    openProjectFolder,
+    openProjectText,
+  });
+}

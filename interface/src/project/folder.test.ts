@@ -1,0 +1,194 @@
+import 'fake-indexeddb/auto';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import Dexie from 'dexie';
+
+// The desktop program's file system, in memory, with a hook that can hold a write of project.json.
+const files = new Map<string, string | Uint8Array>();
+const dirs = new Set<string>();
+const log: string[] = [];
+let holdProjectJson: Promise<void> | null = null;
+vi.mock('../desktop', async () => {
+  const { joinPath } = await import('../desktop/types');
+  const parent = (p: string) => p.slice(0, p.lastIndexOf('/'));
+  const need = (p: string) => {
+    if (!dirs.has(parent(p))) throw new Error(`${p}: No such file or directory`);
+  };
+  const desktop = {
+    isDesktop: true,
+    fs: {
+      exists: async (p: string) => files.has(p) || dirs.has(p),
+      readTextFile: async (p: string) => String(files.get(p) ?? ''),
+      readFile: async (p: string) => {
+        const v = files.get(p);
+        return typeof v === 'string' ? new TextEncoder().encode(v) : v!;
+      },
+      writeTextFile: async (p: string, text: string) => {
+        need(p);
+        log.push(`start ${p}`);
+        if (p.endsWith('project.json') && holdProjectJson) await holdProjectJson;
+        files.set(p, text);
+        log.push(`end ${p}`);
+      },
+      writeFile: async (p: string, b: Uint8Array) => {
+        need(p);
+        files.set(p, b);
+      },
+      mkdir: async (p: string) => {
+        for (let d = p; d !== ''; d = parent(d)) dirs.add(d);
+      },
+      readDir: async (p: string) =>
+        [...files.keys()].filter((k) => parent(k) === p).map((k) => ({ name: k.slice(p.length + 1), isFile: true, isDirectory: false })),
+      remove: async (p: string) => void files.delete(p),
+    },
+    dialog: { save: vi.fn(), open: vi.fn() },
+  };
+  return { desktop, isDesktop: true, joinPath };
+});
+
+const { closeDatabase, DATABASE_NAME } = await import('../db/database');
+const { getApp } = await import('../store');
+const folder = await import('./folder');
+const paths = await import('./paths');
+
+const dir = '/books/Salt.novel';
+
+class MemoryStorage {
+  private map = new Map<string, string>();
+  getItem = (k: string) => this.map.get(k) ?? null;
+  setItem = (k: string, v: string) => void this.map.set(k, String(v));
+  removeItem = (k: string) => void this.map.delete(k);
+  clear = () => this.map.clear();
+}
+
+beforeEach(async () => {
+  files.clear();
+  dirs.clear();
+  log.length = 0;
+  holdProjectJson = null;
+  closeDatabase();
+  await Dexie.delete(DATABASE_NAME);
+  vi.stubGlobal('localStorage', new MemoryStorage());
+});
+
+describe('names on disk', () => {
+  it.each([
+    ['A/B: C?', 'AB C'],
+    ['  The   salt\troad  ', 'The salt road'],
+    ['', 'Untitled'],
+    ['/:*?"<>|\\  ', 'Untitled'],
+  ])('%j proposes the folder %j', (title, name) => {
+    expect(paths.projectFolderName(title)).toBe(name);
+  });
+
+  it.each([
+    [['/books/', 'Salt.novel', '/images/'], '/books/Salt.novel/images'],
+    [['C:\\Books\\', 'Salt.novel', 'project.json'], 'C:\\Books\\Salt.novel\\project.json'],
+    [['/books', '', 'x'], '/books/x'],
+    [['/', 'x'], '/x'],
+  ])('joins %j as %s', (pieces, joined) => {
+    expect(paths.joinPath(...pieces)).toBe(joined);
+  });
+
+  it('names a backup by the moment of the copy and reads the moment back', () => {
+    const at = new Date(Date.UTC(2025, 2, 4, 10, 15, 30, 123));
+    expect(paths.backupFileName(at)).toBe('project.json.2025-03-04T10-15-30-123Z.bak');
+    expect(paths.backupTime('2025-03-04T10-15-30-123Z')).toBe(at.toLocaleString());
+    expect(paths.backupTime('2025-03-04T10-15-30Z')).toBe(new Date(Date.UTC(2025, 2, 4, 10, 15, 30)).toLocaleString());
+    for (const odd of ['old', '2025-03-04T10-15', '2025-13-44T99-99-99-000Z']) expect(paths.backupTime(odd)).toBe(odd);
+  });
+});
+
+describe('the project folder', () => {
+  it('writes no backup the first time, then keeps the newest 20, a stray old one counting with them', async () => {
+    await folder.writeProjectFile(dir, 'v0');
+    expect(dirs.has(`${dir}/images`)).toBe(true);
+    expect(dirs.has(`${dir}/backups`)).toBe(false);
+    files.set(`${dir}/backups/project.json.old.bak`, 'stray');
+    // Left by a program that ended in the middle of a write.
+    files.set(`${dir}/.project.json.tmp-0123456789abcdef`, 'v');
+    for (let i = 1; i <= 20; i++) files.set(`${dir}/backups/project.json.2020-01-01T00-00-${String(i).padStart(2, '0')}-000Z.bak`, 'x');
+    await folder.writeProjectFile(dir, 'v1');
+    const backups = [...files.keys()].filter((k) => k.startsWith(`${dir}/backups/`));
+    expect(backups).toHaveLength(20);
+    // The smallest names go first; "old" sorts after the digits and stays.
+    expect(backups).not.toContain(`${dir}/backups/project.json.2020-01-01T00-00-01-000Z.bak`);
+    expect(backups).not.toContain(`${dir}/backups/project.json.2020-01-01T00-00-02-000Z.bak`);
+    expect(backups).toContain(`${dir}/backups/project.json.old.bak`);
+    expect(files.get(`${dir}/project.json`)).toBe('v1');
+    expect(files.has(`${dir}/.project.json.tmp-0123456789abcdef`)).toBe(false);
+    const list = await folder.listBackups(dir);
+    expect(list[0].name).toBe('project.json.old.bak');
+    expect(list[0].time).toBe('old');
+    expect(new TextDecoder().decode(files.get(list[1].path) as Uint8Array)).toBe('v0');
+  });
+
+  it('a save that starts while another writes the same folder waits for it, and only a clean write counts as saved', async () => {
+    await getApp().newProject('Salt');
+    getApp().markDirty();
+    let release!: () => void;
+    holdProjectJson = new Promise((r) => (release = r));
+    const first = folder.writeProjectFolder(dir);
+    await vi.waitFor(() => expect(log).toContain(`start ${dir}/project.json`));
+    // A change comes in while the file is being written.
+    await getApp().patchProject({ author: 'Ann' });
+    const second = folder.writeProjectFolder(dir);
+    await new Promise((r) => setTimeout(r, 20));
+    release();
+    holdProjectJson = null;
+    expect(await first).toBe(true);
+    expect(await second).toBe(true);
+    expect(log.filter((l) => l.endsWith('project.json'))).toEqual([
+      `start ${dir}/project.json`,
+      `end ${dir}/project.json`,
+      `start ${dir}/project.json`,
+      `end ${dir}/project.json`,
+    ]);
+    expect(JSON.parse(String(files.get(`${dir}/project.json`))).project.author).toBe('Ann');
+    expect(getApp().dirty).toBe(false);
+    expect(folder.rememberedFolder(getApp().currentProjectId!)).toBe(dir);
+  });
+
+  it('stays unsaved after a change that lands during the write', async () => {
+    await getApp().newProject('Salt');
+    getApp().markDirty();
+    let release!: () => void;
+    holdProjectJson = new Promise((r) => (release = r));
+    const write = folder.writeProjectFolder(dir);
+    await vi.waitFor(() => expect(log).toContain(`start ${dir}/project.json`));
+    await getApp().patchProject({ author: 'Ann' });
+    release();
+    expect(await write).toBe(true);
+    expect(getApp().filePath).toBe(dir);
+    expect(getApp().dirty).toBe(true);
+  });
+
+  it('an autosave of the old folder that waits behind a Save as does not take the project back to it', async () => {
+    const old = '/books/Old.novel';
+    await getApp().newProject('Salt');
+    getApp().markSaved(old);
+    getApp().markDirty();
+    let release!: () => void;
+    holdProjectJson = new Promise((r) => (release = r));
+    const saveAs = folder.writeProjectFolder(dir);
+    await vi.waitFor(() => expect(log).toContain(`start ${dir}/project.json`));
+    const autosave = folder.writeProjectFolder(old, { onlyWhenUnsaved: true });
+    release();
+    expect(await saveAs).toBe(true);
+    expect(await autosave).toBe(true);
+    expect(files.has(`${old}/project.json`)).toBe(false);
+    expect(getApp().filePath).toBe(dir);
+    expect(folder.rememberedFolder(getApp().currentProjectId!)).toBe(dir);
+  });
+
+  it('a failed write says so, keeps the old file and leaves the project unsaved', async () => {
+    await getApp().newProject('Salt');
+    await folder.writeProjectFile(dir, 'old');
+    getApp().markDirty();
+    holdProjectJson = Promise.reject(new Error(`${dir}/project.json: No space left on device`));
+    holdProjectJson.catch(() => {});
+    expect(await folder.writeProjectFolder(dir)).toBe(false);
+    expect(getApp().notice).toBe(`${dir}/project.json: No space left on device`);
+    expect(getApp().dirty).toBe(true);
+    expect(files.get(`${dir}/project.json`)).toBe('old');
+  });
+});

@@ -1,0 +1,196 @@
+// The project folder on disk: `project.json`, `images` and `backups`, and which folder each project
+// was last saved to or opened from.
+import { desktop, isDesktop } from '../desktop';
+import type { Id } from '../db/types';
+import { reconcilePictures, referencedPictures } from '../pictures/store';
+import { appStore, getApp } from '../store';
+import { readJsonPref, readProjectPaths, writeJsonPref } from '../store/prefs';
+import { flushPendingWrites } from './pending';
+import { buildProjectFile, failureText, projectFileText } from './projectFile';
+import {
+  BACKUPS,
+  BACKUPS_KEPT,
+  PROJECT_JSON,
+  backupFileName,
+  backupStamp,
+  backupTime,
+  isBackupFileName,
+  joinPath,
+  projectFolderName,
+  withProjectExtension,
+} from './paths';
+
+// ---- remembered folders -----------------------------------------------------------------------
+
+export { readProjectPaths };
+
+export function rememberFolder(projectId: Id, folder: string): void {
+  writeJsonPref('projectPaths', { ...readProjectPaths(), [projectId]: folder });
+}
+
+export const rememberedFolder = (projectId: Id): string | null => readProjectPaths()[projectId] ?? null;
+
+// Projects whose rows changed after their folder was last written. Kept across restarts, so a
+// project is not shown as saved when its folder is older than the app's copy.
+const UNSAVED = 'unsavedProjects';
+
+function unsavedProjects(): Set<string> {
+  const stored = readJsonPref(UNSAVED);
+  return new Set(Array.isArray(stored) ? stored.filter((v): v is string => typeof v === 'string') : []);
+}
+
+export const hasUnsavedChanges = (projectId: Id) => unsavedProjects().has(projectId);
+
+export function setUnsavedChanges(projectId: Id, unsaved: boolean): void {
+  const ids = unsavedProjects();
+  if (ids.has(projectId) === unsaved) return;
+  if (unsaved) ids.add(projectId);
+  else ids.delete(projectId);
+  writeJsonPref(UNSAVED, [...ids]);
+}
+
+/** Follows the store: the moment the current project becomes unsaved, that is remembered. */
+export function followUnsavedChanges(): () => void {
+  return appStore.subscribe((s, prev) => {
+    if (s.dirty && s.currentProjectId && (!prev.dirty || prev.currentProjectId !== s.currentProjectId || s.dirtySeq !== prev.dirtySeq)) {
+      setUnsavedChanges(s.currentProjectId, true);
+    }
+  });
+}
+
+/** Pending editor and style writes reach the database. */
+export async function flushAll(): Promise<void> {
+  await flushPendingWrites();
+  await getApp().flushStyles();
+}
+
+// ---- writing ----------------------------------------------------------------------------------
+
+// One folder write at a time: a save that starts while another is writing waits for it. Writes to
+// different folders wait too, so the folder that was chosen last is the one the project keeps.
+let writing: Promise<unknown> = Promise.resolve();
+
+export function inFolderTurn<T>(work: () => Promise<T>): Promise<T> {
+  const mine = writing.catch(() => {}).then(work);
+  writing = mine.catch(() => {});
+  return mine;
+}
+
+/** Copies an existing `project.json` into `backups` and keeps the newest 20 there. */
+export async function backupProjectFile(folder: string): Promise<void> {
+  const current = joinPath(folder, PROJECT_JSON);
+  if (!(await desktop.fs.exists(current))) return;
+  // Bytes travel faster than text and are copied as they are.
+  const bytes = await desktop.fs.readFile(current);
+  const dir = joinPath(folder, BACKUPS);
+  await desktop.fs.mkdir(dir);
+  await desktop.fs.writeFile(joinPath(dir, backupFileName(new Date())), bytes);
+  const names = (await desktop.fs.readDir(dir))
+    .filter((e) => e.isFile && isBackupFileName(e.name))
+    .map((e) => e.name)
+    .sort((a, b) => (a < b ? -1 : a > b ? 1 : 0));
+  for (const name of names.slice(0, Math.max(0, names.length - BACKUPS_KEPT))) await desktop.fs.remove(joinPath(dir, name));
+}
+
+/** Creates the folder with `images`, backs up the old file, then replaces `project.json` in one step. */
+export async function writeProjectFile(folder: string, text: string): Promise<void> {
+  await desktop.fs.mkdir(folder);
+  await desktop.fs.mkdir(joinPath(folder, 'images'));
+  await backupProjectFile(folder);
+  // The desktop writes a temporary file beside it and renames it into place, so a reader (or a crash)
+  // finds the old file or the new one, never half of one.
+  await desktop.fs.writeTextFile(joinPath(folder, PROJECT_JSON), text);
+  await removeLeftoverTemporaries(folder);
+}
+
+/** A program ended half-way through a write leaves its temporary file; the next save clears it away. */
+async function removeLeftoverTemporaries(folder: string): Promise<void> {
+  try {
+    for (const entry of await desktop.fs.readDir(folder)) {
+      if (entry.isFile && entry.name.startsWith(`.${PROJECT_JSON}.tmp-`)) await desktop.fs.remove(joinPath(folder, entry.name));
+    }
+  } catch (e) {
+    console.warn('Could not tidy the project folder:', e);
+  }
+}
+
+export interface Backup {
+  name: string;
+  path: string;
+  time: string;
+}
+
+export async function listBackups(folder: string): Promise<Backup[]> {
+  if (!isDesktop) return [];
+  const dir = joinPath(folder, BACKUPS);
+  if (!(await desktop.fs.exists(dir))) return [];
+  return (await desktop.fs.readDir(dir))
+    .filter((e) => e.isFile && isBackupFileName(e.name))
+    .map((e) => e.name)
+    .sort((a, b) => (a < b ? 1 : a > b ? -1 : 0))
+    .map((name) => ({ name, path: joinPath(dir, name), time: backupTime(backupStamp(name)) }));
+}
+
+/** Asks where a new project folder goes and creates it with its `images` folder; null when cancelled. */
+export async function chooseNewProjectFolder(title: string): Promise<string | null> {
+  const chosen = await desktop.dialog.save({
+    defaultPath: projectFolderName(title) + '.novel',
+    filters: [{ name: 'Novel project', extensions: ['novel'] }],
+  });
+  if (!chosen) return null;
+  const path = withProjectExtension(chosen);
+  await desktop.fs.mkdir(path);
+  await desktop.fs.mkdir(joinPath(path, 'images'));
+  return path;
+}
+
+/** Run after every successful folder write; the Project file section reads its backups again. */
+const written = new Set<(folder: string) => void>();
+export function onFolderWritten(listener: (folder: string) => void): () => void {
+  written.add(listener);
+  return () => void written.delete(listener);
+}
+
+export interface WriteOptions {
+  /** Autosave: when an earlier write already saved everything, there is nothing to write. */
+  onlyWhenUnsaved?: boolean;
+}
+
+/**
+ * Saves the current project into a folder. The project counts as saved only when no change came in
+ * while the file was written. A failure becomes the notice and gives false; what was written stays.
+ */
+export async function writeProjectFolder(folder: string, options: WriteOptions = {}): Promise<boolean> {
+  await flushAll();
+  const projectId = getApp().currentProjectId;
+  if (!projectId) return false;
+  const outcome = await inFolderTurn(async () => {
+    const app = getApp();
+    if (options.onlyWhenUnsaved && (!app.dirty || app.currentProjectId !== projectId || app.filePath !== folder)) return 'skipped';
+    const seq = app.dirtySeq;
+    try {
+      const file = await buildProjectFile(projectId);
+      await writeProjectFile(folder, projectFileText(file));
+      rememberFolder(projectId, folder);
+      const now = getApp();
+      if (now.currentProjectId === projectId) {
+        if (now.dirtySeq === seq) {
+          now.markSaved(folder);
+          setUnsavedChanges(projectId, false);
+        } else {
+          appStore.setState({ filePath: folder, lastSavedAt: Date.now() });
+        }
+      }
+      return file;
+    } catch (e) {
+      getApp().setNotice(failureText(e));
+      return 'failed';
+    }
+  });
+  if (outcome === 'failed') return false;
+  if (outcome === 'skipped') return true;
+  for (const listener of written) listener(folder);
+  // Pictures never fail a save: reconciling reports its own trouble to the console.
+  await reconcilePictures(projectId, folder, referencedPictures(outcome));
+  return true;
+}

@@ -1,0 +1,100 @@
+import 'fake-indexeddb/auto';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import Dexie from 'dexie';
+import { closeDatabase, DATABASE_NAME } from '../db/database';
+import * as repo from '../db/repository';
+import { createAppStore, type AppStore } from '../store/appStore';
+import { registerPendingSave } from '../store/pendingSave';
+import { searchPattern } from './pattern';
+
+class MemoryStorage {
+  private map = new Map<string, string>();
+  getItem = (k: string) => this.map.get(k) ?? null;
+  setItem = (k: string, v: string) => void this.map.set(k, String(v));
+  removeItem = (k: string) => void this.map.delete(k);
+  clear = () => this.map.clear();
+}
+
+const doc = (...texts: string[]) =>
+  JSON.stringify({ type: 'doc', content: texts.map((text) => ({ type: 'paragraph', content: [{ type: 'text', text }] })) });
+const everything = { prose: true, titles: true, synopses: true };
+
+let store: AppStore;
+const state = () => store.getState();
+
+beforeEach(async () => {
+  vi.stubGlobal('localStorage', new MemoryStorage());
+  closeDatabase();
+  await Dexie.delete(DATABASE_NAME);
+  store = createAppStore();
+  await state().newProject('Book');
+});
+afterEach(() => {
+  registerPendingSave(null);
+  vi.unstubAllGlobals();
+  closeDatabase();
+});
+
+async function scene(fields: Partial<{ title: string; synopsis: string; content: string }>) {
+  const s = state().manuscript!.parts[0].chapters[0].scenes[0];
+  await repo.updateScene(s.id, fields);
+  await state().load();
+  return s.id;
+}
+
+describe('replacing across the book', () => {
+  it.each([
+    // title, synopsis, content, query, replacement, counts, stored title, stored text
+    ['Lamp lamp', '', doc('no'), 'lamp', 'x', { places: 1, occurrences: 1 }, 'x x', 'no\n'],
+    ['T', 'lamp', doc('a lamp', 'lamp'), 'lamp', 'lamp', { places: 1, occurrences: 2 }, 'T', 'a lamp\nlamp\n'],
+    ['T', '', doc('a lamp here'), 'lamp', '', { places: 1, occurrences: 1 }, 'T', 'a  here\n'],
+    ['T', '', doc('a lamp'), 'lamp', '$&$1', { places: 1, occurrences: 1 }, 'T', 'a $&$1\n'],
+    ['T', '', 'a lamp in plain text', 'lamp', 'x', { places: 0, occurrences: 0 }, 'T', 'a lamp in plain text'],
+    ['T', '', doc('a.b axb'), 'a.b', 'c', { places: 1, occurrences: 1 }, 'T', 'c axb\n'],
+  ])('title %j, synopsis %j: replacing gives the counts and text wanted', async (title, synopsis, content, query, replacement, counts, wantTitle, wantText) => {
+    const id = await scene({ title, synopsis, content });
+    const pattern = searchPattern(query, false, true)!;
+    expect(await state().replaceAcross(pattern, replacement, everything)).toEqual(counts);
+    const row = (await repo.getScene(id))!;
+    expect(row.title).toBe(wantTitle);
+    expect(repoText(row.content)).toBe(wantText);
+  });
+
+  it('takes the editor typing still waiting first, and undo never overwrites newer text', async () => {
+    const id = await scene({ content: doc('the old lamp') });
+    registerPendingSave(async () => {
+      await repo.updateScene(id, { content: doc('the old lamp', 'typed lamp') });
+      registerPendingSave(null);
+    });
+    const pattern = searchPattern('lamp', false, true)!;
+    expect(await state().replaceAcross(pattern, 'candle', everything)).toEqual({ places: 1, occurrences: 2 });
+    expect(repoText((await repo.getScene(id))!.content)).toBe('the old candle\ntyped candle\n');
+
+    // Typing after the replace, still waiting when undo is asked for, is stored first and wins.
+    registerPendingSave(async () => {
+      await repo.updateScene(id, { content: doc('the old candle', 'typed candle', 'newer') });
+      registerPendingSave(null);
+    });
+    await state().undo();
+    expect(state().notice).toMatch(/^Could not undo replacing 2 matches/);
+    expect(repoText((await repo.getScene(id))!.content)).toBe('the old candle\ntyped candle\nnewer\n');
+  });
+
+  it('undoes a replace of one match, and reports a match that is gone', async () => {
+    const id = await scene({ content: doc('lamp one, lamp two') });
+    const pattern = searchPattern('lamp', false, true)!;
+    expect(await state().replaceOne(id, pattern, 'x', 1)).toBe(true);
+    expect(repoText((await repo.getScene(id))!.content)).toBe('lamp one, x two\n');
+    expect(await state().replaceOne(id, pattern, 'x', 1)).toBe(false);
+    await state().undo();
+    expect(state().notice).toBe('Undid replacing a match');
+    expect(repoText((await repo.getScene(id))!.content)).toBe('lamp one, lamp two\n');
+  });
+});
+
+function repoText(content: string): string {
+  if (!content.trimStart().startsWith('{')) return content;
+  const lines: string[] = [];
+  for (const p of JSON.parse(content).content) lines.push((p.content ?? []).map((t: { text: string }) => t.text).join(''));
+  return lines.map((l) => l + '\n').join('');
+}

@@ -1,0 +1,117 @@
+import { describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { useServedInterface } from '../lib/served.mjs';
+import { ensureProject, seedManuscript } from '../lib/app.mjs';
+
+const app = useServedInterface();
+
+const doc = (...paragraphs) =>
+  JSON.stringify({ type: 'doc', content: paragraphs.map((t) => ({ type: 'paragraph', content: [{ type: 'text', text: t }] })) });
+
+const storedScenes = (page) =>
+  page.evaluate(
+    () =>
+      new Promise((resolve, reject) => {
+        const req = indexedDB.open('novel-app');
+        req.onsuccess = () => {
+          const all = req.result.transaction('scenes').objectStore('scenes').getAll();
+          all.onsuccess = () => resolve(Object.fromEntries(all.result.map((s) => [s.title.split(' ')[0], s])));
+          all.onerror = () => reject(all.error);
+        };
+        req.onerror = () => reject(req.error);
+      }),
+  );
+
+async function freshPage() {
+  const page = await app.browser.context.newPage();
+  await page.goto(app.server.url);
+  await page.evaluate(() => indexedDB.deleteDatabase('novel-app'));
+  await page.evaluate(() => localStorage.clear());
+  await page.reload();
+  await ensureProject(page);
+  await seedManuscript(page, [
+    { title: 'One', scenes: [{ title: 'Dawn', content: doc('The lantern swung.', 'A lanterns shop.'), wordCount: 6 }] },
+    { title: 'Two', scenes: [{ title: 'Dusk lantern', content: doc('Her lantern, his lantern.'), wordCount: 4 }] },
+  ]);
+  await page.reload();
+  await page.getByTestId('main-layout').waitFor();
+  return page;
+}
+
+describe('search and replace', { concurrency: false }, () => {
+  test('replace all takes the typing still waiting in the editor, inserts the text as typed, and undoes', async () => {
+    const page = await freshPage();
+    try {
+      await page.getByRole('button', { name: 'Search', exact: true }).first().click();
+      const field = page.getByLabel('Find in manuscript');
+      await field.fill('lantern');
+      await field.press('Enter');
+      await page.getByTestId('search-count').getByText('4 in 2 places').waitFor();
+      // Choosing a snippet of the other scene opens it with its occurrence marked as the active one.
+      await page.locator('.search-snippet').nth(2).click();
+      await page.locator('.search-hit.is-active').getByText('lantern').waitFor();
+      assert.equal(await page.locator('.search-hit').count(), 2);
+      await page.locator('.search-snippet').first().click();
+      await page.getByRole('textbox', { name: 'Text' }).getByText('The lantern swung.').waitFor();
+      await page.getByRole('button', { name: 'Replace', exact: true }).click();
+      await page.getByLabel('Replace with').fill('$& lamp');
+
+      // Typing that has not been saved yet goes in with the replace.
+      const text = page.getByRole('textbox', { name: 'Text' });
+      await text.click();
+      await page.keyboard.press('Control+End');
+      await page.keyboard.type(' Another lantern.');
+      await page.getByRole('button', { name: /^Replace all/ }).click();
+      const dialog = page.getByRole('dialog', { name: 'Replace everywhere?' });
+      await dialog.getByText('5 matches across 2 places will become "$& lamp". You can undo this.').waitFor();
+      await dialog.getByRole('button', { name: 'Confirm' }).click();
+      await page.getByText('Replaced 5 in 2 places.').waitFor();
+
+      const after = await storedScenes(page);
+      assert.match(after.Dawn.content, /The \$& lamp swung\./);
+      assert.match(after.Dawn.content, /A lanterns shop\. Another \$& lamp\./);
+      assert.match(after.Dusk.content, /Her \$& lamp, his \$& lamp\./);
+      assert.equal(after.Dusk.title, 'Dusk $& lamp');
+      await text.getByText('Another $& lamp.', { exact: false }).waitFor();
+
+      await page.getByRole('button', { name: 'Undo (Ctrl+Z)' }).click();
+      await page.getByText('Undid replacing 5 matches').waitFor();
+      const undone = await storedScenes(page);
+      assert.match(undone.Dawn.content, /The lantern swung\./);
+      assert.match(undone.Dawn.content, /Another lantern\./);
+      assert.equal(undone.Dusk.title, 'Dusk lantern');
+      assert.match(undone.Dusk.content, /Her lantern, his lantern\./);
+      await text.getByText('Another lantern.', { exact: false }).waitFor();
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('undo of a replace leaves alone a scene written to since', async () => {
+    const page = await freshPage();
+    try {
+      await page.getByRole('button', { name: 'Search', exact: true }).first().click();
+      const field = page.getByLabel('Find in manuscript');
+      await field.fill('lantern');
+      await field.press('Enter');
+      await page.getByRole('button', { name: 'Replace', exact: true }).click();
+      await page.getByLabel('Replace with').fill('lamp');
+      await page.getByRole('button', { name: /^Replace all/ }).click();
+      await page.getByRole('dialog', { name: 'Replace everywhere?' }).getByRole('button', { name: 'Confirm' }).click();
+      await page.getByText('Replaced 4 in 2 places.').waitFor();
+
+      const text = page.getByRole('textbox', { name: 'Text' });
+      await text.click();
+      await page.keyboard.press('Control+End');
+      await page.keyboard.type(' Newer words.');
+      // Undo from outside the editor, before the editor's own save has run.
+      await page.getByRole('button', { name: 'Undo (Ctrl+Z)' }).click();
+      await page.getByText(/Could not undo replacing 4 matches/).waitFor();
+      const rows = await storedScenes(page);
+      assert.match(rows.Dawn.content, /Newer words\./);
+      assert.match(rows.Dawn.content, /The lamp swung\./);
+    } finally {
+      await page.close();
+    }
+  });
+});

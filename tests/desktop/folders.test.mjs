@@ -1,0 +1,143 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync, readdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { launchDesktop, makeDataDir, removeDataDir } from '../lib/desktop.mjs';
+
+async function exitStatus(dir, timeoutMs = 20000) {
+  const file = join(dir, 'exit-status');
+  const end = Date.now() + timeoutMs;
+  while (!existsSync(file) || readFileSync(file, 'utf8').trim() === '') {
+    if (Date.now() > end) throw new Error('the program did not end');
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  return Number(readFileSync(file, 'utf8').trim());
+}
+
+// Steps through the interface by its labels, as a writer would.
+const ui = (d) => ({
+  wait: (script, what, ms = 15000) => d.waitFor(() => d.run(script), what, ms),
+  click: (text, selector = 'button') =>
+    d.run(
+      `const el = [...document.querySelectorAll(args[1])].find((e) => e.textContent.trim() === args[0] || e.getAttribute('aria-label') === args[0]);
+       if (!el) throw new Error('no ' + args[1] + ' ' + args[0]);
+       el.click();`,
+      text,
+      selector,
+    ),
+  fill: (label, value) =>
+    d.run(
+      `const field = [...document.querySelectorAll('label')].find((l) => l.textContent.trim().startsWith(args[0]))?.querySelector('input');
+       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(field, args[1]);
+       field.dispatchEvent(new Event('input', { bubbles: true }));`,
+      label,
+      value,
+    ),
+  /** Types into the scene text through WebDriver, as keystrokes. */
+  async type(text) {
+    const el = await d.call('POST', '/element', { using: 'css selector', value: '.ProseMirror' });
+    const id = Object.values(el)[0];
+    await d.call('POST', `/element/${id}/click`, {});
+    await d.call('POST', `/element/${id}/value`, { text });
+  },
+  text: () => d.run(`return document.querySelector('.ProseMirror')?.textContent ?? null;`),
+  status: () => d.run(`return document.querySelector('[data-testid="status-line"]')?.textContent ?? null;`),
+  notice: () => d.run(`return document.querySelector('[data-testid="notice"]')?.textContent ?? null;`),
+});
+
+/** Creates "The salt road" in `<folder>` through the New project dialog, then writes `words` and saves. */
+async function newSavedProject(d, folder, words) {
+  const u = ui(d);
+  await u.wait(`return !!document.querySelector('[data-testid="start-screen"]');`, 'the start screen');
+  await d.invoke('test_queue_dialog_answer', { answer: folder });
+  await u.click('New project');
+  await u.fill('Title', 'The salt road');
+  await u.click('Create');
+  await u.wait(`return document.querySelector('[data-testid="notice"]')?.textContent.startsWith('Saved to ');`, 'the first save');
+  await u.type(words);
+  await u.wait(`return document.querySelector('[data-testid="save-state"]')?.textContent === 'Saved';`, 'the editor to save');
+  await u.click('Settings');
+  await u.click('Save');
+  await u.wait(`return document.querySelector('[data-testid="status-line"]')?.textContent.includes('saved just now');`, 'the save');
+}
+
+const projectText = (folder) => JSON.parse(readFileSync(join(folder, 'project.json'), 'utf8')).scenes.map((s) => s.content).join(' ');
+
+test('written, saved and quit, the project reopens from its folder with its text', async () => {
+  const dir = await makeDataDir();
+  const folder = join(dir, 'books', 'Salt');
+  try {
+    let d = await launchDesktop(dir, { recordExit: true });
+    try {
+      await d.run(`await window.__TESSALIND__.invoke('plugin:fs|mkdir', { path: args[0], recursive: true });`, join(dir, 'books'));
+      await newSavedProject(d, folder, 'Mara walked the salt road.');
+      assert.match(projectText(`${folder}.novel`), /Mara walked the salt road\./);
+      assert.deepEqual(readdirSync(join(`${folder}.novel`, 'backups')).length, 1);
+      // A clean project closes without asking.
+      await d.invoke('test_request_close', { delayMs: 300 });
+      assert.equal(await exitStatus(dir), 0);
+    } finally {
+      await d.quit();
+    }
+
+    d = await launchDesktop(dir);
+    try {
+      const u = ui(d);
+      await u.wait(`return document.querySelector('.ProseMirror')?.textContent.includes('Mara walked');`, 'the text after the restart');
+      assert.equal(await u.status(), 'Salt');
+      assert.equal(await d.run(`return document.querySelectorAll('[role="dialog"]').length;`), 0);
+    } finally {
+      await d.quit();
+    }
+  } finally {
+    await removeDataDir(dir);
+  }
+});
+
+// The program is killed at several moments of a save held half-way by the test host; each time the
+// folder must hold the old project.json or the new one, whole, and the next start must open the project.
+test('a program killed in the middle of a save leaves the old or the new project.json, never a broken one', async () => {
+  const PAUSE_MS = 800;
+  const outcomes = [];
+  for (const killAfterMs of [PAUSE_MS * 0.5, PAUSE_MS * 1.5, PAUSE_MS * 2.5]) {
+    const dir = await makeDataDir();
+    const folder = join(dir, 'Salt');
+    try {
+      // Every write of the page is held half-written for PAUSE_MS.
+      process.env.TESSALIND_TEST_WRITE_PAUSE_MS = String(PAUSE_MS);
+      let d = await launchDesktop(dir);
+      try {
+        await newSavedProject(d, folder, 'Old words.');
+        await ui(d).type(' New words.');
+        await ui(d).wait(`return document.querySelector('[data-testid="save-state"]')?.textContent === 'Saved';`, 'the editor to save');
+        const pid = await d.invoke('test_process_id');
+        await ui(d).click('Save');
+        await new Promise((r) => setTimeout(r, killAfterMs));
+        process.kill(pid, 'SIGKILL');
+      } finally {
+        delete process.env.TESSALIND_TEST_WRITE_PAUSE_MS;
+        await d.quit();
+      }
+      const text = projectText(`${folder}.novel`);
+      assert.match(text, /Old words\./);
+      const outcome = { killAfterMs, file: /New words/.test(text) ? 'new' : 'old', leftovers: readdirSync(`${folder}.novel`).filter((n) => n.includes('.tmp-')).length };
+      outcomes.push(outcome);
+
+      d = await launchDesktop(dir);
+      try {
+        const u = ui(d);
+        await u.wait(`return document.querySelector('.ProseMirror')?.textContent.includes('New words');`, 'the project after the kill');
+        assert.equal(await d.run(`return document.querySelectorAll('[role="dialog"]').length;`), 0);
+        outcome.status = await u.status();
+        // A save that did not finish leaves the project shown as unsaved.
+        if (outcome.file === 'old') assert.equal(outcome.status, 'Salt · unsaved');
+        else assert.match(outcome.status, /^Salt/);
+      } finally {
+        await d.quit();
+      }
+    } finally {
+      await removeDataDir(dir);
+    }
+  }
+  console.log('kills during a save:', JSON.stringify(outcomes));
+});
