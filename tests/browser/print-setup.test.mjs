@@ -213,7 +213,7 @@ test('an uploaded SVG ornament is checked as the typesetter reads it, stored, an
   }
 });
 
-test('removing the book’s art keeps the file while a chapter still names it', async () => {
+test('removing the book’s art keeps the file while a chapter still names it, and Save as takes it along', async () => {
   const { page, fake, setup, open, folder, close } = await openSetup();
   try {
     await open('Ornaments');
@@ -247,6 +247,14 @@ test('removing the book’s art keeps the file while a chapter still names it', 
     await setup.getByRole('button', { name: 'Choose', exact: true }).first().click();
     assert.match(await page.getByTestId('notice').textContent(), /^Error: The typesetter prints chapter artwork and facing pictures from PNG or JPEG/);
     assert.deepEqual(await images(folder), [file]);
+
+    // Saved to a new folder, the project takes its print artwork along.
+    const copy = join(fake.root, 'Copy.novel');
+    fake.answerNextDialog(copy);
+    await page.keyboard.press('Control+Shift+s');
+    await page.getByTestId('notice').getByText(`Saved to ${copy}`).waitFor();
+    for (let i = 0; i < 100 && (await images(copy)).length === 0; i++) await page.waitForTimeout(50);
+    assert.deepEqual(await images(copy), [file]);
   } finally {
     await close();
   }

@@ -127,6 +127,7 @@ function namesInUse(style: PrintStyle): Set<string> {
     matter: s.matter,
     notes: s.notes,
     entities: s.entities,
+    chapters: chapters(),
   });
   for (const n of printPictureNames(style, chapters())) names.add(n);
   return names;
