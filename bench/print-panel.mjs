@@ -114,7 +114,7 @@ try {
   console.log(`print-panel: ${words.toLocaleString('en-GB')} words, ${chapters.length} chapters; first sample ${ms(opening)} after opening the view`);
 
   const samples = [];
-  for (let i = 0; i < runs + 1; i++) samples.push(await d.run(TIME_SAMPLE, 'Body size', ['10.5', '11'][i % 2]));
+  for (let i = 0; i < runs + 1; i++) samples.push(await d.run(TIME_SAMPLE, 'Trim size', ['5.5x8.5', '6x9'][i % 2]));
   samples.shift();
   console.log(`  live sample, change to new page on screen: median ${ms(median(samples))}, worst ${ms(Math.max(...samples))} (${runs} runs; 120 ms of it is the wait)`);
 
@@ -183,11 +183,11 @@ try {
   console.log(`  machine load while measuring: ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')} on ${availableParallelism()} cores`);
 
   // Back to the sample, then 100 changes 15 ms apart.
-  await d.run(TIME_SAMPLE, 'Body size', '11.5');
+  await d.run(TIME_SAMPLE, 'Trim size', '5x8');
   await new Promise((r) => setTimeout(r, 1500));
   const before = programMemory(d.driver.pid);
   const burst = await d.run(`${PAGE_HELPERS}
-    const select = [...document.querySelectorAll('[data-testid="print-setup"] label')].find((l) => l.textContent.startsWith('Body size')).querySelector('select');
+    const select = [...document.querySelectorAll('[data-testid="print-setup"] label')].find((l) => l.textContent.startsWith('Trim size')).querySelector('select');
     let landed = 0;
     const seen = new Set([document.querySelector('img[alt="Sample page 1"]')?.src]);
     const watch = new MutationObserver(() => {
@@ -196,7 +196,7 @@ try {
     });
     watch.observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['src'] });
     for (let i = 0; i < 100; i++) {
-      select.value = ['10', '10.5', '11', '12'][i % 4];
+      select.value = ['5.25x8', '5.5x8.5', '6x9', '5x8'][i % 4];
       select.dispatchEvent(new Event('change', { bubbles: true }));
       await new Promise((r) => setTimeout(r, 15));
     }

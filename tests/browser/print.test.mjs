@@ -167,7 +167,7 @@ test('page images are released when superseded and when the view closes', async 
     await page.getByRole('img', { name: 'Page 5' }).waitFor();
     assert.equal(await live(), 7);
     // A new setting brings the sample back and lets the whole book go.
-    await page.getByTestId('print-setup').getByLabel('Body size').selectOption('12');
+    await page.getByTestId('print-setup').getByLabel('Print on an oversized sheet for bleed').check();
     await page.getByRole('img', { name: 'Page 5' }).waitFor({ state: 'detached' });
     await page.waitForTimeout(400);
     assert.equal(await live(), 2);

@@ -89,6 +89,24 @@ describe('compileBook', () => {
     expect(Object.keys(breaks[1])).toEqual(['type', 'id', 'heading', 'subheading']);
   });
 
+  it('sends overrides in the shapes the typesetter reads, leaving out values of any other shape', () => {
+    const overridesFor = (print: unknown) => {
+      const { tree, matter } = fixtureBook();
+      tree.parts.flatMap((p) => p.chapters).find((c) => c.id === 'ch-b')!.print = print as never;
+      const settings = { ...defaultCompileSettings(), excludedChapterIds: FIXTURE_EXCLUDED, skipStatuses: ['todo'] };
+      const b = compileBook(tree, settings, matter).blocks.filter((x) => x.type === 'chapterBreak')[2];
+      return b?.type === 'chapterBreak' ? b.overrides : 'missing';
+    };
+    expect(overridesFor({ art: { file: 'a.png', placement: 'fullPage' }, verso: { placement: 'inMargins' }, dropCapLines: 2 })).toEqual({
+      art: { file: 'a.png', placement: 'fullPage' },
+      verso: { file: '', placement: 'inMargins', when: '' },
+      dropCapLines: 2,
+    });
+    // An older row named the art file as text, and a drop cap as true: neither can be typeset.
+    expect(overridesFor({ art: 'a.png', dropCap: true, dropCapLines: 2.5, ornament: 'star' })).toEqual({ ornament: 'star' });
+    expect(overridesFor({ art: 'a.png', dropCapLines: -1 })).toBeUndefined();
+  });
+
   it('keeps marks, links, alignment, verse lines, quotes, lists and pictures', () => {
     const blocks = compileFixture().blocks;
     const at = (i: number) => blocks[blocks.findIndex((b) => sketch(b) === 'chapter:Chapter 1/The Map') + i];

@@ -1,7 +1,7 @@
 // The whole book as one manuscript record: a pure function of the tree, the matter pages and the
 // settings, recomputed whenever one of them changes.
 import { matterIncluded, matterKind } from '../db/text';
-import type { ChapterNode, ManuscriptTree, MatterRow, SceneRow } from '../db/types';
+import type { ChapterNode, ChapterOverrides, ManuscriptTree, MatterRow, SceneRow } from '../db/types';
 import { showsParts } from '../store/selectors';
 import { contentToBlocks, countBodyWords } from './blocks';
 import type { CompileSettings } from './settings';
@@ -11,11 +11,28 @@ import type { Block, BlockOf, Document } from './types';
 /** The keys a chapter's print overrides may hold; a record with none of them is never sent. */
 const overrideKeys = ['art', 'verso', 'ornament', 'sceneOrnament', 'dropCap', 'dropCapLines'];
 
-function overridesOf(chapter: ChapterNode): Record<string, unknown> | undefined {
-  const print = chapter.print as Record<string, unknown> | undefined;
-  if (!print || typeof print !== 'object' || Array.isArray(print)) return undefined;
-  return overrideKeys.some((k) => print[k] !== undefined) ? print : undefined;
+const isRecord = (v: unknown): v is Record<string, unknown> => !!v && typeof v === 'object' && !Array.isArray(v);
+const text = (v: unknown, fallback: string) => (typeof v === 'string' ? v : fallback);
+
+/**
+ * A chapter's stored `print` record in the shapes the typesetter reads, or none when no key is left.
+ * The typesetter refuses the whole book over one value of the wrong type, so a value of another shape
+ * (an older row, a damaged file) is left out instead.
+ */
+export function chapterOverrides(stored: unknown): ChapterOverrides | undefined {
+  if (!isRecord(stored)) return undefined;
+  const out: ChapterOverrides = {};
+  if (isRecord(stored.art)) out.art = { file: text(stored.art.file, ''), placement: text(stored.art.placement, 'none') };
+  if (isRecord(stored.verso)) out.verso = { file: text(stored.verso.file, ''), placement: text(stored.verso.placement, ''), when: text(stored.verso.when, '') };
+  if (typeof stored.ornament === 'string') out.ornament = stored.ornament;
+  if (typeof stored.sceneOrnament === 'string') out.sceneOrnament = stored.sceneOrnament;
+  if (typeof stored.dropCap === 'string') out.dropCap = stored.dropCap;
+  const lines = stored.dropCapLines;
+  if (typeof lines === 'number' && Number.isSafeInteger(lines) && lines >= 0) out.dropCapLines = lines;
+  return overrideKeys.some((k) => out[k as keyof ChapterOverrides] !== undefined) ? out : undefined;
 }
+
+const overridesOf = (chapter: ChapterNode) => chapterOverrides(chapter.print) as Record<string, unknown> | undefined;
 
 function sceneBlocks(scene: SceneRow, settings: CompileSettings): Block[] {
   if (!settings.useSynopses) return contentToBlocks(scene.content ?? '', settings.sceneSeparator);

@@ -63,7 +63,7 @@ export function fixtureBook(): { tree: ManuscriptTree; matter: MatterRow[] } {
         ]),
         chapter('ch-skipped', 'All Todo', [scene('Later', doc(para(text('Not yet.'))), 'todo')]),
         chapter('ch-b', 'The Road', [scene('Plain', 'First line.\r\n\r\nSecond line.', 'done')], {
-          print: { ornament: 'fleuron', dropCap: 'raised' } as never,
+          print: { ornament: 'fleuron', dropCap: 'raised' },
         }),
       ]),
       part('part-2', 'Return', [

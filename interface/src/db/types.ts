@@ -41,12 +41,13 @@ export interface PartRow {
   targetWords: number;
 }
 
+/** One chapter's replacements of print settings; `art` and `verso` replace the book's whole records. */
 export interface ChapterOverrides {
-  art?: string;
-  verso?: string;
+  art?: { file: string; placement: string };
+  verso?: { file: string; placement: string; when: string };
   ornament?: string;
   sceneOrnament?: string;
-  dropCap?: boolean;
+  dropCap?: string;
   dropCapLines?: number;
 }
 

@@ -88,4 +88,12 @@ describe('referenced pictures', () => {
     });
     expect([...names].sort()).toEqual(['c.svg', 'cover.jpg', 'first.png', 'g1.png', 'g2.png', 'note.png', 'p.png', 's.svg', 'scene.png', 'second.png']);
   });
+
+  test('keeps the printed book’s artwork: chapter art, facing pictures and frame corners, the book’s and each chapter’s', () => {
+    const names = referencedPictures({
+      project: { printStyle: { chapterArt: { file: 'art.png' }, chapterVerso: { file: 'map.jpg' }, chapterFrame: { corner: 'corner.svg' } } },
+      chapters: [{ print: { art: { file: 'own.png', placement: 'mark' }, verso: { file: '' } } }, { print: 'damaged' }, {}],
+    });
+    expect([...names].sort()).toEqual(['art.png', 'corner.svg', 'map.jpg', 'own.png']);
+  });
 });

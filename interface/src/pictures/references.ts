@@ -7,6 +7,7 @@ export interface PictureReferences {
   matter?: { content?: string }[];
   notes?: { content?: string }[];
   entities?: { portraitImage?: string; images?: EntityImage[] }[];
+  chapters?: { print?: unknown }[];
 }
 
 const imageName = (entry: EntityImage | undefined): string | undefined =>
@@ -35,8 +36,21 @@ export function referencedPictures(file: PictureReferences): Set<string> {
     if (typeof name === 'string' && name !== '') names.add(name);
   };
   add(file.project?.coverImage);
-  const style = file.project?.printStyle as { customOrnaments?: Record<string, { file?: unknown } | undefined> } | undefined;
+  type Named = { file?: unknown } | undefined;
+  const style = file.project?.printStyle as
+    | { customOrnaments?: Record<string, Named>; chapterArt?: Named; chapterVerso?: Named; chapterFrame?: { corner?: unknown } }
+    | undefined;
   for (const key of ['scene', 'chapter', 'part']) add(style?.customOrnaments?.[key]?.file);
+  // The printed book's own artwork, the book's and each chapter's: a folder written anew (Save as)
+  // gets them back from the database copies only when they are kept here.
+  add(style?.chapterArt?.file);
+  add(style?.chapterVerso?.file);
+  add(style?.chapterFrame?.corner);
+  for (const chapter of file.chapters ?? []) {
+    const print = chapter.print as { art?: Named; verso?: Named } | undefined;
+    add(print?.art?.file);
+    add(print?.verso?.file);
+  }
   for (const entity of file.entities ?? []) {
     const images = Array.isArray(entity.images) ? entity.images : [];
     if (entity.portraitImage) {

@@ -12,7 +12,7 @@ import { BookStyleEditor } from '../ebook/BookStyleEditor';
 import { EbookView } from '../ebook/EbookView';
 import { NoteList } from '../notes/NoteList';
 import { PrintPanel } from '../print/PrintPanel';
-import { PrintSetupBasics } from '../print/PrintSetupBasics';
+import { PrintSetup } from '../print/PrintSetup';
 import { SearchPanel } from '../search/SearchPanel';
 import { SpellingPanel } from '../spell/SpellingPanel';
 import { TimelineFilters } from '../timeline/TimelineFilters';
@@ -43,7 +43,7 @@ const railViews: Record<string, RailView> = {
   timeline: { left: () => <TimelineFilters />, centre: () => <TimelinePage /> },
   compile: { left: () => <IncludeSidebar />, centre: () => <CompileView /> },
   formatter: { left: () => <InTheBookSidebar />, centre: () => <EbookView />, right: () => <BookStyleEditor /> },
-  print: { left: () => <InTheBookSidebar />, centre: () => <PrintPanel />, right: () => <PrintSetupBasics /> },
+  print: { left: () => <InTheBookSidebar />, centre: () => <PrintPanel />, right: () => <PrintSetup /> },
 };
 
 /** The story bible's five rails share one view, told apart by their entry type. */

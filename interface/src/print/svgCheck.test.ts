@@ -1,0 +1,39 @@
+import { describe, expect, it } from 'vitest';
+import { BITMAP_SVG, checkOrnamentSvg } from './svgCheck';
+
+const svg = (body: string, box = 'viewBox="0 0 200 50"') => `<svg xmlns="http://www.w3.org/2000/svg" ${box}>${body}</svg>`;
+
+describe('checkOrnamentSvg reads a drawing as the typesetter does', () => {
+  it.each([
+    ['a filled path', svg('<path d="M10,10L20,20C30 30 40 40 50 50Z"/>'), 4],
+    ['relative commands', svg('<path fill="#000" d="m 10 10 20 0 z l 0 5"/>'), 4],
+    ['a circle and a rectangle', svg('<circle cx="10" cy="10" r="5"/><rect x="0" y="0" width="10" height="4"/>'), 11],
+    ['a group with translate, scale and rotate', svg('<g transform="translate(10,20) scale(2) rotate(45)"><path d="M0 0L1 1Z"/></g>'), 3],
+    ['a plain group inside a plain group', svg('<g id="layer"><g><path d="M0 0L1 1"/></g></g>'), 2],
+  ])('accepts %s', (_, text, segments) => {
+    expect(checkOrnamentSvg(text)).toEqual({ ok: true, reading: { segments, viewWidth: 200, viewHeight: 50 } });
+  });
+
+  it.each([
+    ['text that is not SVG', 'hello', 'That file is not an SVG drawing.'],
+    ['a bitmap wrapped in SVG', svg('<image href="data:image/png;base64,AAAA" width="200" height="50"/>'), BITMAP_SVG],
+    ['no viewBox', svg('<path d="M0 0L1 1"/>', 'width="200" height="50"'), /no viewBox of four numbers/],
+    ['a viewBox written with commas', svg('<path d="M0 0L1 1"/>', 'viewBox="0,0,200,50"'), /no viewBox/],
+    ['a zero-width viewBox', svg('<path d="M0 0L1 1"/>', 'viewBox="0 0 0 50"'), /no viewBox/],
+    ['single-quoted path data', svg("<path d='M0 0L1 1'/><rect width=\"1\" height=\"1\"/>"), /single quotes/],
+    ['arcs and horizontal lines', svg('<path d="M0 0H10A5 5 0 0 1 20 20Z"/>'), /commands the typesetter does not read \(A and H\)/],
+    ['numbers in exponent form', svg('<path d="M1e2 0L1 1"/>'), /numbers in exponent form/],
+    ['an ellipse beside a path', svg('<path d="M0 0L1 1"/><ellipse cx="5" cy="5" rx="2" ry="1"/>'), /<ellipse>, which the typesetter does not draw/],
+    ['a clip path', svg('<clipPath id="c"><rect width="5" height="5"/></clipPath><path d="M0 0L1 1"/>'), /<clipPath>/],
+    ['a transform on a shape', svg('<path transform="translate(5 5)" d="M0 0L1 1"/>'), /carries its own transform/],
+    ['a matrix transform', svg('<g transform="matrix(1 0 0 1 5 5)"><path d="M0 0L1 1"/></g>'), /matrix\(\)/],
+    ['a transform list joined by a comma', svg('<g transform="translate(10,20),scale(2)"><path d="M0 0L1 1"/></g>'), /joined by commas/],
+    ['a transformed group inside a group', svg('<g transform="scale(2)"><g><path d="M0 0L1 1"/></g><path d="M0 0L2 2"/></g>'), /inside groups/],
+    ['an id before the path data', svg('<path id="leaf" d="M0 0L1 1"/>'), /before its d attribute/],
+    ['a rectangle measured in pixels', svg('<rect x="0" y="0" width="10px" height="4px"/>'), /no path, circle or rectangle/],
+  ])('refuses %s', (_, text, reason) => {
+    const verdict = checkOrnamentSvg(text);
+    expect(verdict.ok).toBe(false);
+    if (!verdict.ok) expect(verdict.reason).toMatch(reason);
+  });
+});
