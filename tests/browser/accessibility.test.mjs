@@ -166,3 +166,34 @@ test('the writing area scrolls only once the text passes the middle, at common w
     await page.close();
   }
 });
+
+test('the close dialog keeps each button label on one line in a 1024-pixel window', async () => {
+  const page = await app.browser.context.newPage();
+  const { installFakeDesktop } = await import('../lib/desktop-fake.mjs');
+  const fake = await installFakeDesktop(page);
+  try {
+    await page.setViewportSize({ width: 1024, height: 700 });
+    await openFresh(page, 'ink');
+    fake.answerNextDialog(`${fake.root}/Cramped`);
+    await page.getByRole('button', { name: 'New project' }).click();
+    await page.getByRole('dialog', { name: 'New project' }).getByLabel('Title').fill('Cramped');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.activeElement?.classList.contains('prose-text'));
+    await page.keyboard.type('Unsaved words.');
+    await page.getByTestId('save-state').getByText('Saved').waitFor();
+    await page.evaluate(() => window.__tessalindFakeEmit('event:tessalind://close-requested', null));
+    const dialog = page.getByRole('dialog', { name: 'Close Tessalind?' });
+    await dialog.waitFor();
+    const lines = await dialog.locator('.modal-footer button').evaluateAll((buttons) =>
+      buttons.map((b) => {
+        const style = getComputedStyle(b);
+        const line = parseFloat(style.lineHeight) || parseFloat(style.fontSize) * 1.2;
+        return [b.textContent, Math.round((b.clientHeight - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom)) / line)];
+      }),
+    );
+    for (const [label, count] of lines) assert.equal(count, 1, `"${label}" takes ${count} lines`);
+  } finally {
+    await page.close();
+    await fake.cleanup();
+  }
+});

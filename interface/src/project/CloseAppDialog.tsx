@@ -45,6 +45,7 @@ export function CloseAppDialog({ onCancel }: { onCancel: () => void }) {
   return (
     <Modal
       title={`Close ${name}?`}
+      wide
       onClose={onCancel}
       footer={
         <>

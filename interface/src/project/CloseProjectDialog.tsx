@@ -41,6 +41,7 @@ export function CloseProjectDialog({ onClose }: { onClose: () => void }) {
   return (
     <Modal
       title={`Close ${project.title}?`}
+      wide
       onClose={onClose}
       footer={
         <>
