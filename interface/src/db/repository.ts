@@ -188,6 +188,53 @@ function newSceneRow(projectId: Id, chapterId: Id, title: string, order: number,
   };
 }
 
+/** A book's parts as written in one go: each part's chapters, each chapter's scenes with their text. */
+export interface BookRows {
+  parts: { title: string; chapters: { title: string; scenes: { title: string; content: string; wordCount: number }[] }[] }[];
+  matter: { title: string; content: string }[];
+}
+
+/**
+ * Writes a whole book into a new project in one transaction, so it is there whole or not at all: the first
+ * part takes over `firstPartId`, whose chapters are replaced; further parts follow it; the matter pages go
+ * to the front.
+ */
+export async function writeBookRows(projectId: Id, firstPartId: Id, book: BookRows): Promise<void> {
+  const db = database();
+  const t = now();
+  await db.transaction('rw', [db.parts, db.chapters, db.scenes, db.matter], async () => {
+    const seeded = await db.chapters.where('partId').equals(firstPartId).toArray();
+    await db.scenes.where('chapterId').anyOf(seeded.map((c) => c.id)).delete();
+    await db.chapters.bulkDelete(seeded.map((c) => c.id));
+    const partOrder = nextOf(await db.parts.where('projectId').equals(projectId).toArray());
+    for (const [p, part] of book.parts.entries()) {
+      let partId = firstPartId;
+      if (p === 0) await db.parts.update(firstPartId, { title: part.title });
+      else {
+        partId = newId();
+        await db.parts.add({ id: partId, projectId, title: part.title, order: partOrder + p - 1, targetWords: 0 });
+      }
+      for (const [c, chapter] of part.chapters.entries()) {
+        const chapterId = newId();
+        await db.chapters.add({ id: chapterId, projectId, partId, title: chapter.title, order: c, targetWords: 0, numbered: true });
+        await db.scenes.bulkAdd(
+          chapter.scenes.map((scene, i) => ({ ...newSceneRow(projectId, chapterId, scene.title, i, t), content: scene.content, wordCount: scene.wordCount })),
+        );
+      }
+    }
+    const front = (await db.matter.where('projectId').equals(projectId).toArray()).filter((m) => m.position === 'front');
+    const first = nextOf(front);
+    await db.matter.bulkAdd(
+      book.matter.map((page, i) => {
+        const row: MatterRow = { id: newId(), projectId, position: 'front', title: page.title, content: page.content, order: first + i, included: true, updatedAt: t };
+        const kind = matterKind({ title: page.title });
+        if (kind) row.kind = kind;
+        return row;
+      }),
+    );
+  });
+}
+
 export async function createPart(projectId: Id, title = 'New part'): Promise<Id> {
   const db = database();
   const id = newId();
