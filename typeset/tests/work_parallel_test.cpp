@@ -92,7 +92,8 @@ TEST(WorkOrdered, AFailureComesInItsPlaceAndStopsTheRest) {
     }
 }
 
-// A novel-like book: the fixture's front matter and pictures, then chapters of generated prose.
+// A novel-like book: contents, then chapters of generated prose with pictures, one of them wrapped,
+// and scene breaks; with the opener style's initials, the walk must set some paragraphs itself.
 std::string long_book(int chapters) {
     static const char* words[] = {"the",   "lantern", "road",  "walked", "under", "silver", "morning", "quietly",
                                   "gate",  "village", "hinge", "before", "ahead", "answer", "remember", "distance",
@@ -109,6 +110,7 @@ std::string long_book(int chapters) {
             const int n = 30 + int(rng() % 90);
             for (int w = 0; w < n; ++w) text += std::string(w ? " " : "") + words[rng() % std::size(words)];
             blocks += R"({"type": "paragraph", "runs": [{"text": ")" + text + R"(."}, {"text": " in italic", "italic": true}]},)";
+            if (p == 3) blocks += R"({"type": "image", "name": "known.png", "alt": "", "placement": "wrapRight"},)";
             if (p == 6) blocks += R"({"type": "image", "name": "known.png", "alt": "", "placement": "half"},)";
             if (p == 9) blocks += R"({"type": "sceneBreak", "text": "* * *"},)";
         }
