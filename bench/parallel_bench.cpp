@@ -75,6 +75,7 @@ std::map<std::string, std::string> files_of(const fs::path& dir) {
 }  // namespace
 
 int main() {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each row as soon as it is measured
     const fs::path out = "bench/out";
     const std::string novel = slurp(out / "novel.json");
     const std::string style = slurp(out / "style.json");

@@ -71,6 +71,10 @@ public:
     // Loads the built-in US English patterns. A failure to load our own data is an InvariantError.
     static Hyphenator english();
 
+    // The same patterns, shared without loading them again, with a word memory of its own: for another
+    // thread of the same job.
+    Hyphenator sharing_patterns() const;
+
     bool loaded() const;
 
     // Break positions, in characters from the start of `word`, for a word made only of letters, with

@@ -310,8 +310,9 @@ std::vector<Section> build_sections(const Document& document, const PrintStyle& 
     // while the walk, which carries initials, wrapped pictures and indents from one block to the next,
     // goes on here in order and takes each guess that turns out right.
     const double indent = style.indent_em * walk.body();
-    work::Spares<ParagraphSetter> setters([&faces] {
-        auto setter = std::make_unique<ParagraphSetter>(ParagraphSetter{FaceSet(faces.size), Hyphenator::english()});
+    work::Spares<ParagraphSetter> setters([&faces, &patterns] {
+        auto setter =
+            std::make_unique<ParagraphSetter>(ParagraphSetter{FaceSet(faces.size), patterns.sharing_patterns()});
         setter->faces.faces = faces.faces;
         setter->faces.font_bytes = faces.font_bytes;
         return setter;

@@ -99,12 +99,12 @@ struct WordHash {
 }  // namespace
 
 struct Hyphenator::Dictionary {
+    // The loaded patterns are only read while hyphenating, so Hyphenators of one job on several threads
+    // share them.
+    std::shared_ptr<HyphenDict> patterns;
     HyphenDict* dict = nullptr;
     // The points of every word met so far: a book repeats most of its words, and a job lays it out twice.
     std::unordered_map<std::string, std::vector<std::size_t>, WordHash, std::equal_to<>> known;
-    ~Dictionary() {
-        if (dict) hnj_hyphen_free(dict);
-    }
 };
 
 Hyphenator::Hyphenator() = default;
@@ -123,7 +123,17 @@ Hyphenator Hyphenator::english() {
     if (!dict) throw InvariantError("the hyphenation patterns could not be read");
     Hyphenator h;
     h.dict_ = std::make_unique<Dictionary>();
+    h.dict_->patterns.reset(dict, hnj_hyphen_free);
     h.dict_->dict = dict;
+    return h;
+}
+
+Hyphenator Hyphenator::sharing_patterns() const {
+    Hyphenator h;
+    if (!dict_) return h;
+    h.dict_ = std::make_unique<Dictionary>();
+    h.dict_->patterns = dict_->patterns;
+    h.dict_->dict = dict_->dict;
     return h;
 }
 
