@@ -331,9 +331,15 @@ std::vector<Section> build_sections(const Document& document, const PrintStyle& 
                 const bool after_paragraph = i > 0 && std::holds_alternative<Block::Paragraph>(blocks[i - 1].value);
                 ParagraphGuess& guess = guesses[i - from];
                 guess.indent = after_paragraph ? indent : 0;
-                guess.lines = layout_paragraph(paragraph->runs, paragraph->align, full_measure(0, walk.width()),
-                                               guess.indent, walk.space(), walk.hyphen(), style, setter->faces,
-                                               setter->patterns);
+                // A guess that fails is no guess: the walk sets the paragraph itself and meets the failure
+                // only if its own inputs lead there too.
+                try {
+                    guess.lines = layout_paragraph(paragraph->runs, paragraph->align, full_measure(0, walk.width()),
+                                                   guess.indent, walk.space(), walk.hyphen(), style, setter->faces,
+                                                   setter->patterns);
+                } catch (...) {
+                    guess.lines.reset();
+                }
             }
             setters.give(std::move(setter));
             return guesses;
