@@ -112,19 +112,31 @@ Hyphenator::~Hyphenator() = default;
 Hyphenator::Hyphenator(Hyphenator&&) noexcept = default;
 Hyphenator& Hyphenator::operator=(Hyphenator&&) noexcept = default;
 
-Hyphenator Hyphenator::english() {
+namespace {
+
+std::shared_ptr<HyphenDict> load_english() {
     // libhyphen reads patterns from a stream; a read-only memory stream over the embedded text needs no
-    // file and shares nothing between jobs.
+    // file.
     const std::span<const char> text = linebreak::english_patterns();
     FILE* stream = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
     if (!stream) throw InvariantError("the hyphenation patterns could not be opened");
     HyphenDict* dict = hnj_hyphen_load_file(stream);
     std::fclose(stream);
     if (!dict) throw InvariantError("the hyphenation patterns could not be read");
+    return std::shared_ptr<HyphenDict>(dict, hnj_hyphen_free);
+}
+
+}  // namespace
+
+Hyphenator Hyphenator::english() {
+    // The built-in patterns are part of the program and only ever read, so they are loaded once, on
+    // first use, for every job on every thread: loading them took longer than setting a chapter's
+    // paragraphs. What a job learns (its word memory) stays its own.
+    static const std::shared_ptr<HyphenDict> patterns = load_english();
     Hyphenator h;
     h.dict_ = std::make_unique<Dictionary>();
-    h.dict_->patterns.reset(dict, hnj_hyphen_free);
-    h.dict_->dict = dict;
+    h.dict_->patterns = patterns;
+    h.dict_->dict = patterns.get();
     return h;
 }
 
