@@ -86,7 +86,12 @@ int main() {
     const fs::path resources = res ? res : "build/resources/print";
     const fs::path root = fs::temp_directory_path() / ("parallel-bench-" + std::to_string(::getpid()));
     fs::create_directories(root);
-    std::printf("cores: %u (other work on the machine makes the wall times noisy)\n", std::max(1u, ::sysconf(_SC_NPROCESSORS_ONLN) > 0 ? unsigned(::sysconf(_SC_NPROCESSORS_ONLN)) : 1u));
+    auto load = [] {
+        double l[1] = {0};
+        return ::getloadavg(l, 1) == 1 ? l[0] : -1.0;
+    };
+    // Other work on the machine takes cores from the threads measured here: its load is printed too.
+    std::printf("cores: %ld, load average %.1f\n", ::sysconf(_SC_NPROCESSORS_ONLN), load());
 
     // Peak memory first, each in a child process of its own, so that one figure does not carry the
     // last one's peak; the children fork before this process has started any thread.
@@ -191,8 +196,8 @@ int main() {
         row("one chapter, live sample", t, sample.wall, sample.cpu, "");
         std::printf("%-36s %7u  %ld MB\n", "peak memory, whole novel preview", t, peak_mb[t]);
     }
-    std::printf("%llu pages; output on every thread count the same as on one: %s\n",
-                static_cast<unsigned long long>(pages), identical ? "yes" : "NO");
+    std::printf("%llu pages; output on every thread count the same as on one: %s; load average now %.1f\n",
+                static_cast<unsigned long long>(pages), identical ? "yes" : "NO", load());
     fs::remove_all(root);
     return identical ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 // back in order through `ordered`, which keeps only a bounded window of tasks in flight.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
