@@ -42,7 +42,8 @@ Result<std::vector<std::uint8_t>> render_pdf(std::string_view document, std::str
                                              std::vector<std::string>& warnings);
 
 // Each wanted page (every page when `wanted` is empty) as a PNG file in `dir`, which must exist.
-// Files written before an error stay.
+// Files written before an error stay. Pages are drawn on as many threads as `call_threads` allows
+// (threads.h), but written and reported one after another in the order asked for.
 Result<PreviewResult> render_preview(std::string_view document, std::string_view print_style,
                                      const std::filesystem::path& resources,
                                      const std::optional<std::filesystem::path>& bundle, double ppi,

@@ -57,10 +57,10 @@ struct LineBox {
     bool last = false;  // the last line of the stretch
 };
 
-// English hyphenation patterns (Liang's method), compiled into the program and loaded per job. A
-// default-constructed Hyphenator has no patterns and finds no points. Loading takes a few
-// milliseconds, so a job loads once and passes the Hyphenator to every paragraph. It remembers the
-// points of every word it has hyphenated, so it belongs to one job: no two threads use one at once.
+// English hyphenation patterns (Liang's method), compiled into the program and loaded once for the
+// whole program; they are only read. A default-constructed Hyphenator has no patterns and finds no
+// points. A Hyphenator remembers the points of every word it has hyphenated, so it belongs to one job:
+// no two threads use one at once (another thread of the job takes `sharing_patterns`).
 class Hyphenator {
 public:
     Hyphenator();
@@ -70,6 +70,10 @@ public:
 
     // Loads the built-in US English patterns. A failure to load our own data is an InvariantError.
     static Hyphenator english();
+
+    // The same patterns, shared without loading them again, with a word memory of its own: for another
+    // thread of the same job.
+    Hyphenator sharing_patterns() const;
 
     bool loaded() const;
 

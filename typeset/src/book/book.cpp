@@ -13,6 +13,7 @@
 #include "typeset/pdf.h"
 #include "typeset/picture.h"
 #include "typeset/raster.h"
+#include "work/pool.hh"
 
 namespace typeset {
 namespace {
@@ -21,6 +22,9 @@ namespace fs = std::filesystem;
 
 constexpr double kSafeEdgeBleed = 27;  // points, when the page box carries bleed
 constexpr double kSafeEdgePlain = 18;
+// Pages drawn ahead of the one being written: enough to keep every thread busy while one page waits for
+// a slower one before it, few enough that a whole book's images never sit in memory at once.
+constexpr std::size_t kPagesInFlightPerThread = 2;
 
 // A broken invariant, or memory running out, ends the call with one error value instead of a crash.
 template <typename Fn>
@@ -206,24 +210,47 @@ Result<PreviewResult> render_preview(std::string_view document, std::string_view
         const std::uint64_t count = book->pages.size();
         const std::vector<std::uint64_t> chosen = chosen_pages(wanted, count);
         const DecodedPictures pictures = bundle ? decode_pictures(book->pages, chosen, *bundle) : DecodedPictures{};
-        RasterCache cache;  // glyphs and scaled pictures of one page serve the next
         PreviewResult result;
         result.page_count = count;
-        for (std::uint64_t n : chosen) {
-            auto png = rasterize_page(checked_at(book->pages, n - 1, "a chosen page"), *faces, book->geometry.width,
-                                      book->geometry.height, ppi, pictures, cache);
-            if (!png) return Error{png.error()};
-            const std::string name = page_file_name(n);
-            if (auto written = write_whole_file(dir / name, *png); !written) return Error{name + ": " + written.error()};
-            if (on_page) {
-                // The receiver cannot stop the rendering, not even by throwing.
-                try {
-                    on_page(count, n, name);
-                } catch (...) {
+        // Pages are drawn and encoded on every thread the call may use; the files are written and
+        // reported here, in page order, so a page finished early waits for the ones before it.
+        work::TaskGroup group;
+        const std::size_t in_flight = kPagesInFlightPerThread * group.threads();
+        // Each thread at work keeps a cache of its own: glyphs and scaled pictures of one page serve the
+        // next that thread draws.
+        work::Spares<RasterCache> caches([] { return std::make_unique<RasterCache>(); });
+        std::optional<Error> failed;
+        work::ordered<Result<std::vector<std::uint8_t>>>(
+            group, chosen.size(), in_flight,
+            [&](std::size_t i) {
+                auto cache = caches.take();
+                auto png = rasterize_page(checked_at(book->pages, chosen[i] - 1, "a chosen page"), *faces,
+                                          book->geometry.width, book->geometry.height, ppi, pictures, *cache);
+                caches.give(std::move(cache));
+                return png;
+            },
+            [&](std::size_t i, Result<std::vector<std::uint8_t>>&& png) {
+                const std::uint64_t n = chosen[i];
+                if (!png) {
+                    failed = Error{png.error()};
+                    return false;
                 }
-            }
-            result.names.push_back(name);
-        }
+                const std::string name = page_file_name(n);
+                if (auto written = write_whole_file(dir / name, *png); !written) {
+                    failed = Error{name + ": " + written.error()};
+                    return false;
+                }
+                if (on_page) {
+                    // The receiver cannot stop the rendering, not even by throwing.
+                    try {
+                        on_page(count, n, name);
+                    } catch (...) {
+                    }
+                }
+                result.names.push_back(name);
+                return true;
+            });
+        if (failed) return *failed;
         result.sheet = sheet_of(book->geometry, count);
         return result;
     });

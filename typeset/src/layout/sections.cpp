@@ -7,6 +7,7 @@
 #include "layout/first_lines.hh"
 #include "layout/services.hh"
 #include "typeset/paragraph.h"
+#include "work/pool.hh"
 
 namespace typeset {
 namespace {
@@ -25,6 +26,23 @@ constexpr double kOrnamentCapRatio = 0.65;
 const char* const kEnSpace = "\u2002";
 const char* const kBullet = "\u2022";
 
+// A paragraph set ahead of the walk, on the guess that nothing narrows its lines and that it takes the
+// indent it would after a paragraph. The walk takes it only when its own inputs are exactly these.
+struct ParagraphGuess {
+    double indent = 0;
+    std::optional<std::vector<FlowItem>> lines;
+};
+
+// Paragraphs are set ahead in runs of this many blocks, each run a task for the worker pool.
+constexpr std::size_t kBlocksPerTask = 32;
+
+// What a thread needs to set paragraphs on its own: the call's faces with a shaping cache of its own,
+// and hyphenation patterns with their own cache of found words.
+struct ParagraphSetter {
+    FaceSet faces;
+    Hyphenator patterns;
+};
+
 class Walk {
 public:
     Walk(const PrintStyle& style, FaceSet& faces, const Hyphenator& patterns, double text_width,
@@ -42,9 +60,16 @@ public:
         current_.style = style;
     }
 
-    void block(const Block& block) {
+    void block(const Block& block, ParagraphGuess* guess = nullptr) {
+        guess_ = guess;
         std::visit([this](const auto& b) { add(b); }, block.value);
+        guess_ = nullptr;
     }
+
+    double body() const { return body_; }
+    double width() const { return width_; }
+    double space() const { return space_; }
+    double hyphen() const { return hyphen_; }
 
     std::vector<Section> finish() {
         keep_current();
@@ -89,7 +114,11 @@ private:
     void add(const Block::Paragraph& b) {
         FirstLines::Plan plan = first_lines_.plan(current_, chapter_opening_, b.runs);
         double indent = after_paragraph_ && !plan.drop_cap ? book_style_.indent_em * body_ : 0;
-        std::vector<FlowItem> lines = set_paragraph(plan.runs(b.runs), b.align, plan.widths, indent, book_style_);
+        std::vector<FlowItem> lines;
+        if (guess_ && guess_->lines && !plan.drop_cap && is_full_measure(plan.widths) && guess_->indent == indent)
+            lines = std::move(*guess_->lines);  // set ahead with exactly these inputs
+        else
+            lines = set_paragraph(plan.runs(b.runs), b.align, plan.widths, indent, book_style_);
         first_lines_.finish(plan, lines);
         if (after_scene_break_ && !lines.empty()) lines.front().gap_em = book_style_.look.scene_break.gap_em;
         append_block(std::move(lines));
@@ -227,6 +256,10 @@ private:
         return layout_paragraph(runs, align, widths, indent, space_, hyphen_, style, faces_, patterns_);
     }
 
+    bool is_full_measure(const LineWidths& widths) const {
+        return widths.lines.empty() && widths.rest.x == 0 && widths.rest.width == width_;
+    }
+
     static void shift(std::vector<FlowItem>& lines, double dx) {
         for (FlowItem& line : lines) line.x += dx;
     }
@@ -251,6 +284,7 @@ private:
     const double space_;
     const double hyphen_;
 
+    ParagraphGuess* guess_ = nullptr;
     std::vector<Section> sections_;
     Section current_;
     std::uint64_t block_ = 0;
@@ -266,7 +300,55 @@ std::vector<Section> build_sections(const Document& document, const PrintStyle& 
                                     const Hyphenator& patterns, double text_width, const OrnamentSet& ornaments,
                                     const PictureSizes& pictures) {
     Walk walk(style, faces, patterns, text_width, ornaments, pictures);
-    for (const Block& block : document.blocks) walk.block(block);
+    const std::vector<Block>& blocks = document.blocks;
+    work::TaskGroup group;
+    if (group.threads() <= 1) {
+        for (const Block& block : blocks) walk.block(block);
+        return walk.finish();
+    }
+    // Line breaking never depends on the page: the paragraphs are set on every thread the call may use
+    // while the walk, which carries initials, wrapped pictures and indents from one block to the next,
+    // goes on here in order and takes each guess that turns out right.
+    const double indent = style.indent_em * walk.body();
+    work::Spares<ParagraphSetter> setters([&faces, &patterns] {
+        auto setter =
+            std::make_unique<ParagraphSetter>(ParagraphSetter{FaceSet(faces.size), patterns.sharing_patterns()});
+        setter->faces.faces = faces.faces;
+        setter->faces.font_bytes = faces.font_bytes;
+        return setter;
+    });
+    const std::size_t tasks = (blocks.size() + kBlocksPerTask - 1) / kBlocksPerTask;
+    using Guesses = std::vector<ParagraphGuess>;
+    work::ordered<Guesses>(
+        group, tasks, 2 * group.threads(),
+        [&](std::size_t t) {
+            const std::size_t from = t * kBlocksPerTask, to = std::min(blocks.size(), from + kBlocksPerTask);
+            Guesses guesses(to - from);
+            auto setter = setters.take();
+            for (std::size_t i = from; i < to; ++i) {
+                const auto* paragraph = std::get_if<Block::Paragraph>(&blocks[i].value);
+                if (!paragraph) continue;
+                const bool after_paragraph = i > 0 && std::holds_alternative<Block::Paragraph>(blocks[i - 1].value);
+                ParagraphGuess& guess = guesses[i - from];
+                guess.indent = after_paragraph ? indent : 0;
+                // A guess that fails is no guess: the walk sets the paragraph itself and meets the failure
+                // only if its own inputs lead there too.
+                try {
+                    guess.lines = layout_paragraph(paragraph->runs, paragraph->align, full_measure(0, walk.width()),
+                                                   guess.indent, walk.space(), walk.hyphen(), style, setter->faces,
+                                                   setter->patterns);
+                } catch (...) {
+                    guess.lines.reset();
+                }
+            }
+            setters.give(std::move(setter));
+            return guesses;
+        },
+        [&](std::size_t t, Guesses&& guesses) {
+            const std::size_t from = t * kBlocksPerTask;
+            for (std::size_t i = 0; i < guesses.size(); ++i) walk.block(blocks[from + i], &guesses[i]);
+            return true;
+        });
     return walk.finish();
 }
 

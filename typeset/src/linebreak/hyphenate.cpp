@@ -99,12 +99,12 @@ struct WordHash {
 }  // namespace
 
 struct Hyphenator::Dictionary {
+    // The loaded patterns are only read while hyphenating, so Hyphenators of one job on several threads
+    // share them.
+    std::shared_ptr<HyphenDict> patterns;
     HyphenDict* dict = nullptr;
     // The points of every word met so far: a book repeats most of its words, and a job lays it out twice.
     std::unordered_map<std::string, std::vector<std::size_t>, WordHash, std::equal_to<>> known;
-    ~Dictionary() {
-        if (dict) hnj_hyphen_free(dict);
-    }
 };
 
 Hyphenator::Hyphenator() = default;
@@ -112,18 +112,40 @@ Hyphenator::~Hyphenator() = default;
 Hyphenator::Hyphenator(Hyphenator&&) noexcept = default;
 Hyphenator& Hyphenator::operator=(Hyphenator&&) noexcept = default;
 
-Hyphenator Hyphenator::english() {
+namespace {
+
+std::shared_ptr<HyphenDict> load_english() {
     // libhyphen reads patterns from a stream; a read-only memory stream over the embedded text needs no
-    // file and shares nothing between jobs.
+    // file.
     const std::span<const char> text = linebreak::english_patterns();
     FILE* stream = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
     if (!stream) throw InvariantError("the hyphenation patterns could not be opened");
     HyphenDict* dict = hnj_hyphen_load_file(stream);
     std::fclose(stream);
     if (!dict) throw InvariantError("the hyphenation patterns could not be read");
+    return std::shared_ptr<HyphenDict>(dict, hnj_hyphen_free);
+}
+
+}  // namespace
+
+Hyphenator Hyphenator::english() {
+    // The built-in patterns are part of the program and only ever read, so they are loaded once, on
+    // first use, for every job on every thread: loading them took longer than setting a chapter's
+    // paragraphs. What a job learns (its word memory) stays its own.
+    static const std::shared_ptr<HyphenDict> patterns = load_english();
     Hyphenator h;
     h.dict_ = std::make_unique<Dictionary>();
-    h.dict_->dict = dict;
+    h.dict_->patterns = patterns;
+    h.dict_->dict = patterns.get();
+    return h;
+}
+
+Hyphenator Hyphenator::sharing_patterns() const {
+    Hyphenator h;
+    if (!dict_) return h;
+    h.dict_ = std::make_unique<Dictionary>();
+    h.dict_->patterns = dict_->patterns;
+    h.dict_->dict = dict_->dict;
     return h;
 }
 

@@ -10,6 +10,7 @@
 #include "pdf/pdf_picture.hh"
 #include "pdf/pdf_text.hh"
 #include "typeset/pdf.h"
+#include "work/pool.hh"
 
 namespace typeset {
 
@@ -235,6 +236,27 @@ void draw_page(std::string& content, const Page& page, std::size_t p, const Inve
     }
 }
 
+// Pages whose streams are made ahead of the one being written into the file.
+constexpr std::size_t kStreamsInFlightPerThread = 4;
+
+struct PageStream {
+    std::string bytes;
+    bool deflated = false;
+};
+
+// One page's content stream, compressed when the compressor manages.
+PageStream page_stream(const Page& page, std::size_t p, const Inventory& inv, double box_h,
+                       work::Spares<pdf::Deflater>& deflaters) {
+    PageStream stream;
+    std::string content;
+    draw_page(content, page, p, inv, box_h);
+    auto deflater = deflaters.take();
+    stream.deflated = deflater->ok() && deflater->compress(content, stream.bytes);
+    deflaters.give(std::move(deflater));
+    if (!stream.deflated) stream.bytes = std::move(content);
+    return stream;
+}
+
 // Link annotations of one page, for its usable rectangles only.
 std::vector<int> write_links(pdf::PdfFile& file, const Page& page, double box_h) {
     std::vector<int> annots;
@@ -351,31 +373,36 @@ Result<std::vector<std::uint8_t>> write_document(const PdfAssets& assets, const 
 
     // The pages, each with its content stream and link annotations.
     std::vector<int> page_objs;
-    std::string content;
-    std::string packed;
-    for (std::size_t p = 0; p < pages.size(); ++p) {
-        draw_page(content, pages[p], p, inv, box_h);
-        const int content_obj = file.reserve();
-        const bool deflated = deflater.compress(content, packed);
-        file.stream(content_obj, "", deflated ? packed : content, deflated);
-        const std::vector<int> annots = write_links(file, pages[p], box_h);
+    page_objs.reserve(pages.size());
+    // The content streams are drawn and compressed on every thread the call may use, and written here in
+    // page order, so the file is the same byte for byte however many threads made it.
+    work::TaskGroup group;
+    work::Spares<pdf::Deflater> deflaters([] { return std::make_unique<pdf::Deflater>(kContentDeflateLevel); });
+    work::ordered<PageStream>(
+        group, pages.size(), kStreamsInFlightPerThread * group.threads(),
+        [&](std::size_t p) { return page_stream(pages[p], p, inv, box_h, deflaters); },
+        [&](std::size_t p, PageStream&& stream) {
+            const int content_obj = file.reserve();
+            file.stream(content_obj, "", stream.bytes, stream.deflated);
+            const std::vector<int> annots = write_links(file, pages[p], box_h);
 
-        const int page_obj = file.reserve();
-        page_objs.push_back(page_obj);
-        std::string& out = file.begin(page_obj);
-        out.append("<</Type/Page/Parent ");
-        put_int(out, pages_obj);
-        out.append(" 0 R/Contents ");
-        put_int(out, content_obj);
-        out.append(" 0 R");
-        if (!annots.empty()) {
-            out.append("/Annots[");
-            put_refs(out, annots);
-            out.push_back(']');
-        }
-        out.append(">>");
-        file.end();
-    }
+            const int page_obj = file.reserve();
+            page_objs.push_back(page_obj);
+            std::string& out = file.begin(page_obj);
+            out.append("<</Type/Page/Parent ");
+            put_int(out, pages_obj);
+            out.append(" 0 R/Contents ");
+            put_int(out, content_obj);
+            out.append(" 0 R");
+            if (!annots.empty()) {
+                out.append("/Annots[");
+                put_refs(out, annots);
+                out.push_back(']');
+            }
+            out.append(">>");
+            file.end();
+            return true;
+        });
 
     // The shared resources: subset fonts and pictures.
     for (const pdf::FontUse& use : inv.fonts.uses) pdf::write_font(file, strong, use);
