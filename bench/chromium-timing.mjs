@@ -1,0 +1,36 @@
+// Timing helpers shared by the benchmarks that drive the built interface in headless Chromium.
+
+/** The `--runs N` (or another `--name N`) argument, else the default. */
+export function numberArg(name, fallback, args = process.argv.slice(2)) {
+  const at = args.indexOf(name);
+  return at >= 0 ? Number(args[at + 1]) : fallback;
+}
+
+export const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+/**
+ * Runs in the page (`page.addInitScript(watchFrames)`): keeps the longest animation frame in
+ * `window.__longest`, or null where the browser does not report long animation frames.
+ */
+export function watchFrames() {
+  window.__longest = 0;
+  try {
+    new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) window.__longest = Math.max(window.__longest, e.duration);
+    }).observe({ type: 'long-animation-frame', buffered: false });
+  } catch {
+    window.__longest = null;
+  }
+}
+
+/** Times `action` until `until` resolves; with the longest animation frame meanwhile (see `watchFrames`). */
+export async function timed(page, action, until) {
+  await page.evaluate(() => {
+    if (window.__longest !== null) window.__longest = 0;
+  });
+  const t0 = performance.now();
+  const [result] = await Promise.all([until(), action()]);
+  const ms = performance.now() - t0;
+  const frame = await page.evaluate(() => window.__longest);
+  return { ms, frame, result };
+}
