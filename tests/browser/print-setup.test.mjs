@@ -7,7 +7,7 @@ import { readdir, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { useServedInterface } from '../lib/served.mjs';
 import { installFakeDesktop } from '../lib/desktop-fake.mjs';
-import { ensureProject, seedManuscript } from '../lib/app.mjs';
+import { emptyStore, ensureProject, seedManuscript } from '../lib/app.mjs';
 import { makePng } from '../lib/png.mjs';
 
 const app = useServedInterface();
@@ -45,9 +45,7 @@ async function openSetup() {
   const fake = await installFakeDesktop(page);
   // Every test starts from an empty store: the browser profile is shared by the file's tests.
   await page.goto(app.server.url);
-  await page.evaluate(() => indexedDB.deleteDatabase('novel-app'));
-  await page.evaluate(() => localStorage.clear());
-  await page.reload();
+  await emptyStore(page);
   const folder = join(fake.root, 'The salt road.novel');
   fake.answerNextDialog(folder);
   await ensureProject(page);

@@ -1,42 +1,20 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useServedInterface } from '../lib/served.mjs';
-import { ensureProject, seedManuscript } from '../lib/app.mjs';
+import { seededPage, storedRows } from '../lib/app.mjs';
 
 const app = useServedInterface();
 
 const doc = (...paragraphs) =>
   JSON.stringify({ type: 'doc', content: paragraphs.map((t) => ({ type: 'paragraph', content: [{ type: 'text', text: t }] })) });
 
-const storedScenes = (page) =>
-  page.evaluate(
-    () =>
-      new Promise((resolve, reject) => {
-        const req = indexedDB.open('novel-app');
-        req.onsuccess = () => {
-          const all = req.result.transaction('scenes').objectStore('scenes').getAll();
-          all.onsuccess = () => resolve(Object.fromEntries(all.result.map((s) => [s.title.split(' ')[0], s])));
-          all.onerror = () => reject(all.error);
-        };
-        req.onerror = () => reject(req.error);
-      }),
-  );
+const storedScenes = async (page) => Object.fromEntries((await storedRows(page, 'scenes')).map((s) => [s.title.split(' ')[0], s]));
 
-async function freshPage() {
-  const page = await app.browser.context.newPage();
-  await page.goto(app.server.url);
-  await page.evaluate(() => indexedDB.deleteDatabase('novel-app'));
-  await page.evaluate(() => localStorage.clear());
-  await page.reload();
-  await ensureProject(page);
-  await seedManuscript(page, [
+const freshPage = () =>
+  seededPage(app, [
     { title: 'One', scenes: [{ title: 'Dawn', content: doc('The lantern swung.', 'A lanterns shop.'), wordCount: 6 }] },
     { title: 'Two', scenes: [{ title: 'Dusk lantern', content: doc('Her lantern, his lantern.'), wordCount: 4 }] },
   ]);
-  await page.reload();
-  await page.getByTestId('main-layout').waitFor();
-  return page;
-}
 
 describe('search and replace', { concurrency: false }, () => {
   test('replace all takes the typing still waiting in the editor, inserts the text as typed, and undoes', async () => {

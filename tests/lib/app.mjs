@@ -89,3 +89,72 @@ export function seedManuscript(page, chapters) {
     chapters,
   );
 }
+
+/**
+ * Empties the page's store (the database and localStorage) and reloads it: the browser profile is shared
+ * by a file's tests, so each starts from nothing.
+ */
+export async function emptyStore(page) {
+  await page.evaluate(() => indexedDB.deleteDatabase('novel-app'));
+  await page.evaluate(() => localStorage.clear());
+  await page.reload();
+}
+
+/** A new page of the served interface (`useServedInterface()`) over an empty store. */
+export async function emptyPage(app) {
+  const page = await app.browser.context.newPage();
+  await page.goto(app.server.url);
+  await emptyStore(page);
+  return page;
+}
+
+/** A new page over an empty store with one project whose manuscript is `chapters` (as for `seedManuscript`). */
+export async function seededPage(app, chapters) {
+  const page = await emptyPage(app);
+  await ensureProject(page);
+  await seedManuscript(page, chapters);
+  await reloadShell(page);
+  return page;
+}
+
+/** Reloads the page until the shell is back, so that the interface reads what was stored behind its back. */
+export async function reloadShell(page) {
+  await page.reload();
+  await page.getByTestId('main-layout').waitFor();
+}
+
+/** Every row of one object store of the database (`scenes`, `chapters`, ...). */
+export function storedRows(page, name) {
+  return page.evaluate(
+    (name) =>
+      new Promise((resolve, reject) => {
+        const req = indexedDB.open('novel-app');
+        req.onsuccess = () => {
+          const all = req.result.transaction(name).objectStore(name).getAll();
+          all.onsuccess = () => resolve(all.result);
+          all.onerror = () => reject(all.error);
+        };
+        req.onerror = () => reject(req.error);
+      }),
+    name,
+  );
+}
+
+/** Keeps a picture (its bytes as numbers) among the open project's images, as an imported one is kept. */
+export function storeImage(page, name, bytes, mime = 'image/png') {
+  return page.evaluate(
+    ({ name, bytes, mime }) =>
+      new Promise((resolve, reject) => {
+        const req = indexedDB.open('novel-app');
+        req.onsuccess = () => {
+          const tx = req.result.transaction('images', 'readwrite');
+          const projectId = localStorage.getItem('novel-app:projectId');
+          tx.objectStore('images').put({ projectId, name, bytes: new Uint8Array(bytes), mime, addedAt: Date.now() });
+          tx.oncomplete = () => resolve();
+          tx.onerror = () => reject(tx.error);
+        };
+        req.onerror = () => reject(req.error);
+      }),
+    { name, bytes, mime },
+  );
+}
