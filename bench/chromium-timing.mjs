@@ -34,3 +34,16 @@ export async function timed(page, action, until) {
   const frame = await page.evaluate(() => window.__longest);
   return { ms, frame, result };
 }
+
+/**
+ * Prints one line a measure: the median time of its runs, the longest animation frame seen in any of them,
+ * the size of the download where `sizeKey` names the measure that has one, and "OVER 2 s" past `limitMs`.
+ */
+export function reportRows(rows, labels, { runs, limitMs, pad, sizeKey }) {
+  for (const [label, key] of labels) {
+    const ms = median(rows[key].map((r) => r.ms));
+    const frame = Math.max(...rows[key].map((r) => r.frame ?? 0));
+    const size = key === sizeKey ? `, ${(rows[key][0].size / 1024).toFixed(0)} KiB` : '';
+    console.log(`  ${label.padEnd(pad)} ${ms.toFixed(0).padStart(5)} ms median of ${runs}, longest frame ${frame.toFixed(0)} ms${size}${ms > limitMs ? '  OVER 2 s' : ''}`);
+  }
+}

@@ -11,7 +11,7 @@ import { readFileSync } from 'node:fs';
 import { serveInterface } from '../tests/lib/serve.mjs';
 import { launchBrowser } from '../tests/lib/browser.mjs';
 import { ensureProject, seedManuscript } from '../tests/lib/app.mjs';
-import { median, numberArg, timed, watchFrames } from './chromium-timing.mjs';
+import { numberArg, reportRows, timed, watchFrames } from './chromium-timing.mjs';
 import { novelChapters, readNovel } from './novel-project.mjs';
 
 const RUNS = numberArg('--runs', 3);
@@ -55,17 +55,16 @@ async function measure(browser, url, project) {
       await page.getByTestId('compile-markdown').waitFor();
     }
     console.log(`${project.name}: ${counts}`);
-    for (const [label, key] of [
-      ['open the Compile view (Markdown shown)', 'open'],
-      ['export Markdown (click to download)', 'markdown'],
-      ['switch to Word', 'toWord'],
-      ['export Word (click to download)', 'word'],
-    ]) {
-      const ms = median(rows[key].map((r) => r.ms));
-      const frame = Math.max(...rows[key].map((r) => r.frame ?? 0));
-      const size = key === 'word' ? `, ${(rows.word[0].size / 1024).toFixed(0)} KiB` : '';
-      console.log(`  ${label.padEnd(40)} ${ms.toFixed(0).padStart(5)} ms median of ${RUNS}, longest frame ${frame.toFixed(0)} ms${size}${ms > LIMIT_MS ? '  OVER 2 s' : ''}`);
-    }
+    reportRows(
+      rows,
+      [
+        ['open the Compile view (Markdown shown)', 'open'],
+        ['export Markdown (click to download)', 'markdown'],
+        ['switch to Word', 'toWord'],
+        ['export Word (click to download)', 'word'],
+      ],
+      { runs: RUNS, limitMs: LIMIT_MS, pad: 40, sizeKey: 'word' },
+    );
   } finally {
     await page.close();
   }

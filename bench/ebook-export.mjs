@@ -10,7 +10,7 @@ import { readFileSync } from 'node:fs';
 import { serveInterface } from '../tests/lib/serve.mjs';
 import { launchBrowser } from '../tests/lib/browser.mjs';
 import { ensureProject, seedManuscript } from '../tests/lib/app.mjs';
-import { median, numberArg, timed, watchFrames } from './chromium-timing.mjs';
+import { numberArg, reportRows, timed, watchFrames } from './chromium-timing.mjs';
 import { novelChapters, readNovel } from './novel-project.mjs';
 
 const RUNS = numberArg('--runs', 3);
@@ -59,15 +59,14 @@ async function measure(browser, url, project) {
       await page.getByRole('button', { name: 'Export epub' }).waitFor();
     }
     console.log(`${project.name}: ${counts}`);
-    for (const [label, key] of [
-      ['open the ebook view (book in the preview)', 'open'],
-      ['export EPUB (click to download)', 'epub'],
-    ]) {
-      const ms = median(rows[key].map((r) => r.ms));
-      const frame = Math.max(...rows[key].map((r) => r.frame ?? 0));
-      const size = key === 'epub' ? `, ${(rows.epub[0].size / 1024).toFixed(0)} KiB` : '';
-      console.log(`  ${label.padEnd(42)} ${ms.toFixed(0).padStart(5)} ms median of ${RUNS}, longest frame ${frame.toFixed(0)} ms${size}${ms > LIMIT_MS ? '  OVER 2 s' : ''}`);
-    }
+    reportRows(
+      rows,
+      [
+        ['open the ebook view (book in the preview)', 'open'],
+        ['export EPUB (click to download)', 'epub'],
+      ],
+      { runs: RUNS, limitMs: LIMIT_MS, pad: 42, sizeKey: 'epub' },
+    );
   } finally {
     await page.close();
   }
