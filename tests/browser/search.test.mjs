@@ -16,14 +16,19 @@ const freshPage = () =>
     { title: 'Two', scenes: [{ title: 'Dusk lantern', content: doc('Her lantern, his lantern.'), wordCount: 4 }] },
   ]);
 
+/** Opens the Search view and searches the manuscript for `query`. */
+async function search(page, query) {
+  await page.getByRole('button', { name: 'Search', exact: true }).first().click();
+  const field = page.getByLabel('Find in manuscript');
+  await field.fill(query);
+  await field.press('Enter');
+}
+
 describe('search and replace', { concurrency: false }, () => {
   test('replace all takes the typing still waiting in the editor, inserts the text as typed, and undoes', async () => {
     const page = await freshPage();
     try {
-      await page.getByRole('button', { name: 'Search', exact: true }).first().click();
-      const field = page.getByLabel('Find in manuscript');
-      await field.fill('lantern');
-      await field.press('Enter');
+      await search(page, 'lantern');
       await page.getByTestId('search-count').getByText('4 in 2 places').waitFor();
       // Choosing a snippet of the other scene opens it with its occurrence marked as the active one.
       await page.locator('.search-snippet').nth(2).click();
@@ -68,10 +73,7 @@ describe('search and replace', { concurrency: false }, () => {
   test('undo of a replace leaves alone a scene written to since', async () => {
     const page = await freshPage();
     try {
-      await page.getByRole('button', { name: 'Search', exact: true }).first().click();
-      const field = page.getByLabel('Find in manuscript');
-      await field.fill('lantern');
-      await field.press('Enter');
+      await search(page, 'lantern');
       await page.getByRole('button', { name: 'Replace', exact: true }).click();
       await page.getByLabel('Replace with').fill('lamp');
       await page.getByRole('button', { name: /^Replace all/ }).click();

@@ -131,7 +131,10 @@ export function storedRows(page, name) {
         const req = indexedDB.open('novel-app');
         req.onsuccess = () => {
           const all = req.result.transaction(name).objectStore(name).getAll();
-          all.onsuccess = () => resolve(all.result);
+          all.onsuccess = () => {
+            req.result.close();
+            resolve(all.result);
+          };
           all.onerror = () => reject(all.error);
         };
         req.onerror = () => reject(req.error);
