@@ -57,6 +57,47 @@ export async function seedAndReload(d, chapters) {
     });`,
     chapters,
   );
+  await reloadShell(d);
+}
+
+/**
+ * Overwrites fields of the open project's first scene row in the database, as text written behind the
+ * interface's back, and reloads the page so that the interface reads it.
+ */
+export async function patchFirstSceneAndReload(d, fields) {
+  await d.run(
+    `const fields = args[0];
+    await new Promise((resolve, reject) => {
+      const req = indexedDB.open('novel-app');
+      req.onsuccess = () => {
+        const tx = req.result.transaction('scenes', 'readwrite');
+        const all = tx.objectStore('scenes').getAll();
+        all.onsuccess = () => tx.objectStore('scenes').put({ ...all.result[0], ...fields });
+        tx.oncomplete = () => { req.result.close(); resolve(); };
+        tx.onerror = () => reject(tx.error);
+      };
+      req.onerror = () => reject(req.error);
+    });`,
+    fields,
+  );
+  await reloadShell(d);
+}
+
+const clickScript = `
+  const [selector, name] = args;
+  const deadline = Date.now() + 10000;
+  for (;;) {
+    const el = [...document.querySelectorAll(selector)].find((e) => !e.disabled && (e.getAttribute('aria-label') === name || e.textContent.trim() === name));
+    if (el) { el.click(); return; }
+    if (Date.now() > deadline) throw new Error('nothing to click: ' + name);
+    await new Promise((r) => setTimeout(r, 50));
+  }`;
+
+/** Clicks the first enabled element matching `selector` whose label or text is `name`, waiting up to 10 s for it. */
+export const clickIn = (d, selector, name) => d.run(clickScript, selector, name);
+
+/** Reloads the page until the shell of the new page is there, so that the interface reads what was stored behind its back. */
+export async function reloadShell(d) {
   await d.run('window.__beforeReload = true; setTimeout(() => location.reload(), 0);');
   await d.waitFor(() => d.run(`return !window.__beforeReload && !!document.querySelector('[data-testid="main-layout"]');`), 'the reloaded page', 30000);
 }
