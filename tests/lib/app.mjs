@@ -42,53 +42,55 @@ export function patchFirstScene(page, fields) {
 }
 
 /**
- * Replaces the chapters and scenes of the first stored project with `chapters`
- * ([{ title, scenes: [{ title, content, wordCount }] }]), in one transaction, as a large project would be stored.
+ * Runs in the page: replaces the chapters and scenes of the first stored project with `chapters`
+ * ([{ title, scenes: [{ title, content, wordCount }] }]), in one transaction, as a large project would be
+ * stored. Self-contained, so that a desktop session can run its source as well (tests/lib/desktop-project.mjs).
  */
-export function seedManuscript(page, chapters) {
-  return page.evaluate(
-    (chapters) =>
-      new Promise((resolve, reject) => {
-        const req = indexedDB.open('novel-app');
-        req.onsuccess = () => {
-          const tx = req.result.transaction(['parts', 'chapters', 'scenes'], 'readwrite');
-          const parts = tx.objectStore('parts').getAll();
-          parts.onsuccess = () => {
-            const part = parts.result[0];
-            const projectId = part.projectId;
-            const now = Date.now();
-            for (const name of ['chapters', 'scenes']) {
-              const rows = tx.objectStore(name).getAll();
-              rows.onsuccess = () => rows.result.filter((r) => r.projectId === projectId).forEach((r) => tx.objectStore(name).delete(r.id));
-            }
-            chapters.forEach((chapter, c) => {
-              const chapterId = crypto.randomUUID();
-              tx.objectStore('chapters').put({ id: chapterId, projectId, partId: part.id, title: chapter.title, order: c, targetWords: 0, numbered: true });
-              chapter.scenes.forEach((scene, s) =>
-                tx.objectStore('scenes').put({
-                  id: crypto.randomUUID(),
-                  projectId,
-                  chapterId,
-                  title: scene.title,
-                  synopsis: '',
-                  content: scene.content,
-                  status: 'drafting',
-                  pov: '',
-                  wordCount: scene.wordCount,
-                  order: s,
-                  updatedAt: now,
-                }),
-              );
-            });
-          };
-          tx.oncomplete = () => resolve();
-          tx.onerror = () => reject(tx.error);
-        };
-        req.onerror = () => reject(req.error);
-      }),
-    chapters,
-  );
-}
+export const writeManuscript = (chapters) =>
+  new Promise((resolve, reject) => {
+    const req = indexedDB.open('novel-app');
+    req.onsuccess = () => {
+      const tx = req.result.transaction(['parts', 'chapters', 'scenes'], 'readwrite');
+      const parts = tx.objectStore('parts').getAll();
+      parts.onsuccess = () => {
+        const part = parts.result[0];
+        const projectId = part.projectId;
+        const now = Date.now();
+        for (const name of ['chapters', 'scenes']) {
+          const rows = tx.objectStore(name).getAll();
+          rows.onsuccess = () => rows.result.filter((r) => r.projectId === projectId).forEach((r) => tx.objectStore(name).delete(r.id));
+        }
+        chapters.forEach((chapter, c) => {
+          const chapterId = crypto.randomUUID();
+          tx.objectStore('chapters').put({ id: chapterId, projectId, partId: part.id, title: chapter.title, order: c, targetWords: 0, numbered: true });
+          chapter.scenes.forEach((scene, s) =>
+            tx.objectStore('scenes').put({
+              id: crypto.randomUUID(),
+              projectId,
+              chapterId,
+              title: scene.title,
+              synopsis: '',
+              content: scene.content,
+              status: 'drafting',
+              pov: '',
+              wordCount: scene.wordCount ?? 0,
+              order: s,
+              updatedAt: now,
+            }),
+          );
+        });
+      };
+      tx.oncomplete = () => {
+        req.result.close();
+        resolve();
+      };
+      tx.onerror = () => reject(tx.error);
+    };
+    req.onerror = () => reject(req.error);
+  });
+
+/** `writeManuscript` in the page. */
+export const seedManuscript = (page, chapters) => page.evaluate(writeManuscript, chapters);
 
 /**
  * Empties the page's store (the database and localStorage) and reloads it: the browser profile is shared

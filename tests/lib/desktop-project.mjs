@@ -1,5 +1,6 @@
 // Steps through the interface inside the desktop program (tests/lib/desktop.mjs sessions): a new project,
 // a manuscript written straight into its database, and small helpers for scripts run in the page.
+import { writeManuscript } from './app.mjs';
 
 /** Prepended to a script run in the page: `wait(fn, what, ms)` polls; `button(name)` finds a button by label or text. */
 export const PAGE_HELPERS = `
@@ -29,34 +30,7 @@ export function createProject(d, title) {
  * database, as a large project would be stored, and reloads the page so that the interface reads them.
  */
 export async function seedAndReload(d, chapters) {
-  await d.run(
-    `const chapters = args[0];
-    await new Promise((resolve, reject) => {
-      const req = indexedDB.open('novel-app');
-      req.onsuccess = () => {
-        const tx = req.result.transaction(['parts', 'chapters', 'scenes'], 'readwrite');
-        const parts = tx.objectStore('parts').getAll();
-        parts.onsuccess = () => {
-          const part = parts.result[0];
-          const projectId = part.projectId;
-          for (const name of ['chapters', 'scenes']) {
-            const rows = tx.objectStore(name).getAll();
-            rows.onsuccess = () => rows.result.filter((r) => r.projectId === projectId).forEach((r) => tx.objectStore(name).delete(r.id));
-          }
-          chapters.forEach((chapter, c) => {
-            const chapterId = crypto.randomUUID();
-            tx.objectStore('chapters').put({ id: chapterId, projectId, partId: part.id, title: chapter.title, order: c, targetWords: 0, numbered: true });
-            chapter.scenes.forEach((scene, s) => tx.objectStore('scenes').put({ id: crypto.randomUUID(), projectId, chapterId, title: scene.title,
-              synopsis: '', content: scene.content, status: 'drafting', pov: '', wordCount: scene.wordCount ?? 0, order: s, updatedAt: Date.now() }));
-          });
-        };
-        tx.oncomplete = () => { req.result.close(); resolve(); };
-        tx.onerror = () => reject(tx.error);
-      };
-      req.onerror = () => reject(req.error);
-    });`,
-    chapters,
-  );
+  await d.run(`return await (${writeManuscript})(args[0]);`, chapters);
   await reloadShell(d);
 }
 
