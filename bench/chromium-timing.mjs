@@ -1,4 +1,6 @@
 // Timing helpers shared by the benchmarks that drive the built interface in headless Chromium.
+import { serveInterface } from '../tests/lib/serve.mjs';
+import { launchBrowser } from '../tests/lib/browser.mjs';
 
 /** The `--runs N` (or another `--name N`) argument, else the default. */
 export function numberArg(name, fallback, args = process.argv.slice(2)) {
@@ -45,5 +47,17 @@ export function reportRows(rows, labels, { runs, limitMs, pad, sizeKey }) {
     const frame = Math.max(...rows[key].map((r) => r.frame ?? 0));
     const size = key === sizeKey ? `, ${(rows[key][0].size / 1024).toFixed(0)} KiB` : '';
     console.log(`  ${label.padEnd(pad)} ${ms.toFixed(0).padStart(5)} ms median of ${runs}, longest frame ${frame.toFixed(0)} ms${size}${ms > limitMs ? '  OVER 2 s' : ''}`);
+  }
+}
+
+/** Serves the built interface and runs `fn(browser, url)` in headless Chromium, closing both after it. */
+export async function withInterface(fn) {
+  const server = await serveInterface();
+  const browser = await launchBrowser();
+  try {
+    await fn(browser, server.url);
+  } finally {
+    await browser.close();
+    await server.close();
   }
 }

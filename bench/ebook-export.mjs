@@ -7,10 +7,8 @@
 //
 // Usage: node bench/ebook-export.mjs [--runs N]   (needs interface/dist: `cd interface && npm run build`)
 import { readFileSync } from 'node:fs';
-import { serveInterface } from '../tests/lib/serve.mjs';
-import { launchBrowser } from '../tests/lib/browser.mjs';
 import { ensureProject, seedManuscript } from '../tests/lib/app.mjs';
-import { numberArg, reportRows, timed, watchFrames } from './chromium-timing.mjs';
+import { numberArg, reportRows, timed, watchFrames, withInterface } from './chromium-timing.mjs';
 import { novelChapters, readNovel } from './novel-project.mjs';
 
 const RUNS = numberArg('--runs', 3);
@@ -72,11 +70,6 @@ async function measure(browser, url, project) {
   }
 }
 
-const server = await serveInterface();
-const browser = await launchBrowser();
-try {
-  for (const project of projects) await measure(browser, server.url, project);
-} finally {
-  await browser.close();
-  await server.close();
-}
+await withInterface(async (browser, url) => {
+  for (const project of projects) await measure(browser, url, project);
+});
