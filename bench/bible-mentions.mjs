@@ -6,15 +6,16 @@
 // before the caret matched against it). Prints the median and worst of several runs.
 //
 // Usage: node bench/bible-mentions.mjs [RUNS]
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { dirname, join, resolve } from 'node:path';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { createRequire } from 'node:module';
+import { median } from './chromium-timing.mjs';
+import { novelChapters, readNovel } from './novel-project.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const require = createRequire(join(here, '../interface/package.json'));
 const ts = require('typescript');
-const dataDir = process.env.TS_DATA || [resolve(here, '../../shared/data'), '/work/shared/data'].find((d) => existsSync(d));
 const RUNS = Number(process.argv[2] ?? 5);
 
 // The module under test has no imports but types, so a plain transpile runs it as it is shipped.
@@ -25,25 +26,8 @@ const modulePath = join(out, 'bible-mentions.mjs');
 writeFileSync(modulePath, ts.transpileModule(source, { compilerOptions: { module: ts.ModuleKind.ESNext, target: ts.ScriptTarget.ES2022 } }).outputText);
 const { linkMentions, matchTermBefore, mentionTerms } = await import(pathToFileURL(modulePath).href);
 
-const novel = readFileSync(join(dataDir, 'northanger-abbey.txt'), 'utf8').replace(/\r\n/g, '\n');
-const docOf = (paragraphs) => ({ type: 'doc', content: paragraphs.map((text) => ({ type: 'paragraph', attrs: { align: null }, content: [{ type: 'text', text }] })) });
-const scenes = [];
-for (const body of novel.split(/^CHAPTER \d+\s*$/m).slice(1)) {
-  let paragraphs = [];
-  let words = 0;
-  for (const block of body.split(/\n\s*\n/)) {
-    const line = block.replace(/\s+/g, ' ').trim();
-    if (!line) continue;
-    paragraphs.push(line);
-    words += line.split(' ').length;
-    if (words >= 700) {
-      scenes.push(JSON.stringify(docOf(paragraphs)));
-      paragraphs = [];
-      words = 0;
-    }
-  }
-  if (paragraphs.length) scenes.push(JSON.stringify(docOf(paragraphs)));
-}
+const novel = readNovel();
+const scenes = novelChapters(novel, { joinShortRemainder: false }).flatMap((c) => c.scenes.map((s) => s.content));
 const totalWords = scenes.reduce((n, s) => n + JSON.parse(s).content.reduce((m, p) => m + p.content[0].text.split(' ').length, 0), 0);
 
 const real = [
@@ -72,7 +56,6 @@ const entries = Array.from({ length: 200 }, (_, i) => {
   return { id: `e${i}`, type: types[i % types.length], name, aliases };
 });
 
-const median = (list) => list.slice().sort((a, b) => a - b)[Math.floor(list.length / 2)];
 const countMarks = (doc) => doc.content.reduce((n, p) => n + (p.content ?? []).filter((t) => t.marks?.length).length, 0);
 
 // The whole project, scene by scene as the button does it: read the stored text, build the terms, scan.

@@ -8,58 +8,15 @@
 // Long animation frames (over 50 ms) are counted in each phase.
 //
 // Usage: node bench/binder.mjs [--rounds N]   (needs interface/dist: `cd interface && npm run build`)
-import { existsSync, readFileSync } from 'node:fs';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { serveInterface } from '../tests/lib/serve.mjs';
 import { launchBrowser } from '../tests/lib/browser.mjs';
 import { ensureProject, seedManuscript } from '../tests/lib/app.mjs';
+import { median, numberArg } from './chromium-timing.mjs';
+import { novelChapters, readNovel } from './novel-project.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const dataDir = process.env.TS_DATA || [resolve(here, '../../shared/data'), '/work/shared/data'].find((d) => existsSync(d));
-const args = process.argv.slice(2);
-const ROUNDS = args.includes('--rounds') ? Number(args[args.indexOf('--rounds') + 1]) : 5;
+const ROUNDS = numberArg('--rounds', 5);
 const FRAME_MS = 1000 / 60;
-const novel = readFileSync(join(dataDir, 'northanger-abbey.txt'), 'utf8').replace(/\r\n/g, '\n');
-
-const docOf = (paragraphs) =>
-  JSON.stringify({
-    type: 'doc',
-    content: paragraphs.map((text) => ({ type: 'paragraph', attrs: { align: null }, content: [{ type: 'text', text }] })),
-  });
-
-/** The whole novel as a project: its chapters, each cut into scenes of about 700 words at paragraph ends. */
-function novelChapters() {
-  const count = (s) => (s.match(/\S+/g) || []).length;
-  return novel
-    .split(/^CHAPTER \d+\s*$/m)
-    .slice(1)
-    .map((body, c) => {
-      const scenes = [];
-      let paragraphs = [];
-      let words = 0;
-      const cut = () => {
-        scenes.push({ title: `Scene ${c + 1}.${scenes.length + 1}`, content: docOf(paragraphs), wordCount: words });
-        paragraphs = [];
-        words = 0;
-      };
-      for (const block of body.split(/\n\s*\n/)) {
-        const line = block.replace(/\s+/g, ' ').trim();
-        if (!line) continue;
-        paragraphs.push(line);
-        words += count(line);
-        if (words >= 700) cut();
-      }
-      if (paragraphs.length) {
-        const last = scenes.at(-1);
-        if (last && words < 300) {
-          const joined = [...JSON.parse(last.content).content.map((p) => p.content[0].text), ...paragraphs];
-          scenes[scenes.length - 1] = { ...last, content: docOf(joined), wordCount: last.wordCount + words };
-        } else cut();
-      }
-      return { title: `Chapter ${c + 1}`, scenes };
-    });
-}
+const novel = readNovel();
 
 function watchFrames() {
   window.__long = [];
@@ -78,7 +35,6 @@ const settle = (page) => page.evaluate(() => new Promise((r) => requestIdleCallb
 const longSince = (page, t0) => page.evaluate((t0) => window.__long.filter((f) => f.at >= t0).map((f) => f.ms), t0);
 const now = (page) => page.evaluate(() => performance.now());
 const fmt = (ms) => `${ms.toFixed(1)} ms`;
-const median = (list) => list.slice().sort((a, b) => a - b)[Math.floor(list.length / 2)];
 
 /**
  * Mounts the binder afresh ROUNDS times: click on Manuscript from Search until the frame after, and
@@ -126,7 +82,7 @@ async function main() {
     await page.evaluate(watchFrames);
     await settle(page);
     const baseline = (await renderTimes(page, 1)).times;
-    const chapters = novelChapters();
+    const chapters = novelChapters(novel);
     await seedManuscript(page, chapters);
     await page.reload();
     await page.getByTestId('main-layout').waitFor();

@@ -24,17 +24,12 @@
 //   --profile  the functions with the most self time while typing (sampled CPU profile)
 //   --trace    the renderer main thread's time by trace event while typing (style, layout, paint...)
 //   --entries  the number of story-bible entries in the project (0 for none)
-import { existsSync, readFileSync } from 'node:fs';
 import { cpus, loadavg } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { serveInterface } from '../tests/lib/serve.mjs';
 import { launchBrowser } from '../tests/lib/browser.mjs';
 import { ensureProject, patchFirstScene, seedManuscript } from '../tests/lib/app.mjs';
-import { novelChapters } from './novel-project.mjs';
+import { novelChapters, readNovel } from './novel-project.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const dataDir = process.env.TS_DATA || [resolve(here, '../../shared/data'), '/work/shared/data'].find((d) => existsSync(d));
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
   const at = args.indexOf(name);
@@ -48,7 +43,7 @@ const ENTRIES = option('--entries', 200);
 const KEYSTROKES = Number(args.find((a, i) => /^\d+$/.test(a) && !['--pace', '--throttle', '--entries'].includes(args[i - 1])) ?? 300);
 const WARM_UP = 20;
 const FRAME_MS = 1000 / 60;
-const novel = readFileSync(join(dataDir, 'northanger-abbey.txt'), 'utf8').replace(/\r\n/g, '\n');
+const novel = readNovel();
 
 /** The novel's paragraphs up to a number of words, as stored scene content. */
 function sceneOf(target) {

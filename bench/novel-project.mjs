@@ -1,15 +1,46 @@
-// The benchmark novel as a project: its chapters, each cut into scenes of about 700 words, as the
-// typing and project-folder benchmarks store it.
+// The benchmark novel as a project: its chapters, each cut into scenes of about 700 words at paragraph
+// ends. Every benchmark that seeds the novel builds it here, so that they all measure the same book.
+import { existsSync, readFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
 
-export const docOf = (paragraphs) =>
+/** The folder of the shared data (TS_DATA, else the one beside the checkout or the shared one). */
+export const dataDir =
+  process.env.TS_DATA || [resolve(import.meta.dirname, '../../shared/data'), '/work/shared/data'].find((d) => existsSync(d));
+
+/** The novel's text, with Unix line ends. */
+export const readNovel = () => readFileSync(join(dataDir, 'northanger-abbey.txt'), 'utf8').replace(/\r\n/g, '\n');
+
+/**
+ * A scene's stored document, one paragraph a string. `align` writes the paragraphs' default alignment
+ * as the editor stores it; `italics` puts the text after the 20th character of every fifth paragraph
+ * (the third, the eighth, ...) in italics, so that runs with marks are part of the work.
+ */
+export const docOf = (paragraphs, { align = true, italics = false } = {}) =>
   JSON.stringify({
     type: 'doc',
-    content: paragraphs.map((text) => ({ type: 'paragraph', attrs: { align: null }, content: [{ type: 'text', text }] })),
+    content: paragraphs.map((text, i) => ({
+      type: 'paragraph',
+      ...(align ? { attrs: { align: null } } : {}),
+      content:
+        italics && i % 5 === 2
+          ? [{ type: 'text', text: text.slice(0, 20) }, { type: 'text', text: text.slice(20), marks: [{ type: 'italic' }] }]
+          : [{ type: 'text', text }],
+    })),
   });
 
-/** The whole novel as a project: its chapters, each cut into scenes of about 700 words at paragraph ends. */
-export function novelChapters(novel) {
+/**
+ * The whole novel as a project: its chapters, each cut into scenes of about 700 words at paragraph ends.
+ * `prefix` goes before each chapter's title (and each scene's with `prefixScenes`), so that the novel
+ * can be seeded twice into one project; `joinShortRemainder` lets a chapter's last scene under 300
+ * words join the scene before it; `align` and `italics` are as for `docOf`.
+ */
+export function novelChapters(
+  novel,
+  { prefix = '', prefixScenes = false, joinShortRemainder = true, align = true, italics = false } = {},
+) {
   const count = (s) => (s.match(/\S+/g) || []).length;
+  const doc = (paragraphs) => docOf(paragraphs, { align, italics });
+  const scenePrefix = prefixScenes ? prefix : '';
   return novel
     .split(/^CHAPTER \d+\s*$/m)
     .slice(1)
@@ -18,7 +49,7 @@ export function novelChapters(novel) {
       let paragraphs = [];
       let words = 0;
       const cut = () => {
-        scenes.push({ title: `Scene ${c + 1}.${scenes.length + 1}`, content: docOf(paragraphs), wordCount: words });
+        scenes.push({ title: `${scenePrefix}Scene ${c + 1}.${scenes.length + 1}`, content: doc(paragraphs), wordCount: words });
         paragraphs = [];
         words = 0;
       };
@@ -32,12 +63,11 @@ export function novelChapters(novel) {
       if (paragraphs.length) {
         // A short remainder joins the scene before it.
         const last = scenes.at(-1);
-        if (last && words < 300) {
-          const joined = [...JSON.parse(last.content).content.map((p) => p.content[0].text), ...paragraphs];
-          scenes[scenes.length - 1] = { ...last, content: docOf(joined), wordCount: last.wordCount + words };
+        if (joinShortRemainder && last && words < 300) {
+          const joined = [...JSON.parse(last.content).content.map((p) => p.content.map((t) => t.text).join('')), ...paragraphs];
+          scenes[scenes.length - 1] = { ...last, content: doc(joined), wordCount: last.wordCount + words };
         } else cut();
       }
-      return { title: `Chapter ${c + 1}`, scenes };
+      return { title: `${prefix}Chapter ${c + 1}`, scenes };
     });
 }
-

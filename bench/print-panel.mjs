@@ -5,45 +5,18 @@
 // - 100 changes in quick succession: how many samples land (every stale one must be dropped), the
 //   program's memory before and after, and the job folders left in its temporary folder.
 // Usage: node bench/print-panel.mjs [RUNS]   (needs an X display; bench/print-panel.sh gives it one)
-import { existsSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
+import { mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { availableParallelism } from 'node:os';
 import { launchDesktop, makeDataDir, removeDataDir } from '../tests/lib/desktop.mjs';
 import { createProject, PAGE_HELPERS, seedAndReload } from '../tests/lib/desktop-project.mjs';
+import { median } from './chromium-timing.mjs';
+import { novelChapters, readNovel } from './novel-project.mjs';
 
 const here = import.meta.dirname;
 process.env.TESSALIND_BUILD = process.env.TS_BUILD ?? resolve(here, '../build');
-const dataDir = process.env.TS_DATA || [resolve(here, '../../shared/data'), '/work/shared/data'].find((d) => existsSync(d));
 const runs = Number(process.argv[2] ?? 7);
-const text = readFileSync(join(dataDir, 'northanger-abbey.txt'), 'utf8').replace(/\r\n/g, '\n');
-
-const docOf = (paragraphs) =>
-  JSON.stringify({ type: 'doc', content: paragraphs.map((t) => ({ type: 'paragraph', content: [{ type: 'text', text: t }] })) });
-
-/** The novel's chapters, each cut into scenes of about 700 words at paragraph ends. */
-function novelChapters() {
-  return text
-    .split(/^CHAPTER \d+\s*$/m)
-    .slice(1)
-    .map((body, c) => {
-      const scenes = [];
-      let paragraphs = [];
-      let words = 0;
-      for (const block of body.split(/\n\s*\n/)) {
-        const line = block.replace(/\s+/g, ' ').trim();
-        if (!line) continue;
-        paragraphs.push(line);
-        words += line.split(' ').length;
-        if (words >= 700) {
-          scenes.push({ title: `Scene ${c + 1}.${scenes.length + 1}`, content: docOf(paragraphs), wordCount: words });
-          paragraphs = [];
-          words = 0;
-        }
-      }
-      if (paragraphs.length) scenes.push({ title: `Scene ${c + 1}.${scenes.length + 1}`, content: docOf(paragraphs), wordCount: words });
-      return { title: `Chapter ${c + 1}`, scenes };
-    });
-}
+const text = readNovel();
 
 /** Resident memory of the program's processes (the program and its web processes), in MB. */
 function programMemory(rootPid) {
@@ -67,7 +40,6 @@ function programMemory(rootPid) {
   return kb / 1024;
 }
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const ms = (x) => `${Math.round(x)} ms`;
 
 // In the page: change the print setup's select `label` to `value` and time until the new sample page has
@@ -101,7 +73,7 @@ mkdirSync(temp);
 process.env.TMPDIR = temp;
 const d = await launchDesktop(dir);
 try {
-  const chapters = novelChapters();
+  const chapters = novelChapters(text, { align: false, joinShortRemainder: false });
   const words = chapters.flatMap((c) => c.scenes).reduce((n, s) => n + s.wordCount, 0);
   await createProject(d, 'Northanger Abbey');
   await seedAndReload(d, chapters);

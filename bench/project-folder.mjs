@@ -5,19 +5,18 @@
 // from the click to the notice that reports it done, with the longest gap between frames meanwhile
 // (next to the longest gap in an idle second, the machine's own noise).
 // Usage: node bench/project-folder.mjs [ROUNDS]   (needs an X display; bench/project-folder.sh gives it one)
-import { existsSync, readFileSync, statSync } from 'node:fs';
+import { statSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { launchDesktop, makeDataDir, removeDataDir } from '../tests/lib/desktop.mjs';
-import { novelChapters } from './novel-project.mjs';
+import { median } from './chromium-timing.mjs';
+import { novelChapters, readNovel } from './novel-project.mjs';
 
 const here = import.meta.dirname;
 process.env.TESSALIND_BUILD = process.env.TS_BUILD ?? resolve(here, '../build');
-const dataDir = process.env.TS_DATA || [resolve(here, '../../shared/data'), '/work/shared/data'].find((d) => existsSync(d));
-const novel = readFileSync(join(dataDir, 'northanger-abbey.txt'), 'utf8').replace(/\r\n/g, '\n');
+const novel = readNovel();
 const ROUNDS = Number(process.argv[2] ?? 3);
 const PICTURES = 20;
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const fmt = (ms) => `${ms.toFixed(0)} ms`;
 
 // Replaces the manuscript of the one project with the novel and stores 20 photographs (JPEG, 1600 x 1200,

@@ -7,18 +7,15 @@
 // wait for a search.
 //
 // Usage: node bench/search.mjs [RUNS]   (needs interface/dist: `cd interface && npm run build`)
-import { existsSync, readFileSync } from 'node:fs';
 import { cpus, loadavg } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { serveInterface } from '../tests/lib/serve.mjs';
 import { launchBrowser } from '../tests/lib/browser.mjs';
 import { ensureProject, seedManuscript } from '../tests/lib/app.mjs';
+import { median } from './chromium-timing.mjs';
+import { novelChapters, readNovel } from './novel-project.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const dataDir = process.env.TS_DATA || [resolve(here, '../../shared/data'), '/work/shared/data'].find((d) => existsSync(d));
 const RUNS = Number(process.argv[2] ?? 7);
-const novel = readFileSync(join(dataDir, 'northanger-abbey.txt'), 'utf8').replace(/\r\n/g, '\n');
+const novel = readNovel();
 const QUERIES = [
   ['the', 'a very common word'],
   ['Catherine', 'a name on most pages'],
@@ -26,34 +23,7 @@ const QUERIES = [
   ['quizzing-glass', 'no match'],
 ];
 
-const docOf = (paragraphs) =>
-  JSON.stringify({ type: 'doc', content: paragraphs.map((text) => ({ type: 'paragraph', attrs: { align: null }, content: [{ type: 'text', text }] })) });
-
-function novelChapters(prefix = '') {
-  const count = (s) => (s.match(/\S+/g) || []).length;
-  return novel
-    .split(/^CHAPTER \d+\s*$/m)
-    .slice(1)
-    .map((body, c) => {
-      const scenes = [];
-      let paragraphs = [];
-      let words = 0;
-      const cut = () => {
-        scenes.push({ title: `${prefix}Scene ${c + 1}.${scenes.length + 1}`, content: docOf(paragraphs), wordCount: words });
-        paragraphs = [];
-        words = 0;
-      };
-      for (const block of body.split(/\n\s*\n/)) {
-        const line = block.replace(/\s+/g, ' ').trim();
-        if (!line) continue;
-        paragraphs.push(line);
-        words += count(line);
-        if (words >= 700) cut();
-      }
-      if (paragraphs.length) cut();
-      return { title: `${prefix}Chapter ${c + 1}`, scenes };
-    });
-}
+const novelChaptersAs = (prefix = '') => novelChapters(novel, { prefix, prefixScenes: true, joinShortRemainder: false });
 
 /** Enter in the search field, until the results of the new query are painted. */
 function timeSearch(query) {
@@ -87,8 +57,6 @@ function timeKey() {
     requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - t0)));
   });
 }
-
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 async function measure(context, url, chapters) {
   const page = await context.newPage();
@@ -135,8 +103,8 @@ async function measure(context, url, chapters) {
 const server = await serveInterface();
 const browser = await launchBrowser();
 try {
-  const one = novelChapters();
-  const two = [...one, ...novelChapters('Again ')];
+  const one = novelChaptersAs();
+  const two = [...one, ...novelChaptersAs('Again ')];
   const words = (chapters) => chapters.flatMap((c) => c.scenes).reduce((n, s) => n + s.wordCount, 0);
   const scenes = (chapters) => chapters.flatMap((c) => c.scenes).length;
   console.log(`search: ${cpus().length} processors, load average ${loadavg()[0].toFixed(1)} at the start`);

@@ -1,7 +1,7 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useServedInterface } from '../lib/served.mjs';
-import { ensureProject } from '../lib/app.mjs';
+import { emptyPage, ensureProject } from '../lib/app.mjs';
 
 const app = useServedInterface();
 
@@ -11,11 +11,7 @@ const entryList = (page) => page.getByTestId('entry-list');
 const entryPage = (page) => page.getByTestId('entry-page');
 
 async function freshPage() {
-  const page = await app.browser.context.newPage();
-  await page.goto(app.server.url);
-  await page.evaluate(() => indexedDB.deleteDatabase('novel-app'));
-  await page.evaluate(() => localStorage.clear());
-  await page.reload();
+  const page = await emptyPage(app);
   await ensureProject(page);
   return page;
 }

@@ -1,7 +1,7 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useServedInterface } from '../lib/served.mjs';
-import { seedManuscript } from '../lib/app.mjs';
+import { emptyPage, reloadShell, seedManuscript, storedRows } from '../lib/app.mjs';
 
 const app = useServedInterface();
 
@@ -10,11 +10,7 @@ const doc = (...paragraphs) =>
 
 /** A fresh database with one project made from the start screen, then the given chapters seeded into it. */
 async function freshPage(chapters, { author = 'Mara Quill' } = {}) {
-  const page = await app.browser.context.newPage();
-  await page.goto(app.server.url);
-  await page.evaluate(() => indexedDB.deleteDatabase('novel-app'));
-  await page.evaluate(() => localStorage.clear());
-  await page.reload();
+  const page = await emptyPage(app);
   await page.getByTestId('start-screen').getByRole('button', { name: 'New project' }).click();
   const dialog = page.getByRole('dialog', { name: 'New project' });
   await dialog.getByLabel('Title').fill('The salt road');
@@ -23,8 +19,7 @@ async function freshPage(chapters, { author = 'Mara Quill' } = {}) {
   await page.getByTestId('main-layout').waitFor();
   if (chapters) {
     await seedManuscript(page, chapters);
-    await page.reload();
-    await page.getByTestId('main-layout').waitFor();
+    await reloadShell(page);
   }
   return page;
 }
@@ -44,19 +39,7 @@ const binderTitles = (page) =>
 const shownSceneTitles = (page) => page.locator('input[aria-label="Scene title"]:visible');
 
 /** Every scene row of the database. */
-const storedScenes = (page) =>
-  page.evaluate(
-    () =>
-      new Promise((resolve, reject) => {
-        const req = indexedDB.open('novel-app');
-        req.onsuccess = () => {
-          const all = req.result.transaction('scenes').objectStore('scenes').getAll();
-          all.onsuccess = () => resolve(all.result);
-          all.onerror = () => reject(all.error);
-        };
-        req.onerror = () => reject(req.error);
-      }),
-  );
+const storedScenes = (page) => storedRows(page, 'scenes');
 
 const sceneRow = (page, title) => page.locator('.sortable-row', { has: page.locator(`input[aria-label="Scene title"][value="${title}"]`) });
 

@@ -5,7 +5,7 @@ import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { useServedInterface } from '../lib/served.mjs';
 import { installFakeDesktop } from '../lib/desktop-fake.mjs';
-import { ensureProject, seedManuscript } from '../lib/app.mjs';
+import { ensureProject, reloadShell, seedManuscript, storeImage } from '../lib/app.mjs';
 import { makePng } from '../lib/png.mjs';
 
 // The Word package is read back with the interface's own copies of fflate and mammoth.
@@ -41,22 +41,8 @@ async function seedBook(page) {
   await ensureProject(page, 'The Long Way Home!');
   await seedManuscript(page, chapters);
   const png = [...makePng(4000, 40, (x) => [x % 256, 90, 160, 255])];
-  await page.evaluate(
-    ({ name, png }) =>
-      new Promise((resolve, reject) => {
-        const req = indexedDB.open('novel-app');
-        req.onsuccess = () => {
-          const tx = req.result.transaction('images', 'readwrite');
-          const projectId = localStorage.getItem('novel-app:projectId');
-          tx.objectStore('images').put({ projectId, name, bytes: new Uint8Array(png), mime: 'image/png', addedAt: Date.now() });
-          tx.oncomplete = () => resolve();
-          tx.onerror = () => reject(tx.error);
-        };
-      }),
-    { name: PICTURE, png },
-  );
-  await page.reload();
-  await page.getByTestId('main-layout').waitFor();
+  await storeImage(page, PICTURE, png);
+  await reloadShell(page);
   await page.getByRole('button', { name: 'Compile', exact: true }).first().click();
 }
 

@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { createRequire } from 'node:module';
 import { promisify } from 'node:util';
 import { useServedInterface } from '../lib/served.mjs';
-import { ensureProject, seedManuscript } from '../lib/app.mjs';
+import { ensureProject, reloadShell, seedManuscript, storeImage } from '../lib/app.mjs';
 import { installFakeDesktop } from '../lib/desktop-fake.mjs';
 import { makePng } from '../lib/png.mjs';
 
@@ -45,22 +45,8 @@ async function seedBook(page) {
   await ensureProject(page, 'The Salt Road');
   await seedManuscript(page, chapters);
   const png = [...makePng(2400, 60, (x) => [x % 256, 90, 160, 255])];
-  await page.evaluate(
-    ({ name, png }) =>
-      new Promise((resolve, reject) => {
-        const req = indexedDB.open('novel-app');
-        req.onsuccess = () => {
-          const tx = req.result.transaction('images', 'readwrite');
-          const projectId = localStorage.getItem('novel-app:projectId');
-          tx.objectStore('images').put({ projectId, name, bytes: new Uint8Array(png), mime: 'image/png', addedAt: Date.now() });
-          tx.oncomplete = () => resolve();
-          tx.onerror = () => reject(tx.error);
-        };
-      }),
-    { name: PICTURE, png },
-  );
-  await page.reload();
-  await page.getByTestId('main-layout').waitFor();
+  await storeImage(page, PICTURE, png);
+  await reloadShell(page);
   await page.getByRole('button', { name: 'Ebook Formatting' }).click();
 }
 

@@ -4,7 +4,7 @@ import { readFile, readdir, writeFile, mkdir } from 'node:fs/promises';
 import { join } from 'node:path';
 import { useServedInterface } from '../lib/served.mjs';
 import { installFakeDesktop } from '../lib/desktop-fake.mjs';
-import { ensureProject, patchFirstScene } from '../lib/app.mjs';
+import { emptyPage, ensureProject, patchFirstScene, storedRows } from '../lib/app.mjs';
 import { logoPng, noisyPng } from '../lib/png.mjs';
 
 const app = useServedInterface();
@@ -15,26 +15,10 @@ const wordCount = (page) => page.locator('.word-count');
 const scenes = (page) => page.locator('.binder-scene');
 
 /** Every scene row of the database, in chapter order. */
-const storedScenes = (page) =>
-  page.evaluate(
-    () =>
-      new Promise((resolve, reject) => {
-        const req = indexedDB.open('novel-app');
-        req.onsuccess = () => {
-          const all = req.result.transaction('scenes').objectStore('scenes').getAll();
-          all.onsuccess = () => resolve(all.result.sort((a, b) => a.order - b.order));
-          all.onerror = () => reject(all.error);
-        };
-        req.onerror = () => reject(req.error);
-      }),
-  );
+const storedScenes = async (page) => (await storedRows(page, 'scenes')).sort((a, b) => a.order - b.order);
 
 async function freshPage() {
-  const page = await app.browser.context.newPage();
-  await page.goto(app.server.url);
-  await page.evaluate(() => indexedDB.deleteDatabase('novel-app'));
-  await page.evaluate(() => localStorage.clear());
-  await page.reload();
+  const page = await emptyPage(app);
   await ensureProject(page);
   return page;
 }

@@ -4,6 +4,7 @@ import { existsSync } from 'node:fs';
 import { mkdir, readFile, readdir, rm, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { useServedInterface } from '../lib/served.mjs';
+import { emptyStore } from '../lib/app.mjs';
 import { installFakeDesktop } from '../lib/desktop-fake.mjs';
 import { logoPng } from '../lib/png.mjs';
 
@@ -33,9 +34,7 @@ async function freshPage({ desktop = true } = {}) {
   const page = await app.browser.context.newPage();
   const fake = desktop ? await installFakeDesktop(page) : null;
   await page.goto(app.server.url);
-  await page.evaluate(() => indexedDB.deleteDatabase('novel-app'));
-  await page.evaluate(() => localStorage.clear());
-  await page.reload();
+  await emptyStore(page);
   await page.getByTestId('start-screen').waitFor();
   return { page, fake, close: async () => (await page.close(), await fake?.cleanup()) };
 }

@@ -1,46 +1,22 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useServedInterface } from '../lib/served.mjs';
-import { ensureProject, seedManuscript } from '../lib/app.mjs';
+import { seededPage, storedRows } from '../lib/app.mjs';
 
 const app = useServedInterface();
 
 const doc = (text) => JSON.stringify({ type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text }] }] });
 
-const storedScenes = (page) =>
-  page.evaluate(
-    () =>
-      new Promise((resolve, reject) => {
-        const req = indexedDB.open('novel-app');
-        req.onsuccess = () => {
-          const tx = req.result.transaction(['scenes', 'chapters']);
-          const scenes = tx.objectStore('scenes').getAll();
-          const chapters = tx.objectStore('chapters').getAll();
-          tx.oncomplete = () => {
-            const title = new Map(chapters.result.map((c) => [c.id, c.title]));
-            resolve(scenes.result.map((s) => ({ ...s, chapter: title.get(s.chapterId) })).sort((a, b) => a.order - b.order));
-          };
-          tx.onerror = () => reject(tx.error);
-        };
-        req.onerror = () => reject(req.error);
-      }),
-  );
+const storedScenes = async (page) => {
+  const title = new Map((await storedRows(page, 'chapters')).map((c) => [c.id, c.title]));
+  return (await storedRows(page, 'scenes')).map((s) => ({ ...s, chapter: title.get(s.chapterId) })).sort((a, b) => a.order - b.order);
+};
 
-async function freshPage() {
-  const page = await app.browser.context.newPage();
-  await page.goto(app.server.url);
-  await page.evaluate(() => indexedDB.deleteDatabase('novel-app'));
-  await page.evaluate(() => localStorage.clear());
-  await page.reload();
-  await ensureProject(page);
-  await seedManuscript(page, [
+const freshPage = () =>
+  seededPage(app, [
     { title: 'One', scenes: [{ title: 'Arrival', content: doc('a b'), wordCount: 2 }, { title: 'Market', content: doc('c'), wordCount: 1 }] },
     { title: 'Two', scenes: [{ title: 'Harbour', content: doc('d e f'), wordCount: 3 }] },
   ]);
-  await page.reload();
-  await page.getByTestId('main-layout').waitFor();
-  return page;
-}
 
 /** Selects a scene in the binder by its title. */
 async function openScene(page, title) {

@@ -7,37 +7,12 @@ import { readdir, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { useServedInterface } from '../lib/served.mjs';
 import { installFakeDesktop } from '../lib/desktop-fake.mjs';
-import { ensureProject, seedManuscript } from '../lib/app.mjs';
+import { emptyStore, ensureProject, reloadShell, seedManuscript, storedRows } from '../lib/app.mjs';
+import { previews, printChapters } from '../lib/print-book.mjs';
 import { makePng } from '../lib/png.mjs';
 
 const app = useServedInterface();
 
-const doc = (text) => JSON.stringify({ type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text }] }] });
-const chapters = ['Arrival', 'The mill', 'Departure'].map((title) => ({
-  title,
-  scenes: [{ title: `${title} scene`, content: doc(`The ${title.toLowerCase()} was long and grey.`), wordCount: 7 }],
-}));
-
-const previews = (fake) => fake.typeset.calls.filter((c) => c.command === 'typeset_preview');
-
-/** Rows of one database table, read behind the interface's back. */
-const rows = (page, table) =>
-  page.evaluate(
-    (table) =>
-      new Promise((resolve, reject) => {
-        const req = indexedDB.open('novel-app');
-        req.onsuccess = () => {
-          const all = req.result.transaction(table).objectStore(table).getAll();
-          all.onsuccess = () => {
-            req.result.close();
-            resolve(all.result);
-          };
-          all.onerror = () => reject(all.error);
-        };
-        req.onerror = () => reject(req.error);
-      }),
-    table,
-  );
 
 /** A desktop page whose project was created in a folder, open on the print view with its first sample shown. */
 async function openSetup() {
@@ -45,16 +20,13 @@ async function openSetup() {
   const fake = await installFakeDesktop(page);
   // Every test starts from an empty store: the browser profile is shared by the file's tests.
   await page.goto(app.server.url);
-  await page.evaluate(() => indexedDB.deleteDatabase('novel-app'));
-  await page.evaluate(() => localStorage.clear());
-  await page.reload();
+  await emptyStore(page);
   const folder = join(fake.root, 'The salt road.novel');
   fake.answerNextDialog(folder);
   await ensureProject(page);
   await page.getByTestId('notice').getByText(`Saved to ${folder}`).waitFor();
-  await seedManuscript(page, chapters);
-  await page.reload();
-  await page.getByTestId('main-layout').waitFor();
+  await seedManuscript(page, printChapters);
+  await reloadShell(page);
   await page.getByRole('button', { name: 'Print Formatting' }).click();
   await page.getByRole('img', { name: /^Sample page / }).first().waitFor();
   const setup = page.getByTestId('print-setup');
@@ -139,7 +111,7 @@ test('a margin change is in the project row 800 ms after it, and in the next liv
     await setup.getByText('0.525″').waitFor();
     const sample = await sampleWhere(page, fake, before, (c) => c.style.page.margins.outside === 0.525);
     assert.equal(sample.style.page.margins.inside, 0.75);
-    const stored = async () => (await rows(page, 'projects'))[0].printStyle?.page?.margins?.outside;
+    const stored = async () => (await storedRows(page, 'projects'))[0].printStyle?.page?.margins?.outside;
     if (Date.now() - changed < 600) assert.notEqual(await stored(), 0.525, 'not written before the wait is over');
     await page.waitForTimeout(Math.max(0, changed + 1100 - Date.now()));
     assert.equal(await stored(), 0.525);
@@ -159,7 +131,7 @@ test('a chapter override is set, marked and sent, and "Same as the book" removes
     assert.equal(await style.locator('option').first().textContent(), 'Same as the book (Sunken)');
     const before = previews(fake).length;
     await style.selectOption('raised');
-    const chapter = async () => (await rows(page, 'chapters')).find((c) => c.title === 'The mill');
+    const chapter = async () => (await storedRows(page, 'chapters')).find((c) => c.title === 'The mill');
     await overrides.getByRole('button', { name: 'Clear' }).waitFor();
     assert.deepEqual((await chapter()).print, { dropCap: 'raised' });
     await overrides.getByTitle('Set for this chapter').waitFor();
@@ -232,7 +204,7 @@ test('removing the book’s art keeps the file while a chapter still names it, a
     const overrides = setup.getByTestId('chapter-overrides');
     await open('Chapter opener artwork');
     await overrides.getByLabel('Placement', { exact: true }).selectOption('mark');
-    const chapter = async () => (await rows(page, 'chapters')).find((c) => c.title === 'The mill');
+    const chapter = async () => (await storedRows(page, 'chapters')).find((c) => c.title === 'The mill');
     for (let i = 0; i < 100 && !(await chapter()).print; i++) await page.waitForTimeout(20);
     assert.deepEqual((await chapter()).print, { art: { file, placement: 'mark' } });
 

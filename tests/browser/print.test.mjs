@@ -5,17 +5,11 @@ import assert from 'node:assert/strict';
 import { readdir } from 'node:fs/promises';
 import { useServedInterface } from '../lib/served.mjs';
 import { installFakeDesktop } from '../lib/desktop-fake.mjs';
-import { ensureProject, seedManuscript } from '../lib/app.mjs';
+import { ensureProject, reloadShell, seedManuscript } from '../lib/app.mjs';
+import { previews, printChapters } from '../lib/print-book.mjs';
 
 const app = useServedInterface();
 
-const doc = (text) => JSON.stringify({ type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text }] }] });
-const chapters = ['Arrival', 'The mill', 'Departure'].map((title) => ({
-  title,
-  scenes: [{ title: `${title} scene`, content: doc(`The ${title.toLowerCase()} was long and grey.`), wordCount: 7 }],
-}));
-
-const previews = (fake) => fake.typeset.calls.filter((c) => c.command === 'typeset_preview');
 const sampleImages = (page) => page.getByRole('img', { name: /^Sample page / });
 
 /** A desktop page with a seeded book, open on the print view with its first sample shown. */
@@ -40,9 +34,8 @@ async function openPrint(setup) {
   });
   await page.goto(app.server.url);
   await ensureProject(page);
-  await seedManuscript(page, chapters);
-  await page.reload();
-  await page.getByTestId('main-layout').waitFor();
+  await seedManuscript(page, printChapters);
+  await reloadShell(page);
   await page.getByRole('button', { name: 'Print Formatting' }).click();
   await sampleImages(page).first().waitFor();
   const close = async () => {

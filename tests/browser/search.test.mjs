@@ -1,51 +1,34 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useServedInterface } from '../lib/served.mjs';
-import { ensureProject, seedManuscript } from '../lib/app.mjs';
+import { seededPage, storedRows } from '../lib/app.mjs';
 
 const app = useServedInterface();
 
 const doc = (...paragraphs) =>
   JSON.stringify({ type: 'doc', content: paragraphs.map((t) => ({ type: 'paragraph', content: [{ type: 'text', text: t }] })) });
 
-const storedScenes = (page) =>
-  page.evaluate(
-    () =>
-      new Promise((resolve, reject) => {
-        const req = indexedDB.open('novel-app');
-        req.onsuccess = () => {
-          const all = req.result.transaction('scenes').objectStore('scenes').getAll();
-          all.onsuccess = () => resolve(Object.fromEntries(all.result.map((s) => [s.title.split(' ')[0], s])));
-          all.onerror = () => reject(all.error);
-        };
-        req.onerror = () => reject(req.error);
-      }),
-  );
+const storedScenes = async (page) => Object.fromEntries((await storedRows(page, 'scenes')).map((s) => [s.title.split(' ')[0], s]));
 
-async function freshPage() {
-  const page = await app.browser.context.newPage();
-  await page.goto(app.server.url);
-  await page.evaluate(() => indexedDB.deleteDatabase('novel-app'));
-  await page.evaluate(() => localStorage.clear());
-  await page.reload();
-  await ensureProject(page);
-  await seedManuscript(page, [
+const freshPage = () =>
+  seededPage(app, [
     { title: 'One', scenes: [{ title: 'Dawn', content: doc('The lantern swung.', 'A lanterns shop.'), wordCount: 6 }] },
     { title: 'Two', scenes: [{ title: 'Dusk lantern', content: doc('Her lantern, his lantern.'), wordCount: 4 }] },
   ]);
-  await page.reload();
-  await page.getByTestId('main-layout').waitFor();
-  return page;
+
+/** Opens the Search view and searches the manuscript for `query`. */
+async function search(page, query) {
+  await page.getByRole('button', { name: 'Search', exact: true }).first().click();
+  const field = page.getByLabel('Find in manuscript');
+  await field.fill(query);
+  await field.press('Enter');
 }
 
 describe('search and replace', { concurrency: false }, () => {
   test('replace all takes the typing still waiting in the editor, inserts the text as typed, and undoes', async () => {
     const page = await freshPage();
     try {
-      await page.getByRole('button', { name: 'Search', exact: true }).first().click();
-      const field = page.getByLabel('Find in manuscript');
-      await field.fill('lantern');
-      await field.press('Enter');
+      await search(page, 'lantern');
       await page.getByTestId('search-count').getByText('4 in 2 places').waitFor();
       // Choosing a snippet of the other scene opens it with its occurrence marked as the active one.
       await page.locator('.search-snippet').nth(2).click();
@@ -90,10 +73,7 @@ describe('search and replace', { concurrency: false }, () => {
   test('undo of a replace leaves alone a scene written to since', async () => {
     const page = await freshPage();
     try {
-      await page.getByRole('button', { name: 'Search', exact: true }).first().click();
-      const field = page.getByLabel('Find in manuscript');
-      await field.fill('lantern');
-      await field.press('Enter');
+      await search(page, 'lantern');
       await page.getByRole('button', { name: 'Replace', exact: true }).click();
       await page.getByLabel('Replace with').fill('lamp');
       await page.getByRole('button', { name: /^Replace all/ }).click();

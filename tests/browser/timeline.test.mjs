@@ -1,27 +1,17 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useServedInterface } from '../lib/served.mjs';
-import { ensureProject, seedManuscript } from '../lib/app.mjs';
+import { seededPage } from '../lib/app.mjs';
 
 const app = useServedInterface();
 const doc = (text) => JSON.stringify({ type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text }] }] });
 
-async function freshPage() {
-  const page = await app.browser.context.newPage();
-  await page.goto(app.server.url);
-  await page.evaluate(() => indexedDB.deleteDatabase('novel-app'));
-  await page.evaluate(() => localStorage.clear());
-  await page.reload();
-  await ensureProject(page);
-  await seedManuscript(page, [
+const freshPage = () =>
+  seededPage(app, [
     { title: 'Opening', scenes: [{ title: 'Wreck', content: doc('a'), wordCount: 1 }] },
     { title: 'Middle', scenes: [{ title: 'Storm', content: doc('b'), wordCount: 1 }] },
     { title: 'End', scenes: [{ title: 'Shore', content: doc('c'), wordCount: 1 }] },
   ]);
-  await page.reload();
-  await page.getByTestId('main-layout').waitFor();
-  return page;
-}
 
 describe('timeline and notes', { concurrency: false }, () => {
   test('events linked to scenes mark the one the book tells out of order, and filter', async () => {

@@ -6,55 +6,25 @@ import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { launchDesktop, makeDataDir, removeDataDir } from '../lib/desktop.mjs';
+import { clickIn, createProject, patchFirstSceneAndReload } from '../lib/desktop-project.mjs';
 
 const interfaceRequire = createRequire(new URL('../../interface/package.json', import.meta.url));
 const { unzipSync, strFromU8 } = interfaceRequire('fflate');
-
-const clickScript = `
-  const [selector, name] = args;
-  const deadline = Date.now() + 10000;
-  for (;;) {
-    const el = [...document.querySelectorAll(selector)].find((e) => !e.disabled && (e.getAttribute('aria-label') === name || e.textContent.trim() === name));
-    if (el) { el.click(); return; }
-    if (Date.now() > deadline) throw new Error('nothing to click: ' + name);
-    await new Promise((r) => setTimeout(r, 50));
-  }`;
 
 test('the ebook view shows the book with its fonts in the window and writes an EPUB where the save dialog says', async () => {
   const dir = await makeDataDir();
   const work = join(dir, 'work');
   mkdirSync(work);
   const d = await launchDesktop(dir);
-  const click = (selector, name) => d.run(clickScript, selector, name);
+  const click = (selector, name) => clickIn(d, selector, name);
   try {
-    await click('button', 'New project');
-    await d.run(`
-      const deadline = Date.now() + 10000;
-      let field;
-      while (!(field = document.querySelector('[role="dialog"] input'))) {
-        if (Date.now() > deadline) throw new Error('no title field');
-        await new Promise((r) => setTimeout(r, 50));
-      }
-      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(field, 'The Salt Road');
-      field.dispatchEvent(new Event('input', { bubbles: true }));`);
-    await click('[role="dialog"] button', 'Create');
-    await d.waitFor(() => d.run(`return !!document.querySelector('[data-testid="main-layout"]')`), 'the main layout');
-    await d.run(`
-      const para = (t) => ({ type: 'paragraph', content: [{ type: 'text', text: t }] });
-      const content = JSON.stringify({ type: 'doc', content: [para('"Late again," she said.'), ...Array.from({ length: 30 }, (_, i) => para('Line ' + i + ' of the road, slow and grey and long, and nobody spoke.'))] });
-      await new Promise((resolve, reject) => {
-        const req = indexedDB.open('novel-app');
-        req.onsuccess = () => {
-          const tx = req.result.transaction('scenes', 'readwrite');
-          const all = tx.objectStore('scenes').getAll();
-          all.onsuccess = () => tx.objectStore('scenes').put({ ...all.result[0], content, wordCount: 400, status: 'drafting' });
-          tx.oncomplete = () => { req.result.close(); resolve(); };
-          tx.onerror = () => reject(tx.error);
-        };
-        req.onerror = () => reject(req.error);
-      });
-      setTimeout(() => location.reload(), 0);`);
-    await d.waitFor(() => d.run(`return !!document.querySelector('[data-testid="main-layout"]')`), 'the main layout again');
+    await createProject(d, 'The Salt Road');
+    const para = (t) => ({ type: 'paragraph', content: [{ type: 'text', text: t }] });
+    const content = JSON.stringify({
+      type: 'doc',
+      content: [para('"Late again," she said.'), ...Array.from({ length: 30 }, (_, i) => para('Line ' + i + ' of the road, slow and grey and long, and nobody spoke.'))],
+    });
+    await patchFirstSceneAndReload(d, { content, wordCount: 400, status: 'drafting' });
     await click('nav button', 'Ebook Formatting');
     const frameDoc = `document.querySelector('iframe[title="Book preview"]')?.contentDocument`;
     await d.waitFor(() => d.run(`return ${frameDoc}?.querySelector('.initial')?.textContent === '“L'`), 'the book in the preview');

@@ -1,5 +1,6 @@
 // Steps through the interface inside the desktop program (tests/lib/desktop.mjs sessions): a new project,
 // a manuscript written straight into its database, and small helpers for scripts run in the page.
+import { writeManuscript } from './app.mjs';
 
 /** Prepended to a script run in the page: `wait(fn, what, ms)` polls; `button(name)` finds a button by label or text. */
 export const PAGE_HELPERS = `
@@ -29,34 +30,48 @@ export function createProject(d, title) {
  * database, as a large project would be stored, and reloads the page so that the interface reads them.
  */
 export async function seedAndReload(d, chapters) {
+  await d.run(`return await (${writeManuscript})(args[0]);`, chapters);
+  await reloadShell(d);
+}
+
+/**
+ * Overwrites fields of the open project's first scene row in the database, as text written behind the
+ * interface's back, and reloads the page so that the interface reads it.
+ */
+export async function patchFirstSceneAndReload(d, fields) {
   await d.run(
-    `const chapters = args[0];
+    `const fields = args[0];
     await new Promise((resolve, reject) => {
       const req = indexedDB.open('novel-app');
       req.onsuccess = () => {
-        const tx = req.result.transaction(['parts', 'chapters', 'scenes'], 'readwrite');
-        const parts = tx.objectStore('parts').getAll();
-        parts.onsuccess = () => {
-          const part = parts.result[0];
-          const projectId = part.projectId;
-          for (const name of ['chapters', 'scenes']) {
-            const rows = tx.objectStore(name).getAll();
-            rows.onsuccess = () => rows.result.filter((r) => r.projectId === projectId).forEach((r) => tx.objectStore(name).delete(r.id));
-          }
-          chapters.forEach((chapter, c) => {
-            const chapterId = crypto.randomUUID();
-            tx.objectStore('chapters').put({ id: chapterId, projectId, partId: part.id, title: chapter.title, order: c, targetWords: 0, numbered: true });
-            chapter.scenes.forEach((scene, s) => tx.objectStore('scenes').put({ id: crypto.randomUUID(), projectId, chapterId, title: scene.title,
-              synopsis: '', content: scene.content, status: 'drafting', pov: '', wordCount: scene.wordCount ?? 0, order: s, updatedAt: Date.now() }));
-          });
-        };
+        const tx = req.result.transaction('scenes', 'readwrite');
+        const all = tx.objectStore('scenes').getAll();
+        all.onsuccess = () => tx.objectStore('scenes').put({ ...all.result[0], ...fields });
         tx.oncomplete = () => { req.result.close(); resolve(); };
         tx.onerror = () => reject(tx.error);
       };
       req.onerror = () => reject(req.error);
     });`,
-    chapters,
+    fields,
   );
+  await reloadShell(d);
+}
+
+const clickScript = `
+  const [selector, name] = args;
+  const deadline = Date.now() + 10000;
+  for (;;) {
+    const el = [...document.querySelectorAll(selector)].find((e) => !e.disabled && (e.getAttribute('aria-label') === name || e.textContent.trim() === name));
+    if (el) { el.click(); return; }
+    if (Date.now() > deadline) throw new Error('nothing to click: ' + name);
+    await new Promise((r) => setTimeout(r, 50));
+  }`;
+
+/** Clicks the first enabled element matching `selector` whose label or text is `name`, waiting up to 10 s for it. */
+export const clickIn = (d, selector, name) => d.run(clickScript, selector, name);
+
+/** Reloads the page until the shell of the new page is there, so that the interface reads what was stored behind its back. */
+export async function reloadShell(d) {
   await d.run('window.__beforeReload = true; setTimeout(() => location.reload(), 0);');
   await d.waitFor(() => d.run(`return !window.__beforeReload && !!document.querySelector('[data-testid="main-layout"]');`), 'the reloaded page', 30000);
 }

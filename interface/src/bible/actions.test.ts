@@ -1,36 +1,16 @@
 import 'fake-indexeddb/auto';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import Dexie from 'dexie';
-import { closeDatabase, DATABASE_NAME } from '../db/database';
+import { afterEach, describe, expect, it } from 'vitest';
 import * as repo from '../db/repository';
 import type { DocNode } from '../db/types';
-import { createAppStore, type AppStore } from '../store/appStore';
+import { freshStore } from '../store/testing';
 import { registerPendingSave } from '../store/pendingSave';
 import { galleryImages, portraitName } from './entries';
 import { mentionTexts } from './mentions';
 import { countMentions, rewriteMentions } from './repository';
 
-class MemoryStorage {
-  private map = new Map<string, string>();
-  getItem = (k: string) => this.map.get(k) ?? null;
-  setItem = (k: string, v: string) => void this.map.set(k, String(v));
-  removeItem = (k: string) => void this.map.delete(k);
-  clear = () => this.map.clear();
-}
-
-let store: AppStore;
-const state = () => store.getState();
-
-beforeEach(async () => {
-  vi.stubGlobal('localStorage', new MemoryStorage());
-  closeDatabase();
-  await Dexie.delete(DATABASE_NAME);
-  store = createAppStore();
-});
+const { state } = freshStore();
 afterEach(() => {
   registerPendingSave(null);
-  vi.unstubAllGlobals();
-  closeDatabase();
 });
 
 const mention = (t: string, id: string): DocNode => ({ type: 'text', text: t, marks: [{ type: 'mention', attrs: { entityId: id, entityType: 'character' } }] });

@@ -1,7 +1,7 @@
 // Pictures of entries: the display address of a stored picture, the avatar and the full-size viewer.
-import { useEffect, useState } from 'react';
+import { useEffect } from 'react';
 import { X } from 'lucide-react';
-import { pictureUrl } from '../pictures/store';
+import { usePictureUrl } from '../pictures/usePictureUrl';
 import { useApp } from '../store';
 import type { EntityRow } from '../db/types';
 import { initials, portraitName } from './entries';
@@ -10,23 +10,7 @@ import { initials, portraitName } from './entries';
 export function usePicture(name: string | undefined): string | null | undefined {
   const projectId = useApp((s) => s.currentProjectId);
   const folder = useApp((s) => s.filePath);
-  const [url, setUrl] = useState<string | null | undefined>(null);
-  useEffect(() => {
-    let live = true;
-    if (!projectId || !name) {
-      setUrl(undefined);
-      return;
-    }
-    setUrl(null);
-    pictureUrl(projectId, folder, name).then(
-      (u) => live && setUrl(u),
-      () => live && setUrl(undefined),
-    );
-    return () => {
-      live = false;
-    };
-  }, [projectId, folder, name]);
-  return url;
+  return usePictureUrl(projectId, folder, name);
 }
 
 /** A round portrait, or the type's tint with the name's first two letters. */

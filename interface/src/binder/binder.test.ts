@@ -1,34 +1,12 @@
 import 'fake-indexeddb/auto';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import Dexie from 'dexie';
-import { closeDatabase, DATABASE_NAME } from '../db/database';
+import { describe, expect, it } from 'vitest';
 import * as repo from '../db/repository';
-import { createAppStore, type AppStore } from '../store/appStore';
+import { freshStore } from '../store/testing';
 import { filterBinder } from '../store/selectors';
 import { sceneDropTarget, sceneDragId, chapterDropId } from './moves';
 import { foldedSummary, hiddenScenesKey, shownIds } from './tree';
 
-class MemoryStorage {
-  private map = new Map<string, string>();
-  getItem = (k: string) => this.map.get(k) ?? null;
-  setItem = (k: string, v: string) => void this.map.set(k, String(v));
-  removeItem = (k: string) => void this.map.delete(k);
-  clear = () => this.map.clear();
-}
-
-let store: AppStore;
-const state = () => store.getState();
-
-beforeEach(async () => {
-  vi.stubGlobal('localStorage', new MemoryStorage());
-  closeDatabase();
-  await Dexie.delete(DATABASE_NAME);
-  store = createAppStore();
-});
-afterEach(() => {
-  vi.unstubAllGlobals();
-  closeDatabase();
-});
+const { state, store } = freshStore();
 
 /** Chapter A with scenes a1..a3 (gaps in their stored orders) and chapter B with b1. */
 async function book() {
@@ -42,7 +20,7 @@ async function book() {
   const scenes = state().manuscript!.parts[0].chapters.flatMap((c) => c.scenes);
   for (const [i, s] of scenes.entries()) await repo.updateScene(s.id, { title: ['a1', 'a2', 'a3', 'b1'][i], order: [0, 5, 9, 7][i] });
   await state().load();
-  store.setState({ undoStack: [] });
+  store().setState({ undoStack: [] });
   return { a: a.id, b: b.id, id: (t: string) => scenes[['a1', 'a2', 'a3', 'b1'].indexOf(t)].id };
 }
 

@@ -1,21 +1,10 @@
 import { describe, expect, it } from 'vitest';
 import type { ClientRect, DroppableContainer } from '@dnd-kit/core';
 import type { ChapterNode, ManuscriptTree, PartNode, SceneRow } from '../db/types';
+import { manuscriptTree, sceneRow } from '../db/fixtures';
 import { binderCollision, chapterDropTarget, dragLabel, parseDragId, placeAt, sceneDropTarget } from './moves';
 
-const scene = (id: string, chapterId: string, order: number): SceneRow => ({
-  id,
-  projectId: 'p',
-  chapterId,
-  title: `Scene ${id}`,
-  synopsis: '',
-  content: '',
-  status: 'todo',
-  pov: '',
-  wordCount: 0,
-  order,
-  updatedAt: 0,
-});
+const scene = (id: string, chapterId: string, order: number): SceneRow => sceneRow({ id, chapterId, title: `Scene ${id}`, order });
 const chapter = (id: string, partId: string, order: number, sceneIds: string[]): ChapterNode => ({
   id,
   projectId: 'p',
@@ -29,18 +18,10 @@ const chapter = (id: string, partId: string, order: number, sceneIds: string[]):
 const part = (id: string, order: number, chapters: ChapterNode[]): PartNode => ({ id, projectId: 'p', title: id, order, targetWords: 0, chapters });
 
 // Part P: chapter A (a1, a2, a3), chapter B (b1), chapter C (empty); part Q: chapter D (d1).
-const tree: ManuscriptTree = {
-  id: 'p',
-  title: 'Book',
-  author: '',
-  targetWords: 0,
-  createdAt: 0,
-  updatedAt: 0,
-  parts: [
-    part('P', 0, [chapter('A', 'P', 0, ['a1', 'a2', 'a3']), chapter('B', 'P', 1, ['b1']), chapter('C', 'P', 2, [])]),
-    part('Q', 1, [chapter('D', 'Q', 0, ['d1'])]),
-  ],
-};
+const tree: ManuscriptTree = manuscriptTree([
+  part('P', 0, [chapter('A', 'P', 0, ['a1', 'a2', 'a3']), chapter('B', 'P', 1, ['b1']), chapter('C', 'P', 2, [])]),
+  part('Q', 1, [chapter('D', 'Q', 0, ['d1'])]),
+]);
 
 /** The scene ids of chapter A after a move of a scene within it, by the same arithmetic as the database. */
 function orderAfter(sceneId: string, index: number): string[] {

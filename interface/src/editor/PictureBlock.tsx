@@ -3,7 +3,7 @@ import { createContext, useContext, useEffect, useState } from 'react';
 import { NodeViewWrapper, type ReactNodeViewProps } from '@tiptap/react';
 import { Eye, ImageOff } from 'lucide-react';
 import { Modal } from '../ui/Modal';
-import { pictureUrl } from '../pictures/store';
+import { usePictureUrl as useStoredPictureUrl } from '../pictures/usePictureUrl';
 import { placementLabels, placements, type BundleImageOptions, type Placement, type ResolutionNote } from './extensions/bundleImage';
 
 export interface PictureContextValue {
@@ -17,23 +17,7 @@ export const PictureContext = createContext<PictureContextValue>({ projectId: nu
 /** The display address of a picture; null while asked, undefined when there is none. */
 function usePictureUrl(name: string): string | null | undefined {
   const { projectId, folder } = useContext(PictureContext);
-  const [url, setUrl] = useState<string | null | undefined>(null);
-  useEffect(() => {
-    let live = true;
-    setUrl(null);
-    if (!projectId || !name) {
-      setUrl(undefined);
-      return;
-    }
-    pictureUrl(projectId, folder, name).then(
-      (u) => live && setUrl(u),
-      () => live && setUrl(undefined),
-    );
-    return () => {
-      live = false;
-    };
-  }, [projectId, folder, name]);
-  return url;
+  return useStoredPictureUrl(projectId, folder, name);
 }
 
 const gradeClass: Record<ResolutionNote['grade'], string> = { good: 'done', vector: 'done', low: 'drafting', poor: 'todo' };

@@ -1,10 +1,8 @@
 import 'fake-indexeddb/auto';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import Dexie from 'dexie';
-import { closeDatabase, DATABASE_NAME } from '../db/database';
+import { describe, expect, it } from 'vitest';
 import * as repo from '../db/repository';
 import { contentText } from '../db/text';
-import { createAppStore, type AppStore } from '../store/appStore';
+import { freshStore } from '../store/testing';
 import { copyrightPageContent, matterIncluded, matterKind, matterKindHint } from './kinds';
 
 describe('kind of a page', () => {
@@ -59,25 +57,7 @@ describe('copyright page', () => {
 });
 
 describe('matter pages in the store', () => {
-  class MemoryStorage {
-    private map = new Map<string, string>();
-    getItem = (k: string) => this.map.get(k) ?? null;
-    setItem = (k: string, v: string) => void this.map.set(k, String(v));
-    removeItem = (k: string) => void this.map.delete(k);
-    clear = () => this.map.clear();
-  }
-  let store: AppStore;
-  const state = () => store.getState();
-  beforeEach(async () => {
-    vi.stubGlobal('localStorage', new MemoryStorage());
-    closeDatabase();
-    await Dexie.delete(DATABASE_NAME);
-    store = createAppStore();
-  });
-  afterEach(() => {
-    vi.unstubAllGlobals();
-    closeDatabase();
-  });
+  const { state } = freshStore();
 
   it('a new copyright page starts with its text and keeps its kind when renamed', async () => {
     await state().newProject('Book');

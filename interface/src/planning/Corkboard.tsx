@@ -1,15 +1,15 @@
 // The corkboard: one card per scene, grouped by chapter, filtered by a scene field, arranged by dragging.
 import { useMemo, useState } from 'react';
 import { Title } from '../ui/titles';
-import { DndContext, DragOverlay, type DragEndEvent, type UniqueIdentifier } from '@dnd-kit/core';
+import { DndContext, DragOverlay } from '@dnd-kit/core';
 import { SortableContext } from '@dnd-kit/sortable';
 import { allScenes, getApp, useApp } from '../store';
 import { DragCard, SortableRow } from '../ui/sortable';
-import { binderCollision, chapterDropId, dragLabel, parseDragId, sceneDragId } from '../binder/moves';
+import { chapterDropId, dragLabel, parseDragId, sceneDragId } from '../binder/moves';
 import type { SceneRow } from '../db/types';
 import { matchesFilters, readFieldValue, povField, sceneColumns, type SceneFilter } from './fields';
 import { FilterBar, StatusDot } from './FilterBar';
-import { DropZone, dropOn, landingArea, stayInPlace, usePlanningSensors } from './drag';
+import { DropZone, dropOn, stayInPlace, usePlanningDrag } from './drag';
 import './planning.css';
 
 function Card({ scene, selected }: { scene: SceneRow; selected: boolean }) {
@@ -44,9 +44,7 @@ export function Corkboard() {
   const tree = useApp((s) => s.manuscript);
   const selected = useApp((s) => s.selectedSceneId);
   const [filter, setFilter] = useState<SceneFilter | null>(null);
-  const [dragging, setDragging] = useState<UniqueIdentifier | null>(null);
-  const [landing, setLanding] = useState<string | null>(null);
-  const sensors = usePlanningSensors();
+  const { dragging, landing, dndProps } = usePlanningDrag(tree, (dragged, under) => void dropOn(tree, dragged, under, false));
   const columns = useMemo(() => sceneColumns(tree), [tree]);
   const scenes = useMemo(() => allScenes(tree), [tree]);
   const chapters = (tree?.parts ?? []).flatMap((p) => p.chapters);
@@ -54,26 +52,10 @@ export function Corkboard() {
     .map((c) => ({ chapter: c, scenes: filter ? c.scenes.filter((s) => matchesFilters(s, columns, [filter])) : c.scenes }))
     .filter((g) => !filter || g.scenes.length > 0);
 
-  const onDragEnd = (e: DragEndEvent) => {
-    setDragging(null);
-    setLanding(null);
-    void dropOn(tree, e.active.id, e.over?.id, false);
-  };
-
   return (
     <div className="corkboard" data-testid="corkboard">
       <FilterBar columns={columns} scenes={scenes} filter={filter} onChange={setFilter} />
-      <DndContext
-        sensors={sensors}
-        collisionDetection={binderCollision}
-        onDragStart={(e) => setDragging(e.active.id)}
-        onDragOver={(e) => setLanding(landingArea(tree, e.active.id, e.over?.id))}
-        onDragCancel={() => {
-          setDragging(null);
-          setLanding(null);
-        }}
-        onDragEnd={onDragEnd}
-      >
+      <DndContext {...dndProps}>
         {shown.length === 0 && filter && <p className="panel-empty">No scenes match.</p>}
         {shown.map(({ chapter, scenes: cards }) => (
           <section key={chapter.id} className="card-chapter">

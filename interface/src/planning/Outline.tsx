@@ -1,11 +1,11 @@
 // The outline: a table of scenes with a column per scene field, filtered, sorted, and arranged by dragging.
 import { useMemo, useState } from 'react';
 import { Title } from '../ui/titles';
-import { DndContext, DragOverlay, type DragEndEvent, type UniqueIdentifier } from '@dnd-kit/core';
+import { DndContext, DragOverlay } from '@dnd-kit/core';
 import { SortableContext } from '@dnd-kit/sortable';
 import { allScenes, getApp, showsParts, useApp } from '../store';
 import { DragCard, SortableRow } from '../ui/sortable';
-import { binderCollision, chapterDragId, chapterDropId, dragLabel, partDropId, sceneDragId } from '../binder/moves';
+import { chapterDragId, chapterDropId, dragLabel, partDropId, sceneDragId } from '../binder/moves';
 import type { SceneFieldDef, SceneRow } from '../db/types';
 import {
   displayFieldValue,
@@ -20,7 +20,7 @@ import {
   type SortScope,
 } from './fields';
 import { FilterBar, StatusDot } from './FilterBar';
-import { DropZone, dropOn, landingArea, stayInPlace, usePlanningSensors } from './drag';
+import { DropZone, dropOn, stayInPlace, usePlanningDrag } from './drag';
 import './planning.css';
 
 const words = (scenes: SceneRow[]) => scenes.reduce((n, s) => n + (s.wordCount || 0), 0).toLocaleString();
@@ -70,9 +70,6 @@ export function Outline() {
   const [filter, setFilter] = useState<SceneFilter | null>(null);
   const [sort, setSort] = useState<SceneSort | null>(null);
   const [scope, setScope] = useState<SortScope>('chapter');
-  const [dragging, setDragging] = useState<UniqueIdentifier | null>(null);
-  const [landing, setLanding] = useState<string | null>(null);
-  const sensors = usePlanningSensors();
   const columns = useMemo(() => sceneColumns(tree), [tree]);
   const fields = columns.slice(0, -1);
   const scenes = useMemo(() => allScenes(tree), [tree]);
@@ -96,11 +93,9 @@ export function Outline() {
     );
   };
 
-  const onDragEnd = (e: DragEndEvent) => {
-    setDragging(null);
-    setLanding(null);
-    if (!sorting) void dropOn(tree, e.active.id, e.over?.id, true);
-  };
+  const { dragging, landing, dndProps } = usePlanningDrag(tree, (dragged, under) => {
+    if (!sorting) void dropOn(tree, dragged, under, true);
+  });
 
   const line = (s: SceneRow, chapterTitle?: string) => (
     <SceneLine key={s.id} scene={s} fields={fields} chapterTitle={chapterTitle} selected={s.id === selected} sorting={sorting} />
@@ -135,17 +130,7 @@ export function Outline() {
           return list.length === 0 ? <p className="panel-empty">Nothing matches that filter.</p> : list.map((s) => line(s, chapterTitles.get(s.chapterId) ?? ''));
         })()
       ) : (
-        <DndContext
-          sensors={sensors}
-          collisionDetection={binderCollision}
-          onDragStart={(e) => setDragging(e.active.id)}
-          onDragOver={(e) => setLanding(landingArea(tree, e.active.id, e.over?.id))}
-          onDragCancel={() => {
-            setDragging(null);
-            setLanding(null);
-          }}
-          onDragEnd={onDragEnd}
-        >
+        <DndContext {...dndProps}>
           {parts.map((part) => (
             <div key={part.id}>
               {partRows && part.title !== '' && (

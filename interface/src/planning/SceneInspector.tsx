@@ -1,9 +1,10 @@
 // The "Scene" tab: status, synopsis, point of view, the writer's own fields, and the scene's tools.
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import { Title } from '../ui/titles';
 import { Plus } from 'lucide-react';
 import { findScene, getApp, showsParts, useApp } from '../store';
 import { DebouncedInput, DebouncedTextArea, leaveOnEnterOrEscape } from '../ui/debounced';
+import { LiveInput } from '../ui/LiveField';
 import { SprintDialog } from '../stats/SprintDialog';
 import { useNow } from '../stats/useNow';
 import { relativeTime } from '../project/time';
@@ -48,26 +49,10 @@ function FieldControl({ scene, field, scenes }: { scene: SceneRow; field: SceneF
 
 /** Stored at every keystroke; the field keeps its own text while it has the focus, so no keystroke is lost to a reload. */
 function TextFieldControl({ label, value, onChange }: { label: string; value: string; onChange: (text: string) => void }) {
-  const [text, setText] = useState(value);
-  const [focused, setFocused] = useState(false);
-  useEffect(() => {
-    if (!focused) setText(value);
-  }, [value, focused]);
   return (
     <label className="ui-label">
       {label}
-      <input
-        className="ui-field"
-        placeholder="—"
-        value={text}
-        onFocus={() => setFocused(true)}
-        onBlur={() => setFocused(false)}
-        onChange={(e) => {
-          setText(e.target.value);
-          onChange(e.target.value);
-        }}
-        onKeyDown={leaveOnEnterOrEscape}
-      />
+      <LiveInput className="ui-field" placeholder="—" value={value} onText={onChange} onKeyDown={leaveOnEnterOrEscape} />
     </label>
   );
 }

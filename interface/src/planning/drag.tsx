@@ -1,16 +1,52 @@
 // Drag and drop shared by the corkboard and the outline: sensors, a drop zone, and moves through the store.
-import type { ReactNode } from 'react';
-import { KeyboardSensor, PointerSensor, useDroppable, useSensor, useSensors, type UniqueIdentifier } from '@dnd-kit/core';
+import { useState, type ReactNode } from 'react';
+import {
+  KeyboardSensor,
+  PointerSensor,
+  useDroppable,
+  useSensor,
+  useSensors,
+  type DragEndEvent,
+  type DragOverEvent,
+  type DragStartEvent,
+  type UniqueIdentifier,
+} from '@dnd-kit/core';
 import { sortableKeyboardCoordinates, type SortingStrategy } from '@dnd-kit/sortable';
 import { chapterOfScene, getApp } from '../store';
 import type { ManuscriptTree } from '../db/types';
-import { chapterDropTarget, parseDragId, sceneDropTarget } from '../binder/moves';
+import { binderCollision, chapterDropTarget, parseDragId, sceneDropTarget } from '../binder/moves';
 
 export function usePlanningSensors() {
   return useSensors(
     useSensor(PointerSensor, { activationConstraint: { distance: 4 } }),
     useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }),
   );
+}
+
+/**
+ * A planning view's dragging: what is dragged, the chapter (or part) it would land in, and the props of
+ * its DndContext; `drop` is called with what was dropped on what once the drag has ended.
+ */
+export function usePlanningDrag(tree: ManuscriptTree | null, drop: (dragged: UniqueIdentifier, under: UniqueIdentifier | undefined) => void) {
+  const [dragging, setDragging] = useState<UniqueIdentifier | null>(null);
+  const [landing, setLanding] = useState<string | null>(null);
+  const sensors = usePlanningSensors();
+  const settle = () => {
+    setDragging(null);
+    setLanding(null);
+  };
+  const dndProps = {
+    sensors,
+    collisionDetection: binderCollision,
+    onDragStart: (e: DragStartEvent) => setDragging(e.active.id),
+    onDragOver: (e: DragOverEvent) => setLanding(landingArea(tree, e.active.id, e.over?.id)),
+    onDragCancel: settle,
+    onDragEnd: (e: DragEndEvent) => {
+      settle();
+      drop(e.active.id, e.over?.id);
+    },
+  };
+  return { dragging, landing, dndProps };
 }
 
 /** Rows keep their places while dragging: the drop decides, and the floating card shows what moves. */

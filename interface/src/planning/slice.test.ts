@@ -1,34 +1,14 @@
 import 'fake-indexeddb/auto';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import Dexie from 'dexie';
-import { closeDatabase, DATABASE_NAME } from '../db/database';
+import { beforeEach, describe, expect, it } from 'vitest';
 import * as repo from '../db/repository';
-import { createAppStore, type AppStore } from '../store/appStore';
+import { freshStore } from '../store/testing';
 import { allScenes } from '../store/selectors';
 
-class MemoryStorage {
-  private map = new Map<string, string>();
-  getItem = (k: string) => this.map.get(k) ?? null;
-  setItem = (k: string, v: string) => void this.map.set(k, String(v));
-  removeItem = (k: string) => void this.map.delete(k);
-  clear = () => this.map.clear();
-}
-
-let store: AppStore;
-const state = () => store.getState();
-
+const { state } = freshStore();
 beforeEach(async () => {
-  vi.stubGlobal('localStorage', new MemoryStorage());
-  closeDatabase();
-  await Dexie.delete(DATABASE_NAME);
-  store = createAppStore();
   await state().newProject('Book');
   await state().addScene(state().manuscript!.parts[0].chapters[0].id);
   await state().addScene(state().manuscript!.parts[0].chapters[0].id);
-});
-afterEach(() => {
-  vi.unstubAllGlobals();
-  closeDatabase();
 });
 
 describe('scene field actions', () => {

@@ -6,42 +6,13 @@ import { NO_FOLDER_NOTICE } from '../editor/SceneEditor';
 import { choosePictureFile, importPicture, pictureUrl, removePicture } from '../pictures/store';
 import { getApp, useApp } from '../store';
 import { DebouncedInput, leaveOnEnterOrEscape } from '../ui/debounced';
+import { LiveInput } from '../ui/LiveField';
 import { useConfirm } from '../ui/Modal';
 import { CloseProjectDialog } from './CloseProjectDialog';
 import { failureText } from './projectFile';
 import './project.css';
 
 const digits = (text: string) => text.replace(/\D/g, '');
-
-/**
- * A field committed on every change. It shows what was typed while it has the focus, so a slower
- * round trip through the store never takes letters back.
- */
-function LiveInput({
-  value,
-  onChange,
-  keep = (t) => t,
-  ...rest
-}: { value: string; onChange: (text: string) => void; keep?: (text: string) => string } & Omit<React.InputHTMLAttributes<HTMLInputElement>, 'value' | 'onChange'>) {
-  const [text, setText] = useState(value);
-  const [focused, setFocused] = useState(false);
-  useEffect(() => {
-    if (!focused) setText(value);
-  }, [value, focused]);
-  return (
-    <input
-      {...rest}
-      value={text}
-      onFocus={() => setFocused(true)}
-      onBlur={() => setFocused(false)}
-      onChange={(e) => {
-        const next = keep(e.target.value);
-        setText(next);
-        onChange(next);
-      }}
-    />
-  );
-}
 
 function Cover({ project, folder }: { project: ProjectRow; folder: string | null }) {
   const name = project.coverImage ?? '';
@@ -146,7 +117,7 @@ export function ProjectPanel() {
           inputMode="numeric"
           value={String(project.targetWords)}
           keep={digits}
-          onChange={(text) => void getApp().patchProject({ targetWords: Number(text) || 0 })}
+          onText={(text) => void getApp().patchProject({ targetWords: Number(text) || 0 })}
         />
       </label>
       <Cover project={project} folder={folder} />
@@ -158,7 +129,7 @@ export function ProjectPanel() {
               className="ui-field"
               aria-label="Part title"
               value={part.title}
-              onChange={(title) => void getApp().patchPart(part.id, { title })}
+              onText={(title) => void getApp().patchPart(part.id, { title })}
             />
             <button
               className="ui-icon-btn ui-icon-btn-sm"

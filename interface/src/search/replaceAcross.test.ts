@@ -1,38 +1,20 @@
 import 'fake-indexeddb/auto';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import Dexie from 'dexie';
-import { closeDatabase, DATABASE_NAME } from '../db/database';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import * as repo from '../db/repository';
-import { createAppStore, type AppStore } from '../store/appStore';
+import { freshStore } from '../store/testing';
 import { registerPendingSave } from '../store/pendingSave';
 import { searchPattern } from './pattern';
-
-class MemoryStorage {
-  private map = new Map<string, string>();
-  getItem = (k: string) => this.map.get(k) ?? null;
-  setItem = (k: string, v: string) => void this.map.set(k, String(v));
-  removeItem = (k: string) => void this.map.delete(k);
-  clear = () => this.map.clear();
-}
 
 const doc = (...texts: string[]) =>
   JSON.stringify({ type: 'doc', content: texts.map((text) => ({ type: 'paragraph', content: [{ type: 'text', text }] })) });
 const everything = { prose: true, titles: true, synopses: true };
 
-let store: AppStore;
-const state = () => store.getState();
-
+const { state } = freshStore();
 beforeEach(async () => {
-  vi.stubGlobal('localStorage', new MemoryStorage());
-  closeDatabase();
-  await Dexie.delete(DATABASE_NAME);
-  store = createAppStore();
   await state().newProject('Book');
 });
 afterEach(() => {
   registerPendingSave(null);
-  vi.unstubAllGlobals();
-  closeDatabase();
 });
 
 async function scene(fields: Partial<{ title: string; synopsis: string; content: string }>) {

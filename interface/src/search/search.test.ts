@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { DocNode, ManuscriptTree, MatterRow, SceneRow } from '../db/types';
+import { manuscriptTree, sceneRow } from '../db/fixtures';
 import { countIn, plainTextView, searchPattern } from './pattern';
 import { replaceInDocument, replaceInText, replaceNthInDocument } from './replace';
 import { ambiguousTitles, findInMatter, findInScenes, findInTitles } from './find';
@@ -104,48 +105,28 @@ describe('replacing', () => {
   });
 });
 
-const scene = (id: string, title: string, content: string, synopsis = ''): SceneRow => ({
-  id,
-  projectId: 'p',
-  chapterId: '',
-  title,
-  synopsis,
-  content,
-  status: 'todo',
-  pov: '',
-  wordCount: 0,
-  order: 0,
-  updatedAt: 0,
-});
+const scene = (id: string, title: string, content: string, synopsis = ''): SceneRow => sceneRow({ id, title, content, synopsis });
 
 function book(): ManuscriptTree {
   const chapter = (id: string, title: string, scenes: SceneRow[]) => ({ id, projectId: 'p', partId: '', title, order: 0, targetWords: 0, numbered: true, scenes });
-  return {
-    id: 'p',
-    title: 'Book',
-    author: '',
-    targetWords: 0,
-    createdAt: 0,
-    updatedAt: 0,
-    parts: [
-      {
-        id: 'p1',
-        projectId: 'p',
-        title: 'The lamp',
-        order: 0,
-        targetWords: 0,
-        chapters: [
-          chapter('c1', 'Chapter one', [
-            scene('s1', 'Lamp and lamp', stored(doc(para('x '.repeat(50) + 'a   lamp\there ' + 'lamp '.repeat(24)))), 'the lamp'),
-            scene('s2', 'Nothing', stored(doc(para('no light')))),
-          ]),
-          chapter('c2', 'Chapter one', []),
-        ],
-      },
-      { id: 'p2', projectId: 'p', title: 'Other', order: 1, targetWords: 0, chapters: [chapter('c3', 'Chapter one', [scene('s3', 'S', 'a lamp in plain text')])] },
-      { id: 'p3', projectId: 'p', title: 'Other', order: 2, targetWords: 0, chapters: [chapter('c4', 'Chapter one', [])] },
-    ],
-  };
+  return manuscriptTree([
+    {
+      id: 'p1',
+      projectId: 'p',
+      title: 'The lamp',
+      order: 0,
+      targetWords: 0,
+      chapters: [
+        chapter('c1', 'Chapter one', [
+          scene('s1', 'Lamp and lamp', stored(doc(para('x '.repeat(50) + 'a   lamp\there ' + 'lamp '.repeat(24)))), 'the lamp'),
+          scene('s2', 'Nothing', stored(doc(para('no light')))),
+        ]),
+        chapter('c2', 'Chapter one', []),
+      ],
+    },
+    { id: 'p2', projectId: 'p', title: 'Other', order: 1, targetWords: 0, chapters: [chapter('c3', 'Chapter one', [scene('s3', 'S', 'a lamp in plain text')])] },
+    { id: 'p3', projectId: 'p', title: 'Other', order: 2, targetWords: 0, chapters: [chapter('c4', 'Chapter one', [])] },
+  ]);
 }
 
 describe('finding', () => {

@@ -1,34 +1,12 @@
 import 'fake-indexeddb/auto';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import Dexie from 'dexie';
-import { closeDatabase, DATABASE_NAME } from '../db/database';
+import { describe, expect, it, vi } from 'vitest';
 import * as repo from '../db/repository';
-import { createAppStore, type AppStore } from '../store/appStore';
+import { freshStore } from '../store/testing';
 import { copiesKeptText, changeSince } from './copies';
 import { keepSnapshot, listSnapshots, nextCopyLabel } from './repository';
 import { snapshotTarget } from './target';
 
-class MemoryStorage {
-  private map = new Map<string, string>();
-  getItem = (k: string) => this.map.get(k) ?? null;
-  setItem = (k: string, v: string) => void this.map.set(k, String(v));
-  removeItem = (k: string) => void this.map.delete(k);
-  clear = () => this.map.clear();
-}
-
-let store: AppStore;
-const state = () => store.getState();
-
-beforeEach(async () => {
-  vi.stubGlobal('localStorage', new MemoryStorage());
-  closeDatabase();
-  await Dexie.delete(DATABASE_NAME);
-  store = createAppStore();
-});
-afterEach(() => {
-  vi.unstubAllGlobals();
-  closeDatabase();
-});
+const { state } = freshStore();
 
 const doc = (...paragraphs: string[]) =>
   JSON.stringify({ type: 'doc', content: paragraphs.map((text) => ({ type: 'paragraph', content: [{ type: 'text', text }] })) });

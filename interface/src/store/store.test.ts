@@ -1,35 +1,15 @@
 import 'fake-indexeddb/auto';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import Dexie from 'dexie';
-import { closeDatabase, DATABASE_NAME } from '../db/database';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import * as repo from '../db/repository';
-import { createAppStore, type AppStore } from './appStore';
+import { freshStore } from './testing';
 import { normaliseAppearance, readCompile } from './prefs';
 import { allScenes, showsParts } from './selectors';
 import { defaultPrintStyle } from './styles';
 import { themeStyle } from '../ebook/style';
 
-class MemoryStorage {
-  private map = new Map<string, string>();
-  getItem = (k: string) => this.map.get(k) ?? null;
-  setItem = (k: string, v: string) => void this.map.set(k, String(v));
-  removeItem = (k: string) => void this.map.delete(k);
-  clear = () => this.map.clear();
-}
-
-let store: AppStore;
-const state = () => store.getState();
-
-beforeEach(async () => {
-  vi.stubGlobal('localStorage', new MemoryStorage());
-  closeDatabase();
-  await Dexie.delete(DATABASE_NAME);
-  store = createAppStore();
-});
+const { state } = freshStore();
 afterEach(() => {
   vi.useRealTimers();
-  vi.unstubAllGlobals();
-  closeDatabase();
 });
 
 async function openBook() {

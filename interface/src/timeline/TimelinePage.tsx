@@ -10,7 +10,7 @@ import { usePlanningSensors } from '../planning/drag';
 import type { EntityRow, Id } from '../db/types';
 import { dropIndex, filterOn, type TimelineRow } from './timeline';
 import { useTimeline } from './useTimeline';
-import { LiveInput, LiveTextArea } from './LiveField';
+import { LiveInput, LiveTextArea } from '../ui/LiveField';
 import './timeline.css';
 
 function Badge({ row }: { row: TimelineRow }) {

@@ -10,6 +10,7 @@ import { Align } from './align';
 import { Typography } from './typography';
 import { Verse } from './verse';
 import { flattenPastedTables } from './pastedTables';
+import { type } from './testing';
 
 let editor: Editor | undefined;
 afterEach(() => editor?.destroy());
@@ -19,15 +20,6 @@ function make(extensions: AnyExtension[], content: unknown = { type: 'doc', cont
   editor = new Editor({ extensions: [Document, Paragraph, Text, HardBreak, ...extensions], content: content as object });
   editor.commands.focus('end');
   return editor;
-}
-
-/** Types as the keyboard does: each character offered to the input rules, else inserted. */
-function type(ed: Editor, text: string) {
-  for (const ch of text) {
-    const { from, to } = ed.state.selection;
-    const handled = ed.view.someProp('handleTextInput', (f) => f(ed.view, from, to, ch, () => ed.state.tr.insertText(ch, from, to)));
-    if (!handled) ed.view.dispatch(ed.state.tr.insertText(ch, from, to));
-  }
 }
 
 const pressEnter = (ed: Editor) =>

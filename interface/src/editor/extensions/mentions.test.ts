@@ -12,6 +12,7 @@ import { AutoMention } from './autoMention';
 import { Mention } from './mention';
 import { MentionSuggestion } from './mentionSuggestion';
 import { Typography } from './typography';
+import { type } from './testing';
 
 let editor: Editor | undefined;
 afterEach(() => {
@@ -45,13 +46,6 @@ function make(linking = true): Editor {
   return editor;
 }
 
-function type(ed: Editor, text: string) {
-  for (const ch of text) {
-    const { from, to } = ed.state.selection;
-    const handled = ed.view.someProp('handleTextInput', (f) => f(ed.view, from, to, ch, () => ed.state.tr.insertText(ch, from, to)));
-    if (!handled) ed.view.dispatch(ed.state.tr.insertText(ch, from, to));
-  }
-}
 const press = (ed: Editor, key: string) => ed.view.someProp('handleKeyDown', (f) => f(ed.view, new KeyboardEvent('keydown', { key })));
 
 /** The paragraph's runs as [text, linked entity id or ''] pairs. */

@@ -1,0 +1,63 @@
+// Timing helpers shared by the benchmarks that drive the built interface in headless Chromium.
+import { serveInterface } from '../tests/lib/serve.mjs';
+import { launchBrowser } from '../tests/lib/browser.mjs';
+
+/** The `--runs N` (or another `--name N`) argument, else the default. */
+export function numberArg(name, fallback, args = process.argv.slice(2)) {
+  const at = args.indexOf(name);
+  return at >= 0 ? Number(args[at + 1]) : fallback;
+}
+
+export const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+/**
+ * Runs in the page (`page.addInitScript(watchFrames)`): keeps the longest animation frame in
+ * `window.__longest`, or null where the browser does not report long animation frames.
+ */
+export function watchFrames() {
+  window.__longest = 0;
+  try {
+    new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) window.__longest = Math.max(window.__longest, e.duration);
+    }).observe({ type: 'long-animation-frame', buffered: false });
+  } catch {
+    window.__longest = null;
+  }
+}
+
+/** Times `action` until `until` resolves; with the longest animation frame meanwhile (see `watchFrames`). */
+export async function timed(page, action, until) {
+  await page.evaluate(() => {
+    if (window.__longest !== null) window.__longest = 0;
+  });
+  const t0 = performance.now();
+  const [result] = await Promise.all([until(), action()]);
+  const ms = performance.now() - t0;
+  const frame = await page.evaluate(() => window.__longest);
+  return { ms, frame, result };
+}
+
+/**
+ * Prints one line a measure: the median time of its runs, the longest animation frame seen in any of them,
+ * the size of the download where `sizeKey` names the measure that has one, and "OVER 2 s" past `limitMs`.
+ */
+export function reportRows(rows, labels, { runs, limitMs, pad, sizeKey }) {
+  for (const [label, key] of labels) {
+    const ms = median(rows[key].map((r) => r.ms));
+    const frame = Math.max(...rows[key].map((r) => r.frame ?? 0));
+    const size = key === sizeKey ? `, ${(rows[key][0].size / 1024).toFixed(0)} KiB` : '';
+    console.log(`  ${label.padEnd(pad)} ${ms.toFixed(0).padStart(5)} ms median of ${runs}, longest frame ${frame.toFixed(0)} ms${size}${ms > limitMs ? '  OVER 2 s' : ''}`);
+  }
+}
+
+/** Serves the built interface and runs `fn(browser, url)` in headless Chromium, closing both after it. */
+export async function withInterface(fn) {
+  const server = await serveInterface();
+  const browser = await launchBrowser();
+  try {
+    await fn(browser, server.url);
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+}
