@@ -1,11 +1,14 @@
+import { resolve } from 'node:path';
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 import { licencesPlugin } from './build/licences.ts';
 import { ebookFontsPlugin } from './build/ebookFonts.ts';
+import { readProjectVersion } from './build/version.ts';
 
 // The host embeds the build in its executable, so the build is kept to one script and one style sheet.
 export default defineConfig({
   plugins: [react(), licencesPlugin(), ebookFontsPlugin()],
+  define: { __TESSALIND_VERSION__: JSON.stringify(readProjectVersion(resolve(import.meta.dirname, '..'))) },
   base: '/',
   build: {
     outDir: 'dist',
