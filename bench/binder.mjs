@@ -8,7 +8,7 @@
 // Long animation frames (over 50 ms) are counted in each phase.
 //
 // Usage: node bench/binder.mjs [--rounds N]   (needs interface/dist: `cd interface && npm run build`)
-import { existsSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { serveInterface } from '../tests/lib/serve.mjs';
@@ -16,7 +16,7 @@ import { launchBrowser } from '../tests/lib/browser.mjs';
 import { ensureProject, seedManuscript } from '../tests/lib/app.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const dataDir = process.env.TS_DATA || [resolve(here, '../../shared/data'), '/work/shared/data'].find((d) => existsSync(d));
+const dataDir = process.env.TS_DATA || resolve(here, 'data');
 const args = process.argv.slice(2);
 const ROUNDS = args.includes('--rounds') ? Number(args[args.indexOf('--rounds') + 1]) : 5;
 const FRAME_MS = 1000 / 60;

@@ -6,7 +6,7 @@
 // open, so typing in the editor never waits for it.
 //
 // Usage: node bench/ebook-export.mjs [--runs N]   (needs interface/dist: `cd interface && npm run build`)
-import { existsSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { serveInterface } from '../tests/lib/serve.mjs';
@@ -14,7 +14,7 @@ import { launchBrowser } from '../tests/lib/browser.mjs';
 import { ensureProject, seedManuscript } from '../tests/lib/app.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const dataDir = process.env.TS_DATA || [resolve(here, '../../shared/data'), '/work/shared/data'].find((d) => existsSync(d));
+const dataDir = process.env.TS_DATA || resolve(here, 'data');
 const args = process.argv.slice(2);
 const RUNS = args.includes('--runs') ? Number(args[args.indexOf('--runs') + 1]) : 3;
 const LIMIT_MS = 2000;

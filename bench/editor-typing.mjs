@@ -20,7 +20,7 @@
 //   --throttle the page's processor slowed N times while typing, as on a slower machine
 //   --profile  the functions with the most self time while typing (sampled CPU profile)
 //   --trace    the renderer main thread's time by trace event while typing (style, layout, paint...)
-import { existsSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { cpus, loadavg } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -30,7 +30,7 @@ import { ensureProject, patchFirstScene, seedManuscript } from '../tests/lib/app
 import { novelChapters } from './novel-project.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const dataDir = process.env.TS_DATA || [resolve(here, '../../shared/data'), '/work/shared/data'].find((d) => existsSync(d));
+const dataDir = process.env.TS_DATA || resolve(here, 'data');
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
   const at = args.indexOf(name);

@@ -1,7 +1,7 @@
 // Book layout of a 90,000-word novel: both passes of the automatic gutter, timed, with peak memory.
 //
 // Reads bench/out/novel.json and bench/out/style.json (made by bench/make-manuscript.mjs) when they
-// exist; otherwise builds the novel from $TS_DATA/northanger-abbey.txt, repeated to 90,000 words, in
+// exist; otherwise builds the novel from bench/data/northanger-abbey.txt, repeated to 90,000 words, in
 // chapters of about 3,000 words, with the default style at 5.5 × 8.5 in.
 #include <sys/resource.h>
 #include <time.h>
@@ -88,9 +88,9 @@ int main() {
         style = std::move(*s);
         std::printf("input: bench/out/novel.json\n");
     } else {
-        auto text = read_text_file(env_or("TS_DATA", "../shared/data") + "/northanger-abbey.txt");
+        auto text = read_text_file(bench::novel_path());
         if (!text) {
-            std::printf("layout_bench: skipped (no bench/out/novel.json and no $TS_DATA/northanger-abbey.txt)\n");
+            std::printf("layout_bench: skipped (no bench/out/novel.json and no novel text)\n");
             return 0;
         }
         document = novel_from_text(*text);

@@ -5,7 +5,7 @@
 // - 100 changes in quick succession: how many samples land (every stale one must be dropped), the
 //   program's memory before and after, and the job folders left in its temporary folder.
 // Usage: node bench/print-panel.mjs [RUNS]   (needs an X display; bench/print-panel.sh gives it one)
-import { existsSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
+import { mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { availableParallelism } from 'node:os';
 import { launchDesktop, makeDataDir, removeDataDir } from '../tests/lib/desktop.mjs';
@@ -13,7 +13,7 @@ import { createProject, PAGE_HELPERS, seedAndReload } from '../tests/lib/desktop
 
 const here = import.meta.dirname;
 process.env.TESSALIND_BUILD = process.env.TS_BUILD ?? resolve(here, '../build');
-const dataDir = process.env.TS_DATA || [resolve(here, '../../shared/data'), '/work/shared/data'].find((d) => existsSync(d));
+const dataDir = process.env.TS_DATA || resolve(here, 'data');
 const runs = Number(process.argv[2] ?? 7);
 const text = readFileSync(join(dataDir, 'northanger-abbey.txt'), 'utf8').replace(/\r\n/g, '\n');
 

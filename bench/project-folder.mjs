@@ -5,14 +5,14 @@
 // from the click to the notice that reports it done, with the longest gap between frames meanwhile
 // (next to the longest gap in an idle second, the machine's own noise).
 // Usage: node bench/project-folder.mjs [ROUNDS]   (needs an X display; bench/project-folder.sh gives it one)
-import { existsSync, readFileSync, statSync } from 'node:fs';
+import { readFileSync, statSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { launchDesktop, makeDataDir, removeDataDir } from '../tests/lib/desktop.mjs';
 import { novelChapters } from './novel-project.mjs';
 
 const here = import.meta.dirname;
 process.env.TESSALIND_BUILD = process.env.TS_BUILD ?? resolve(here, '../build');
-const dataDir = process.env.TS_DATA || [resolve(here, '../../shared/data'), '/work/shared/data'].find((d) => existsSync(d));
+const dataDir = process.env.TS_DATA || resolve(here, 'data');
 const novel = readFileSync(join(dataDir, 'northanger-abbey.txt'), 'utf8').replace(/\r\n/g, '\n');
 const ROUNDS = Number(process.argv[2] ?? 3);
 const PICTURES = 20;
