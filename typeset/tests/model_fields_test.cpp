@@ -98,33 +98,32 @@ std::string round_trip(const T& value) {
     }
 }
 
-TEST(ModelFields, EveryStyleFieldIsWrittenAndReadBack) {
-    const std::string plain = to_json(PrintStyle{});
-    std::set<std::string> printed{plain};
+// Changes one field of a fresh root at a time: each change prints differently from every other and
+// from the unchanged roots, and reads back as printed.
+template <class Root>
+struct LeafCheck {
+    std::set<std::string> printed;
     int leaves = 0;
-    auto each = [&](const std::string& path, auto change_it) {
-        PrintStyle style;
-        change_it(style);
-        std::string text = to_json(style);
+    void operator()(const std::string& path, const auto& change_it) {
+        Root root;
+        change_it(root);
+        std::string text = to_json(root);
         EXPECT_TRUE(printed.insert(text).second) << path << " does not show in the printed form";
-        EXPECT_EQ(round_trip(style), text) << path;
+        EXPECT_EQ(round_trip(root), text) << path;
         ++leaves;
-    };
+    }
+};
+
+TEST(ModelFields, EveryStyleFieldIsWrittenAndReadBack) {
+    LeafCheck<PrintStyle> each;
+    each.printed.insert(to_json(PrintStyle{}));
     each_leaf<PrintStyle, PrintStyle>("style", [](PrintStyle& s) -> PrintStyle& { return s; }, each);
-    EXPECT_GT(leaves, 40);
+    EXPECT_GT(each.leaves, 40);
 }
 
 TEST(ModelFields, EveryFieldOfEveryBlockKindIsWrittenAndReadBack) {
-    std::set<std::string> printed;
-    int leaves = 0;
-    auto each = [&](const std::string& path, auto change_it) {
-        Document document;
-        change_it(document);
-        std::string text = to_json(document);
-        EXPECT_TRUE(printed.insert(text).second) << path << " does not show in the printed form";
-        EXPECT_EQ(round_trip(document), text) << path;
-        ++leaves;
-    };
+    LeafCheck<Document> each;
+    auto& printed = each.printed;
     each_leaf<Document, Document>("document", [](Document& d) -> Document& { return d; }, each);
     for_each_block_kind([&](auto i) {
         using Kind = BlockKind<i>;
@@ -139,7 +138,7 @@ TEST(ModelFields, EveryFieldOfEveryBlockKindIsWrittenAndReadBack) {
         EXPECT_EQ(round_trip(base), to_json(base)) << Record<Kind>::tag;
         each_leaf<Document, Kind>(std::string(Record<Kind>::tag), get, each);
     });
-    EXPECT_GT(leaves, 40);
+    EXPECT_GT(each.leaves, 40);
 }
 
 }  // namespace

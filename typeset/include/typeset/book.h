@@ -74,8 +74,7 @@ std::vector<std::uint64_t> filter_wanted_pages(const std::vector<std::uint64_t>&
 // "page-00007.png"; numbers of more than five digits are written in full.
 std::string page_file_name(std::uint64_t page);
 
-// The smallest safe gutter for a book of `pages` pages, and the smallest safe outer edge.
+// The smallest safe gutter for a book of `pages` pages (the smallest safe outer edge is safe_edge).
 double safe_gutter(std::uint64_t pages);
-double safe_edge(double page_height, double trim_height);
 
 }  // namespace typeset

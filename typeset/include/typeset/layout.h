@@ -38,6 +38,10 @@ struct PageGeometry {
 // The automatic gutter, in inches, for a book of `pages` pages.
 double gutter_for_pages(std::uint64_t pages);
 
+// The printer's smallest safe distance of print from the trim at the head, foot and outer edge, in
+// points: wider when the page box carries bleed.
+double safe_edge(double page_height, double trim_height);
+
 // Geometry of `style`'s page for a book of `pages` pages; fails only on an unknown trim size.
 Result<PageGeometry> page_geometry(const PrintStyle& style, std::uint64_t pages);
 

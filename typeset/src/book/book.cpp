@@ -19,9 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kSafeEdgeBleed = 27;  // points, when the page box carries bleed
-constexpr double kSafeEdgePlain = 18;
-
 // A broken invariant, or memory running out, ends the call with one error value instead of a crash.
 template <typename Fn>
 auto guarded(Fn&& fn) -> decltype(fn()) {
@@ -322,10 +319,6 @@ double safe_gutter(std::uint64_t pages) {
     if (pages <= 500) return 45;
     if (pages <= 700) return 54;
     return 63;
-}
-
-double safe_edge(double page_height, double trim_height) {
-    return page_height > trim_height + 0.5 ? kSafeEdgeBleed : kSafeEdgePlain;
 }
 
 }  // namespace typeset

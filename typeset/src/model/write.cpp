@@ -1,8 +1,8 @@
 // Compact JSON of the records, every field present, for the developer tool and tests.
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
+#include "json/quote.hh"
 #include "model/fields.hh"
 #include "typeset/model.h"
 
@@ -33,33 +33,7 @@ public:
         if (!first_) out += ',';
         first_ = false;
     }
-    void str(std::string_view s) {
-        out += '"';
-        for (unsigned char c : s) {
-            switch (c) {
-                case '"': out += "\\\""; break;
-                case '\\': out += "\\\\"; break;
-                case '\n': out += "\\n"; break;
-                case '\r': out += "\\r"; break;
-                case '\t': out += "\\t"; break;
-                case '\b': out += "\\b"; break;
-                case '\f': out += "\\f"; break;
-                default:
-                    if (c < 0x20) {
-                        char buf[8];
-                        std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                        out += buf;
-                    } else {
-                        out += char(c);
-                    }
-            }
-        }
-        out += '"';
-    }
-    void opt(const std::optional<std::string>& s) {
-        if (s) str(*s);
-        else out += "null";
-    }
+    void str(std::string_view s) { json::append_quoted(out, s); }
     void boolean(bool b) { out += b ? "true" : "false"; }
     void num(double d) {
         char buf[64];
