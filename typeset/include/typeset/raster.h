@@ -124,9 +124,10 @@ using DecodedPictures = std::unordered_map<std::string, DecodedPicture>;
 inline constexpr float kLargestMaskGlyph = 100.0f;
 
 // The largest page and scaled picture drawn, so that no page size or ppi can exhaust memory:
-// the image surface's own side limit, and 2^27 pixels (512 MiB) in all.
-inline constexpr std::uint64_t kMaxPixelSide = 32767;
-inline constexpr std::uint64_t kMaxPixels = std::uint64_t(1) << 27;
+// the image surface's own side limit, and 2^27 pixels (512 MiB) in all. Source pictures have their
+// own, smaller limits (kMaxPictureSide, kMaxPicturePixels).
+inline constexpr std::uint64_t kMaxSurfaceSide = 32767;
+inline constexpr std::uint64_t kMaxSurfacePixels = std::uint64_t(1) << 27;
 
 // Lays opaque black over the pixmap with the mask's coverage as alpha, in integer arithmetic.
 // (ox, oy) is the whole-pixel glyph origin; pixels outside the pixmap are skipped.

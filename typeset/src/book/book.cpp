@@ -152,10 +152,7 @@ DecodedPictures decode_pictures(const std::vector<Page>& pages, const std::vecto
             if (!path) continue;
             auto bytes = read_whole_file(*path);
             if (!bytes) continue;
-            // A header that promises more pixels than a page may hold is left out before the decoder
-            // allocates for it.
-            auto size = read_picture_size(*bytes);
-            if (!size || std::uint64_t(size->width) * size->height > kMaxPixels) continue;
+            // The decoder refuses a picture larger than the limits before it allocates for it.
             if (auto picture = decode_picture(*bytes)) decoded.emplace(place.name, std::move(*picture));
         }
     }

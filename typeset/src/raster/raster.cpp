@@ -26,7 +26,7 @@ std::int32_t saturate_i32(float v) {
 }
 
 bool drawable_size(std::uint64_t w, std::uint64_t h) {
-    return w >= 1 && h >= 1 && w < 536870912 && w <= kMaxPixelSide && h <= kMaxPixelSide && w * h <= kMaxPixels;
+    return w >= 1 && h >= 1 && w < 536870912 && w <= kMaxSurfaceSide && h <= kMaxSurfaceSide && w * h <= kMaxSurfacePixels;
 }
 
 // A cairo surface over a pixmap's bytes; the pixmap keeps the memory.
