@@ -18,7 +18,7 @@
 #include "bench_support.hh"
 #include "book/files.hh"
 #include "layout/book.hh"
-#include "layout/inputs.hh"
+#include "typeset/book.h"
 
 using namespace typeset;
 

@@ -7,7 +7,7 @@
 
 #include "book/files.hh"
 #include "layout/book.hh"
-#include "layout/inputs.hh"
+#include "typeset/book.h"
 #include "tool.h"
 #include "typeset/pdf.h"
 
