@@ -113,7 +113,7 @@ int main() {
             auto fresh = load_layout_inputs(doc, style, resources, std::nullopt);
             auto start = std::chrono::steady_clock::now();
             const double cpu_start = cpu_ms();
-            auto laid = lay_out_with_auto_gutter(doc, style, fresh->faces, fresh->ornaments, fresh->pictures);
+            auto laid = gutter_layout(doc, style, fresh->faces, fresh->ornaments, fresh->pictures);
             auto end = std::chrono::steady_clock::now();
             cpu.push_back(cpu_ms() - cpu_start);
             if (!laid) {

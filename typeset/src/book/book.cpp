@@ -64,7 +64,7 @@ struct LaidOutBook {
 
 // Layout and sheet: the rest of the front half once the inputs are loaded.
 Result<LaidOutBook> lay_out(const Records& records, LayoutInputs& inputs) {
-    auto pages = layout_with_auto_gutter(records.document, records.style, inputs.faces, inputs.ornaments,
+    auto pages = book_pages_with_auto_gutter(records.document, records.style, inputs.faces, inputs.ornaments,
                                          inputs.pictures);
     if (!pages) return Error{pages.error()};
     auto geometry = page_geometry(records.style, pages->size());
