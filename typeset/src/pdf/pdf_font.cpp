@@ -256,22 +256,12 @@ void measure_widths(FontUse& use) {
 
 namespace {
 
-// A stream, deflated when that succeeds, stored as it is otherwise.
-void put_stream(PdfFile& file, Deflater& deflater, int obj, const std::string& dict, const std::string& data) {
-    std::string packed;
-    if (deflater.compress(data, packed)) {
-        file.stream(obj, dict, packed, true);
-    } else {
-        file.stream(obj, dict, data, false);
-    }
-}
-
 // The subset font program: OpenType for CFF outlines, TrueType otherwise.
 int write_program(PdfFile& file, Deflater& deflater, const PdfFont& font, const std::vector<hb_codepoint_t>& gids) {
     const int obj = file.reserve();
     const std::string program = subset_program(font, gids);
-    put_stream(file, deflater, obj, font.cff ? "/Subtype/OpenType" : "/Length1 " + std::to_string(program.size()),
-               program);
+    file.packed_stream(obj, font.cff ? "/Subtype/OpenType" : "/Length1 " + std::to_string(program.size()), program,
+                       deflater);
     return obj;
 }
 
@@ -322,7 +312,7 @@ int write_cid_to_gid_map(PdfFile& file, Deflater& deflater, const FontUse& use) 
         map.push_back(static_cast<char>(g >> 8));
         map.push_back(static_cast<char>(g & 0xFF));
     }
-    put_stream(file, deflater, obj, "", map);
+    file.packed_stream(obj, "", map, deflater);
     return obj;
 }
 
@@ -400,7 +390,7 @@ void write_font(PdfFile& file, Deflater& deflater, const FontUse& use) {
     const int descriptor_obj = write_descriptor(file, font, base, program_obj);
     const int cid_obj = write_cid_font(file, deflater, use, gids, base, descriptor_obj);
     const int cmap_obj = file.reserve();
-    put_stream(file, deflater, cmap_obj, "", to_unicode_cmap(use));
+    file.packed_stream(cmap_obj, "", to_unicode_cmap(use), deflater);
     write_type0(file, use, base, cid_obj, cmap_obj);
 }
 
