@@ -24,7 +24,9 @@ platform::Platform& window_of(const ServiceEnv& env) {
 
 std::vector<platform::MonitorInfo> monitors(const ServiceEnv& env) { return window_of(env).monitors(); }
 
-bool contains(const Rect& g, double x, double y) { return x >= g.x && x < g.x + g.width && y >= g.y && y < g.y + g.height; }
+bool contains(const Rect& g, double x, double y) {
+  return x >= g.x && x < g.x + g.width && y >= g.y && y < g.y + g.height;
+}
 
 // Questions answered from the window's state alone.
 struct Query {
