@@ -1,13 +1,20 @@
-// Helpers the benchmarks share: the novel's paragraphs and the process's peak memory.
+// Helpers the benchmarks share: the novel, its paragraphs and the process's peak memory.
 #pragma once
 
 #include <sys/resource.h>
 
+#include <cstdlib>
 #include <istream>
 #include <string>
 #include <vector>
 
 namespace bench {
+
+// The benchmark novel: $TS_DATA/northanger-abbey.txt, or the copy kept in the repository.
+inline std::string novel_path() {
+    const char* data = std::getenv("TS_DATA");
+    return std::string(data && *data ? data : TS_BENCH_DATA) + "/northanger-abbey.txt";
+}
 
 // Blank-line separated paragraphs, each with its lines joined by single spaces and line-end
 // carriage returns dropped.

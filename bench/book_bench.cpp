@@ -112,7 +112,7 @@ int main() {
     auto st = parse_print_style(style);
     auto faces = load_faces(*st, resources);
     const OrnamentSet drawings = load_ornaments(resources / "ornaments");
-    auto laid = layout_with_auto_gutter(*doc, *st, *faces, drawings, {});
+    auto laid = book_pages_with_auto_gutter(*doc, *st, *faces, drawings, {});
     auto g = page_geometry(*st, laid->size());
     auto draw = [&](RasterCache& cache, std::uint64_t n) {
         auto png = rasterize_page((*laid)[n - 1], *faces, g->width, g->height, 96, {}, cache);

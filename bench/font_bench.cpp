@@ -1,8 +1,8 @@
 // Shaping a whole novel word by word, as the paragraph driver does: through the body-size cache, and
 // without it for comparison; then line assembly and page flow of the result.
 //
-// Needs $TS_RESOURCES (the built print fonts) and $TS_DATA (northanger-abbey.txt); the text is
-// repeated until it reaches 90,000 words.
+// Needs $TS_RESOURCES (the built print fonts); the benchmark novel (bench/data) is repeated until it
+// reaches 90,000 words.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.hh"
 #include "typeset/flow.h"
 #include "typeset/font.h"
 
@@ -35,12 +36,11 @@ std::vector<std::uint8_t> read_bytes(const std::string& path) {
 
 int main() {
     const char* resources = std::getenv("TS_RESOURCES");
-    const char* data = std::getenv("TS_DATA");
-    if (!resources || !data) {
-        std::printf("skipped: TS_RESOURCES and TS_DATA are needed\n");
+    if (!resources) {
+        std::printf("skipped: TS_RESOURCES is needed\n");
         return 0;
     }
-    std::ifstream text(std::string(data) + "/northanger-abbey.txt");
+    std::ifstream text(bench::novel_path());
     std::vector<std::string> novel;
     std::string w;
     while (text >> w) novel.push_back(w);

@@ -1,7 +1,7 @@
 // Book layout of a 90,000-word novel: both passes of the automatic gutter, timed, with peak memory.
 //
 // Reads bench/out/novel.json and bench/out/style.json (made by bench/make-manuscript.mjs) when they
-// exist; otherwise builds the novel from $TS_DATA/northanger-abbey.txt, repeated to 90,000 words, in
+// exist; otherwise builds the novel from bench/data/northanger-abbey.txt, repeated to 90,000 words, in
 // chapters of about 3,000 words, with the default style at 5.5 × 8.5 in.
 #include <sys/resource.h>
 #include <time.h>
@@ -18,7 +18,7 @@
 #include "bench_support.hh"
 #include "book/files.hh"
 #include "layout/book.hh"
-#include "layout/inputs.hh"
+#include "typeset/book.h"
 
 using namespace typeset;
 
@@ -88,9 +88,9 @@ int main() {
         style = std::move(*s);
         std::printf("input: bench/out/novel.json\n");
     } else {
-        auto text = read_text_file(env_or("TS_DATA", "../shared/data") + "/northanger-abbey.txt");
+        auto text = read_text_file(bench::novel_path());
         if (!text) {
-            std::printf("layout_bench: skipped (no bench/out/novel.json and no $TS_DATA/northanger-abbey.txt)\n");
+            std::printf("layout_bench: skipped (no bench/out/novel.json and no novel text)\n");
             return 0;
         }
         document = novel_from_text(*text);
@@ -113,7 +113,7 @@ int main() {
             auto fresh = load_layout_inputs(doc, style, resources, std::nullopt);
             auto start = std::chrono::steady_clock::now();
             const double cpu_start = cpu_ms();
-            auto laid = lay_out_with_auto_gutter(doc, style, fresh->faces, fresh->ornaments, fresh->pictures);
+            auto laid = gutter_layout(doc, style, fresh->faces, fresh->ornaments, fresh->pictures);
             auto end = std::chrono::steady_clock::now();
             cpu.push_back(cpu_ms() - cpu_start);
             if (!laid) {

@@ -147,9 +147,8 @@ double best_ms(int runs, const std::function<void()>& work) {
 }  // namespace
 
 int main() {
-    const char* data = std::getenv("TS_DATA");
     const char* resources = std::getenv("TS_RESOURCES");
-    const std::string text_path = std::string(data ? data : "../shared/data") + "/northanger-abbey.txt";
+    const std::string text_path = bench::novel_path();
     const std::vector<std::string> source = read_paragraphs(text_path);
     if (source.empty()) {
         std::printf("linebreak: no text at %s\n", text_path.c_str());

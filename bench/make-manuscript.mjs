@@ -8,8 +8,8 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const dataDir = process.env.TS_DATA || resolve(here, '../../shared/data');
-const source = process.argv[2] || (process.env.TS_DATA ? join(dataDir, 'northanger-abbey.txt') : '/work/shared/data/northanger-abbey.txt');
+const dataDir = process.env.TS_DATA || resolve(here, 'data');
+const source = process.argv[2] || join(dataDir, 'northanger-abbey.txt');
 const outDir = process.argv[3] || join(here, 'out');
 const TARGET_WORDS = 90_000;
 

@@ -1,11 +1,10 @@
 // The benchmark novel as a project: its chapters, each cut into scenes of about 700 words at paragraph
 // ends. Every benchmark that seeds the novel builds it here, so that they all measure the same book.
-import { existsSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 
-/** The folder of the shared data (TS_DATA, else the one beside the checkout or the shared one). */
-export const dataDir =
-  process.env.TS_DATA || [resolve(import.meta.dirname, '../../shared/data'), '/work/shared/data'].find((d) => existsSync(d));
+/** The folder of the benchmark text: TS_DATA, else the repository's own copy. */
+export const dataDir = process.env.TS_DATA || resolve(import.meta.dirname, 'data');
 
 /** The novel's text, with Unix line ends. */
 export const readNovel = () => readFileSync(join(dataDir, 'northanger-abbey.txt'), 'utf8').replace(/\r\n/g, '\n');

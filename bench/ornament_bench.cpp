@@ -7,7 +7,7 @@
 
 #include <turbojpeg.h>
 
-#include "pdf/sample.hh"
+#include "pdf_sample.hh"
 #include "typeset/ornament.h"
 #include "typeset/picture.h"
 

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "bench_support.hh"
 #include "typeset/font.h"
 #include "typeset/pdf.h"
 
@@ -33,8 +34,7 @@ std::vector<std::uint8_t> read_bytes(const fs::path& path) {
 }
 
 std::vector<std::string> novel_words() {
-    const char* data = std::getenv("TS_DATA");
-    std::ifstream in(fs::path(data ? data : "../shared/data") / "northanger-abbey.txt");
+    std::ifstream in(bench::novel_path());
     std::vector<std::string> words;
     std::string w;
     while (in >> w) words.push_back(w);

@@ -6,7 +6,6 @@
 // is reported, since none of this may hold the page.
 //
 // Usage: node bench/spell-import.mjs [RUNS]   (needs interface/dist: `cd interface && npm run build`)
-import { existsSync, readFileSync } from 'node:fs';
 import { writeFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import { cpus, loadavg } from 'node:os';
@@ -16,12 +15,11 @@ import { serveInterface } from '../tests/lib/serve.mjs';
 import { launchBrowser } from '../tests/lib/browser.mjs';
 import { ensureProject, seedManuscript } from '../tests/lib/app.mjs';
 import { installFakeDesktop } from '../tests/lib/desktop-fake.mjs';
-import { novelChapters } from './novel-project.mjs';
+import { novelChapters, readNovel } from './novel-project.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const dataDir = process.env.TS_DATA || [resolve(here, 'data'), resolve(here, '../../shared/data'), '/work/shared/data'].find((d) => existsSync(join(d, 'northanger-abbey.txt')));
 const RUNS = Number(process.argv[2] ?? 3);
-const novel = readFileSync(join(dataDir, 'northanger-abbey.txt'), 'utf8').replace(/\r\n/g, '\n');
+const novel = readNovel();
 const chapters = novelChapters(novel);
 const words = chapters.reduce((n, c) => n + c.scenes.reduce((m, s) => m + s.wordCount, 0), 0);
 

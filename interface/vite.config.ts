@@ -1,12 +1,15 @@
+import { resolve } from 'node:path';
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 import { licencesPlugin } from './build/licences.ts';
 import { dictionaryPlugin } from './build/dictionary.ts';
 import { ebookFontsPlugin } from './build/ebookFonts.ts';
+import { readProjectVersion } from './build/version.ts';
 
 // The host embeds the build in its executable, so the build is kept to one script and one style sheet.
 export default defineConfig({
   plugins: [react(), licencesPlugin(), ebookFontsPlugin(), dictionaryPlugin()],
+  define: { __TESSALIND_VERSION__: JSON.stringify(readProjectVersion(resolve(import.meta.dirname, '..'))) },
   // The spell checker's worker is built as a module of its own.
   worker: { format: 'es' },
   base: '/',

@@ -157,7 +157,8 @@ struct GtkCallbacks {
   static void automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, "tessalind");
-    webkit_application_info_set_version(info, 0, 9, 7);
+    webkit_application_info_set_version(info, TESSALIND_VERSION_MAJOR, TESSALIND_VERSION_MINOR,
+                                        TESSALIND_VERSION_PATCH);
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(automation_create_view), self);

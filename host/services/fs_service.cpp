@@ -104,123 +104,148 @@ void on_worker(ServiceEnv& env, BridgeCall& call, ReplyFn reply, F work) {
   });
 }
 
+// One function per operation, each named as the page calls it.
+namespace op {
+
+void exists(ServiceEnv& env, BridgeCall& call, ReplyFn reply) {
+  std::string raw = Args(call).string("path");
+  on_worker(env, call, reply, [rules = rules_of(env), raw](BridgeCall&) {
+    fs::path p = checked(rules, raw);
+    std::error_code ec;
+    return BridgeReply::ok(fs::exists(p, ec));
+  });
+}
+
+void mkdir(ServiceEnv& env, BridgeCall& call, ReplyFn reply) {
+  Args a(call);
+  std::string raw = a.string("path");
+  bool recursive = a.boolean("recursive", false);
+  on_worker(env, call, reply, [rules = rules_of(env), raw, recursive](BridgeCall&) {
+    fs::path p = checked(rules, raw);
+    std::error_code ec;
+    if (recursive) fs::create_directories(p, ec);
+    else if (!fs::create_directory(p, ec) && !ec) ec = std::make_error_code(std::errc::file_exists);
+    if (ec) throw CallError(raw + ": " + ec.message());
+    return BridgeReply::ok(nullptr);
+  });
+}
+
+void read_dir(ServiceEnv& env, BridgeCall& call, ReplyFn reply) {
+  std::string raw = Args(call).string("path");
+  on_worker(env, call, reply, [rules = rules_of(env), raw](BridgeCall&) {
+    fs::path p = checked(rules, raw);
+    std::error_code ec;
+    Json out = Json::array();
+    for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code e2;
+      bool link = it->is_symlink(e2);
+      out.push_back({{"name", it->path().filename().string()},
+                     {"isDirectory", it->is_directory(e2)},
+                     {"isFile", it->is_regular_file(e2)},
+                     {"isSymlink", link}});
+    }
+    if (ec) throw CallError(raw + ": " + ec.message());
+    return BridgeReply::ok(std::move(out));
+  });
+}
+
+void read_file(ServiceEnv& env, BridgeCall& call, ReplyFn reply) {
+  std::string raw = Args(call).string("path");
+  on_worker(env, call, reply, [rules = rules_of(env), raw](BridgeCall&) {
+    return BridgeReply::data(read_whole(checked(rules, raw), raw));
+  });
+}
+
+void read_text_file(ServiceEnv& env, BridgeCall& call, ReplyFn reply) {
+  std::string raw = Args(call).string("path");
+  on_worker(env, call, reply, [rules = rules_of(env), raw](BridgeCall&) {
+    return BridgeReply::ok(read_whole(checked(rules, raw), raw));
+  });
+}
+
+void read_text_file_lines(ServiceEnv& env, BridgeCall& call, ReplyFn reply) {
+  std::string raw = Args(call).string("path");
+  on_worker(env, call, reply, [rules = rules_of(env), raw](BridgeCall&) {
+    std::string text = read_whole(checked(rules, raw, PathScope::AppFolders), raw);
+    Json lines = Json::array();
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t nl = text.find('\n', start);
+      size_t end = nl == std::string::npos ? text.size() : nl;
+      std::string line = text.substr(start, end - start);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(std::move(line));
+      start = nl == std::string::npos ? text.size() : nl + 1;
+    }
+    return BridgeReply::ok(std::move(lines));
+  });
+}
+
+void write_text_file(ServiceEnv& env, BridgeCall& call, ReplyFn reply) {
+  Args a(call);
+  std::string raw = a.string("path");
+  (void)a.string("contents");
+  bool append = a.boolean("append", false);
+  on_worker(env, call, reply, [rules = rules_of(env), raw, append, pause = env.write_pause_ms](BridgeCall& c) {
+    fs::path p = checked(rules, raw);
+    write_to(p, raw, Args(c).string("contents"), append, pause);
+    return BridgeReply::ok(nullptr);
+  });
+}
+
+void write_file(ServiceEnv& env, BridgeCall& call, ReplyFn reply) {
+  Args a(call);
+  std::string raw = a.string("path");
+  std::string data = a.bytes("data");
+  bool append = a.boolean("append", false);
+  call.body.reset();
+  on_worker(env, call, reply, [rules = rules_of(env), raw, append, data = std::move(data), pause = env.write_pause_ms](BridgeCall&) {
+    write_to(checked(rules, raw), raw, data, append, pause);
+    return BridgeReply::ok(nullptr);
+  });
+}
+
+void remove(ServiceEnv& env, BridgeCall& call, ReplyFn reply) {
+  Args a(call);
+  std::string raw = a.string("path");
+  bool recursive = a.boolean("recursive", false);
+  on_worker(env, call, reply, [rules = rules_of(env), raw, recursive](BridgeCall&) {
+    // A link is removed as a link; what it points at is never touched.
+    fs::path p = checked(rules, raw, PathScope::AnyPath, true);
+    if (recursive && contains_denied(rules, p)) throw CallError("forbidden path: " + raw);
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(p, ec))) throw CallError(system_error(raw, ENOENT));
+    if (recursive) fs::remove_all(p, ec);  // walks entries without following directory links
+    else fs::remove(p, ec);
+    if (ec) throw CallError(raw + ": " + ec.message());
+    return BridgeReply::ok(nullptr);
+  });
+}
+
+}  // namespace op
+
+struct Operation {
+  const char* name;
+  void (*run)(ServiceEnv& env, BridgeCall& call, ReplyFn reply);
+};
+
+constexpr Operation kOperations[] = {
+    {"plugin:fs|exists", op::exists},
+    {"plugin:fs|mkdir", op::mkdir},
+    {"plugin:fs|read_dir", op::read_dir},
+    {"plugin:fs|read_file", op::read_file},
+    {"plugin:fs|read_text_file", op::read_text_file},
+    {"plugin:fs|read_text_file_lines", op::read_text_file_lines},
+    {"plugin:fs|write_text_file", op::write_text_file},
+    {"plugin:fs|write_file", op::write_file},
+    {"plugin:fs|remove", op::remove},
+};
+
 }  // namespace
 
 void register_fs_service(Dispatcher& d, ServiceEnv& env) {
-  d.add("plugin:fs|exists", [&env](BridgeCall& call, ReplyFn reply) {
-    std::string raw = Args(call).string("path");
-    on_worker(env, call, reply, [rules = rules_of(env), raw](BridgeCall&) {
-      fs::path p = checked(rules, raw);
-      std::error_code ec;
-      return BridgeReply::ok(fs::exists(p, ec));
-    });
-  });
-
-  d.add("plugin:fs|mkdir", [&env](BridgeCall& call, ReplyFn reply) {
-    Args a(call);
-    std::string raw = a.string("path");
-    bool recursive = a.boolean("recursive", false);
-    on_worker(env, call, reply, [rules = rules_of(env), raw, recursive](BridgeCall&) {
-      fs::path p = checked(rules, raw);
-      std::error_code ec;
-      if (recursive) fs::create_directories(p, ec);
-      else if (!fs::create_directory(p, ec) && !ec) ec = std::make_error_code(std::errc::file_exists);
-      if (ec) throw CallError(raw + ": " + ec.message());
-      return BridgeReply::ok(nullptr);
-    });
-  });
-
-  d.add("plugin:fs|read_dir", [&env](BridgeCall& call, ReplyFn reply) {
-    std::string raw = Args(call).string("path");
-    on_worker(env, call, reply, [rules = rules_of(env), raw](BridgeCall&) {
-      fs::path p = checked(rules, raw);
-      std::error_code ec;
-      Json out = Json::array();
-      for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code e2;
-        bool link = it->is_symlink(e2);
-        out.push_back({{"name", it->path().filename().string()},
-                       {"isDirectory", it->is_directory(e2)},
-                       {"isFile", it->is_regular_file(e2)},
-                       {"isSymlink", link}});
-      }
-      if (ec) throw CallError(raw + ": " + ec.message());
-      return BridgeReply::ok(std::move(out));
-    });
-  });
-
-  d.add("plugin:fs|read_file", [&env](BridgeCall& call, ReplyFn reply) {
-    std::string raw = Args(call).string("path");
-    on_worker(env, call, reply, [rules = rules_of(env), raw](BridgeCall&) {
-      return BridgeReply::data(read_whole(checked(rules, raw), raw));
-    });
-  });
-
-  d.add("plugin:fs|read_text_file", [&env](BridgeCall& call, ReplyFn reply) {
-    std::string raw = Args(call).string("path");
-    on_worker(env, call, reply, [rules = rules_of(env), raw](BridgeCall&) {
-      return BridgeReply::ok(read_whole(checked(rules, raw), raw));
-    });
-  });
-
-  d.add("plugin:fs|read_text_file_lines", [&env](BridgeCall& call, ReplyFn reply) {
-    std::string raw = Args(call).string("path");
-    on_worker(env, call, reply, [rules = rules_of(env), raw](BridgeCall&) {
-      std::string text = read_whole(checked(rules, raw, PathScope::AppFolders), raw);
-      Json lines = Json::array();
-      size_t start = 0;
-      while (start < text.size()) {
-        size_t nl = text.find('\n', start);
-        size_t end = nl == std::string::npos ? text.size() : nl;
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        start = nl == std::string::npos ? text.size() : nl + 1;
-      }
-      return BridgeReply::ok(std::move(lines));
-    });
-  });
-
-  d.add("plugin:fs|write_text_file", [&env](BridgeCall& call, ReplyFn reply) {
-    Args a(call);
-    std::string raw = a.string("path");
-    (void)a.string("contents");
-    bool append = a.boolean("append", false);
-    on_worker(env, call, reply, [rules = rules_of(env), raw, append, pause = env.write_pause_ms](BridgeCall& c) {
-      fs::path p = checked(rules, raw);
-      write_to(p, raw, Args(c).string("contents"), append, pause);
-      return BridgeReply::ok(nullptr);
-    });
-  });
-
-  d.add("plugin:fs|write_file", [&env](BridgeCall& call, ReplyFn reply) {
-    Args a(call);
-    std::string raw = a.string("path");
-    std::string data = a.bytes("data");
-    bool append = a.boolean("append", false);
-    call.body.reset();
-    on_worker(env, call, reply, [rules = rules_of(env), raw, append, data = std::move(data), pause = env.write_pause_ms](BridgeCall&) {
-      write_to(checked(rules, raw), raw, data, append, pause);
-      return BridgeReply::ok(nullptr);
-    });
-  });
-
-  d.add("plugin:fs|remove", [&env](BridgeCall& call, ReplyFn reply) {
-    Args a(call);
-    std::string raw = a.string("path");
-    bool recursive = a.boolean("recursive", false);
-    on_worker(env, call, reply, [rules = rules_of(env), raw, recursive](BridgeCall&) {
-      // A link is removed as a link; what it points at is never touched.
-      fs::path p = checked(rules, raw, PathScope::AnyPath, true);
-      if (recursive && contains_denied(rules, p)) throw CallError("forbidden path: " + raw);
-      std::error_code ec;
-      if (!fs::exists(fs::symlink_status(p, ec))) throw CallError(system_error(raw, ENOENT));
-      if (recursive) fs::remove_all(p, ec);  // walks entries without following directory links
-      else fs::remove(p, ec);
-      if (ec) throw CallError(raw + ": " + ec.message());
-      return BridgeReply::ok(nullptr);
-    });
-  });
+  for (const Operation& o : kOperations)
+    d.add(o.name, [&env, run = o.run](BridgeCall& call, ReplyFn reply) { run(env, call, std::move(reply)); });
 }
 
 }  // namespace tessalind

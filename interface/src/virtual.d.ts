@@ -3,3 +3,6 @@ declare module 'virtual:licences' {
   const table: string;
   export default table;
 }
+
+/** The program's version, set once in the top-level CMakeLists.txt and filled in by the build. */
+declare const __TESSALIND_VERSION__: string;

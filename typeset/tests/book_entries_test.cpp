@@ -9,7 +9,7 @@
 #include <random>
 #include <zlib.h>
 
-#include "pdf/sample.hh"
+#include "pdf_sample.hh"
 #include "tool_support.hh"
 #include "typeset/book.h"
 #include "typeset/picture.h"

@@ -40,7 +40,7 @@ protected:
     std::vector<Section> sections() {
         return build_sections(document, style, faces, patterns, text_width(), ornaments, pictures);
     }
-    BookLayout book() { return lay_out_book(document, style, faces, patterns, 24, ornaments, pictures).value(); }
+    BookLayout book() { return book_layout(document, style, faces, patterns, 24, ornaments, pictures).value(); }
 };
 
 std::vector<std::string> head_names(const std::vector<Section>& sections) {
@@ -178,15 +178,15 @@ TEST_F(Book, PagesOfTheFixtureBook) {
 
 TEST_F(Book, SecondPassOnlyWhenTheGutterBandChanges) {
     // An estimate of 24 pages and a short book: same band, one pass.
-    auto one = lay_out_with_auto_gutter(document, style, faces, ornaments, pictures);
+    auto one = gutter_layout(document, style, faces, ornaments, pictures);
     ASSERT_TRUE(one.ok());
     EXPECT_EQ(one->passes, 1);
     EXPECT_EQ(one->estimate, 24u);
     document.word_count = 30000;  // 100 pages estimated, still the first band
-    EXPECT_EQ(lay_out_with_auto_gutter(document, style, faces, ornaments, pictures)->passes, 1);
+    EXPECT_EQ(gutter_layout(document, style, faces, ornaments, pictures)->passes, 1);
     // 200 pages estimated: the real count falls in the first band, so the book is set again with it.
     document.word_count = 60000;
-    auto two = lay_out_with_auto_gutter(document, style, faces, ornaments, pictures);
+    auto two = gutter_layout(document, style, faces, ornaments, pictures);
     ASSERT_TRUE(two.ok());
     EXPECT_EQ(two->passes, 2);
     EXPECT_EQ(two->estimate, 200u);
@@ -196,7 +196,7 @@ TEST_F(Book, SecondPassOnlyWhenTheGutterBandChanges) {
 
 TEST_F(Book, UnknownTrimSizeIsTheWholeError) {
     style.page.trim_id = "A5";
-    auto pages = layout_with_auto_gutter(document, style, faces, ornaments, pictures);
+    auto pages = book_pages_with_auto_gutter(document, style, faces, ornaments, pictures);
     ASSERT_FALSE(pages.ok());
     EXPECT_EQ(pages.error(), "unknown trim size: A5");
 }

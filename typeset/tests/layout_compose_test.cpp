@@ -1,6 +1,7 @@
 // Page composition: right-hand starts, inserted pages, the flow over pages and what a page draws.
 #include <gtest/gtest.h>
 
+#include "layout/book.hh"
 #include "layout_support.hh"
 #include "typeset/layout.h"
 

@@ -259,7 +259,7 @@ TEST_F(Furnished, EveryPageOfTheModelFixture) {
         book.blocks.insert(at + 1, 40, Block{Block::Paragraph{{words}, std::nullopt}});
     }
     OrnamentSet drawings{{"fleuron", OrnamentDrawing{{}, 120, 60}}};
-    auto laid = lay_out_with_auto_gutter(book, book_style, faces, drawings, pictures);
+    auto laid = gutter_layout(book, book_style, faces, drawings, pictures);
     ASSERT_TRUE(laid.ok());
     const Composition& c = laid->book.composition;
     std::size_t position = 0;  // among the pages composition made, contents pages left out
@@ -713,7 +713,7 @@ TEST_F(Contents, InTheFixtureBook) {
     for (std::uint64_t words : {600u, 60000u}) {  // one pass, and two passes
         SCOPED_TRACE(words);
         book.word_count = words;
-        auto laid = lay_out_with_auto_gutter(book, book_style, faces, drawings, pictures);
+        auto laid = gutter_layout(book, book_style, faces, drawings, pictures);
         ASSERT_TRUE(laid.ok());
         const Composition& c = laid->book.composition;
         std::vector<std::size_t> contents;
@@ -773,7 +773,7 @@ TEST_F(Contents, PositionAfterTheFrontMatter) {
             PrintStyle with_contents;
             with_contents.contents = true;
             const Hyphenator patterns = Hyphenator::english();
-            BookLayout laid = lay_out_book(book, with_contents, faces, patterns, 24, ornaments, pictures).value();
+            BookLayout laid = book_layout(book, with_contents, faces, patterns, 24, ornaments, pictures).value();
             const Composition& c = laid.composition;
             const auto preface_pages = std::count_if(c.notes.begin(), c.notes.end(), [](const PageNote& n) {
                 return n.section == 1 && !n.inserted;

@@ -90,7 +90,7 @@ protected:
         const PictureSizes pictures{{"art.png", {1200, 600}}};
         const Document& book_document = document ? *document : *document_;
         const BookLayout book =
-            lay_out_book(book_document, style, *faces_, *patterns_, 24, *ornaments_, pictures).value();
+            book_layout(book_document, style, *faces_, *patterns_, 24, *ornaments_, pictures).value();
         const auto& notes = book.composition.notes;
         std::size_t at = 0;
         while (at < notes.size() &&

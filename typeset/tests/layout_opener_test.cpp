@@ -317,7 +317,7 @@ TEST(OpenerBook, FixtureChapterOpensWithHeadingOrnamentAndInitial) {
     const PrintStyle style = parse_print_style(fixture("style.json")).value();
     const OrnamentSet ornaments{{"fleuron", OrnamentDrawing{{}, 120, 60}}};
     const BookLayout book =
-        lay_out_book(document, style, faces, Hyphenator::english(), 24, ornaments, PictureSizes{}).value();
+        book_layout(document, style, faces, Hyphenator::english(), 24, ornaments, PictureSizes{}).value();
     const std::vector<Page>& pages = book.composition.pages;
     auto opener = std::find_if(pages.begin(), pages.end(), [](const Page& p) {
         return !p.runs.empty() && p.runs.front().text == "C" && p.runs.front().style.role == Role::Chapter;

@@ -11,6 +11,7 @@
 
 #include <sys/wait.h>
 
+#include "json/quote.hh"
 #include "tool_support.hh"
 #include "typeset/model.h"
 
@@ -161,3 +162,24 @@ TEST(ModelTool, PrintsRecordsAndMessages) {
 }
 
 }  // namespace
+
+// Strings are quoted one way for JSON output and another for the reader's messages.
+TEST(JsonQuoting, JsonAndMessageForms) {
+    using typeset::json::Quoting;
+    namespace json = typeset::json;
+    struct Row {
+        std::string text, json, message;
+    };
+    const std::vector<Row> rows{
+        {"plain", R"("plain")", R"("plain")"},
+        {"say \"hi\" \\ now", R"("say \"hi\" \\ now")", R"("say \"hi\" \\ now")"},
+        {"a\nb\tc\rd", R"("a\nb\tc\rd")", R"("a\nb\tc\rd")"},
+        {std::string("\b\f\x01", 3), R"("\b\f\u0001")", R"("\u{8}\u{c}\u{1}")"},
+        {std::string("\0\x7f", 2), R"("\u0000)" "\x7f" R"(")", R"("\0\u{7f}")"},
+        {"caf\xc3\xa9", "\"caf\xc3\xa9\"", "\"caf\xc3\xa9\""},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(json::quoted(r.text), r.json) << r.text;
+        EXPECT_EQ(json::quoted(r.text, Quoting::Message), r.message) << r.text;
+    }
+}

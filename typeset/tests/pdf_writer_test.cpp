@@ -10,7 +10,7 @@
 #include <limits>
 #include <sstream>
 
-#include "pdf/sample.hh"
+#include "pdf_sample.hh"
 #include "tool_support.hh"
 #include "typeset/pdf.h"
 

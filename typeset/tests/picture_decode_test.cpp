@@ -139,6 +139,11 @@ TEST(PictureDecode, RefusesOversizedHeaders) {
     EXPECT_FALSE(decode_picture(encode_png(kMaxPictureSide + 1, 1, SPNG_COLOR_TYPE_GRAYSCALE, 8,
                                            Bytes(kMaxPictureSide + 1, 0))));
     EXPECT_TRUE(decode_picture(encode_jpeg(int(kMaxPictureSide), 1, true, Bytes(kMaxPictureSide, 0))));
+    // Sides within the limit but more pixels in all than a picture may have: the PDF refuses such a
+    // picture too, so the preview and the print agree.
+    const std::uint32_t over = std::uint32_t(kMaxPicturePixels / kMaxPictureSide) + 1;
+    EXPECT_FALSE(decode_picture(
+        encode_jpeg(int(kMaxPictureSide), int(over), true, Bytes(std::size_t(kMaxPictureSide) * over, 0))));
 
     // A PNG header claiming 100000 × 100000 pixels, with a valid checksum but no data behind it.
     Bytes png = encode_png(1, 1, SPNG_COLOR_TYPE_GRAYSCALE, 8, {0});

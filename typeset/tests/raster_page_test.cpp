@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "font_test_util.hh"
+#include "raster/cache.hh"
 #include "typeset/raster.h"
 
 namespace typeset {
@@ -108,8 +109,8 @@ TEST(RasterPage, GlyphsUpTo100PixelsUseMasksAndLargerOnesOutlines) {
         Page page;
         page.runs.push_back(run_of("H", 10, 100, 75));
         Image img = render(page, 200, 200, 96, cache);
-        EXPECT_FALSE(cache.glyph_masks.empty());
-        EXPECT_TRUE(cache.glyph_outlines.empty());
+        EXPECT_FALSE(cache.entries->glyph_masks.empty());
+        EXPECT_TRUE(cache.entries->glyph_outlines.empty());
         EXPECT_GT(img.dark_pixels(), 500u);
     }
     {
@@ -117,8 +118,8 @@ TEST(RasterPage, GlyphsUpTo100PixelsUseMasksAndLargerOnesOutlines) {
         Page page;
         page.runs.push_back(run_of("H", 10, 100, 75.01));
         Image img = render(page, 200, 200, 96, cache);
-        EXPECT_TRUE(cache.glyph_masks.empty());
-        EXPECT_FALSE(cache.glyph_outlines.empty());
+        EXPECT_TRUE(cache.entries->glyph_masks.empty());
+        EXPECT_FALSE(cache.entries->glyph_outlines.empty());
         EXPECT_GT(img.dark_pixels(), 500u);
     }
 }
@@ -135,10 +136,10 @@ TEST(RasterPage, GlyphOriginSnapsToTheNearestQuarterPixel) {
         a.runs.push_back(run_of("o", c.x, 20, 12));
         b.runs.push_back(run_of("o", c.same_as, 20, 12));
         Image ia = render(a, 40, 30, 72, cache);
-        ASSERT_EQ(cache.glyph_masks.size(), 1u);
-        EXPECT_EQ(cache.glyph_masks.begin()->first.qx, c.qx) << c.x;
+        ASSERT_EQ(cache.entries->glyph_masks.size(), 1u);
+        EXPECT_EQ(cache.entries->glyph_masks.begin()->first.qx, c.qx) << c.x;
         Image ib = render(b, 40, 30, 72, cache);
-        EXPECT_EQ(cache.glyph_masks.size(), 1u) << c.x;
+        EXPECT_EQ(cache.entries->glyph_masks.size(), 1u) << c.x;
         EXPECT_EQ(ia.rgba, ib.rgba) << c.x;
     }
 }
@@ -159,10 +160,10 @@ TEST(RasterPage, EmptyGlyphsAreRememberedAsEmpty) {
     page.runs.push_back(run_of(" ", 5, 150, 120));
     Image img = render(page, 100, 200, 72, cache);
     EXPECT_EQ(img.dark_pixels(), 0u);
-    ASSERT_EQ(cache.glyph_masks.size(), 1u);
-    EXPECT_EQ(cache.glyph_masks.begin()->second, nullptr);
-    ASSERT_EQ(cache.glyph_outlines.size(), 1u);
-    EXPECT_EQ(cache.glyph_outlines.begin()->second, nullptr);
+    ASSERT_EQ(cache.entries->glyph_masks.size(), 1u);
+    EXPECT_EQ(cache.entries->glyph_masks.begin()->second, nullptr);
+    ASSERT_EQ(cache.entries->glyph_outlines.size(), 1u);
+    EXPECT_EQ(cache.entries->glyph_outlines.begin()->second, nullptr);
 }
 
 TEST(RasterPage, RulesAndFrameBarsHaveAMinimumSize) {
@@ -234,8 +235,8 @@ TEST(RasterPage, PicturesAreScaledOncePerPixelSizeAndCopiedUnchangedAtTheirOwnSi
     page.pictures.push_back({"a.png", 10, 10, 0, 3});       // no width: not drawn
     page.pictures.push_back({"missing.png", 0, 0, 20, 20});  // not decoded: not drawn
     Image img = render(page, 20, 20, 72, cache, pictures);
-    EXPECT_EQ(cache.scaled_pictures.size(), 1u);
-    const auto scaled = cache.scaled_pictures.begin()->second;
+    EXPECT_EQ(cache.entries->scaled_pictures.size(), 1u);
+    const auto scaled = cache.entries->scaled_pictures.begin()->second;
     for (std::uint32_t y = 0; y < 3; ++y)
         for (std::uint32_t x = 0; x < 4; ++x) {
             const std::uint8_t* src = &pictures["a.png"].pixels[(y * 4 + x) * 4];
@@ -250,8 +251,8 @@ TEST(RasterPage, PicturesAreScaledOncePerPixelSizeAndCopiedUnchangedAtTheirOwnSi
 
     // A second page at the same size reuses the scaled picture.
     render(page, 20, 20, 72, cache, pictures);
-    EXPECT_EQ(cache.scaled_pictures.size(), 1u);
-    EXPECT_EQ(cache.scaled_pictures.begin()->second, scaled);
+    EXPECT_EQ(cache.entries->scaled_pictures.size(), 1u);
+    EXPECT_EQ(cache.entries->scaled_pictures.begin()->second, scaled);
 
     // Short pixel buffers and zero sizes draw nothing and stop nothing.
     DecodedPictures broken{{"a.png", {{1, 2, 3}, 4, 3}}, {"z.png", {{}, 0, 5}}};
@@ -262,7 +263,7 @@ TEST(RasterPage, PicturesAreScaledOncePerPixelSizeAndCopiedUnchangedAtTheirOwnSi
     RasterCache fresh;
     Image b = render(both, 20, 20, 72, fresh, broken);
     EXPECT_EQ(b.dark_pixels(), 1u);
-    EXPECT_TRUE(fresh.scaled_pictures.empty());
+    EXPECT_TRUE(fresh.entries->scaled_pictures.empty());
 }
 
 TEST(RasterPage, PictureScaledUpFillsItsWholePixelBox) {
@@ -271,9 +272,9 @@ TEST(RasterPage, PictureScaledUpFillsItsWholePixelBox) {
     Page page;
     page.pictures.push_back({"p.png", 1, 1, 5.5, 3.2});
     Image img = render(page, 10, 10, 72, cache, pictures);
-    ASSERT_EQ(cache.scaled_pictures.size(), 1u);
-    EXPECT_EQ(cache.scaled_pictures.begin()->first.width, 6u);
-    EXPECT_EQ(cache.scaled_pictures.begin()->first.height, 4u);
+    ASSERT_EQ(cache.entries->scaled_pictures.size(), 1u);
+    EXPECT_EQ(cache.entries->scaled_pictures.begin()->first.width, 6u);
+    EXPECT_EQ(cache.entries->scaled_pictures.begin()->first.height, 4u);
     EXPECT_FALSE(img.white(6, 4));
     EXPECT_TRUE(img.white(7, 4));
     EXPECT_TRUE(img.white(6, 5));

@@ -7,7 +7,7 @@
 
 #include "book/files.hh"
 #include "layout/book.hh"
-#include "layout/inputs.hh"
+#include "typeset/book.h"
 #include "tool.h"
 #include "typeset/pdf.h"
 
@@ -115,7 +115,7 @@ int run_layout(const std::vector<std::string>& args) {
         return 1;
     }
     try {
-        auto laid = typeset::lay_out_with_auto_gutter(*document, *style, inputs->faces, inputs->ornaments,
+        auto laid = typeset::gutter_layout(*document, *style, inputs->faces, inputs->ornaments,
                                                       inputs->pictures);
         if (!laid) {
             std::fprintf(stderr, "%s\n", laid.error().c_str());

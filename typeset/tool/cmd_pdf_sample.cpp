@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "pdf/sample.hh"
+#include "pdf_sample.hh"
 #include "tool.h"
 #include "typeset/pdf.h"
 

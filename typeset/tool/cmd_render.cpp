@@ -17,27 +17,11 @@
 #include <string>
 
 #include "book/files.hh"
+#include "json/quote.hh"
 #include "tool.h"
 #include "typeset/book.h"
 
 namespace {
-
-std::string json_string(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += char(c);
-        }
-    }
-    return out + "\"";
-}
 
 // JSON has no infinity and no NaN: such a number is written as null, never as "inf" or "nan".
 std::string number(double v) {
@@ -110,7 +94,7 @@ int render_pdf_cmd(const std::vector<std::string>& args) {
         return 1;
     }
     std::string list = "[";
-    for (std::size_t i = 0; i < warnings.size(); ++i) list += (i ? "," : "") + json_string(warnings[i]);
+    for (std::size_t i = 0; i < warnings.size(); ++i) list += (i ? "," : "") + typeset::json::quoted(warnings[i]);
     std::printf("%s]\n", list.c_str());
     return 0;
 }
@@ -148,7 +132,7 @@ int render_preview_cmd(const std::vector<std::string>& args) {
                 if (first < 0) first = ms_since(t0);
                 if (!last) return;
                 std::printf("{\"count\":%llu,\"page\":%llu,\"name\":%s}\n", static_cast<unsigned long long>(count),
-                            static_cast<unsigned long long>(page), json_string(name).c_str());
+                            static_cast<unsigned long long>(page), typeset::json::quoted(name).c_str());
                 std::fflush(stdout);
             });
         if (runs > 1) std::fprintf(stderr, "run %ld: first page %.1f ms, end %.1f ms\n", run, first, ms_since(t0));
@@ -159,7 +143,7 @@ int render_preview_cmd(const std::vector<std::string>& args) {
         return 1;
     }
     std::string names = "[";
-    for (std::size_t i = 0; i < result->names.size(); ++i) names += (i ? "," : "") + json_string(result->names[i]);
+    for (std::size_t i = 0; i < result->names.size(); ++i) names += (i ? "," : "") + typeset::json::quoted(result->names[i]);
     names += "]";
     const typeset::Sheet& s = result->sheet;
     std::printf("[%llu,%s,{\"width\":%s,\"height\":%s,\"trimWidth\":%s,\"trimHeight\":%s,\"inside\":%s,"

@@ -7,7 +7,7 @@ export interface AppIdentity {
   version: string;
 }
 
-export const defaultIdentity: AppIdentity = { name: 'Tessalind', version: '0.9.7' };
+export const defaultIdentity: AppIdentity = { name: 'Tessalind', version: __TESSALIND_VERSION__ };
 
 export async function readAppIdentity(): Promise<AppIdentity> {
   if (!desktop.isDesktop) return defaultIdentity;

@@ -66,8 +66,25 @@ Result<OrnamentSet> load_drawings(const PrintStyle& style, const std::filesystem
 // style and of every chapter's overrides.
 std::vector<std::string> picture_names(const Document& document, const PrintStyle& style);
 
-// The preview's faces: each readable, parsable face; fails only for the roman Body face.
-Result<FaceSet> load_faces(const PrintStyle& style, const std::filesystem::path& resources);
+// Which faces must be fonts: the PDF embeds every face it uses and stops at one it cannot read as a
+// font; the preview draws such a face in the roman Body face and stops only when that one fails.
+enum class FaceCheck { EveryFace, RomanBodyOnly };
+
+// The wanted faces of the style: each readable face, a file read once however many faces use it. A
+// missing file falls back to the roman Body face, except the roman Body face's own.
+Result<FaceSet> load_faces(const PrintStyle& style, const std::filesystem::path& resources,
+                           FaceCheck check = FaceCheck::RomanBodyOnly);
+
+// Everything a layout pass reads besides the two records, loaded as the entries load them.
+struct LayoutInputs {
+    FaceSet faces;
+    OrnamentSet ornaments;
+    PictureSizes pictures;
+};
+Result<LayoutInputs> load_layout_inputs(const Document& document, const PrintStyle& style,
+                                        const std::filesystem::path& resources,
+                                        const std::optional<std::filesystem::path>& bundle,
+                                        FaceCheck check = FaceCheck::RomanBodyOnly);
 
 // The numbers of `wanted` from 1 to `count`, in order, repeats kept.
 std::vector<std::uint64_t> filter_wanted_pages(const std::vector<std::uint64_t>& wanted, std::uint64_t count);
@@ -75,8 +92,7 @@ std::vector<std::uint64_t> filter_wanted_pages(const std::vector<std::uint64_t>&
 // "page-00007.png"; numbers of more than five digits are written in full.
 std::string page_file_name(std::uint64_t page);
 
-// The smallest safe gutter for a book of `pages` pages, and the smallest safe outer edge.
+// The smallest safe gutter for a book of `pages` pages (the smallest safe outer edge is safe_edge).
 double safe_gutter(std::uint64_t pages);
-double safe_edge(double page_height, double trim_height);
 
 }  // namespace typeset

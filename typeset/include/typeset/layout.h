@@ -38,6 +38,10 @@ struct PageGeometry {
 // The automatic gutter, in inches, for a book of `pages` pages.
 double gutter_for_pages(std::uint64_t pages);
 
+// The printer's smallest safe distance of print from the trim at the head, foot and outer edge, in
+// points: wider when the page box carries bleed.
+double safe_edge(double page_height, double trim_height);
+
 // Geometry of `style`'s page for a book of `pages` pages; fails only on an unknown trim size.
 Result<PageGeometry> page_geometry(const PrintStyle& style, std::uint64_t pages);
 
@@ -105,27 +109,15 @@ struct Composition {
     std::vector<PageNote> notes;  // one per page
 };
 
-// Turns sections into pages: right-hand starts, blank and facing-picture pages, openers, the flow
-// cut into pages with widows and orphans kept, and the folio counter. `leading` and `indent_em`
-// are the book style's.
-Composition compose_pages(const std::vector<Section>& sections, double leading, double indent_em,
-                          FaceSet& faces, const PageGeometry& geometry, const Document& document,
-                          const OrnamentSet& ornaments, const PictureSizes& pictures);
-// The same, taking the glyphs of the sections' lines instead of copying them; the sections keep
-// their heads, keys and measures, and their lines lose their fragments once placed.
-Composition compose_pages_taking_glyphs(std::vector<Section>& sections, double leading, double indent_em,
-                                        FaceSet& faces, const PageGeometry& geometry, const Document& document,
-                                        const OrnamentSet& ornaments, const PictureSizes& pictures);
+// The pages of one layout pass for a book of `pages` pages (the count decides the gutter).
+Result<std::vector<Page>> book_pages(const Document& document, const PrintStyle& style, FaceSet& faces,
+                                     std::uint64_t pages, const OrnamentSet& ornaments,
+                                     const PictureSizes& pictures);
 
-// One layout pass for a book of `pages` pages (the count decides the gutter).
-Result<std::vector<Page>> layout_book(const Document& document, const PrintStyle& style, FaceSet& faces,
-                                      std::uint64_t pages, const OrnamentSet& ornaments,
-                                      const PictureSizes& pictures);
-
-// The book laid out once for a page count estimated from the word count, and once more only when
-// the real count falls in another gutter band.
-Result<std::vector<Page>> layout_with_auto_gutter(const Document& document, const PrintStyle& style,
-                                                  FaceSet& faces, const OrnamentSet& ornaments,
-                                                  const PictureSizes& pictures);
+// The pages of the book laid out once for a page count estimated from the word count, and once more
+// only when the real count falls in another gutter band.
+Result<std::vector<Page>> book_pages_with_auto_gutter(const Document& document, const PrintStyle& style,
+                                                     FaceSet& faces, const OrnamentSet& ornaments,
+                                                     const PictureSizes& pictures);
 
 }  // namespace typeset

@@ -50,8 +50,16 @@ struct DecodedPicture {
     std::uint32_t height = 0;
 };
 
-// The largest side a picture may have; larger headers are refused before any allocation.
+// The largest picture drawn, in the preview and in the PDF alike. A picture for print is a few thousand
+// pixels a side (8192 pixels are 27 inches at 300 pixels an inch); larger headers are refused before
+// any allocation, so a damaged one cannot ask for gigabytes.
 inline constexpr std::uint32_t kMaxPictureSide = 16384;
+inline constexpr std::uint64_t kMaxPicturePixels = std::uint64_t(1) << 26;
+
+// Whether a picture of w × h pixels is within both limits.
+inline bool picture_size_allowed(std::uint64_t w, std::uint64_t h) {
+    return w >= 1 && h >= 1 && w <= kMaxPictureSide && h <= kMaxPictureSide && w * h <= kMaxPicturePixels;
+}
 
 // Decodes a JPEG (by its start-of-image marker) or else a PNG; nothing on any failure.
 std::optional<DecodedPicture> decode_picture(std::span<const std::uint8_t> bytes);

@@ -20,8 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kSafeEdgeBleed = 27;  // points, when the page box carries bleed
-constexpr double kSafeEdgePlain = 18;
 // Pages drawn ahead of the one being written: enough to keep every thread busy while one page waits for
 // a slower one before it, few enough that a whole book's images never sit in memory at once.
 constexpr std::size_t kPagesInFlightPerThread = 2;
@@ -64,50 +62,29 @@ bool is_roman_body(const Style& face) { return face == Style{}; }
 
 std::string not_a_font(const Style& face) { return "the face for " + to_string(face) + " is not a font this can read"; }
 
-// The PDF keeps every face file it read, for embedding the very bytes the faces were parsed from.
-Result<std::vector<FaceFile>> read_face_files(const PrintStyle& style, const fs::path& resources) {
-    std::vector<FaceFile> files;
-    for (const Style& face : wanted_faces()) {
-        const fs::path path = face_path(resources, style, face);
-        auto bytes = read_whole_file(path);
-        if (!bytes) {
-            if (is_roman_body(face)) return Error{path.string() + ": " + bytes.error()};
-            continue;  // lookups fall back to the roman Body face
-        }
-        files.push_back(FaceFile{face, std::move(*bytes)});
-    }
-    return files;
-}
-
-Result<FaceSet> faces_of(const PrintStyle& style, const std::vector<FaceFile>& files) {
-    FaceSet faces(style.body_pt);
-    for (const FaceFile& file : files)
-        if (!add_face(faces, file.style, file.bytes)) return Error{not_a_font(file.style)};
-    return faces;
-}
-
 struct LaidOutBook {
     std::vector<Page> pages;
     PageGeometry geometry;
-    PictureSizes sizes;
 };
 
-// Drawings, picture sizes, layout and sheet: the rest of the front half once the faces are loaded.
-Result<LaidOutBook> lay_out(const Records& records, FaceSet& faces, const fs::path& resources,
-                            const std::optional<fs::path>& bundle) {
-    const auto drawings = load_drawings(records.style, resources, bundle);
-    if (!drawings) return Error{drawings.error()};
-    PictureSizes sizes = picture_sizes(picture_names(records.document, records.style), bundle);
-    auto pages = layout_with_auto_gutter(records.document, records.style, faces, *drawings, sizes);
+// Layout and sheet: the rest of the front half once the inputs are loaded.
+Result<LaidOutBook> lay_out(const Records& records, LayoutInputs& inputs) {
+    auto pages = book_pages_with_auto_gutter(records.document, records.style, inputs.faces, inputs.ornaments,
+                                         inputs.pictures);
     if (!pages) return Error{pages.error()};
     auto geometry = page_geometry(records.style, pages->size());
     if (!geometry) return Error{geometry.error()};
-    return LaidOutBook{std::move(*pages), *geometry, std::move(sizes)};
+    return LaidOutBook{std::move(*pages), *geometry};
 }
 
 // --- Back half of the PDF -------------------------------------------------------------------------
 
-PdfAssets embed_faces(const PageGeometry& geometry, const std::vector<FaceFile>& files) {
+// The PDF embeds the very bytes the faces were parsed from, in the order of the wanted faces.
+PdfAssets embed_faces(const PageGeometry& geometry, const FaceSet& faces) {
+    std::vector<FaceFile> files;
+    for (const Style& face : wanted_faces())
+        if (auto it = faces.font_bytes.find(face); it != faces.font_bytes.end() && it->second)
+            files.push_back(FaceFile{face, *it->second});
     PdfAssets assets = pdf_fonts(geometry.width, geometry.height, files);
     if (!assets.unembedded.empty())
         std::fprintf(stderr, "typeset: could not embed %s\n", to_string(assets.unembedded).c_str());
@@ -159,10 +136,7 @@ DecodedPictures decode_pictures(const std::vector<Page>& pages, const std::vecto
             if (!path) continue;
             auto bytes = read_whole_file(*path);
             if (!bytes) continue;
-            // A header that promises more pixels than a page may hold is left out before the decoder
-            // allocates for it.
-            auto size = read_picture_size(*bytes);
-            if (!size || std::uint64_t(size->width) * size->height > kMaxPixels) continue;
+            // The decoder refuses a picture larger than the limits before it allocates for it.
             if (auto picture = decode_picture(*bytes)) decoded.emplace(place.name, std::move(*picture));
         }
     }
@@ -183,14 +157,12 @@ Result<std::vector<std::uint8_t>> render_pdf(std::string_view document, std::str
     return guarded([&]() -> Result<std::vector<std::uint8_t>> {
         auto records = read_records(document, print_style);
         if (!records) return Error{records.error()};
-        auto files = read_face_files(records->style, resources);
-        if (!files) return Error{files.error()};
-        auto faces = faces_of(records->style, *files);
-        if (!faces) return Error{faces.error()};
-        auto book = lay_out(*records, *faces, resources, bundle);
+        auto inputs = load_layout_inputs(records->document, records->style, resources, bundle, FaceCheck::EveryFace);
+        if (!inputs) return Error{inputs.error()};
+        auto book = lay_out(*records, *inputs);
         if (!book) return Error{book.error()};
-        PdfAssets assets = embed_faces(book->geometry, *files);
-        if (bundle) register_pictures(assets, book->sizes, records->style, *bundle, warnings);
+        PdfAssets assets = embed_faces(book->geometry, inputs->faces);
+        if (bundle) register_pictures(assets, inputs->pictures, records->style, *bundle, warnings);
         return write_pdf(assets, book->pages, records->document.title, records->document.author);
     });
 }
@@ -202,10 +174,11 @@ Result<PreviewResult> render_preview(std::string_view document, std::string_view
     return guarded([&]() -> Result<PreviewResult> {
         auto records = read_records(document, print_style);
         if (!records) return Error{records.error()};
-        auto faces = load_faces(records->style, resources);
-        if (!faces) return Error{faces.error()};
-        auto book = lay_out(*records, *faces, resources, bundle);
+        auto inputs = load_layout_inputs(records->document, records->style, resources, bundle);
+        if (!inputs) return Error{inputs.error()};
+        auto book = lay_out(*records, *inputs);
         if (!book) return Error{book.error()};
+        FaceSet& faces = inputs->faces;
 
         const std::uint64_t count = book->pages.size();
         const std::vector<std::uint64_t> chosen = chosen_pages(wanted, count);
@@ -224,7 +197,7 @@ Result<PreviewResult> render_preview(std::string_view document, std::string_view
             group, chosen.size(), in_flight,
             [&](std::size_t i) {
                 auto cache = caches.take();
-                auto png = rasterize_page(checked_at(book->pages, chosen[i] - 1, "a chosen page"), *faces,
+                auto png = rasterize_page(checked_at(book->pages, chosen[i] - 1, "a chosen page"), faces,
                                           book->geometry.width, book->geometry.height, ppi, pictures, *cache);
                 caches.give(std::move(cache));
                 return png;
@@ -303,7 +276,7 @@ const std::string& face_font_id(const PrintStyle& style, const Style& face) {
     return look.body.font_id;
 }
 
-Result<FaceSet> load_faces(const PrintStyle& style, const fs::path& resources) {
+Result<FaceSet> load_faces(const PrintStyle& style, const fs::path& resources, FaceCheck check) {
     // Each face is added as soon as it is read, so its bytes are held once.
     FaceSet faces(style.body_pt);
     // Headings and initials often use the body's own file: a file already read is shared, not read and
@@ -325,9 +298,20 @@ Result<FaceSet> load_faces(const PrintStyle& style, const fs::path& resources) {
             if (is_roman_body(face)) return Error{path.string() + ": " + bytes.error()};
             continue;
         }
-        if (!add_face(faces, face, std::move(*bytes)) && is_roman_body(face)) return Error{not_a_font(face)};
+        if (!add_face(faces, face, std::move(*bytes)) && (check == FaceCheck::EveryFace || is_roman_body(face)))
+            return Error{not_a_font(face)};
     }
     return faces;
+}
+
+Result<LayoutInputs> load_layout_inputs(const Document& document, const PrintStyle& style, const fs::path& resources,
+                                        const std::optional<fs::path>& bundle, FaceCheck check) {
+    auto faces = load_faces(style, resources, check);
+    if (!faces) return Error{faces.error()};
+    auto ornaments = load_drawings(style, resources, bundle);
+    if (!ornaments) return Error{ornaments.error()};
+    PictureSizes pictures = picture_sizes(picture_names(document, style), bundle);
+    return LayoutInputs{std::move(*faces), std::move(*ornaments), std::move(pictures)};
 }
 
 std::vector<std::uint64_t> filter_wanted_pages(const std::vector<std::uint64_t>& wanted, std::uint64_t count) {
@@ -349,10 +333,6 @@ double safe_gutter(std::uint64_t pages) {
     if (pages <= 500) return 45;
     if (pages <= 700) return 54;
     return 63;
-}
-
-double safe_edge(double page_height, double trim_height) {
-    return page_height > trim_height + 0.5 ? kSafeEdgeBleed : kSafeEdgePlain;
 }
 
 }  // namespace typeset

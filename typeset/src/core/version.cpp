@@ -2,6 +2,6 @@
 
 namespace typeset {
 
-std::string_view engine_version() { return "0.1.0"; }
+std::string_view engine_version() { return TESSALIND_VERSION; }
 
 }  // namespace typeset

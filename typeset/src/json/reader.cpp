@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "json/quote.hh"
 #include "typeset/text.h"  // append_utf8, valid_utf8
 
 namespace typeset::json {
@@ -102,26 +103,9 @@ std::string found_float(double v) {
 }
 
 std::string found_string(std::string_view v) {
-    std::string s = "string \"";
-    for (unsigned char c : v) {
-        switch (c) {
-            case '"': s += "\\\""; break;
-            case '\\': s += "\\\\"; break;
-            case '\n': s += "\\n"; break;
-            case '\r': s += "\\r"; break;
-            case '\t': s += "\\t"; break;
-            case 0: s += "\\0"; break;
-            default:
-                if (c < 0x20 || c == 0x7F) {
-                    char buf[16];
-                    std::snprintf(buf, sizeof buf, "\\u{%x}", c);
-                    s += buf;
-                } else {
-                    s += char(c);
-                }
-        }
-    }
-    return s + "\"";
+    std::string s = "string ";
+    append_quoted(s, v, Quoting::Message);
+    return s;
 }
 
 std::string Number::found() const {

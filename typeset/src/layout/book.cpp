@@ -45,9 +45,9 @@ const char* head_name(const SectionHead& head) {
     return std::visit(Names{}, head.value);
 }
 
-Result<BookLayout> lay_out_book(const Document& document, const PrintStyle& style, FaceSet& faces,
-                                const Hyphenator& patterns, std::uint64_t pages, const OrnamentSet& ornaments,
-                                const PictureSizes& pictures) {
+Result<BookLayout> book_layout(const Document& document, const PrintStyle& style, FaceSet& faces,
+                               const Hyphenator& patterns, std::uint64_t pages, const OrnamentSet& ornaments,
+                               const PictureSizes& pictures) {
     auto geometry = page_geometry(style, pages);
     if (!geometry) return Error{geometry.error()};
     const PageGeometry& g = *geometry;
@@ -72,17 +72,17 @@ Result<BookLayout> lay_out_book(const Document& document, const PrintStyle& styl
     return book;
 }
 
-Result<std::vector<Page>> layout_book(const Document& document, const PrintStyle& style, FaceSet& faces,
-                                      std::uint64_t pages, const OrnamentSet& ornaments,
-                                      const PictureSizes& pictures) {
+Result<std::vector<Page>> book_pages(const Document& document, const PrintStyle& style, FaceSet& faces,
+                                     std::uint64_t pages, const OrnamentSet& ornaments,
+                                     const PictureSizes& pictures) {
     const Hyphenator patterns = Hyphenator::english();
-    auto book = lay_out_book(document, style, faces, patterns, pages, ornaments, pictures);
+    auto book = book_layout(document, style, faces, patterns, pages, ornaments, pictures);
     if (!book) return Error{book.error()};
     return std::move(book->composition.pages);
 }
 
-Result<GutterLayout> lay_out_with_auto_gutter(const Document& document, const PrintStyle& style, FaceSet& faces,
-                                              const OrnamentSet& ornaments, const PictureSizes& pictures) {
+Result<GutterLayout> gutter_layout(const Document& document, const PrintStyle& style, FaceSet& faces,
+                                   const OrnamentSet& ornaments, const PictureSizes& pictures) {
     // The gutter depends on the page count, known only after a pass: estimate, lay out, and lay
     // out once more only when the real count lands in another gutter band.
     if (auto numbers = check_print_numbers(document, style); !numbers) return Error{numbers.error()};
@@ -91,20 +91,21 @@ Result<GutterLayout> lay_out_with_auto_gutter(const Document& document, const Pr
     std::uint64_t real = 0;
     {
         // The first pass is let go before the second starts, so the two are never held at once.
-        auto first = lay_out_book(document, style, faces, patterns, estimate, ornaments, pictures);
+        auto first = book_layout(document, style, faces, patterns, estimate, ornaments, pictures);
         if (!first) return Error{first.error()};
         real = first->composition.pages.size();
         if (gutter_for_pages(real) == gutter_for_pages(estimate)) return GutterLayout{std::move(*first), estimate, 1};
     }
 
-    auto second = lay_out_book(document, style, faces, patterns, real, ornaments, pictures);
+    auto second = book_layout(document, style, faces, patterns, real, ornaments, pictures);
     if (!second) return Error{second.error()};
     return GutterLayout{std::move(*second), estimate, 2};
 }
 
-Result<std::vector<Page>> layout_with_auto_gutter(const Document& document, const PrintStyle& style, FaceSet& faces,
-                                                  const OrnamentSet& ornaments, const PictureSizes& pictures) {
-    auto laid = lay_out_with_auto_gutter(document, style, faces, ornaments, pictures);
+Result<std::vector<Page>> book_pages_with_auto_gutter(const Document& document, const PrintStyle& style,
+                                                     FaceSet& faces, const OrnamentSet& ornaments,
+                                                     const PictureSizes& pictures) {
+    auto laid = gutter_layout(document, style, faces, ornaments, pictures);
     if (!laid) return Error{laid.error()};
     return std::move(laid->book.composition.pages);
 }

@@ -27,12 +27,27 @@ std::vector<Section> build_sections(const Document& document, const PrintStyle& 
                                     const Hyphenator& patterns, double text_width, const OrnamentSet& ornaments,
                                     const PictureSizes& pictures);
 
-// One pass, with the job's hyphenation patterns.
-Result<BookLayout> lay_out_book(const Document& document, const PrintStyle& style, FaceSet& faces,
+// Turns sections into pages: right-hand starts, blank and facing-picture pages, openers, the flow
+// cut into pages with widows and orphans kept, and the folio counter. `leading` and `indent_em`
+// are the book style's.
+// The copying form serves the tests, which compose the same sections more than once.
+Composition compose_pages(const std::vector<Section>& sections, double leading, double indent_em,
+                          FaceSet& faces, const PageGeometry& geometry, const Document& document,
+                          const OrnamentSet& ornaments, const PictureSizes& pictures);
+// The same, taking the glyphs of the sections' lines instead of copying them; the sections keep
+// their heads, keys and measures, and their lines lose their fragments once placed.
+Composition compose_pages_taking_glyphs(std::vector<Section>& sections, double leading, double indent_em,
+                                        FaceSet& faces, const PageGeometry& geometry, const Document& document,
+                                        const OrnamentSet& ornaments, const PictureSizes& pictures);
+
+// One pass, with the job's hyphenation patterns, keeping its workings (book_pages keeps only the pages).
+Result<BookLayout> book_layout(const Document& document, const PrintStyle& style, FaceSet& faces,
                                 const Hyphenator& patterns, std::uint64_t pages, const OrnamentSet& ornaments,
                                 const PictureSizes& pictures);
 
-Result<GutterLayout> lay_out_with_auto_gutter(const Document& document, const PrintStyle& style,
+// Both passes of the automatic gutter, keeping their workings (book_pages_with_auto_gutter keeps only
+// the pages).
+Result<GutterLayout> gutter_layout(const Document& document, const PrintStyle& style,
                                               FaceSet& faces, const OrnamentSet& ornaments,
                                               const PictureSizes& pictures);
 

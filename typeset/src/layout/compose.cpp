@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "layout/book.hh"
 #include "layout/frames.hh"
 #include "layout/opener.hh"
 #include "layout/running_heads.hh"

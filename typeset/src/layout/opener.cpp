@@ -352,99 +352,128 @@ OpenerSpace opener_space(const Section& section, const PageFrame& f) {
     return std::visit(Visitor{section, f, style, look, body}, section.head.value);
 }
 
-double draw_opener(Page& page, const Section& section, double left, const PageFrame& f) {
-    const PrintStyle& style = section.style;
-    const Look& look = style.look;
-    const double body = f.body;
-    const double sink_y = f.geometry.top + opener_space(section, f).sink * f.text_height;
+namespace {
 
+// The chapter's heading lines, then its subheading, wrapped as planned; the last baseline set.
+double set_chapter_heading(Page& page, const Section& section, const SectionHead::Chapter& c,
+                           const ChapterPlan& plan, double first_baseline, double left, const PageFrame& f) {
+    const PrintStyle& style = section.style;
+    const ChapterStyle& ch = style.look.chapter;
+    // Inside a frame, a flush-left heading stands where its box does.
+    const bool flush_left = ch.align == "left";
+    const double x = flush_left && frames_heading(style.chapter_frame) ? head_span(section, plan, left, f).text_x
+                                                                        : left;
+    double baseline = first_baseline;
+    for (std::size_t i = 0; i < plan.heading.lines.size(); ++i) {
+        if (i > 0) baseline += kHeadingLineSpacing * plan.heading.size;
+        set_heading_line(page, plan.heading.lines[i], plan.heading.size, ch.case_, Role::Chapter, f.faces,
+                         flush_left ? x : left, f.text_width, baseline, ch.align);
+    }
+    if (!c.subheading.empty()) {
+        // A subheading wider than the measure runs on to further lines.
+        baseline += kSubheadingDropEm * f.body;
+        const double sub_size = kSubheadingSizeEm * f.body;
+        for (std::size_t i = 0; i < plan.subheading.size(); ++i) {
+            if (i > 0) baseline += kHeadingLineSpacing * sub_size;
+            set_italic_line(page, f, plan.subheading[i], sub_size, flush_left ? x : left, baseline, flush_left);
+        }
+    }
+    return baseline;
+}
+
+// Chapter art, the ornament above or below, the heading and subheading; returns where the flow starts.
+double draw_chapter_opener(Page& page, const Section& section, const SectionHead::Chapter& c, double left,
+                           const PageFrame& f) {
+    const PrintStyle& style = section.style;
+    if (auto art = chapter_art_box(style.chapter_art, left, f)) page.pictures.push_back(std::move(*art));
+    const ChapterPlan plan = plan_chapter(section, f);
+    const ChapterPlace at = place_chapter(section, plan, f);
+    const double ornament_scale = style.chapter_ornament_scale * kChapterOrnamentScale;
+    auto ornament_at = [&](double y) {
+        place_ornament(page, style.look.chapter.ornament, style.custom_ornaments.chapter, ornament_scale,
+                       f.ornaments, f.body, left, f.text_width, y);
+    };
+    if (at.ornament_above) ornament_at(*at.ornament_above);
+    set_chapter_heading(page, section, c, plan, at.first_baseline, left, f);
+    if (at.ornament_below) ornament_at(*at.ornament_below);
+    // Composition lowers the first line by a sunken initial's rise; taking it off here keeps the line
+    // in place. A raised initial has none, so its line sits lower.
+    return at.flow;
+}
+
+double draw_part_opener(Page& page, const Section& section, const SectionHead::Part& p, double left,
+                        const PageFrame& f, double sink_y) {
+    const PrintStyle& style = section.style;
+    const PartStyle& part = style.look.part;
+    double y = sink_y;
+    if (!p.text.empty()) {
+        y = set_centred_block(page, p.text, part.size_em * f.body, part.case_, Role::Part, f.faces, left,
+                              f.text_width, sink_y) +
+            kPartFootEm * f.body;
+    }
+    return place_ornament(page, part.ornament, style.custom_ornaments.part,
+                          style.part_ornament_scale * kPartOrnamentScale, f.ornaments, f.body, left, f.text_width,
+                          y);
+}
+
+double draw_title_page(Page& page, const Section& section, const SectionHead::TitlePage& t, double left,
+                       const PageFrame& f, double sink_y) {
+    const TitlePageStyle& tp = section.style.look.title_page;
+    const double body = f.body;
+    const double y = set_centred_block(page, t.title, tp.title_size_em * body, tp.case_, Role::Title, f.faces,
+                                       left, f.text_width, sink_y) +
+                     kTitleFootEm * body;
+    if (t.author.empty()) return y + body;
+    const double size = kAuthorSizeEm * body;
+    set_italic_line(page, f, t.author, size, left, y + size, false);
+    return y + kAuthorFoot * size + body;
+}
+
+double draw_matter_opener(Page& page, const Section& section, const SectionHead::Matter& m, double left,
+                          const PageFrame& f, double sink_y) {
+    if ((m.kind && *m.kind == "blank") || m.title.empty()) return sink_y;
+    return set_centred_block(page, m.title, kMatterTitleEm * f.body, section.style.look.chapter.case_,
+                             Role::Chapter, f.faces, left, f.text_width, sink_y) +
+           kMatterFootEm * f.body;
+}
+
+// A picture page shows its picture whole, as large as the page box allows.
+double draw_picture_page(Page& page, const SectionHead::PicturePage& p, const PageFrame& f) {
+    if (auto px = picture_size(f.pictures, p.name)) {
+        const double s = std::min(f.geometry.width / px->width, f.geometry.height / px->height);
+        const double w = px->width * s, h = px->height * s;
+        page.pictures.push_back(
+            PicturePlacement{p.name, (f.geometry.width - w) / 2, (f.geometry.height - h) / 2, w, h});
+    }
+    return f.geometry.top;
+}
+
+}  // namespace
+
+double draw_opener(Page& page, const Section& section, double left, const PageFrame& f) {
+    const double sink_y = f.geometry.top + opener_space(section, f).sink * f.text_height;
     struct Visitor {
         Page& page;
         const Section& section;
         const PageFrame& f;
-        const PrintStyle& style;
-        const Look& look;
         double left;
-        double body;
         double sink_y;
-
         double operator()(const SectionHead::Chapter& c) const {
-            const ChapterStyle& ch = look.chapter;
-            if (auto art = chapter_art_box(style.chapter_art, left, f)) page.pictures.push_back(std::move(*art));
-            const ChapterPlan plan = plan_chapter(section, f);
-            const ChapterPlace at = place_chapter(section, plan, f);
-            const double ornament_scale = style.chapter_ornament_scale * kChapterOrnamentScale;
-            auto ornament_at = [&](double y) {
-                place_ornament(page, ch.ornament, style.custom_ornaments.chapter, ornament_scale, f.ornaments, body,
-                               left, f.text_width, y);
-            };
-            if (at.ornament_above) ornament_at(*at.ornament_above);
-            // Inside a frame, a flush-left heading stands where its box does.
-            const bool flush_left = ch.align == "left";
-            const double x = flush_left && frames_heading(style.chapter_frame)
-                                 ? head_span(section, plan, left, f).text_x
-                                 : left;
-            double baseline = at.first_baseline;
-            for (std::size_t i = 0; i < plan.heading.lines.size(); ++i) {
-                if (i > 0) baseline += kHeadingLineSpacing * plan.heading.size;
-                set_heading_line(page, plan.heading.lines[i], plan.heading.size, ch.case_, Role::Chapter, f.faces,
-                                 flush_left ? x : left, f.text_width, baseline, ch.align);
-            }
-            if (!c.subheading.empty()) {
-                // A subheading wider than the measure runs on to further lines.
-                baseline += kSubheadingDropEm * body;
-                const double sub_size = kSubheadingSizeEm * body;
-                for (std::size_t i = 0; i < plan.subheading.size(); ++i) {
-                    if (i > 0) baseline += kHeadingLineSpacing * sub_size;
-                    set_italic_line(page, f, plan.subheading[i], sub_size, flush_left ? x : left, baseline,
-                                    flush_left);
-                }
-            }
-            if (at.ornament_below) ornament_at(*at.ornament_below);
-            // Composition lowers the first line by a sunken initial's rise; taking it off here keeps
-            // the line in place. A raised initial has none, so its line sits lower.
-            return at.flow;
+            return draw_chapter_opener(page, section, c, left, f);
         }
         double operator()(const SectionHead::Part& p) const {
-            double y = sink_y;
-            if (!p.text.empty()) {
-                y = set_centred_block(page, p.text, look.part.size_em * body, look.part.case_, Role::Part, f.faces,
-                                      left, f.text_width, sink_y) +
-                    kPartFootEm * body;
-            }
-            return place_ornament(page, look.part.ornament, style.custom_ornaments.part,
-                                  style.part_ornament_scale * kPartOrnamentScale, f.ornaments, body, left,
-                                  f.text_width, y);
+            return draw_part_opener(page, section, p, left, f, sink_y);
         }
         double operator()(const SectionHead::TitlePage& t) const {
-            const TitlePageStyle& tp = look.title_page;
-            const double y = set_centred_block(page, t.title, tp.title_size_em * body, tp.case_, Role::Title,
-                                               f.faces, left, f.text_width, sink_y) +
-                             kTitleFootEm * body;
-            if (t.author.empty()) return y + body;
-            const double size = kAuthorSizeEm * body;
-            set_italic_line(page, f, t.author, size, left, y + size, false);
-            return y + kAuthorFoot * size + body;
+            return draw_title_page(page, section, t, left, f, sink_y);
         }
         double operator()(const SectionHead::Matter& m) const {
-            if ((m.kind && *m.kind == "blank") || m.title.empty()) return sink_y;
-            return set_centred_block(page, m.title, kMatterTitleEm * body, look.chapter.case_, Role::Chapter,
-                                     f.faces, left, f.text_width, sink_y) +
-                   kMatterFootEm * body;
+            return draw_matter_opener(page, section, m, left, f, sink_y);
         }
-        // A picture page shows its picture whole, as large as the page box allows.
-        double operator()(const SectionHead::PicturePage& p) const {
-            if (auto px = picture_size(f.pictures, p.name)) {
-                const double s = std::min(f.geometry.width / px->width, f.geometry.height / px->height);
-                const double w = px->width * s, h = px->height * s;
-                page.pictures.push_back(
-                    PicturePlacement{p.name, (f.geometry.width - w) / 2, (f.geometry.height - h) / 2, w, h});
-            }
-            return f.geometry.top;
-        }
+        double operator()(const SectionHead::PicturePage& p) const { return draw_picture_page(page, p, f); }
         double operator()(const SectionHead::Plain&) const { return f.geometry.top; }
     };
-    return std::visit(Visitor{page, section, f, style, look, left, body, sink_y}, section.head.value);
+    return std::visit(Visitor{page, section, f, left, sink_y}, section.head.value);
 }
 
 }  // namespace typeset

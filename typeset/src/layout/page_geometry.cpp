@@ -28,6 +28,12 @@ constexpr std::array<TrimSize, 5> kTrimSizes{{
 constexpr double kBleedWidth = 0.125;
 constexpr double kBleedHeight = 0.25;
 
+// A page box taller than its trim by more than this carries bleed, and the printer asks for a wider
+// safe area inside its trim (points).
+constexpr double kBleedThreshold = 0.5;
+constexpr double kSafeEdgeBleed = 27;
+constexpr double kSafeEdgePlain = 18;
+
 // A frame around the text block needs room between its lines and the trim.
 constexpr double kFrameMinimum = 0.43;
 
@@ -36,6 +42,10 @@ bool starts_with(std::string_view text, std::string_view prefix) {
 }
 
 }  // namespace
+
+double safe_edge(double page_height, double trim_height) {
+    return page_height - trim_height > kBleedThreshold ? kSafeEdgeBleed : kSafeEdgePlain;
+}
 
 double gutter_for_pages(std::uint64_t pages) {
     // Thicker books curve more into the spine, so the inside margin grows by band.

@@ -14,11 +14,6 @@ constexpr double kHeadRaiseEm = 1.5;
 constexpr double kFootDropEm = 1.6;
 // A folio keeps this much of its own size clear around it, of frame lines and chapter art.
 constexpr double kFolioClearEm = 0.6;
-// A page box taller than its trim by more than this carries bleed, and the printer asks for a wider
-// safe area inside its trim.
-constexpr double kBleedThreshold = 0.5;
-constexpr double kSafeEdgeBleed = 27;
-constexpr double kSafeEdge = 18;
 
 constexpr Style kFurnitureStyle{false, false, Role::Body};
 
@@ -88,7 +83,7 @@ std::string fitted_head(const FaceSet& faces, std::string_view text, double size
 double bleed_top(const PageGeometry& g) { return (g.height - g.trim_height) / 2; }
 
 double safe_edge(const PageGeometry& g) {
-    return g.height - g.trim_height > kBleedThreshold ? kSafeEdgeBleed : kSafeEdge;
+    return safe_edge(g.height, g.trim_height);
 }
 
 FolioClear folio_clear(const FolioSpot& spot, const PageFrame& f) {

@@ -254,27 +254,19 @@ void measure_widths(FontUse& use) {
     hb_font_destroy(hb);
 }
 
-void write_font(PdfFile& file, Deflater& deflater, const FontUse& use) {
-    const PdfFont& font = *use.font;
-    std::vector<hb_codepoint_t> gids{0};
-    for (unsigned g = 1; g < use.used.size(); ++g) {
-        if (use.used[g]) gids.push_back(g);
-    }
-    const std::string base = subset_tag(gids, font.postscript_name) + "+" + font.postscript_name;
-    const double per_unit = 1000.0 / font.upem;
+namespace {
 
-    // Font program.
-    const int program_obj = file.reserve();
+// The subset font program: OpenType for CFF outlines, TrueType otherwise.
+int write_program(PdfFile& file, Deflater& deflater, const PdfFont& font, const std::vector<hb_codepoint_t>& gids) {
+    const int obj = file.reserve();
     const std::string program = subset_program(font, gids);
-    std::string packed;
-    std::string dict = font.cff ? "/Subtype/OpenType" : "/Length1 " + std::to_string(program.size());
-    if (deflater.compress(program, packed)) {
-        file.stream(program_obj, dict, packed, true);
-    } else {
-        file.stream(program_obj, dict, program, false);
-    }
+    file.packed_stream(obj, font.cff ? "/Subtype/OpenType" : "/Length1 " + std::to_string(program.size()), program,
+                       deflater);
+    return obj;
+}
 
-    // Descriptor.
+int write_descriptor(PdfFile& file, const PdfFont& font, const std::string& base, int program_obj) {
+    const double per_unit = 1000.0 / font.upem;
     hb_font_t* hb = hb_font_create(font.face);
     hb_position_t ascender = 0, descender = 0, cap_height = 0;
     hb_ot_metrics_get_position_with_fallback(hb, HB_OT_METRICS_TAG_HORIZONTAL_ASCENDER, &ascender);
@@ -286,8 +278,8 @@ void write_font(PdfFile& file, Deflater& deflater, const FontUse& use) {
     const double italic_angle = table_i16(font.face, post, 4) +
                                 static_cast<std::uint16_t>(table_i16(font.face, post, 6)) / 65536.0;
 
-    const int descriptor_obj = file.reserve();
-    std::string& out = file.begin(descriptor_obj);
+    const int obj = file.reserve();
+    std::string& out = file.begin(obj);
     out.append("<</Type/FontDescriptor/FontName");
     put_name(out, base);
     // Symbolic: the glyphs are addressed by id, not through a standard Latin encoding.
@@ -309,65 +301,70 @@ void write_font(PdfFile& file, Deflater& deflater, const FontUse& use) {
     put_int(out, program_obj);
     out.append(" 0 R>>");
     file.end();
+    return obj;
+}
 
-    // Descendant CIDFont with the widths of the glyphs drawn, by code.
+// A TrueType subset's codes to its glyph ids, two bytes each.
+int write_cid_to_gid_map(PdfFile& file, Deflater& deflater, const FontUse& use) {
+    const int obj = file.reserve();
+    std::string map;
+    for (std::uint16_t g : use.glyph_of_code) {
+        map.push_back(static_cast<char>(g >> 8));
+        map.push_back(static_cast<char>(g & 0xFF));
+    }
+    file.packed_stream(obj, "", map, deflater);
+    return obj;
+}
+
+// The widths of the glyphs drawn, by code, in runs of consecutive codes.
+void put_widths(std::string& out, const FontUse& use, const std::vector<hb_codepoint_t>& gids) {
     std::vector<std::pair<unsigned, unsigned>> codes;  // (code, glyph id), ascending codes
-    if (font.cff) {
+    if (use.font->cff) {
         for (hb_codepoint_t g : gids) codes.emplace_back(g, g);
     } else {
         for (std::size_t c = 0; c < use.glyph_of_code.size(); ++c) codes.emplace_back(c, use.glyph_of_code[c]);
     }
-    int map_obj = 0;
-    if (!font.cff) {
-        map_obj = file.reserve();
-        std::string map;
-        for (std::uint16_t g : use.glyph_of_code) {
-            map.push_back(static_cast<char>(g >> 8));
-            map.push_back(static_cast<char>(g & 0xFF));
+    out.append("/DW 0/W[");
+    for (std::size_t i = 0; i < codes.size();) {
+        std::size_t j = i + 1;
+        while (j < codes.size() && codes[j].first == codes[j - 1].first + 1) ++j;
+        put_int(out, codes[i].first);
+        out.push_back('[');
+        for (std::size_t k = i; k < j; ++k) {
+            if (k > i) out.push_back(' ');
+            const unsigned g = codes[k].second;
+            put_num(out, g < use.widths.size() ? use.widths[g] : 0.0f, 2);
         }
-        if (deflater.compress(map, packed)) {
-            file.stream(map_obj, "", packed, true);
-        } else {
-            file.stream(map_obj, "", map, false);
-        }
+        out.push_back(']');
+        i = j;
     }
-    const int cid_obj = file.reserve();
-    std::string& cid = file.begin(cid_obj);
-    cid.append(font.cff ? "<</Type/Font/Subtype/CIDFontType0/BaseFont" : "<</Type/Font/Subtype/CIDFontType2/BaseFont");
+    out.append("]");
+}
+
+// The descendant CIDFont, with the widths of the glyphs drawn.
+int write_cid_font(PdfFile& file, Deflater& deflater, const FontUse& use, const std::vector<hb_codepoint_t>& gids,
+                   const std::string& base, int descriptor_obj) {
+    const bool cff = use.font->cff;
+    const int map_obj = cff ? 0 : write_cid_to_gid_map(file, deflater, use);
+    const int obj = file.reserve();
+    std::string& cid = file.begin(obj);
+    cid.append(cff ? "<</Type/Font/Subtype/CIDFontType0/BaseFont" : "<</Type/Font/Subtype/CIDFontType2/BaseFont");
     put_name(cid, base);
     cid.append("/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor ");
     put_int(cid, descriptor_obj);
     cid.append(" 0 R");
-    if (!font.cff) {
+    if (!cff) {
         cid.append("/CIDToGIDMap ");
         put_int(cid, map_obj);
         cid.append(" 0 R");
     }
-    cid.append("/DW 0/W[");
-    for (std::size_t i = 0; i < codes.size();) {
-        std::size_t j = i + 1;
-        while (j < codes.size() && codes[j].first == codes[j - 1].first + 1) ++j;
-        put_int(cid, codes[i].first);
-        cid.push_back('[');
-        for (std::size_t k = i; k < j; ++k) {
-            if (k > i) cid.push_back(' ');
-            const unsigned g = codes[k].second;
-            put_num(cid, g < use.widths.size() ? use.widths[g] : 0.0f, 2);
-        }
-        cid.push_back(']');
-        i = j;
-    }
-    cid.append("]>>");
+    put_widths(cid, use, gids);
+    cid.append(">>");
     file.end();
+    return obj;
+}
 
-    const int cmap_obj = file.reserve();
-    const std::string cmap = to_unicode_cmap(use);
-    if (deflater.compress(cmap, packed)) {
-        file.stream(cmap_obj, "", packed, true);
-    } else {
-        file.stream(cmap_obj, "", cmap, false);
-    }
-
+void write_type0(PdfFile& file, const FontUse& use, const std::string& base, int cid_obj, int cmap_obj) {
     std::string& type0 = file.begin(use.object);
     type0.append("<</Type/Font/Subtype/Type0/BaseFont");
     put_name(type0, base);
@@ -377,6 +374,24 @@ void write_font(PdfFile& file, Deflater& deflater, const FontUse& use) {
     put_int(type0, cmap_obj);
     type0.append(" 0 R>>");
     file.end();
+}
+
+}  // namespace
+
+void write_font(PdfFile& file, Deflater& deflater, const FontUse& use) {
+    const PdfFont& font = *use.font;
+    std::vector<hb_codepoint_t> gids{0};
+    for (unsigned g = 1; g < use.used.size(); ++g) {
+        if (use.used[g]) gids.push_back(g);
+    }
+    const std::string base = subset_tag(gids, font.postscript_name) + "+" + font.postscript_name;
+
+    const int program_obj = write_program(file, deflater, font, gids);
+    const int descriptor_obj = write_descriptor(file, font, base, program_obj);
+    const int cid_obj = write_cid_font(file, deflater, use, gids, base, descriptor_obj);
+    const int cmap_obj = file.reserve();
+    file.packed_stream(cmap_obj, "", to_unicode_cmap(use), deflater);
+    write_type0(file, use, base, cid_obj, cmap_obj);
 }
 
 }  // namespace pdf

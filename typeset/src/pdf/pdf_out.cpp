@@ -205,6 +205,15 @@ void PdfFile::end() {
     open_ = 0;
 }
 
+void PdfFile::packed_stream(int n, std::string_view dict, std::string_view data, Deflater& deflater) {
+    std::string packed;
+    if (deflater.compress(data, packed)) {
+        stream(n, dict, packed, true);
+    } else {
+        stream(n, dict, data, false);
+    }
+}
+
 void PdfFile::stream(int n, std::string_view dict, std::string_view data, bool flate_encoded) {
     if (open_ != 0) throw InvariantError("a PDF stream was written inside another object");
     Entry& entry = checked_at(entries_, static_cast<std::size_t>(n), "pdf object");
@@ -225,7 +234,6 @@ std::vector<std::uint8_t> PdfFile::finish(int root, int info, Deflater& deflater
     if (open_ != 0) throw InvariantError("a PDF object was never ended");
     // Object streams of at most this many objects keep a reader's work per lookup small.
     constexpr std::size_t kPerStream = 200;
-    std::string packed;
     for (std::size_t start = 0; start < packed_.size(); start += kPerStream) {
         const std::size_t end = std::min(packed_.size(), start + kPerStream);
         const int number = reserve();
@@ -245,11 +253,7 @@ std::vector<std::uint8_t> PdfFile::finish(int root, int info, Deflater& deflater
         }
         std::string dict = "/Type/ObjStm/N " + std::to_string(end - start) + "/First " + std::to_string(header.size());
         const std::string data = header + bodies;
-        if (deflater.compress(data, packed)) {
-            stream(number, dict, packed, true);
-        } else {
-            stream(number, dict, data, false);
-        }
+        packed_stream(number, dict, data, deflater);
     }
     packed_.clear();
 
@@ -273,11 +277,7 @@ std::vector<std::uint8_t> PdfFile::finish(int root, int info, Deflater& deflater
                        std::to_string(root) + " 0 R/Info " + std::to_string(info) + " 0 R/ID[" + id + id + "]";
     const std::size_t xref_offset = out_.size();
     if (xref_offset > 0xFFFFFFFFull) throw InvariantError("a PDF larger than 4 GiB");
-    if (deflater.compress(table, packed)) {
-        stream(xref_number, dict, packed, true);
-    } else {
-        stream(xref_number, dict, table, false);
-    }
+    packed_stream(xref_number, dict, table, deflater);
     out_.append("startxref\n");
     put_int(out_, static_cast<long long>(xref_offset));
     out_.append("\n%%EOF\n");

@@ -70,6 +70,8 @@ public:
     void end();
     // A whole stream object; `dict` is the dictionary's inner text without Length and Filter.
     void stream(int n, std::string_view dict, std::string_view data, bool flate_encoded);
+    // The same, deflated when that succeeds and stored as it is otherwise.
+    void packed_stream(int n, std::string_view dict, std::string_view data, Deflater& deflater);
     // Packs the objects, writes the cross-reference stream and trailer, and returns the finished file.
     std::vector<std::uint8_t> finish(int root, int info, Deflater& deflater);
 

@@ -1,7 +1,5 @@
 #include "pdf/pdf_picture.hh"
 
-#include <spng.h>
-#include <turbojpeg.h>
 #include <zlib.h>
 
 #include <cstdlib>
@@ -10,28 +8,14 @@
 #include <vector>
 
 #include "pdf/pdf_out.hh"
+#include "picture/codecs.hh"
+#include "typeset/picture.h"
 
 namespace typeset::pdf {
 
 namespace {
 
-// A picture for print is a few thousand pixels a side (8192 pixels are 27 inches at 300 pixels an
-// inch); far larger ones are refused rather than letting a damaged header ask for gigabytes.
-constexpr std::uint64_t kMaxPixels = 1ull << 26;
-constexpr std::uint32_t kMaxSide = 1u << 15;
 constexpr int kPictureDeflateLevel = 6;
-
-struct SpngCtx {
-    spng_ctx* ctx = spng_ctx_new(0);
-    ~SpngCtx() { spng_ctx_free(ctx); }
-};
-
-struct TjHandle {
-    tjhandle handle = tjInitDecompress();
-    ~TjHandle() {
-        if (handle) tjDestroy(handle);
-    }
-};
 
 // Adobe's APP14 marker says CMYK samples are stored inverted.
 bool has_adobe_marker(std::span<const std::uint8_t> b) {
@@ -139,17 +123,14 @@ private:
 }  // namespace
 
 std::shared_ptr<const PdfPicture> load_png(std::span<const std::uint8_t> bytes) {
-    SpngCtx png;
-    if (!png.ctx) return nullptr;
-    spng_set_image_limits(png.ctx, kMaxSide, kMaxSide);
-    spng_set_chunk_limits(png.ctx, 1u << 26, 1u << 26);
-    if (spng_set_png_buffer(png.ctx, bytes.data(), bytes.size()) != 0) return nullptr;
+    SpngContext png = spng_context();
+    if (!png) return nullptr;
+    spng_set_image_limits(png.get(), kMaxPictureSide, kMaxPictureSide);
+    spng_set_chunk_limits(png.get(), 1u << 26, 1u << 26);
+    if (spng_set_png_buffer(png.get(), bytes.data(), bytes.size()) != 0) return nullptr;
     spng_ihdr ihdr{};
-    if (spng_get_ihdr(png.ctx, &ihdr) != 0) return nullptr;
-    if (ihdr.width == 0 || ihdr.height == 0 ||
-        static_cast<std::uint64_t>(ihdr.width) * ihdr.height > kMaxPixels) {
-        return nullptr;
-    }
+    if (spng_get_ihdr(png.get(), &ihdr) != 0) return nullptr;
+    if (!picture_size_allowed(ihdr.width, ihdr.height)) return nullptr;
     auto picture = std::make_shared<PdfPicture>();
     picture->width = ihdr.width;
     picture->height = ihdr.height;
@@ -182,13 +163,13 @@ std::shared_ptr<const PdfPicture> load_png(std::span<const std::uint8_t> bytes) 
     };
 
     if (ihdr.interlace_method == 0) {
-        if (spng_decode_image(png.ctx, nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE) != 0) {
+        if (spng_decode_image(png.get(), nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE) != 0) {
             return nullptr;
         }
         std::vector<std::uint8_t> row(width * 4);
         std::uint32_t rows = 0;
         while (rows < ihdr.height) {
-            const int r = spng_decode_row(png.ctx, row.data(), row.size());
+            const int r = spng_decode_row(png.get(), row.data(), row.size());
             if (r != 0 && r != SPNG_EOI) return nullptr;
             take_row(row.data());
             ++rows;
@@ -198,9 +179,9 @@ std::shared_ptr<const PdfPicture> load_png(std::span<const std::uint8_t> bytes) 
     } else {
         // Interlaced rows arrive pass by pass, so the whole picture is decoded first.
         std::size_t size = 0;
-        if (spng_decoded_image_size(png.ctx, SPNG_FMT_RGBA8, &size) != 0) return nullptr;
+        if (spng_decoded_image_size(png.get(), SPNG_FMT_RGBA8, &size) != 0) return nullptr;
         std::vector<std::uint8_t> rgba(size);
-        if (spng_decode_image(png.ctx, rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0) return nullptr;
+        if (spng_decode_image(png.get(), rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0) return nullptr;
         for (std::uint32_t y = 0; y < ihdr.height; ++y) take_row(&rgba[std::size_t(y) * width * 4]);
     }
     if (!written || !samples_out.write({}, true) || !alpha_out.write({}, true)) return nullptr;
@@ -211,17 +192,15 @@ std::shared_ptr<const PdfPicture> load_png(std::span<const std::uint8_t> bytes) 
 
 std::shared_ptr<const PdfPicture> load_jpeg(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) return nullptr;
-    TjHandle tj;
-    if (!tj.handle) return nullptr;
+    TurboJpegDecoder tj = turbojpeg_decoder();
+    if (!tj) return nullptr;
     auto* data = const_cast<unsigned char*>(bytes.data());
     const auto size = static_cast<unsigned long>(bytes.size());
     int width = 0, height = 0, subsampling = 0, colour = 0;
-    if (tjDecompressHeader3(tj.handle, data, size, &width, &height, &subsampling, &colour) != 0) {
+    if (tjDecompressHeader3(tj.get(), data, size, &width, &height, &subsampling, &colour) != 0) {
         return nullptr;
     }
-    if (width <= 0 || height <= 0 || static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxPixels) {
-        return nullptr;
-    }
+    if (width <= 0 || height <= 0 || !picture_size_allowed(std::uint64_t(width), std::uint64_t(height))) return nullptr;
     const bool cmyk = colour == TJCS_CMYK || colour == TJCS_YCCK;
     const bool grey = colour == TJCS_GRAY;
 
@@ -234,7 +213,7 @@ std::shared_ptr<const PdfPicture> load_jpeg(std::span<const std::uint8_t> bytes)
     const int format = cmyk ? TJPF_CMYK : grey ? TJPF_GRAY : TJPF_RGB;
     std::vector<unsigned char> scratch(static_cast<std::size_t>(small_w) * small_h * tjPixelSize[format] +
                                        4096);
-    if (tjDecompress2(tj.handle, data, size, scratch.data(), small_w, 0, small_h, format, TJFLAG_STOPONWARNING) != 0)
+    if (tjDecompress2(tj.get(), data, size, scratch.data(), small_w, 0, small_h, format, TJFLAG_STOPONWARNING) != 0)
         return nullptr;
 
     auto picture = std::make_shared<PdfPicture>();

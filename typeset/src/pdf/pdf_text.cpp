@@ -87,44 +87,8 @@ void TextWriter::run(const GlyphRun& run, int font_index, const FontUse& use) {
         c_.append("BT\n");
         begun_ = true;
     }
-    if (font_index != font_ || size != size_) {
-        close_array();
-        c_.append("/F");
-        put_int(c_, font_index);
-        c_.push_back(' ');
-        put_num(c_, size);
-        c_.append(" Tf\n");
-        font_ = font_index;
-        size_ = size;
-    }
-    const double x = round_to(run.x, 1000);
-    const double y = round_to(page_height_ - run.y, 1000);
-    // A run that continues the baseline to the right joins the open TJ array through one gap number.
-    const bool continues = positioned_ && y == line_y_ && run.x >= pen_ - 0.5 * size && run.x - pen_ < 100 * size;
-    if (!continues) {
-        close_array();
-        // Lines are reached by moves from the previous line's start: a regular line step is "T*".
-        const double dx = round_to(x - line_x_, 1000);
-        const double dy = round_to(y - line_y_, 1000);
-        if (dx == 0 && leading_ > 0 && dy == -leading_) {
-            c_.append("T*\n");
-        } else {
-            put_num(c_, dx);
-            c_.push_back(' ');
-            put_num(c_, dy);
-            if (dx == 0 && dy < 0) {
-                c_.append(" TD\n");
-                leading_ = -dy;
-            } else {
-                c_.append(" Td\n");
-            }
-        }
-        line_x_ = x;
-        line_y_ = y;
-        pen_ = x;
-        ideal_ = x;
-        positioned_ = true;
-    }
+    set_font(font_index, size);
+    move_to(run.x, run.y, size);
 
     double target = run.x;
     std::size_t span_end = 0;
@@ -137,28 +101,10 @@ void TextWriter::run(const GlyphRun& run, int font_index, const FontUse& use) {
         }
         const std::uint16_t g = run.glyphs[i];
         if (!in_span && !in_actual_ && !mapped(use, g, glyph_text(run, i))) {
-            std::string actual;
-            span_end = i;
-            while (span_end < n && !mapped(use, run.glyphs[span_end], glyph_text(run, span_end))) {
-                actual.append(glyph_text(run, span_end));
-                ++span_end;
-            }
-            close_array();
-            put_actual_text(c_, actual);
+            span_end = begin_unmapped_span(run, i, use);
             in_span = true;
         }
-        // Equal gaps are written as equal numbers, which keeps the stream compressible; the number
-        // is corrected only when rounding has let the pen drift more than the tolerance.
-        double adjust = round_to((target - ideal_) * 1000.0 / size_, kAdjustUnits);
-        if (std::fabs(pen_ + adjust * size_ / 1000.0 - target) * 1000.0 / size_ > kDriftTolerance) {
-            adjust = round_to((target - pen_) * 1000.0 / size_, kAdjustUnits);
-        }
-        if (adjust != 0) {
-            open_array();
-            close_string();
-            put_num(c_, -adjust, kAdjustDecimals);
-            pen_ += adjust * size_ / 1000.0;
-        }
+        adjust_pen(target);
         glyph(code_of(use, g));
         const double width = (g < use.widths.size() ? use.widths[g] : 0.0f) * size_ / 1000.0;
         pen_ += width;
@@ -170,6 +116,75 @@ void TextWriter::run(const GlyphRun& run, int font_index, const FontUse& use) {
         close_array();
         c_.append("EMC\n");
     }
+}
+
+void TextWriter::set_font(int font_index, double size) {
+    if (font_index == font_ && size == size_) return;
+    close_array();
+    c_.append("/F");
+    put_int(c_, font_index);
+    c_.push_back(' ');
+    put_num(c_, size);
+    c_.append(" Tf\n");
+    font_ = font_index;
+    size_ = size;
+}
+
+void TextWriter::move_to(double run_x, double run_y, double size) {
+    const double x = round_to(run_x, 1000);
+    const double y = round_to(page_height_ - run_y, 1000);
+    // A run that continues the baseline to the right joins the open TJ array through one gap number.
+    const bool continues = positioned_ && y == line_y_ && run_x >= pen_ - 0.5 * size && run_x - pen_ < 100 * size;
+    if (continues) return;
+    close_array();
+    // Lines are reached by moves from the previous line's start: a regular line step is "T*".
+    const double dx = round_to(x - line_x_, 1000);
+    const double dy = round_to(y - line_y_, 1000);
+    if (dx == 0 && leading_ > 0 && dy == -leading_) {
+        c_.append("T*\n");
+    } else {
+        put_num(c_, dx);
+        c_.push_back(' ');
+        put_num(c_, dy);
+        if (dx == 0 && dy < 0) {
+            c_.append(" TD\n");
+            leading_ = -dy;
+        } else {
+            c_.append(" Td\n");
+        }
+    }
+    line_x_ = x;
+    line_y_ = y;
+    pen_ = x;
+    ideal_ = x;
+    positioned_ = true;
+}
+
+std::size_t TextWriter::begin_unmapped_span(const GlyphRun& run, std::size_t from, const FontUse& use) {
+    const std::size_t n = glyph_count(run);
+    std::string actual;
+    std::size_t end = from;
+    while (end < n && !mapped(use, run.glyphs[end], glyph_text(run, end))) {
+        actual.append(glyph_text(run, end));
+        ++end;
+    }
+    close_array();
+    put_actual_text(c_, actual);
+    return end;
+}
+
+void TextWriter::adjust_pen(double target) {
+    // Equal gaps are written as equal numbers, which keeps the stream compressible; the number is
+    // corrected only when rounding has let the pen drift more than the tolerance.
+    double adjust = round_to((target - ideal_) * 1000.0 / size_, kAdjustUnits);
+    if (std::fabs(pen_ + adjust * size_ / 1000.0 - target) * 1000.0 / size_ > kDriftTolerance) {
+        adjust = round_to((target - pen_) * 1000.0 / size_, kAdjustUnits);
+    }
+    if (adjust == 0) return;
+    open_array();
+    close_string();
+    put_num(c_, -adjust, kAdjustDecimals);
+    pen_ += adjust * size_ / 1000.0;
 }
 
 void TextWriter::begin_actual(std::string_view text) {

@@ -57,6 +57,15 @@ public:
     void finish();
 
 private:
+    // Selects the font and size when they change.
+    void set_font(int font_index, double size);
+    // Moves to the run's start, unless it continues the open line to the right.
+    void move_to(double run_x, double run_y, double size);
+    // Opens an ActualText span for the glyphs from `from` on that the ToUnicode map cannot give;
+    // returns the index after the span.
+    std::size_t begin_unmapped_span(const GlyphRun& run, std::size_t from, const FontUse& use);
+    // Writes the gap that brings the pen to `target`, if any.
+    void adjust_pen(double target);
     void open_array();
     void close_string();
     void close_array();

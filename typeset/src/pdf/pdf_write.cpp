@@ -345,6 +345,46 @@ void write_resources(pdf::PdfFile& file, int object, const Inventory& inv, const
     file.end();
 }
 
+// Every page has the same box and resources, so the pages inherit them from the root of the tree.
+void write_page_tree(pdf::PdfFile& file, int pages_obj, double box_w, double box_h, int resources_obj,
+                     const std::vector<int>& page_objs) {
+    std::string& tree = file.begin(pages_obj);
+    tree.append("<</Type/Pages/MediaBox[0 0 ");
+    put_num(tree, box_w, 4);
+    tree.push_back(' ');
+    put_num(tree, box_h, 4);
+    tree.append("]/Resources ");
+    put_int(tree, resources_obj);
+    tree.append(" 0 R/Count ");
+    put_int(tree, static_cast<long long>(page_objs.size()));
+    tree.append("/Kids[");
+    put_refs(tree, page_objs);
+    tree.append("]>>");
+    file.end();
+}
+
+// Metadata: the title only when there is one; the author always.
+void write_info(pdf::PdfFile& file, int info_obj, const std::string& title, const std::string& author) {
+    std::string& info = file.begin(info_obj);
+    info.append("<<");
+    if (!title.empty()) {
+        info.append("/Title");
+        pdf::put_text_string(info, title);
+    }
+    info.append("/Author");
+    pdf::put_text_string(info, author);
+    info.append(">>");
+    file.end();
+}
+
+void write_catalog(pdf::PdfFile& file, int catalog_obj, int pages_obj) {
+    std::string& catalog = file.begin(catalog_obj);
+    catalog.append("<</Type/Catalog/Pages ");
+    put_int(catalog, pages_obj);
+    catalog.append(" 0 R>>");
+    file.end();
+}
+
 Result<std::vector<std::uint8_t>> write_document(const PdfAssets& assets, const std::vector<Page>& pages,
                                                  const std::string& title, const std::string& author) {
     const double width = assets.page_width;
@@ -409,39 +449,9 @@ Result<std::vector<std::uint8_t>> write_document(const PdfAssets& assets, const 
     for (std::size_t k = 0; k < inv.pictures.size(); ++k) write_picture(file, picture_objs[k], *inv.pictures[k]);
     write_resources(file, resources_obj, inv, picture_objs);
 
-    // Every page has the same box and resources, so the pages inherit them from the root of the tree.
-    std::string& tree = file.begin(pages_obj);
-    tree.append("<</Type/Pages/MediaBox[0 0 ");
-    put_num(tree, box_w, 4);
-    tree.push_back(' ');
-    put_num(tree, box_h, 4);
-    tree.append("]/Resources ");
-    put_int(tree, resources_obj);
-    tree.append(" 0 R/Count ");
-    put_int(tree, static_cast<long long>(page_objs.size()));
-    tree.append("/Kids[");
-    put_refs(tree, page_objs);
-    tree.append("]>>");
-    file.end();
-
-    // Metadata: the title only when there is one; the author always.
-    std::string& info = file.begin(info_obj);
-    info.append("<<");
-    if (!title.empty()) {
-        info.append("/Title");
-        pdf::put_text_string(info, title);
-    }
-    info.append("/Author");
-    pdf::put_text_string(info, author);
-    info.append(">>");
-    file.end();
-
-    std::string& catalog = file.begin(catalog_obj);
-    catalog.append("<</Type/Catalog/Pages ");
-    put_int(catalog, pages_obj);
-    catalog.append(" 0 R>>");
-    file.end();
-
+    write_page_tree(file, pages_obj, box_w, box_h, resources_obj, page_objs);
+    write_info(file, info_obj, title, author);
+    write_catalog(file, catalog_obj, pages_obj);
     return file.finish(catalog_obj, info_obj, strong);
 }
 

@@ -1,9 +1,5 @@
 // Pixels for the preview: JPEG through TurboJPEG, PNG through libspng, both to premultiplied RGBA.
-#include <memory>
-
-#include <spng.h>
-#include <turbojpeg.h>
-
+#include "picture/codecs.hh"
 #include "typeset/picture.h"
 
 namespace typeset {
@@ -14,23 +10,15 @@ namespace {
 constexpr std::size_t kMaxPngChunkBytes = 1 << 24;
 constexpr std::size_t kMaxPngCacheBytes = 1 << 26;
 
-struct TjCloser {
-    void operator()(void* h) const { tjDestroy(h); }
-};
-struct SpngCloser {
-    void operator()(spng_ctx* c) const { spng_ctx_free(c); }
-};
-
 std::optional<DecodedPicture> decode_jpeg(std::span<const std::uint8_t> bytes) {
-    std::unique_ptr<void, TjCloser> tj(tjInitDecompress());
+    TurboJpegDecoder tj = turbojpeg_decoder();
     if (!tj) return std::nullopt;
     // TurboJPEG reports errors by return value; its error manager jumps back instead of exiting.
     int w = 0, h = 0, subsamp = 0, colorspace = 0;
     if (tjDecompressHeader3(tj.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), &w, &h, &subsamp,
                             &colorspace) != 0)
         return std::nullopt;
-    if (w <= 0 || h <= 0 || std::uint32_t(w) > kMaxPictureSide || std::uint32_t(h) > kMaxPictureSide)
-        return std::nullopt;
+    if (w <= 0 || h <= 0 || !picture_size_allowed(std::uint64_t(w), std::uint64_t(h))) return std::nullopt;
     int samples;
     int format;
     if (colorspace == TJCS_GRAY) {
@@ -86,13 +74,14 @@ std::vector<std::uint8_t> to_8bit(const std::uint8_t* data, std::size_t row_byte
 }
 
 std::optional<DecodedPicture> decode_png(std::span<const std::uint8_t> bytes) {
-    std::unique_ptr<spng_ctx, SpngCloser> ctx(spng_ctx_new(0));
+    SpngContext ctx = spng_context();
     if (!ctx) return std::nullopt;
     spng_set_image_limits(ctx.get(), kMaxPictureSide, kMaxPictureSide);
     spng_set_chunk_limits(ctx.get(), kMaxPngChunkBytes, kMaxPngCacheBytes);
     if (spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size()) != 0) return std::nullopt;
     spng_ihdr ihdr{};
     if (spng_get_ihdr(ctx.get(), &ihdr) != 0) return std::nullopt;
+    if (!picture_size_allowed(ihdr.width, ihdr.height)) return std::nullopt;
     unsigned channels;
     switch (ihdr.color_type) {
         case SPNG_COLOR_TYPE_GRAYSCALE: channels = 1; break;

@@ -124,8 +124,8 @@ struct GlyphSource {
 namespace {
 
 GlyphSource& source(RasterCache& cache) {
-    if (!cache.glyph_source) cache.glyph_source = std::make_shared<GlyphSource>();
-    return *cache.glyph_source;
+    if (!cache.entries->glyph_source) cache.entries->glyph_source = std::make_shared<GlyphSource>();
+    return *cache.entries->glyph_source;
 }
 
 // Coverage of glyph g at pixel size px, its origin moved right by qx and down by qy quarter pixels.
@@ -190,17 +190,17 @@ int ft_cubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void
 std::shared_ptr<const GlyphMask> glyph_mask(RasterCache& cache, const Face& face, const Style& style,
                                             std::uint16_t glyph, float px, std::uint8_t qx, std::uint8_t qy) {
     const GlyphMaskKey key{style, glyph, std::bit_cast<std::uint32_t>(px), qx, qy};
-    if (auto it = cache.glyph_masks.find(key); it != cache.glyph_masks.end()) return it->second;
+    if (auto it = cache.entries->glyph_masks.find(key); it != cache.entries->glyph_masks.end()) return it->second;
     std::shared_ptr<const GlyphMask> mask;
     if (GlyphSource::Entry* e = source(cache).entry(face)) mask = render_mask(*e, glyph, px, qx, qy);
-    cache.glyph_masks.emplace(key, mask);
+    cache.entries->glyph_masks.emplace(key, mask);
     return mask;
 }
 
 std::shared_ptr<const PixelPath> glyph_outline(RasterCache& cache, const Face& face, const Style& style,
                                                std::uint16_t glyph, float scale) {
     const GlyphOutlineKey key{glyph, style, std::bit_cast<std::uint32_t>(scale)};
-    if (auto it = cache.glyph_outlines.find(key); it != cache.glyph_outlines.end()) return it->second;
+    if (auto it = cache.entries->glyph_outlines.find(key); it != cache.entries->glyph_outlines.end()) return it->second;
     std::shared_ptr<const PixelPath> result;
     GlyphSource::Entry* e = source(cache).entry(face);
     if (e && FT_Load_Glyph(e->face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) == 0 &&
@@ -214,7 +214,7 @@ std::shared_ptr<const PixelPath> glyph_outline(RasterCache& cache, const Face& f
         }
         // A size set before stays valid: loading unscaled does not change it.
     }
-    cache.glyph_outlines.emplace(key, result);
+    cache.entries->glyph_outlines.emplace(key, result);
     return result;
 }
 

@@ -1,7 +1,7 @@
 // Glyph masks and outlines through the request's cache.
 #pragma once
 
-#include "typeset/raster.h"
+#include "raster/cache.hh"
 
 namespace typeset {
 

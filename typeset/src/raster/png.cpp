@@ -1,16 +1,12 @@
 // Page pixels to a PNG file: 8-bit RGBA with straight alpha, converted and encoded a row at a time.
 #include <cstdlib>
 #include <memory>
-#include <spng.h>
 
+#include "picture/codecs.hh"
 #include "typeset/raster.h"
 
 namespace typeset {
 namespace {
-
-struct SpngFree {
-    void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
-};
 
 Error encoder_error(int code) { return Error{std::string("the page could not be encoded: ") + spng_strerror(code)}; }
 
@@ -39,7 +35,7 @@ void straight_rgba_row(const std::uint8_t* in, std::uint8_t* out, std::uint32_t 
 }  // namespace
 
 Result<std::vector<std::uint8_t>> encode_png(const Pixmap& pixmap) {
-    std::unique_ptr<spng_ctx, SpngFree> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
+    SpngContext ctx = spng_context(SPNG_CTX_ENCODER);
     if (!ctx) throw std::bad_alloc();
     spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
     // Pages are mostly white with black text: unfiltered rows at the fastest deflate level give files

@@ -26,7 +26,7 @@ std::int32_t saturate_i32(float v) {
 }
 
 bool drawable_size(std::uint64_t w, std::uint64_t h) {
-    return w >= 1 && h >= 1 && w < 536870912 && w <= kMaxPixelSide && h <= kMaxPixelSide && w * h <= kMaxPixels;
+    return w >= 1 && h >= 1 && w < 536870912 && w <= kMaxSurfaceSide && h <= kMaxSurfaceSide && w * h <= kMaxSurfacePixels;
 }
 
 // A cairo surface over a pixmap's bytes; the pixmap keeps the memory.
@@ -161,11 +161,11 @@ void draw_pictures(cairo_t* cr, const Page& page, float s, std::uint32_t pw, std
         const std::uint32_t th = std::max<std::uint32_t>(saturate_u32(std::ceil(double(sh))), 1);
 
         ScaledPictureKey key{place.name, tw, th};
-        auto hit = cache.scaled_pictures.find(key);
-        if (hit == cache.scaled_pictures.end()) {
+        auto hit = cache.entries->scaled_pictures.find(key);
+        if (hit == cache.entries->scaled_pictures.end()) {
             auto scaled = scale_picture(picture, tw, th);
             if (!scaled) continue;  // an unusable picture is tried again where it recurs
-            hit = cache.scaled_pictures.emplace(std::move(key), std::move(scaled)).first;
+            hit = cache.entries->scaled_pictures.emplace(std::move(key), std::move(scaled)).first;
         }
         const Pixmap& scaled = *hit->second;
         const std::int32_t x = saturate_i32(std::round(s * float(place.x)));
@@ -273,6 +273,11 @@ void draw_ornaments(cairo_t* cr, const Page& page, float s) {
 }
 
 }  // namespace
+
+RasterCache::RasterCache() : entries(std::make_unique<Entries>()) {}
+RasterCache::~RasterCache() = default;
+RasterCache::RasterCache(RasterCache&&) noexcept = default;
+RasterCache& RasterCache::operator=(RasterCache&&) noexcept = default;
 
 Result<Pixmap> draw_page(const Page& page, const FaceSet& faces, double width, double height, double ppi,
                          const DecodedPictures& pictures, RasterCache& cache) {

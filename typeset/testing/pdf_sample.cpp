@@ -1,4 +1,4 @@
-#include "pdf/sample.hh"
+#include "pdf_sample.hh"
 
 #include <spng.h>
 #include <turbojpeg.h>

@@ -1,5 +1,6 @@
 // A small two-page book for the developer tool, the tests and the benchmark: text in two faces, a
-// picture with alpha, a photograph, a rule, a frame, an ornament and a link.
+// picture with alpha, a photograph, a rule, a frame, an ornament and a link. Test support: it is
+// not part of the shipped library.
 #pragma once
 
 #include <cstdint>
