@@ -242,7 +242,9 @@ TEST_F(OpenerCollisions, HeadingStartsBelowBannerArt) {
         EXPECT_EQ(at_foot, std::string(placement) == "bannerBleed") << placement;
         const double left = o.right_hand ? o.geometry.inside : o.geometry.outside;
         const double w = o.geometry.width - o.geometry.inside - o.geometry.outside;
-        if (at_foot) EXPECT_NEAR((folio->x0 + folio->x1) / 2, left + w / 2, 1e-9) << placement;
+        if (at_foot) {
+            EXPECT_NEAR((folio->x0 + folio->x1) / 2, left + w / 2, 1e-9) << placement;
+        }
     }
     for (const char* frame : {"headBox", "headDouble", "frame", "frameDouble", "cornersStepped"}) {
         PrintStyle s = style();
@@ -256,7 +258,9 @@ TEST_F(OpenerCollisions, HeadingStartsBelowBannerArt) {
         const Piece* art = first_of(o, Kind::Art);
         ASSERT_TRUE(art);
         for (const Piece& p : o.pieces)
-            if (p.kind == Kind::Frame) EXPECT_GT(p.y0, art->y1) << frame;
+            if (p.kind == Kind::Frame) {
+                EXPECT_GT(p.y0, art->y1) << frame;
+            }
     }
 }
 
@@ -346,8 +350,9 @@ TEST_F(OpenerCollisions, FolioAtTheHeadKeepsClearOfTheFrame) {
             EXPECT_EQ(joined(faults(o)), "") << frame << (bleed ? " with bleed" : "");
             // The folio keeps more than half its size clear of every piece of the frame.
             for (const Piece& p : o.pieces)
-                if (p.kind == Kind::Frame)
+                if (p.kind == Kind::Frame) {
                     EXPECT_GE(distance(p, *first_of(o, Kind::Folio)), 0.5 * 0.9 * 11) << frame;
+                }
         }
     }
 }
