@@ -172,7 +172,8 @@ try {
       select.dispatchEvent(new Event('change', { bubbles: true }));
       await new Promise((r) => setTimeout(r, 15));
     }
-    select.value = '11';
+    // One last, different size: only its sample should be shown.
+    select.value = '6x9';
     select.dispatchEvent(new Event('change', { bubbles: true }));
     await new Promise((r) => setTimeout(r, 3000));
     watch.disconnect();
