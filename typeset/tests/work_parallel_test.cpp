@@ -242,7 +242,8 @@ TEST_F(ParallelOutput, ALiveSampleIsNotQueuedBehindAWholeBook) {
     fs::create_directories(root / "sample");
     const auto t0 = std::chrono::steady_clock::now();
     std::atomic<bool> book_done{false};
-    auto whole = std::async(std::launch::async, [&] {
+    // Named captures: clang 14 cannot capture structured bindings.
+    auto whole = std::async(std::launch::async, [&, &book = book, &style = style] {
         auto r = render_preview(book, style, TS_RESOURCES, root / "bundle", 300, {}, root / "whole", nullptr);
         book_done = true;
         return r ? r->names.size() : 0;
