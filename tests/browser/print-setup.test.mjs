@@ -2,6 +2,7 @@
 // after the change and typeset in the next sample, a chapter's overrides set and taken back, the
 // writer's own SVG ornament checked, stored and sent, and pictures that stay while still named.
 import { test } from 'node:test';
+import { waitUntil } from '../lib/wait.mjs';
 import assert from 'node:assert/strict';
 import { readdir, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
@@ -113,8 +114,7 @@ test('a margin change is in the project row 800 ms after it, and in the next liv
     assert.equal(sample.style.page.margins.inside, 0.75);
     const stored = async () => (await storedRows(page, 'projects'))[0].printStyle?.page?.margins?.outside;
     if (Date.now() - changed < 600) assert.notEqual(await stored(), 0.525, 'not written before the wait is over');
-    await page.waitForTimeout(Math.max(0, changed + 1100 - Date.now()));
-    assert.equal(await stored(), 0.525);
+    await waitUntil(async () => (await stored()) === 0.525, 'the margin in the project row');
   } finally {
     await close();
   }

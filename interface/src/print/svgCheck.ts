@@ -13,7 +13,7 @@ export interface SvgReading {
 
 export type SvgVerdict = { ok: true; reading: SvgReading } | { ok: false; reason: string };
 
-/** The spec'd refusal for artwork that is a picture wrapped in SVG. */
+/** The refusal for artwork that is a picture wrapped in SVG. */
 export const BITMAP_SVG =
   'That SVG holds a bitmap rather than drawn shapes, so it cannot print as an ornament. Export it again with the artwork as paths.';
 
