@@ -1,4 +1,5 @@
 import { test } from 'node:test';
+import { waitUntil } from '../lib/wait.mjs';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { readFile } from 'node:fs/promises';
@@ -72,8 +73,9 @@ test('the Compile view previews Markdown, follows the Include list and downloads
 
     // A prologue-like chapter leaves the count; the next one becomes Chapter 1.
     await page.getByRole('button', { name: 'Toggle chapter numbering' }).first().click();
-    await markdown.getByText('## Arrival', { exact: false }).waitFor();
-    assert.match(await markdown.textContent(), /## Chapter 1\n\n### Departure/);
+    // "## Arrival" is also inside the old "### Arrival", so wait for the whole new shape.
+    await waitUntil(async () => /## Chapter 1\n\n### Departure/.test(await markdown.textContent()), 'the renumbered chapters');
+    assert.match(await markdown.textContent(), /^# The Long Way Home!\n\n## Arrival\n/);
     await page.getByRole('button', { name: 'Toggle chapter numbering' }).first().click();
 
     await page.getByLabel('Scene break').fill('* * *');
