@@ -1,4 +1,5 @@
 import { describe, test } from 'node:test';
+import { waitUntil } from '../lib/wait.mjs';
 import assert from 'node:assert/strict';
 import { useServedInterface } from '../lib/served.mjs';
 import { emptyPage, reloadShell, seedManuscript, storedRows } from '../lib/app.mjs';
@@ -180,7 +181,7 @@ describe('binder', { concurrency: false }, () => {
       // Renaming the shown scene away from the filter keeps it until the field is left.
       const title = shownSceneTitles(page);
       await title.fill('Square');
-      await page.waitForTimeout(450);
+      await waitUntil(async () => (await storedScenes(page)).some((r) => r.title === 'Square'), 'the new title stored');
       assert.equal(await shownSceneTitles(page).count(), 1);
       await title.press('Enter');
       await page.getByText('Nothing by that name.').waitFor();

@@ -12,7 +12,7 @@ export interface SearchOptions {
 
 // Only the characters that have a meaning in a pattern are escaped: in a Unicode pattern an
 // escaped ordinary character such as "-" is itself an error.
-const special = /[.*+?^${}()|[\]\\/]/g;
+const regexSyntax = /[.*+?^${}()|[\]\\/]/g;
 
 // Letters of every script count as word characters, so "café" is a whole word and "caf" is not
 // one inside it.
@@ -23,7 +23,7 @@ const after = '(?![\\p{L}\\p{M}\\p{N}_])';
 export function searchPattern(query: string, caseSensitive: boolean, wholeWord: boolean): RegExp | undefined {
   const q = query.trim();
   if (q === '') return undefined;
-  const escaped = q.replace(special, '\\$&');
+  const escaped = q.replace(regexSyntax, '\\$&');
   return new RegExp(wholeWord ? `${before}${escaped}${after}` : escaped, caseSensitive ? 'gu' : 'giu');
 }
 
