@@ -79,9 +79,7 @@ std::vector<Page> novel_pages(FaceSet& faces, const std::vector<std::string>& wo
             const double y = kTop + kLeading * (l + 1);
             for (auto& [text, shaped] : line) {
                 GlyphRun run;
-                run.glyphs = shaped.glyphs;
-                run.advances = shaped.advances;
-                run.clusters = shaped.clusters;
+                run.shaped = GlyphSlice(shaped);
                 run.width = shaped.width;
                 run.text = *text;
                 run.x = x;
@@ -94,9 +92,7 @@ std::vector<Page> novel_pages(FaceSet& faces, const std::vector<std::string>& wo
         const std::string folio = std::to_string(p + 1);
         ShapedRun shaped = shape_cached(faces, folio, Style{});
         GlyphRun run;
-        run.glyphs = shaped.glyphs;
-        run.advances = shaped.advances;
-        run.clusters = shaped.clusters;
+        run.shaped = GlyphSlice(shaped);
         run.width = shaped.width;
         run.text = folio;
         run.x = left + (measure - shaped.width) / 2;
@@ -124,7 +120,7 @@ int main() {
     const std::size_t words = runs_of_words(pages);
     for (const Page& p : pages) {
         runs += p.runs.size();
-        for (const GlyphRun& r : p.runs) glyphs += r.glyphs.size();
+        for (const GlyphRun& r : p.runs) glyphs += r.shaped.size();
     }
 
     std::vector<double> times;

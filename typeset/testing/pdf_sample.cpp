@@ -85,10 +85,8 @@ GlyphRun glyph_run(const FaceSet& faces, const std::string& text, const Style& s
                    double y) {
     ShapedRun shaped = shape_text(faces, text, style, size);
     GlyphRun run;
-    run.glyphs = std::move(shaped.glyphs);
-    run.advances = std::move(shaped.advances);
-    run.clusters = std::move(shaped.clusters);
     run.width = shaped.width;
+    run.shaped = GlyphSlice(std::move(shaped));
     run.text = text;
     run.x = x;
     run.y = y;

@@ -20,6 +20,10 @@ ShapedRun one_glyph_per_byte(const std::string& text, std::uint16_t first_glyph 
     return r;
 }
 
+std::vector<std::uint16_t> glyph_ids(const Fragment& f) { return {f.shaped.glyphs().begin(), f.shaped.glyphs().end()}; }
+
+std::vector<std::uint32_t> clusters(const Fragment& f) { return f.shaped.copy().clusters; }
+
 std::array<ShapedRun, 4> hyphen_shapes() {
     std::array<ShapedRun, 4> h;
     for (int i = 0; i < 4; ++i) h[i] = ShapedRun{{std::uint16_t(900 + i)}, {3.0 + i}, {0}, 3.0 + i};
@@ -62,7 +66,7 @@ TEST(AssembleLines, JustifiedLineSpreadsItsSlackOverTheCountedGaps) {
     EXPECT_EQ(l.natural_width, 291);
     EXPECT_EQ(l.width, 300);
     EXPECT_EQ(l.runs[1].text, "was");
-    EXPECT_EQ(l.runs[1].glyphs, (std::vector<std::uint16_t>{10, 11, 12}));
+    EXPECT_EQ(glyph_ids(l.runs[1]), (std::vector<std::uint16_t>{10, 11, 12}));
     EXPECT_EQ(l.runs[1].width, 15);
     EXPECT_FALSE(l.runs[1].size.has_value());
     EXPECT_EQ(l.runs[1].shift, 0);
@@ -122,7 +126,7 @@ TEST(AssembleLines, HyphenatedWordGetsASoftHyphenFragment) {
     EXPECT_EQ(out[0].runs[0].gap, 0);
     const Fragment& hyphen = out[0].runs[1];
     EXPECT_EQ(hyphen.text, "\xC2\xAD");
-    EXPECT_EQ(hyphen.glyphs, std::vector<std::uint16_t>{903});
+    EXPECT_EQ(glyph_ids(hyphen), std::vector<std::uint16_t>{903});
     EXPECT_EQ(hyphen.width, 6);
     EXPECT_EQ(hyphen.style, bold_italic);
     EXPECT_FALSE(hyphen.strike);
@@ -131,7 +135,7 @@ TEST(AssembleLines, HyphenatedWordGetsASoftHyphenFragment) {
 
     ASSERT_EQ(out[1].runs.size(), 2u);
     EXPECT_EQ(out[1].runs[0].text, "der");
-    EXPECT_EQ(out[1].runs[0].clusters, (std::vector<std::uint32_t>{0, 1, 2}));
+    EXPECT_EQ(clusters(out[1].runs[0]), (std::vector<std::uint32_t>{0, 1, 2}));
     EXPECT_EQ(out[1].runs[1].text, "ful");
     EXPECT_EQ(out[1].runs[0].href, std::string("https://example.org"));
 
@@ -154,7 +158,7 @@ TEST(AssembleLines, ClusterRangeThatIsReversedOrSplitsACharacterTakesTheWholeTex
     EXPECT_EQ(out[0].runs[0].text, "n\xC3\xA9");  // clusters 0..2 split é
     EXPECT_EQ(out[0].runs[1].text, "n\xC3\xA9");  // clusters 2..1 reversed
     EXPECT_EQ(out[0].runs[2].text, "\xC3\xA9");   // cluster 1 to the end
-    EXPECT_EQ(out[0].runs[1].clusters, std::vector<std::uint32_t>{0});
+    EXPECT_EQ(clusters(out[0].runs[1]), std::vector<std::uint32_t>{0});
 }
 
 TEST(AssembleLines, IndicesOutsideTheirListsAreOneInvariantError) {

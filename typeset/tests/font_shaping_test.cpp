@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "font_test_util.hh"
+#include "typeset/result.h"
 
 using namespace typeset;
 
@@ -53,32 +54,68 @@ TEST(ShapeCached, AHitShapesOnceAndStylesAreKeptApart) {
     ASSERT_EQ(faces.shape_cache.size(), 1u);
     EXPECT_EQ(first, shape_text(faces, "heaven", Style{}, 11));
     // A hit returns the stored run without shaping again: a marked entry comes back as marked.
-    faces.shape_cache.begin()->second.width = 12345;
+    ShapedRun marked = *faces.shape_cache.begin()->second;
+    marked.width = 12345;
+    faces.shape_cache.begin()->second = std::make_shared<const ShapedRun>(marked);
     EXPECT_EQ(shape_cached(faces, "heaven", Style{}).width, 12345);
     EXPECT_EQ(faces.shape_cache.size(), 1u);
     // The caller's copy is its own.
     ShapedRun copy = shape_cached(faces, "heaven", Style{});
     copy.glyphs.clear();
-    EXPECT_FALSE(faces.shape_cache.begin()->second.glyphs.empty());
+    EXPECT_FALSE(faces.shape_cache.begin()->second->glyphs.empty());
     shape_cached(faces, "heaven", kItalic);
     EXPECT_EQ(faces.shape_cache.size(), 2u);
 }
 
-TEST(ShapeCached, TheBorrowedRunIsTheCachedOneAndOutlivesLaterEntries) {
-    FaceSet faces = garamond_body(11);
-    const ShapedRun& heaven = cached_run(faces, "heaven", Style{});
-    EXPECT_EQ(heaven, shape_text(faces, "heaven", Style{}, 11));
-    EXPECT_EQ(&cached_run(faces, "heaven", Style{}), &heaven);
-    EXPECT_NE(&cached_run(faces, "heaven", kItalic), &heaven);
-    // Enough further entries to rehash the cache: the first run stays where it was.
-    for (int i = 0; i < 200; ++i) cached_run(faces, "w" + std::to_string(i), Style{});
-    EXPECT_EQ(&cached_run(faces, "heaven", Style{}), &heaven);
-    EXPECT_EQ(heaven, shape_text(faces, "heaven", Style{}, 11));
-    EXPECT_EQ(faces.shape_cache.size(), 202u);
+TEST(ShapeCached, TheSharedRunIsTheCachedOneAndOutlivesTheCache) {
+    GlyphSlice kept;
+    {
+        FaceSet faces = garamond_body(11);
+        const std::shared_ptr<const ShapedRun> heaven = cached_run(faces, "heaven", Style{});
+        EXPECT_EQ(*heaven, shape_text(faces, "heaven", Style{}, 11));
+        EXPECT_EQ(cached_run(faces, "heaven", Style{}).get(), heaven.get());
+        EXPECT_NE(cached_run(faces, "heaven", kItalic).get(), heaven.get());
+        // Enough further entries to rehash the cache: the first run stays where it was.
+        for (int i = 0; i < 200; ++i) cached_run(faces, "w" + std::to_string(i), Style{});
+        EXPECT_EQ(cached_run(faces, "heaven", Style{}).get(), heaven.get());
+        EXPECT_EQ(faces.shape_cache.size(), 202u);
 
-    const std::array<const ShapedRun*, 4> hyphens = cached_hyphens(faces);
-    const std::array<ShapedRun, 4> copies = shape_hyphens(faces);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(*hyphens[i], copies[i]) << i;
+        const auto hyphens = cached_hyphens(faces);
+        const std::array<ShapedRun, 4> copies = shape_hyphens(faces);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(*hyphens[i], copies[i]) << i;
+        kept = GlyphSlice(heaven, 2, 5);
+    }
+    // The lines of a book point into a cache that went with its call.
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_GT(kept.advances()[2], 0);
+}
+
+TEST(GlyphSlice, SharesARangeWithClustersCountedFromItsStart) {
+    auto run = std::make_shared<const ShapedRun>(ShapedRun{{7, 8, 9, 10}, {1, 2, 3, 4}, {0, 2, 3, 5}, 10});
+    const GlyphSlice middle(run, 1, 3);
+    EXPECT_EQ(std::vector<std::uint16_t>(middle.glyphs().begin(), middle.glyphs().end()),
+              (std::vector<std::uint16_t>{8, 9}));
+    EXPECT_EQ(middle.cluster_count(), 2u);
+    EXPECT_EQ(middle.cluster(0), 0u);
+    EXPECT_EQ(middle.cluster(1), 1u);
+    EXPECT_EQ(middle.copy(), (ShapedRun{{8, 9}, {2, 3}, {0, 1}, 5}));
+    EXPECT_TRUE(GlyphSlice(run, 4, 4).empty());
+
+    // Right-to-left clusters that fall before the first glyph's count as its own.
+    auto reversed = std::make_shared<const ShapedRun>(ShapedRun{{1, 2}, {1, 1}, {3, 0}, 2});
+    EXPECT_EQ(GlyphSlice(reversed, 0, 2).cluster(1), 0u);
+
+    // A run held whole draws as many glyphs as have advances, and keeps the clusters it came with.
+    const GlyphSlice whole(ShapedRun{{1, 2, 3}, {5, 5}, {0}, 10});
+    EXPECT_EQ(whole.size(), 2u);
+    EXPECT_EQ(whole.cluster_count(), 1u);
+    EXPECT_EQ(GlyphSlice(ShapedRun{{1}, {5}, {0, 4}, 5}).cluster(1), 4u);
+
+    for (auto [first, end] : {std::pair<std::size_t, std::size_t>{3, 2}, {0, 5}, {5, 5}})
+        EXPECT_THROW(GlyphSlice(run, first, end), InvariantError) << first << ".." << end;
+    EXPECT_THROW(GlyphSlice(nullptr, 0, 0), InvariantError);
+    auto uneven = std::make_shared<const ShapedRun>(ShapedRun{{1, 2}, {1}, {0, 1}, 1});
+    EXPECT_THROW(GlyphSlice(uneven, 0, 1), InvariantError);
 }
 
 TEST(SpaceWidth, IsTheRomanBodySpaceAtTheBodySize) {

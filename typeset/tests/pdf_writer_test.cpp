@@ -19,6 +19,14 @@ using namespace typeset;
 
 namespace {
 
+// Changes a run's glyphs as a test needs them: a run's glyphs are shared and never changed in place.
+template <typename Edit>
+void reshape(GlyphRun& run, Edit edit) {
+    ShapedRun shaped = run.shaped.copy();
+    edit(shaped);
+    run.shaped = GlyphSlice(std::move(shaped));
+}
+
 const Style kRoman{};
 const Style kItalic{false, true, Role::Body};
 const Style kChapter{false, false, Role::Chapter};
@@ -217,9 +225,11 @@ TEST_F(PdfWriterTest, ExtractedTextIsTheTextOfTheRuns) {
     Page page;
     // Glyphs in visual order for right-to-left text: the clusters decrease.
     GlyphRun reversed = line("Reversed", 60, 100);
-    std::reverse(reversed.glyphs.begin(), reversed.glyphs.end());
-    std::reverse(reversed.advances.begin(), reversed.advances.end());
-    std::reverse(reversed.clusters.begin(), reversed.clusters.end());
+    reshape(reversed, [](ShapedRun& r) {
+        std::reverse(r.glyphs.begin(), r.glyphs.end());
+        std::reverse(r.advances.begin(), r.advances.end());
+        std::reverse(r.clusters.begin(), r.clusters.end());
+    });
     page.runs.push_back(reversed);
 
     // A ligature stands for two letters; a hyphen glyph stands for a soft hyphen at a line end and for a
@@ -234,7 +244,7 @@ TEST_F(PdfWriterTest, ExtractedTextIsTheTextOfTheRuns) {
 
     // More glyphs than advances: only as many glyphs as advances are drawn.
     GlyphRun cut = line("Shortened", 60, 220);
-    cut.advances.resize(5);
+    reshape(cut, [](ShapedRun& r) { r.advances.resize(5); });
     page.runs.push_back(cut);
 
     // Words of one line joined into one text line, with their gaps kept.
@@ -290,9 +300,11 @@ TEST_F(PdfWriterTest, GlyphAdvancesArePassedOnUnchanged) {
     // Tracked text: letter spacing arrives in the advances (kept below the readers' word-gap guess).
     const double tracking = 0.8;
     GlyphRun tracked = line("Spaced", 100, 100);
-    for (double& a : tracked.advances) a += tracking;
-    tracked.width += tracking * static_cast<double>(tracked.advances.size());
-    const double last_natural = tracked.advances.back() - tracking;
+    reshape(tracked, [&](ShapedRun& r) {
+        for (double& a : r.advances) a += tracking;
+    });
+    tracked.width += tracking * static_cast<double>(tracked.shaped.size());
+    const double last_natural = tracked.shaped.advances().back() - tracking;
     GlyphRun after = line("Next", 100 + tracked.width + 7.5, 100, kItalic);
     page.runs.push_back(tracked);
     page.runs.push_back(after);
@@ -309,7 +321,7 @@ TEST_F(PdfWriterTest, GlyphAdvancesArePassedOnUnchanged) {
     ASSERT_NE(boxes.find(">Next<"), std::string::npos) << boxes;
     const auto [spaced_min, spaced_max] = word_box("Spaced");
     EXPECT_NEAR(spaced_min, 100, 0.01);
-    EXPECT_NEAR(spaced_max, 100 + tracked.width - tracked.advances.back() + last_natural, 0.01);
+    EXPECT_NEAR(spaced_max, 100 + tracked.width - tracked.shaped.advances().back() + last_natural, 0.01);
     EXPECT_NEAR(word_box("Next").first, after.x, 0.01);
 }
 
@@ -540,7 +552,7 @@ TEST_F(PdfWriterTest, AbsurdNumbersNeverMakeAnUnreadableFile) {
     bad.size = 0;
     page.runs.push_back(bad);
     bad = line("Infinite advances", 60, 160);
-    bad.advances[2] = inf;
+    reshape(bad, [&](ShapedRun& r) { r.advances[2] = inf; });
     page.runs.push_back(bad);
     page.runs.push_back(line("Far away", 1e300, -1e300));
     page.rects = {{nan, 0, 10, 10}, {1e12, 1e12, 1e12, 1e12}};

@@ -55,8 +55,7 @@ Image render(const Page& page, double w, double h, double ppi) {
 GlyphRun run_of(const std::string& text, double x, double y, double size) {
     ShapedRun shaped = shape_text(garamond(), text, Style{}, size);
     GlyphRun run;
-    run.glyphs = shaped.glyphs;
-    run.advances = shaped.advances;
+    run.shaped = GlyphSlice(shaped);
     run.text = text;
     run.x = x;
     run.y = y;
@@ -146,7 +145,9 @@ TEST(RasterPage, GlyphOriginSnapsToTheNearestQuarterPixel) {
 
 TEST(RasterPage, RunDrawsOnlyGlyphsThatHaveAnAdvance) {
     GlyphRun three = run_of("HHH", 5, 30, 20);
-    three.advances.pop_back();
+    ShapedRun shorter = three.shaped.copy();
+    shorter.advances.pop_back();
+    three.shaped = GlyphSlice(std::move(shorter));
     Page cut, two;
     cut.runs.push_back(three);
     two.runs.push_back(run_of("HH", 5, 30, 20));

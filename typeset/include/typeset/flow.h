@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,9 +21,7 @@ namespace typeset {
 // One run of glyphs inside a line, in one face, with only its own gap before the next fragment.
 struct Fragment {
     std::string text;                     // what the glyphs stand for (the PDF's text layer)
-    std::vector<std::uint16_t> glyphs;
-    std::vector<double> advances;         // points
-    std::vector<std::uint32_t> clusters;  // byte offsets into `text`
+    GlyphSlice shaped;                    // advances in points, clusters into `text`
     double width = 0;                     // sum of advances
     double gap = 0;                       // to the start of the next fragment; 0 for the last
     std::optional<double> size;           // absent: the body size
@@ -120,12 +119,13 @@ std::vector<FlowItem> assemble_lines(std::vector<LineBox> lines, const std::vect
                                      const std::array<ShapedRun, 4>& hyphens, const PrintStyle& style,
                                      std::optional<Align> align);
 
-// The same with the shaped runs borrowed (from the shaping cache, say) rather than copied; no pointer
-// may be null.
+// The same with the shaped runs shared (from the shaping cache, say) rather than copied: the lines'
+// fragments point into them. No pointer may be null.
 std::vector<FlowItem> assemble_lines(std::vector<LineBox> lines, const std::vector<BreakItem>& items,
-                                     const std::vector<TextPiece>& words, std::span<const ShapedRun* const> shaped,
-                                     const std::array<const ShapedRun*, 4>& hyphens, const PrintStyle& style,
-                                     std::optional<Align> align);
+                                     const std::vector<TextPiece>& words,
+                                     std::span<const std::shared_ptr<const ShapedRun>> shaped,
+                                     const std::array<std::shared_ptr<const ShapedRun>, 4>& hyphens,
+                                     const PrintStyle& style, std::optional<Align> align);
 
 // The runs of a paragraph that are not forced line breaks, in order.
 std::vector<const Run*> unbroken_runs(const std::vector<Run>& runs);

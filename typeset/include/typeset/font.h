@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -52,6 +53,38 @@ struct ShapedRun {
     double width = 0;                  // sum of advances, in glyph order
 
     bool operator==(const ShapedRun&) const = default;
+};
+
+// Glyphs [first, end) of a shaped run that may be shared. The lines and pages of a book point into the
+// shaping cache this way instead of copying every word's glyphs: a long book sets the same few
+// thousand words hundreds of thousands of times. Clusters count from the slice's first glyph.
+class GlyphSlice {
+public:
+    GlyphSlice() = default;
+    // The whole run, held by the slice alone. As many glyphs as there are both ids and advances.
+    explicit GlyphSlice(ShapedRun run);
+    // Glyphs [first, end) of a shared run; a range outside it, or lists of unequal length, is an
+    // InvariantError.
+    GlyphSlice(std::shared_ptr<const ShapedRun> run, std::size_t first, std::size_t end);
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::span<const std::uint16_t> glyphs() const;
+    std::span<const double> advances() const;
+    // The clusters the slice knows: one per glyph, except in a run held whole that came with more or
+    // fewer. cluster(i), for i < cluster_count(), is the byte offset in the slice's text where glyph i's
+    // cluster starts.
+    std::size_t cluster_count() const { return clusters_; }
+    std::uint32_t cluster(std::size_t i) const;
+    // The slice as a run of its own, clusters counted from its first glyph.
+    ShapedRun copy() const;
+
+private:
+    std::shared_ptr<const ShapedRun> run_;
+    std::uint32_t first_ = 0;
+    std::uint32_t size_ = 0;
+    std::uint32_t clusters_ = 0;
+    std::uint32_t base_ = 0;  // the first glyph's cluster
 };
 
 // A parsed face with the bytes it was parsed from; the shaper's objects refer into those bytes, so the
@@ -110,7 +143,8 @@ struct FaceSet {
 
     std::unordered_map<Style, Face, StyleHash> faces;
     std::unordered_map<Style, std::shared_ptr<const std::vector<std::uint8_t>>, StyleHash> font_bytes;
-    std::unordered_map<ShapeKey, ShapedRun, ShapeKeyHash, ShapeKeyEqual> shape_cache;
+    // Entries are shared: the slices of the lines set from them keep them alive after the call's caches go.
+    std::unordered_map<ShapeKey, std::shared_ptr<const ShapedRun>, ShapeKeyHash, ShapeKeyEqual> shape_cache;
     // One shaping buffer reused by every cache miss: creating one per word costs more than the reset.
     std::shared_ptr<hb_buffer_t> shape_buffer;
     double size;  // body size in points
@@ -142,9 +176,9 @@ ShapedRun shape_text(const FaceSet& faces, std::string_view text, const Style& s
 // shape_text at the body size, through the cache; the caller gets its own copy.
 ShapedRun shape_cached(FaceSet& faces, std::string_view text, const Style& style);
 
-// The same run as it stands in the cache, without a copy: valid as long as `faces`, since the cache
-// only grows and keeps its entries in place.
-const ShapedRun& cached_run(FaceSet& faces, std::string_view text, const Style& style);
+// The same run as it stands in the cache, without a copy: the cache only grows, and a slice of it keeps
+// it alive however long the cache lives.
+const std::shared_ptr<const ShapedRun>& cached_run(FaceSet& faces, std::string_view text, const Style& style);
 
 // The width of one space in the roman Body face at the body size.
 double space_width(const FaceSet& faces);
@@ -162,6 +196,6 @@ std::vector<ShapedRun> shape_pieces(const std::vector<TextPiece>& pieces, FaceSe
 // "-" in the Body faces roman, italic, bold, bold italic: index (italic ? 1 : 0) + (bold ? 2 : 0).
 std::array<ShapedRun, 4> shape_hyphens(FaceSet& faces);
 // The same four runs as they stand in the cache.
-std::array<const ShapedRun*, 4> cached_hyphens(FaceSet& faces);
+std::array<std::shared_ptr<const ShapedRun>, 4> cached_hyphens(FaceSet& faces);
 
 }  // namespace typeset

@@ -14,9 +14,7 @@ namespace typeset {
 
 // Text of one face at one size on one baseline.
 struct GlyphRun {
-    std::vector<std::uint16_t> glyphs;
-    std::vector<double> advances;     // one per glyph, points at `size`, tracking included
-    std::vector<std::uint32_t> clusters;  // one per glyph: byte offset in `text` where its cluster starts
+    GlyphSlice shaped;                // advances in points at `size`, tracking included; clusters into `text`
     double width = 0;                 // total advance
     std::string text;                 // what the glyphs render, for text extraction
     double x = 0, y = 0;              // origin of the first glyph on the baseline

@@ -1,5 +1,6 @@
 // Line assembly: each breaker line becomes a flow item of fragments, one per break item, with the
 // gaps stretched in a justified book and a soft-hyphen fragment after a hyphenated line.
+#include <memory>
 #include <string_view>
 
 #include "typeset/flow.h"
@@ -26,33 +27,24 @@ std::string_view fragment_text(std::string_view text, const ShapedRun& run, std:
     return text;
 }
 
-// Fills `f` (a new fragment, built in place in its line) with glyphs [item.start, item.end) of the run.
-void fill_fragment(Fragment& f, const BreakItem& item, const TextPiece& piece, const ShapedRun& run) {
-    if (item.start > item.end || item.end > run.glyphs.size() || run.advances.size() != run.glyphs.size() ||
-        run.clusters.size() != run.glyphs.size())
-        throw InvariantError("line assembly: glyph range outside its shaped run");
-    f.text = fragment_text(piece.text, run, item.start, item.end);
-    std::uint32_t base = item.start < run.clusters.size() ? run.clusters[item.start] : 0;
-    const auto first = std::ptrdiff_t(item.start), last = std::ptrdiff_t(item.end);
-    f.glyphs.assign(run.glyphs.begin() + first, run.glyphs.begin() + last);
-    f.advances.assign(run.advances.begin() + first, run.advances.begin() + last);
-    f.clusters.resize(item.end - item.start);
-    for (std::size_t g = item.start; g < item.end; ++g)
-        f.clusters[g - item.start] = run.clusters[g] > base ? run.clusters[g] - base : 0;
-    for (double a : f.advances) f.width += a;
+// Fills `f` (a new fragment, built in place in its line) with glyphs [item.start, item.end) of the run,
+// which it shares rather than copies.
+void fill_fragment(Fragment& f, const BreakItem& item, const TextPiece& piece,
+                   const std::shared_ptr<const ShapedRun>& run) {
+    f.shaped = GlyphSlice(run, item.start, item.end);
+    f.text = fragment_text(piece.text, *run, item.start, item.end);
+    for (double a : f.shaped.advances()) f.width += a;
     f.style = piece.style;
     f.strike = piece.strike;
     f.href = piece.href;
 }
 
-Fragment hyphen_fragment(const Fragment& last, const std::array<const ShapedRun*, 4>& hyphens) {
-    const ShapedRun& h = *hyphens[(last.style.bold ? 2 : 0) + (last.style.italic ? 1 : 0)];
+Fragment hyphen_fragment(const Fragment& last, const std::array<std::shared_ptr<const ShapedRun>, 4>& hyphens) {
+    const std::shared_ptr<const ShapedRun>& h = hyphens[(last.style.bold ? 2 : 0) + (last.style.italic ? 1 : 0)];
     Fragment f;
     f.text = std::string(kSoftHyphen);
-    f.glyphs = h.glyphs;
-    f.advances = h.advances;
-    f.clusters = h.clusters;
-    f.width = h.width;
+    f.shaped = GlyphSlice(h, 0, h->glyphs.size());
+    f.width = h->width;
     f.style = last.style;
     return f;
 }
@@ -60,9 +52,12 @@ Fragment hyphen_fragment(const Fragment& last, const std::array<const ShapedRun*
 }  // namespace
 
 std::vector<FlowItem> assemble_lines(std::vector<LineBox> lines, const std::vector<BreakItem>& items,
-                                     const std::vector<TextPiece>& words, std::span<const ShapedRun* const> shaped,
-                                     const std::array<const ShapedRun*, 4>& hyphens, const PrintStyle& style,
-                                     std::optional<Align> align) {
+                                     const std::vector<TextPiece>& words,
+                                     std::span<const std::shared_ptr<const ShapedRun>> shaped,
+                                     const std::array<std::shared_ptr<const ShapedRun>, 4>& hyphens,
+                                     const PrintStyle& style, std::optional<Align> align) {
+    for (const auto& h : hyphens)
+        if (!h) throw InvariantError("line assembly: a hyphen run is missing");
     if (words.size() != shaped.size()) throw InvariantError("line assembly: pieces and shaped runs differ in number");
     std::vector<FlowItem> out;
     out.reserve(lines.size());
@@ -82,7 +77,7 @@ std::vector<FlowItem> assemble_lines(std::vector<LineBox> lines, const std::vect
         for (std::size_t k = line.start; k < line.end; ++k) {
             const BreakItem& bi = items[k];
             const TextPiece& piece = checked_at(words, bi.word, "line assembly: piece");
-            const ShapedRun& run = *checked_at(shaped, bi.word, "line assembly: shaped run");
+            const std::shared_ptr<const ShapedRun>& run = checked_at(shaped, bi.word, "line assembly: shaped run");
             Fragment& f = item.runs.emplace_back();
             fill_fragment(f, bi, piece, run);
             if (k + 1 < line.end && bi.glue > 0) f.gap = bi.glue + stretch;
@@ -101,11 +96,12 @@ std::vector<FlowItem> assemble_lines(std::vector<LineBox> lines, const std::vect
                                      const std::vector<TextPiece>& words, const std::vector<ShapedRun>& shaped,
                                      const std::array<ShapedRun, 4>& hyphens, const PrintStyle& style,
                                      std::optional<Align> align) {
-    std::vector<const ShapedRun*> borrowed;
-    borrowed.reserve(shaped.size());
-    for (const ShapedRun& run : shaped) borrowed.push_back(&run);
-    return assemble_lines(std::move(lines), items, words, borrowed, {&hyphens[0], &hyphens[1], &hyphens[2], &hyphens[3]},
-                          style, align);
+    std::vector<std::shared_ptr<const ShapedRun>> shared;
+    shared.reserve(shaped.size());
+    for (const ShapedRun& run : shaped) shared.push_back(std::make_shared<const ShapedRun>(run));
+    std::array<std::shared_ptr<const ShapedRun>, 4> shared_hyphens;
+    for (std::size_t h = 0; h < 4; ++h) shared_hyphens[h] = std::make_shared<const ShapedRun>(hyphens[h]);
+    return assemble_lines(std::move(lines), items, words, shared, shared_hyphens, style, align);
 }
 
 std::vector<const Run*> unbroken_runs(const std::vector<Run>& runs) {

@@ -1,9 +1,11 @@
 // Shaping: text into glyph ids, advances and clusters, with the body-size cache.
 #include <hb.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "typeset/font.h"
+#include "typeset/result.h"
 
 namespace typeset {
 
@@ -54,16 +56,60 @@ ShapedRun shape_text(const FaceSet& faces, std::string_view text, const Style& s
     return shape_in(buffer.get(), faces, text, style, size);
 }
 
-const ShapedRun& cached_run(FaceSet& faces, std::string_view text, const Style& style) {
+const std::shared_ptr<const ShapedRun>& cached_run(FaceSet& faces, std::string_view text, const Style& style) {
     if (auto it = faces.shape_cache.find(ShapeKeyView{style, text}); it != faces.shape_cache.end()) return it->second;
     if (!faces.shape_buffer) faces.shape_buffer.reset(hb_buffer_create(), BufferDeleter{});
-    return faces.shape_cache
-        .emplace(ShapeKey{style, std::string(text)}, shape_in(faces.shape_buffer.get(), faces, text, style, faces.size))
-        .first->second;
+    auto run = std::make_shared<const ShapedRun>(shape_in(faces.shape_buffer.get(), faces, text, style, faces.size));
+    return faces.shape_cache.emplace(ShapeKey{style, std::string(text)}, std::move(run)).first->second;
 }
 
 ShapedRun shape_cached(FaceSet& faces, std::string_view text, const Style& style) {
-    return cached_run(faces, text, style);
+    return *cached_run(faces, text, style);
+}
+
+GlyphSlice::GlyphSlice(ShapedRun run) {
+    const std::size_t n = std::min(run.glyphs.size(), run.advances.size());
+    if (n > UINT32_MAX) throw InvariantError("glyph slice: more glyphs than a slice can count");
+    size_ = std::uint32_t(n);
+    if (run.clusters.size() > UINT32_MAX) throw InvariantError("glyph slice: more clusters than a slice can count");
+    clusters_ = std::uint32_t(run.clusters.size());
+    run_ = std::make_shared<const ShapedRun>(std::move(run));
+}
+
+GlyphSlice::GlyphSlice(std::shared_ptr<const ShapedRun> run, std::size_t first, std::size_t end) {
+    if (!run || first > end || end > run->glyphs.size() || run->advances.size() != run->glyphs.size() ||
+        run->clusters.size() != run->glyphs.size() || end > UINT32_MAX)
+        throw InvariantError("glyph slice: glyph range outside its shaped run");
+    first_ = std::uint32_t(first);
+    size_ = clusters_ = std::uint32_t(end - first);
+    base_ = first < run->clusters.size() ? run->clusters[first] : 0;
+    run_ = std::move(run);
+}
+
+std::span<const std::uint16_t> GlyphSlice::glyphs() const {
+    if (!run_) return {};
+    return std::span<const std::uint16_t>(run_->glyphs).subspan(first_, size_);
+}
+
+std::span<const double> GlyphSlice::advances() const {
+    if (!run_) return {};
+    return std::span<const double>(run_->advances).subspan(first_, size_);
+}
+
+// Clusters before the first glyph's (right-to-left text) count as its own.
+std::uint32_t GlyphSlice::cluster(std::size_t i) const {
+    const std::uint32_t c = run_->clusters[first_ + i];
+    return c > base_ ? c - base_ : 0;
+}
+
+ShapedRun GlyphSlice::copy() const {
+    ShapedRun out;
+    out.glyphs.assign(glyphs().begin(), glyphs().end());
+    out.advances.assign(advances().begin(), advances().end());
+    out.clusters.reserve(clusters_);
+    for (std::size_t i = 0; i < clusters_; ++i) out.clusters.push_back(cluster(i));  // extra ones kept too
+    for (double a : out.advances) out.width += a;
+    return out;
 }
 
 double space_width(const FaceSet& faces) { return shape_text(faces, " ", Style{}, faces.size).width; }
@@ -78,19 +124,17 @@ std::vector<std::string> piece_texts(const std::vector<TextPiece>& pieces) {
 std::vector<ShapedRun> shape_pieces(const std::vector<TextPiece>& pieces, FaceSet& faces) {
     std::vector<ShapedRun> runs;
     runs.reserve(pieces.size());
-    for (const TextPiece& p : pieces) runs.push_back(cached_run(faces, p.text, p.style));
+    for (const TextPiece& p : pieces) runs.push_back(*cached_run(faces, p.text, p.style));
     return runs;
 }
 
-std::array<const ShapedRun*, 4> cached_hyphens(FaceSet& faces) {
-    return {&cached_run(faces, "-", Style{false, false, Role::Body}),
-            &cached_run(faces, "-", Style{false, true, Role::Body}),
-            &cached_run(faces, "-", Style{true, false, Role::Body}),
-            &cached_run(faces, "-", Style{true, true, Role::Body})};
+std::array<std::shared_ptr<const ShapedRun>, 4> cached_hyphens(FaceSet& faces) {
+    return {cached_run(faces, "-", Style{false, false, Role::Body}), cached_run(faces, "-", Style{false, true, Role::Body}),
+            cached_run(faces, "-", Style{true, false, Role::Body}), cached_run(faces, "-", Style{true, true, Role::Body})};
 }
 
 std::array<ShapedRun, 4> shape_hyphens(FaceSet& faces) {
-    const std::array<const ShapedRun*, 4> runs = cached_hyphens(faces);
+    const auto runs = cached_hyphens(faces);
     return {*runs[0], *runs[1], *runs[2], *runs[3]};
 }
 

@@ -281,14 +281,10 @@ private:
             GlyphRun glyphs;
             if (owned) {
                 LineRun& taken = owned->runs[r];
-                glyphs.glyphs = std::move(taken.glyphs);
-                glyphs.advances = std::move(taken.advances);
-                glyphs.clusters = std::move(taken.clusters);
+                glyphs.shaped = std::move(taken.shaped);
                 glyphs.text = std::move(taken.text);
             } else {
-                glyphs.glyphs = run.glyphs;
-                glyphs.advances = run.advances;
-                glyphs.clusters = run.clusters;
+                glyphs.shaped = run.shaped;
                 glyphs.text = run.text;
             }
             glyphs.width = run.width;

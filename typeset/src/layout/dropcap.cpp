@@ -98,9 +98,7 @@ void attach_drop_cap(const DropCap& cap, FlowItem& line) {
     initial.text = cap.initial;
     if (!cap.runs.empty() && !cap.runs.front().text.empty() && first_visible(cap.runs.front().text) > 0)
         initial.text += ' ';
-    initial.glyphs = cap.shaped.glyphs;
-    initial.advances = cap.shaped.advances;
-    initial.clusters = cap.shaped.clusters;
+    initial.shaped = GlyphSlice(cap.shaped);
     initial.width = cap.shaped.width;
     initial.gap = cap.gap;
     initial.size = cap.size;

@@ -166,10 +166,8 @@ double set_heading_line(Page& page, std::string_view text, double size, std::str
     for (ShapedSpan& s : spans) {
         if (s.text.empty()) continue;
         GlyphRun run;
-        run.glyphs = std::move(s.run.glyphs);
-        run.advances = std::move(s.run.advances);
-        run.clusters = std::move(s.run.clusters);
         run.width = s.run.width;
+        run.shaped = GlyphSlice(std::move(s.run));
         run.text = std::move(s.text);
         run.x = x;
         run.y = baseline;

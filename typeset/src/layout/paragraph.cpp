@@ -81,11 +81,11 @@ std::vector<FlowItem> set_stretch(const std::vector<const Run*>& runs, std::opti
     std::vector<TextPiece> words = split_words(runs);
     if (words.empty()) return {};
 
-    // The runs stay in the job's shaping cache; the lines copy only the glyphs they set.
-    std::vector<const ShapedRun*> shaped;
+    // The runs stay in the job's shaping cache, and the lines point into them.
+    std::vector<std::shared_ptr<const ShapedRun>> shaped;
     shaped.reserve(words.size());
-    for (const TextPiece& word : words) shaped.push_back(&cached_run(faces, word.text, word.style));
-    const std::array<const ShapedRun*, 4> hyphens = cached_hyphens(faces);
+    for (const TextPiece& word : words) shaped.push_back(cached_run(faces, word.text, word.style));
+    const auto hyphens = cached_hyphens(faces);
 
     std::vector<BreakWord> break_words;
     break_words.reserve(words.size());

@@ -202,10 +202,8 @@ private:
             ShapedRun shaped = shape(faces_, b.text, Style{}, body_);
             LineRun run;
             run.text = b.text;
-            run.glyphs = std::move(shaped.glyphs);
-            run.advances = std::move(shaped.advances);
-            run.clusters = std::move(shaped.clusters);
             run.width = shaped.width;
+            run.shaped = GlyphSlice(shaped);
             item.width = width_;  // the whole measure, so that centring places the text mid-line
             item.natural_width = shaped.width;
             item.runs.push_back(std::move(run));

@@ -23,10 +23,8 @@ inline ShapedRun shape(const FaceSet& faces, std::string_view text, const Style&
 inline GlyphRun glyph_run(ShapedRun shaped, std::string_view text, double x, double y, double size,
                           const Style& style) {
     GlyphRun run;
-    run.glyphs = std::move(shaped.glyphs);
-    run.advances = std::move(shaped.advances);
-    run.clusters = std::move(shaped.clusters);
     run.width = shaped.width;
+    run.shaped = GlyphSlice(std::move(shaped));
     run.text = std::string(text);
     run.x = x;
     run.y = y;

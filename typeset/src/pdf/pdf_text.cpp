@@ -80,6 +80,8 @@ void settle_texts(FontUse& use) {
 
 void TextWriter::run(const GlyphRun& run, int font_index, const FontUse& use) {
     const std::size_t n = glyph_count(run);
+    const auto glyphs = run.shaped.glyphs();
+    const auto advances = run.shaped.advances();
     if (n == 0 || !finite(run.x, run.y) || !std::isfinite(run.size) || run.size <= 0) return;
     const double size = round_to(run.size, 1000);
     if (size <= 0) return;
@@ -99,7 +101,7 @@ void TextWriter::run(const GlyphRun& run, int font_index, const FontUse& use) {
             c_.append("EMC\n");
             in_span = false;
         }
-        const std::uint16_t g = run.glyphs[i];
+        const std::uint16_t g = glyphs[i];
         if (!in_span && !in_actual_ && !mapped(use, g, glyph_text(run, i))) {
             span_end = begin_unmapped_span(run, i, use);
             in_span = true;
@@ -109,7 +111,7 @@ void TextWriter::run(const GlyphRun& run, int font_index, const FontUse& use) {
         const double width = (g < use.widths.size() ? use.widths[g] : 0.0f) * size_ / 1000.0;
         pen_ += width;
         ideal_ = target + width;
-        const double advance = run.advances[i];
+        const double advance = advances[i];
         target += std::isfinite(advance) ? advance : 0.0;
     }
     if (in_span) {
@@ -164,7 +166,8 @@ std::size_t TextWriter::begin_unmapped_span(const GlyphRun& run, std::size_t fro
     const std::size_t n = glyph_count(run);
     std::string actual;
     std::size_t end = from;
-    while (end < n && !mapped(use, run.glyphs[end], glyph_text(run, end))) {
+    const auto glyphs = run.shaped.glyphs();
+    while (end < n && !mapped(use, glyphs[end], glyph_text(run, end))) {
         actual.append(glyph_text(run, end));
         ++end;
     }

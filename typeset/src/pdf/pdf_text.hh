@@ -17,8 +17,9 @@ namespace typeset::pdf {
 // Inline: it is asked twice for every glyph of the book.
 inline std::string_view glyph_text(const GlyphRun& run, std::size_t i) {
     const std::size_t length = run.text.size();
-    const std::size_t start = i < run.clusters.size() ? std::min<std::size_t>(run.clusters[i], length) : 0;
-    std::size_t end = i + 1 < run.clusters.size() ? std::min<std::size_t>(run.clusters[i + 1], length) : length;
+    const std::size_t clusters = run.shaped.cluster_count();
+    const std::size_t start = i < clusters ? std::min<std::size_t>(run.shaped.cluster(i), length) : 0;
+    std::size_t end = i + 1 < clusters ? std::min<std::size_t>(run.shaped.cluster(i + 1), length) : length;
     if (end < start) end = start;
     return std::string_view(run.text).substr(start, end - start);
 }
@@ -30,8 +31,8 @@ inline bool same_text(std::string_view a, std::string_view b) {
     return a == b;
 }
 
-// The glyphs drawn: as many as there are both glyph ids and advances.
-inline std::size_t glyph_count(const GlyphRun& run) { return std::min(run.glyphs.size(), run.advances.size()); }
+// The glyphs drawn.
+inline std::size_t glyph_count(const GlyphRun& run) { return run.shaped.size(); }
 
 // The fonts one document draws with, in order of first use.
 struct FontTable {

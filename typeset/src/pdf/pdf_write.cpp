@@ -149,8 +149,8 @@ Inventory take_inventory(const PdfAssets& assets, const std::vector<Page>& pages
             inv.run_fonts[p].push_back(index);
             if (index < 0) continue;
             pdf::FontUse& use = inv.fonts.uses[static_cast<std::size_t>(index)];
-            const std::size_t n = pdf::glyph_count(run);
-            for (std::size_t i = 0; i < n; ++i) pdf::note_glyph(use, run.glyphs[i], pdf::glyph_text(run, i));
+            const auto glyphs = run.shaped.glyphs();
+            for (std::size_t i = 0; i < glyphs.size(); ++i) pdf::note_glyph(use, glyphs[i], pdf::glyph_text(run, i));
         }
         for (const PicturePlacement& placement : pages[p].pictures) {
             auto it = assets.pictures.find(placement.name);

@@ -208,9 +208,10 @@ void draw_runs(cairo_t* cr, Pixmap& pixmap, const Page& page, float s, const Fac
         const float Y = s * float(run.y);
         const auto [fy, qy] = quarter(Y);
         const bool mask_route = px <= kLargestMaskGlyph;  // NaN takes the outline route
-        const std::size_t n = std::min(run.glyphs.size(), run.advances.size());
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::uint16_t g = run.glyphs[i];
+        const auto glyphs = run.shaped.glyphs();
+        const auto advances = run.shaped.advances();
+        for (std::size_t i = 0; i < glyphs.size(); ++i) {
+            const std::uint16_t g = glyphs[i];
             if (mask_route) {
                 const auto [fx, qx] = quarter(X);
                 if (auto mask = glyph_mask(cache, face, run.style, g, px, qx, qy))
@@ -218,7 +219,7 @@ void draw_runs(cairo_t* cr, Pixmap& pixmap, const Page& page, float s, const Fac
             } else if (auto path = glyph_outline(cache, face, run.style, g, k)) {
                 fill_path(cr, *path, X, Y);
             }
-            X = X + s * float(run.advances[i]);
+            X = X + s * float(advances[i]);
         }
     }
 }
