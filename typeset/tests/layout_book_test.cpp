@@ -176,6 +176,82 @@ TEST_F(Book, PagesOfTheFixtureBook) {
     EXPECT_GE(rects, 1u);
 }
 
+// Every page as text: each run's words and place, and what composition noted of the page.
+std::string pages_as_text(const Composition& c) {
+    std::ostringstream out;
+    for (std::size_t p = 0; p < c.pages.size(); ++p) {
+        const PageNote& n = c.notes[p];
+        out << "page " << p << " section " << n.section << " folio " << n.folio << (n.inserted ? " inserted" : "")
+            << " pictures " << c.pages[p].pictures.size() << " ornaments " << c.pages[p].ornaments.size() << '\n';
+        for (const GlyphRun& r : c.pages[p].runs) out << r.text << ' ' << r.x << ',' << r.y << ' ' << r.size << '\n';
+    }
+    return out.str();
+}
+
+TEST_F(Book, PagesPlacedWhileTheWalkGoesOnAreThoseOfTheWholeSections) {
+    // Long chapters of paragraphs from one to nine lines, so that lines are handed over many times
+    // and widows and orphans move breaks near where each handing stops; then a picture page and the
+    // plain text after it, and a chapter whose opener stands alone.
+    Document long_book;
+    long_book.blocks.push_back(Block{Block::TitlePage{"Long", "A. Writer"}});
+    for (int chapter_number = 0; chapter_number < 2; ++chapter_number) {
+        long_book.blocks.push_back(chapter("Chapter " + std::to_string(chapter_number + 1)));
+        for (int i = 0; i < 700; ++i) {
+            std::string text;
+            for (int w = 0; w < 11 * ((i * 7) % 9 + 1); ++w) text += (w % 5 == 0 ? "understanding " : "and so ");
+            long_book.blocks.push_back(paragraph(text));
+        }
+    }
+    long_book.blocks.push_back(Block{Block::Image{"known.png", "", "page"}});
+    for (int i = 0; i < 300; ++i) long_book.blocks.push_back(paragraph("Plain text after the picture, line " + std::to_string(i)));
+    long_book.blocks.push_back(Block{Block::MatterBreak{"", std::string("blank")}});
+    long_book.blocks.push_back(chapter(std::string(400, 'W') + " a heading long enough to fill its page"));
+    for (int i = 0; i < 40; ++i) long_book.blocks.push_back(paragraph("The end."));
+
+    for (bool fill : {false, true}) {
+        style.fill_pages = fill;
+        const auto g = page_geometry(style, 300).value();
+        std::vector<Section> whole = build_sections(long_book, style, faces, patterns, text_width(), ornaments, pictures);
+        const Composition expected =
+            compose_pages(whole, style.leading, style.indent_em, faces, g, long_book, ornaments, pictures);
+        ASSERT_GT(expected.pages.size(), 150u);
+
+        FlowingComposer composer(style.leading, style.indent_em, faces, g, long_book, ornaments, pictures);
+        std::size_t handings = 0;
+        std::vector<Section> heads = build_sections(
+            long_book, style, faces, patterns, text_width(), ornaments, pictures,
+            [&](Section& s, std::size_t index, bool ends) {
+                ++handings;
+                composer.take(s, index, ends);
+            });
+        const Composition flowed = composer.finish();
+        EXPECT_GT(handings, 10u);
+        EXPECT_EQ(head_names(heads), head_names(whole));
+        for (const Section& s : heads) EXPECT_TRUE(s.items.empty() && s.line_keys.empty());
+        EXPECT_EQ(pages_as_text(flowed), pages_as_text(expected)) << "fill " << fill;
+        EXPECT_EQ(flowed.contents.size(), expected.contents.size());
+    }
+}
+
+TEST_F(Book, LinesHandedOverMidParagraphStillMakeTheSamePages) {
+    // The walk hands lines over at the end of a block; a sink may also be given any part of one.
+    Section whole = testing::section_of(SectionHead::Chapter{"One", ""}, style);
+    for (std::uint64_t block = 0; block < 400; ++block) testing::add_block(whole, block, block * 5 % 11 + 1);
+    const auto g = page_geometry(style, 300).value();
+    const Composition expected =
+        compose_pages({whole}, style.leading, style.indent_em, faces, g, document, ornaments, pictures);
+
+    FlowingComposer composer(style.leading, style.indent_em, faces, g, document, ornaments, pictures);
+    Section coming = testing::section_of(whole.head.value, style);
+    for (std::size_t j = 0; j < whole.items.size(); ++j) {
+        coming.items.push_back(whole.items[j]);
+        coming.line_keys.push_back(whole.line_keys[j]);
+        if (j % 37 == 36) composer.take(coming, 0, false);
+    }
+    composer.take(coming, 0, true);
+    EXPECT_EQ(pages_as_text(composer.finish()), pages_as_text(expected));
+}
+
 TEST_F(Book, SecondPassOnlyWhenTheGutterBandChanges) {
     // An estimate of 24 pages and a short book: same band, one pass.
     auto one = gutter_layout(document, style, faces, ornaments, pictures);

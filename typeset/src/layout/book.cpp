@@ -55,9 +55,10 @@ Result<BookLayout> book_layout(const Document& document, const PrintStyle& style
     BookLayout book;
     book.geometry = g;
     const double text_width = g.width - g.inside - g.outside;
-    book.sections = build_sections(document, style, faces, patterns, text_width, ornaments, pictures);
-    book.composition = compose_pages_taking_glyphs(book.sections, style.leading, style.indent_em, faces, g, document,
-                                                   ornaments, pictures);
+    FlowingComposer composer(style.leading, style.indent_em, faces, g, document, ornaments, pictures);
+    book.sections = build_sections(document, style, faces, patterns, text_width, ornaments, pictures,
+                                   [&composer](Section& s, std::size_t index, bool ends) { composer.take(s, index, ends); });
+    book.composition = composer.finish();
     if (style.contents) {
         Composition& c = book.composition;
         if (!build_contents(c.contents, style, faces, g, 0).empty()) {

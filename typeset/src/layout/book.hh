@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "typeset/layout.h"
@@ -26,6 +28,37 @@ struct GutterLayout {
 std::vector<Section> build_sections(const Document& document, const PrintStyle& style, FaceSet& faces,
                                     const Hyphenator& patterns, double text_width, const OrnamentSet& ornaments,
                                     const PictureSizes& pictures);
+
+// Receives each section while the walk makes it, index `index` among the sections: now and then while its
+// lines come, and once with `ends` when it is complete. It may take the first lines (and their keys) out
+// of `s`; the walk goes on appending after what is left.
+using SectionSink = std::function<void(Section& s, std::size_t index, bool ends)>;
+
+// The walk handing its sections to `sink` as it goes. The sections it returns hold what the sink left.
+std::vector<Section> build_sections(const Document& document, const PrintStyle& style, FaceSet& faces,
+                                    const Hyphenator& patterns, double text_width, const OrnamentSet& ornaments,
+                                    const PictureSizes& pictures, const SectionSink& sink);
+
+class Composer;
+
+// Composition fed by the walk: a section's pages are placed while the walk goes on, and its lines are
+// let go as soon as their page is settled, so a book's lines are never all held at once. The pages are
+// those compose_pages makes of the whole sections.
+class FlowingComposer {
+public:
+    FlowingComposer(double leading, double indent_em, FaceSet& faces, const PageGeometry& geometry,
+                    const Document& document, const OrnamentSet& ornaments, const PictureSizes& pictures);
+    ~FlowingComposer();
+    FlowingComposer(const FlowingComposer&) = delete;
+    FlowingComposer& operator=(const FlowingComposer&) = delete;
+
+    // A SectionSink: places the pages the section's lines so far settle, and takes those lines out.
+    void take(Section& s, std::size_t index, bool ends);
+    Composition finish();
+
+private:
+    std::unique_ptr<Composer> composer_;
+};
 
 // Turns sections into pages: right-hand starts, blank and facing-picture pages, openers, the flow
 // cut into pages with widows and orphans kept, and the folio counter. `leading` and `indent_em`

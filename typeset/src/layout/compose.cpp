@@ -49,6 +49,8 @@ bool facing_picture_applies(const PrintStyle& style) {
     return !v.file.empty() && (v.placement == "fillPage" || v.placement == "inMargins");
 }
 
+}  // namespace
+
 class Composer {
 public:
     Composer(double leading, double indent_em, FaceSet& faces, const PageGeometry& g, const Document& document,
@@ -63,13 +65,78 @@ public:
         paragraph_start_ = indent_em > 0 ? f_.pitch : std::max(f_.pitch, f_.body * (f_.cap_ratio + kParagraphSpaceEm));
     }
 
-    // `handed_over`, when given, is the same section's items, whose glyphs the pages may take.
-    void section(const Section& s, std::size_t index, std::vector<FlowItem>* handed_over) {
-        section_ = index;
+    // Places the pages of section `index` that its items so far settle, and returns how many of the
+    // first items they took: the caller may let those go, and the next call's items continue where they
+    // end. A section that `ends` is placed to its last page; before that, a page is placed only when
+    // enough lines follow it that no later line can move its break. `handed_over`, when given, is
+    // `s.items` itself, whose glyphs the pages may take.
+    std::size_t flow(const Section& s, std::size_t index, std::vector<FlowItem>* handed_over, bool ends) {
         if (s.items.size() != s.line_keys.size()) throw InvariantError("every flow item has a line key");
-        // A blank matter page with nothing on it is dropped whole: no page, no right-hand start.
-        if (is_blank_matter(s) && s.items.empty()) return;
+        if (!open_) {
+            // A blank matter page with nothing on it is dropped whole: no page, no right-hand start.
+            if (ends && is_blank_matter(s) && s.items.empty()) return 0;
+            open_section(s, index);
+        }
+        OpenSection& o = *open_;
 
+        const std::vector<Measure> measures = measure_items(s, o.placed);
+        // An opener that fills its page has its text begin on the next one.
+        const bool opener_page = o.pages == 0 && o.opener.alone;
+        std::vector<PageRange> spans = paginate(s, measures, o.pages == 0 && !o.opener.alone ? o.first_capacity
+                                                                                             : o.other_capacity,
+                                                o.other_capacity);
+        if (opener_page && !spans.empty()) spans.insert(spans.begin(), PageRange{0, 0});
+        if (spans.empty() && ends && o.pages == 0) {
+            if (head_as<SectionHead::Plain>(s)) {
+                open_.reset();
+                return 0;
+            }
+            spans.push_back(PageRange{0, 0});  // an opener alone
+        }
+
+        const std::size_t settled = ends ? spans.size() : settled_pages(spans, s.items.size());
+        for (std::size_t k = 0; k < settled; ++k) {
+            const std::size_t i = o.pages;
+            const bool last = ends && k + 1 == spans.size();
+            const double capacity = i == 0 && !o.opener.alone ? std::max(o.first_capacity, f_.pitch) : o.other_capacity;
+            Page page;
+            const double left = left_edge(out_.pages.size());
+            const double fill = fill_extra(s, o.placed, spans[k], measures, capacity, last);
+            const PagePlace place{left, out_.pages.size() % 2 == 0, i == 0, body_started_, folio_, chapter_text_};
+            if (i == 0) draw_chapter_frame(page, s, place, f_);
+            const double flow_top = i == 0 ? draw_opener(page, s, left, f_) : f_.geometry.top;
+            place_items(page, s, handed_over, spans[k], measures, left, flow_top, fill);
+            set_running_head_and_folio(page, s, place, f_);
+            append(std::move(page), false);
+            ++o.pages;
+        }
+        const std::size_t taken = settled > 0 ? spans[settled - 1].end : 0;
+        o.placed += taken;
+        if (ends) open_.reset();
+        return taken;
+    }
+
+    // The whole of a section at once.
+    void section(const Section& s, std::size_t index, std::vector<FlowItem>* handed_over) {
+        flow(s, index, handed_over, true);
+    }
+
+    Composition finish() { return std::move(out_); }
+
+private:
+    // A section whose pages are being placed.
+    struct OpenSection {
+        OpenerSpace opener;
+        double first_capacity = 0;
+        double other_capacity = 0;
+        std::size_t pages = 0;   // placed so far
+        std::size_t placed = 0;  // items placed and let go: the section's items now start at this one
+    };
+
+    // Everything that comes before a section's first page: a right-hand start, the folio, the
+    // contents entry, and how much each page holds.
+    void open_section(const Section& s, std::size_t index) {
+        section_ = index;
         const bool first_body = is_body_head(s.head) && !body_started_;
         if (is_body_head(s.head)) body_started_ = true;
         if (const auto* c = head_as<SectionHead::Chapter>(s))
@@ -79,42 +146,28 @@ public:
 
         // How much each page holds: the first line needs only its cap height above the baseline,
         // and the opener takes its sink and its estimated height from the first page.
-        const OpenerSpace opener = opener_space(s, f_);
-        const double first_capacity = f_.text_height - opener.sink * f_.text_height - opener.estimate +
-                                      (f_.pitch - f_.cap_height);
-        const double other_capacity = f_.text_height + (f_.pitch - f_.cap_height);
+        OpenSection o;
+        o.opener = opener_space(s, f_);
+        o.first_capacity =
+            f_.text_height - o.opener.sink * f_.text_height - o.opener.estimate + (f_.pitch - f_.cap_height);
+        o.other_capacity = f_.text_height + (f_.pitch - f_.cap_height);
+        open_ = o;
 
-        const std::vector<Measure> measures = measure_items(s);
-        // An opener that fills its page has its text begin on the next one.
-        std::vector<PageRange> spans =
-            paginate(s, measures, opener.alone ? other_capacity : first_capacity, other_capacity);
-        if (opener.alone && !spans.empty()) spans.insert(spans.begin(), PageRange{0, 0});
-        if (spans.empty()) {
-            if (head_as<SectionHead::Plain>(s)) return;
-            spans.push_back(PageRange{0, 0});  // an opener alone
-        }
-
+        // A plain section without lines gets no page, and so changes neither.
         if (first_body) folio_ = 1;
         add_contents_entry(s);
-
-        for (std::size_t i = 0; i < spans.size(); ++i) {
-            const bool last = i + 1 == spans.size();
-            const double capacity = i == 0 && !opener.alone ? std::max(first_capacity, f_.pitch) : other_capacity;
-            Page page;
-            const double left = left_edge(out_.pages.size());
-            const double fill = fill_extra(s, spans[i], measures, capacity, last);
-            const PagePlace place{left, out_.pages.size() % 2 == 0, i == 0, body_started_, folio_, chapter_text_};
-            if (i == 0) draw_chapter_frame(page, s, place, f_);
-            const double flow_top = i == 0 ? draw_opener(page, s, left, f_) : f_.geometry.top;
-            place_items(page, s, handed_over, spans[i], measures, left, flow_top, fill);
-            set_running_head_and_folio(page, s, place, f_);
-            append(std::move(page), false);
-        }
     }
 
-    Composition finish() { return std::move(out_); }
+    // How many of the spans of a section still being walked are final: all but the last, which more
+    // lines may still fill, and those whose break a later line could still move. A break moves back
+    // only a few lines, and only for lines of its own block that follow it.
+    static std::size_t settled_pages(const std::vector<PageRange>& spans, std::size_t items) {
+        constexpr std::size_t kUnsettledLines = 16;
+        std::size_t settled = spans.empty() ? 0 : spans.size() - 1;
+        while (settled > 0 && spans[settled - 1].end + kUnsettledLines > items) --settled;
+        return settled;
+    }
 
-private:
     struct Measure {
         double height = 0;
         double extra = 0;       // room a wrapped picture needs beside the line
@@ -171,7 +224,8 @@ private:
         page.pictures.push_back(PicturePlacement{v.file, bx + (bw - w) / 2, by + (bh - h) / 2, w, h});
     }
 
-    std::vector<Measure> measure_items(const Section& s) const {
+    // `placed` items of the section come before s.items[0].
+    std::vector<Measure> measure_items(const Section& s, std::size_t placed) const {
         std::vector<Measure> out;
         out.reserve(s.items.size());
         for (std::size_t j = 0; j < s.items.size(); ++j) {
@@ -179,7 +233,7 @@ private:
             const LineKey& key = checked_at(s.line_keys, j, "line keys");
             Measure m;
             double base = f_.pitch;
-            if (j > 0 && key.line == 0) {
+            if (placed + j > 0 && key.line == 0) {
                 base = item.gap_em ? std::max((*item.gap_em + f_.cap_ratio) * f_.body, f_.pitch) : paragraph_start_;
             }
             m.first_line = base;
@@ -210,15 +264,16 @@ private:
     }
 
     // Pages of a chapter or plain text, but the last, may be spread to fill their capacity.
-    double fill_extra(const Section& s, PageRange span, const std::vector<Measure>& measures, double capacity,
-                      bool last) const {
+    double fill_extra(const Section& s, std::size_t placed, PageRange span, const std::vector<Measure>& measures,
+                      double capacity, bool last) const {
         const bool fillable = head_as<SectionHead::Chapter>(s) || head_as<SectionHead::Plain>(s);
         const std::size_t count = span.end - span.first;
         if (!fillable || !s.style.fill_pages || last || count < 2) return 0;
         double used = 0;
         for (std::size_t j = span.first; j < span.end; ++j) used += measures[j].height;
         // A block's first line at the head of a page does not take its space above.
-        if (span.first > 0 && s.line_keys[span.first].line == 0) used -= measures[span.first].first_line - f_.pitch;
+        if (placed + span.first > 0 && s.line_keys[span.first].line == 0)
+            used -= measures[span.first].first_line - f_.pitch;
         return used < capacity ? (capacity - used) / double(count - 1) : 0;
     }
 
@@ -335,13 +390,33 @@ private:
     double paragraph_start_ = 0;
 
     Composition out_;
+    std::optional<OpenSection> open_;
     std::size_t section_ = 0;
     std::uint64_t folio_ = 1;
     bool body_started_ = false;
     std::string chapter_text_;  // for the running heads of the chapter's pages
 };
 
-}  // namespace
+FlowingComposer::FlowingComposer(double leading, double indent_em, FaceSet& faces, const PageGeometry& geometry,
+                                 const Document& document, const OrnamentSet& ornaments,
+                                 const PictureSizes& pictures)
+    : composer_(std::make_unique<Composer>(leading, indent_em, faces, geometry, document, ornaments, pictures)) {}
+
+FlowingComposer::~FlowingComposer() = default;
+
+void FlowingComposer::take(Section& s, std::size_t index, bool ends) {
+    const std::size_t taken = composer_->flow(s, index, &s.items, ends);
+    if (ends) {
+        // Every line is placed: the section keeps only its head and style.
+        std::vector<FlowItem>().swap(s.items);
+        std::vector<LineKey>().swap(s.line_keys);
+        return;
+    }
+    s.items.erase(s.items.begin(), s.items.begin() + std::ptrdiff_t(taken));
+    s.line_keys.erase(s.line_keys.begin(), s.line_keys.begin() + std::ptrdiff_t(taken));
+}
+
+Composition FlowingComposer::finish() { return composer_->finish(); }
 
 Composition compose_pages(const std::vector<Section>& sections, double leading, double indent_em, FaceSet& faces,
                           const PageGeometry& geometry, const Document& document, const OrnamentSet& ornaments,

@@ -1,5 +1,6 @@
 // The walk of the manuscript: every block becomes flow items of the current section, and breaks,
 // part pages, title and matter pages and full-page pictures start new sections.
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -35,6 +36,8 @@ struct ParagraphGuess {
 
 // Paragraphs are set ahead in runs of this many blocks, each run a task for the worker pool.
 constexpr std::size_t kBlocksPerTask = 32;
+// A sink receives a section's lines in batches of about this many.
+constexpr std::size_t kLinesPerHanding = 1024;
 
 // What a thread needs to set paragraphs on its own: the call's faces with a shaping cache of its own,
 // and hyphenation patterns with their own cache of found words.
@@ -76,6 +79,8 @@ public:
         return std::move(sections_);
     }
 
+    void hand_to(const SectionSink* sink) { sink_ = sink; }
+
 private:
     // ---- section heads
 
@@ -105,8 +110,12 @@ private:
 
     // An empty plain section begins nothing and is dropped.
     void keep_current() {
-        if (!current_.items.empty() || !std::holds_alternative<SectionHead::Plain>(current_.head.value))
+        if (had_items_ || !std::holds_alternative<SectionHead::Plain>(current_.head.value)) {
+            if (sink_) (*sink_)(current_, sections_.size(), true);
             sections_.push_back(std::move(current_));
+        }
+        had_items_ = false;
+        next_handing_ = kLinesPerHanding;
     }
 
     // ---- text blocks
@@ -270,6 +279,12 @@ private:
             current_.line_keys.push_back(LineKey{block_, i, i + 1 == n});
         }
         ++block_;
+        had_items_ = had_items_ || n > 0;
+        if (sink_ && current_.items.size() >= next_handing_) {
+            (*sink_)(current_, sections_.size(), false);
+            // Lines the sink leaves wait for more; never hand the same few over and over.
+            next_handing_ = std::max(kLinesPerHanding, 2 * current_.items.size());
+        }
     }
 
     const PrintStyle& book_style_;
@@ -283,8 +298,11 @@ private:
     const double hyphen_;
 
     ParagraphGuess* guess_ = nullptr;
+    const SectionSink* sink_ = nullptr;
     std::vector<Section> sections_;
     Section current_;
+    bool had_items_ = false;
+    std::size_t next_handing_ = kLinesPerHanding;
     std::uint64_t block_ = 0;
     bool after_paragraph_ = false;
     bool after_scene_break_ = false;
@@ -297,7 +315,14 @@ private:
 std::vector<Section> build_sections(const Document& document, const PrintStyle& style, FaceSet& faces,
                                     const Hyphenator& patterns, double text_width, const OrnamentSet& ornaments,
                                     const PictureSizes& pictures) {
+    return build_sections(document, style, faces, patterns, text_width, ornaments, pictures, SectionSink{});
+}
+
+std::vector<Section> build_sections(const Document& document, const PrintStyle& style, FaceSet& faces,
+                                    const Hyphenator& patterns, double text_width, const OrnamentSet& ornaments,
+                                    const PictureSizes& pictures, const SectionSink& sink) {
     Walk walk(style, faces, patterns, text_width, ornaments, pictures);
+    if (sink) walk.hand_to(&sink);
     const std::vector<Block>& blocks = document.blocks;
     work::TaskGroup group;
     if (group.threads() <= 1) {
