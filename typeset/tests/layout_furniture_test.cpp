@@ -252,7 +252,7 @@ TEST_F(Furnished, EveryPageOfTheModelFixture) {
     words.text = "The wheel turned all night, and the water rose against the gate until the boards groaned.";
     for (const char* heading : {"Chapter One", "Chapter Three"}) {
         auto at = std::find_if(book.blocks.begin(), book.blocks.end(), [&](const Block& b) {
-            const auto* c = std::get_if<Block::ChapterBreak>(&b.value);
+            const auto* c = block_as<Block::ChapterBreak>(b);
             return c && c->heading == heading;
         });
         ASSERT_NE(at, book.blocks.end());

@@ -298,7 +298,7 @@ TEST_F(OpenerCollisions, TallOpenerShrinksToThePage) {
     auto retitled = [&](const std::string& heading, const std::string& subheading) {
         Document d = *document_;
         for (Block& b : d.blocks) {
-            if (auto* c = std::get_if<Block::ChapterBreak>(&b.value)) {
+            if (auto* c = block_as<Block::ChapterBreak>(b)) {
                 c->heading = heading;
                 c->subheading = subheading;
             }
@@ -434,7 +434,7 @@ TEST_F(OpenerCollisions, SweepOfEveryCombination) {
 
     // The same with a heading of four body sizes that wraps to six lines, sunk as far as it goes.
     for (Block& b : short_book.blocks)
-        if (auto* c = std::get_if<Block::ChapterBreak>(&b.value))
+        if (auto* c = block_as<Block::ChapterBreak>(b))
             c->heading = "The Extraordinary and Unforeseeable Consequences of a Long Walk Home in the Rain";
     for (const char* art : arts) {
         for (const char* frame : frames) {

@@ -129,8 +129,8 @@ TEST(ModelFields, EveryFieldOfEveryBlockKindIsWrittenAndReadBack) {
         using Kind = BlockKind<i>;
         std::function<Kind&(Document&)> get = [](Document& d) -> Kind& {
             d.blocks.resize(1);
-            if (!std::holds_alternative<Kind>(d.blocks[0].value)) d.blocks[0].value = Kind{};
-            return std::get<Kind>(d.blocks[0].value);
+            if (!block_as<Kind>(d.blocks[0])) d.blocks[0].value = Kind{};
+            return *block_as<Kind>(d.blocks[0]);
         };
         Document base;
         get(base);

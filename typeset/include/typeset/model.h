@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -182,6 +183,40 @@ private:
     std::unique_ptr<T> value_;
 };
 
+// A value that always lives on the heap, read and copied like the value itself: a rare kind of block
+// held this way costs the block variant one pointer, so a manuscript's many paragraphs are not each as
+// large as its largest kind.
+template <typename T>
+class Indirect {
+public:
+    Indirect() : value_(std::make_unique<T>()) {}
+    Indirect(T value) : value_(std::make_unique<T>(std::move(value))) {}
+    Indirect(const Indirect& other) : value_(std::make_unique<T>(*other)) {}
+    Indirect(Indirect&&) noexcept = default;  // the moved-from one is only destroyed or assigned
+    Indirect& operator=(const Indirect& other) {
+        if (this != &other) value_ = std::make_unique<T>(*other);
+        return *this;
+    }
+    Indirect& operator=(Indirect&&) noexcept = default;
+
+    T& operator*() { return *value_; }
+    const T& operator*() const { return *value_; }
+    T* operator->() { return value_.get(); }
+    const T* operator->() const { return value_.get(); }
+
+private:
+    std::unique_ptr<T> value_;
+};
+
+template <typename T>
+const T& unboxed(const T& value) {
+    return value;
+}
+template <typename T>
+const T& unboxed(const Indirect<T>& value) {
+    return *value;
+}
+
 // One stretch of inline text with one set of marks.
 struct Run {
     std::string text;
@@ -257,10 +292,31 @@ struct Block {
         std::string placement;
     };
 
-    using Value = std::variant<TitlePage, PartBreak, MatterBreak, ChapterBreak, SceneBreak, Paragraph,
-                               Heading, Quote, Verse, List, Image>;
+    // Title pages, matter and chapter breaks and pictures are few and large, so they are held apart.
+    using Value = std::variant<Indirect<TitlePage>, PartBreak, Indirect<MatterBreak>, Indirect<ChapterBreak>,
+                               SceneBreak, Paragraph, Heading, Quote, Verse, List, Indirect<Image>>;
     Value value;
 };
+
+template <typename T, typename Variant>
+struct VariantHolds;
+template <typename T, typename... Kinds>
+struct VariantHolds<T, std::variant<Kinds...>> : std::bool_constant<(std::is_same_v<T, Kinds> || ...)> {};
+
+// The block as a `Kind` (Block::ChapterBreak, say), or null when it is another kind.
+template <typename Kind>
+const Kind* block_as(const Block& block) {
+    if constexpr (VariantHolds<Indirect<Kind>, Block::Value>::value) {
+        const auto* held = std::get_if<Indirect<Kind>>(&block.value);
+        return held ? &**held : nullptr;
+    } else {
+        return std::get_if<Kind>(&block.value);
+    }
+}
+template <typename Kind>
+Kind* block_as(Block& block) {
+    return const_cast<Kind*>(block_as<Kind>(std::as_const(block)));
+}
 
 struct Document {
     std::string title;

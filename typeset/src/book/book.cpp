@@ -255,8 +255,8 @@ std::vector<std::string> picture_names(const Document& document, const PrintStyl
     add(style.chapter_art.file);
     add(style.chapter_verso.file);
     for (const Block& block : document.blocks) {
-        if (const auto* image = std::get_if<Block::Image>(&block.value)) add(image->name);
-        if (const auto* chapter = std::get_if<Block::ChapterBreak>(&block.value); chapter && chapter->overrides) {
+        if (const auto* image = block_as<Block::Image>(block)) add(image->name);
+        if (const auto* chapter = block_as<Block::ChapterBreak>(block); chapter && chapter->overrides) {
             if (chapter->overrides->art) add(chapter->overrides->art->file);
             if (chapter->overrides->verso) add(chapter->overrides->verso->file);
         }

@@ -119,7 +119,7 @@ Status check_print_numbers(const Document& document, const PrintStyle& style) {
     if (auto status = check_text_block(style); !status) return status;
 
     for (std::size_t i = 0; i < document.blocks.size(); ++i) {
-        const auto* chapter = std::get_if<Block::ChapterBreak>(&document.blocks[i].value);
+        const auto* chapter = block_as<Block::ChapterBreak>(document.blocks[i]);
         if (!chapter || !chapter->overrides || !chapter->overrides->drop_cap_lines) continue;
         const std::string field = "blocks[" + std::to_string(i) + "].overrides.dropCapLines";
         if (auto status = check_drop_cap_lines("document: ", field, *chapter->overrides->drop_cap_lines); !status)

@@ -65,7 +65,7 @@ public:
 
     void block(const Block& block, ParagraphGuess* guess = nullptr) {
         guess_ = guess;
-        std::visit([this](const auto& b) { add(b); }, block.value);
+        std::visit([this](const auto& b) { add(unboxed(b)); }, block.value);
         guess_ = nullptr;
     }
 

@@ -352,7 +352,17 @@ constexpr void for_each_block_kind(Each&& each) {
     }(std::make_index_sequence<std::variant_size_v<Block::Value>>{});
 }
 
+template <class T>
+struct Unboxed {
+    using type = T;
+};
+template <class T>
+struct Unboxed<Indirect<T>> {
+    using type = T;
+};
+
+// The record of each alternative, whether the variant holds it in place or apart.
 template <std::size_t I>
-using BlockKind = std::variant_alternative_t<I, Block::Value>;
+using BlockKind = typename Unboxed<std::variant_alternative_t<I, Block::Value>>::type;
 
 }  // namespace typeset::model

@@ -109,7 +109,8 @@ void write_value(Writer& w, const T& v) {
 void write_value(Writer& w, const Block& b) {
     w.open('{');
     std::visit(
-        [&](const auto& v) {
+        [&](const auto& held) {
+            const auto& v = unboxed(held);
             w.key("type").str(model::Record<std::remove_cvref_t<decltype(v)>>::tag);
             write_fields(w, v);
         },
