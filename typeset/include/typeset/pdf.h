@@ -46,5 +46,8 @@ bool add_pdf_picture(PdfAssets& assets, const std::string& name, std::span<const
 // Writes every page, then the title (left out when empty) and the author, and returns the file's bytes.
 Result<std::vector<std::uint8_t>> write_pdf(const PdfAssets& assets, const std::vector<Page>& pages,
                                             const std::string& title, const std::string& author);
+// The same, letting each page go as soon as it is written: the file's bytes grow while the pages go.
+Result<std::vector<std::uint8_t>> write_pdf(const PdfAssets& assets, std::vector<Page>&& pages,
+                                            const std::string& title, const std::string& author);
 
 }  // namespace typeset

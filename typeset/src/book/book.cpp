@@ -163,7 +163,7 @@ Result<std::vector<std::uint8_t>> render_pdf(std::string_view document, std::str
         if (!book) return Error{book.error()};
         PdfAssets assets = embed_faces(book->geometry, inputs->faces);
         if (bundle) register_pictures(assets, inputs->pictures, records->style, *bundle, warnings);
-        return write_pdf(assets, book->pages, records->document.title, records->document.author);
+        return write_pdf(assets, std::move(book->pages), records->document.title, records->document.author);
     });
 }
 

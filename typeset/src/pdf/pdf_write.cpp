@@ -385,8 +385,10 @@ void write_catalog(pdf::PdfFile& file, int catalog_obj, int pages_obj) {
     file.end();
 }
 
+// `spent`, when given, is `pages` itself: each page is let go once its objects are in the file.
 Result<std::vector<std::uint8_t>> write_document(const PdfAssets& assets, const std::vector<Page>& pages,
-                                                 const std::string& title, const std::string& author) {
+                                                 std::vector<Page>* spent, const std::string& title,
+                                                 const std::string& author) {
     const double width = assets.page_width;
     const double height = assets.page_height;
     if (!pages.empty() && !(usable_size(width) && usable_size(height))) {
@@ -441,8 +443,11 @@ Result<std::vector<std::uint8_t>> write_document(const PdfAssets& assets, const 
             }
             out.append(">>");
             file.end();
+            // Other threads may still be drawing later pages; this one is done with.
+            if (spent) (*spent)[p] = Page{};
             return true;
         });
+    if (spent) std::vector<Page>().swap(*spent);
 
     // The shared resources: subset fonts and pictures.
     for (const pdf::FontUse& use : inv.fonts.uses) pdf::write_font(file, strong, use);
@@ -498,15 +503,31 @@ bool add_pdf_picture(PdfAssets& assets, const std::string& name, std::span<const
     return true;
 }
 
-Result<std::vector<std::uint8_t>> write_pdf(const PdfAssets& assets, const std::vector<Page>& pages,
-                                            const std::string& title, const std::string& author) {
+namespace {
+
+Result<std::vector<std::uint8_t>> write_guarded(const PdfAssets& assets, const std::vector<Page>& pages,
+                                                std::vector<Page>* spent, const std::string& title,
+                                                const std::string& author) {
     try {
-        return write_document(assets, pages, title, author);
+        return write_document(assets, pages, spent, title, author);
     } catch (const std::bad_alloc&) {
         return Error{"the PDF does not fit in memory"};
     } catch (const std::length_error&) {
         return Error{"the PDF does not fit in memory"};
     }
+}
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> write_pdf(const PdfAssets& assets, const std::vector<Page>& pages,
+                                            const std::string& title, const std::string& author) {
+    return write_guarded(assets, pages, nullptr, title, author);
+}
+
+Result<std::vector<std::uint8_t>> write_pdf(const PdfAssets& assets, std::vector<Page>&& pages,
+                                            const std::string& title, const std::string& author) {
+    std::vector<Page> owned = std::move(pages);
+    return write_guarded(assets, owned, &owned, title, author);
 }
 
 }  // namespace typeset
