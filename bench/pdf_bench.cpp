@@ -63,12 +63,13 @@ std::vector<Page> novel_pages(FaceSet& faces, const std::vector<std::string>& wo
         const double left = p % 2 == 0 ? kInside : kOutside;
         for (int l = 0; l < kLines; ++l) {
             // Fill the line greedily, then share the room left among its gaps.
-            std::vector<std::pair<const std::string*, ShapedRun>> line;
+            // Lines share the shaping cache's runs, as the layout's do.
+            std::vector<std::pair<const std::string*, std::shared_ptr<const ShapedRun>>> line;
             double natural = 0;
             while (true) {
                 const std::string& word = words[next % words.size()];
-                ShapedRun shaped = shape_cached(faces, word, Style{});
-                const double added = (line.empty() ? 0 : space) + shaped.width;
+                std::shared_ptr<const ShapedRun> shaped = cached_run(faces, word, Style{});
+                const double added = (line.empty() ? 0 : space) + shaped->width;
                 if (!line.empty() && natural + added > measure) break;
                 natural += added;
                 line.emplace_back(&word, std::move(shaped));
@@ -79,14 +80,14 @@ std::vector<Page> novel_pages(FaceSet& faces, const std::vector<std::string>& wo
             const double y = kTop + kLeading * (l + 1);
             for (auto& [text, shaped] : line) {
                 GlyphRun run;
-                run.shaped = GlyphSlice(shaped);
-                run.width = shaped.width;
+                run.shaped = GlyphSlice(shaped, 0, shaped->glyphs.size());
+                run.width = shaped->width;
                 run.text = *text;
                 run.x = x;
                 run.y = y;
                 run.size = kBody;
                 pages[p].runs.push_back(std::move(run));
-                x += shaped.width + gap;
+                x += shaped->width + gap;
             }
         }
         const std::string folio = std::to_string(p + 1);

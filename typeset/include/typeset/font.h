@@ -76,6 +76,10 @@ public:
     // cluster starts.
     std::size_t cluster_count() const { return clusters_; }
     std::uint32_t cluster(std::size_t i) const;
+    // The clusters as the shaped run holds them, and what cluster(i) subtracts from each: for readers
+    // that ask for every glyph's cluster.
+    std::span<const std::uint32_t> run_clusters() const;
+    std::uint32_t cluster_base() const { return base_; }
     // The slice as a run of its own, clusters counted from its first glyph.
     ShapedRun copy() const;
 

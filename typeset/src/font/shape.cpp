@@ -102,6 +102,11 @@ std::uint32_t GlyphSlice::cluster(std::size_t i) const {
     return c > base_ ? c - base_ : 0;
 }
 
+std::span<const std::uint32_t> GlyphSlice::run_clusters() const {
+    if (!run_) return {};
+    return std::span<const std::uint32_t>(run_->clusters).subspan(first_, clusters_);
+}
+
 ShapedRun GlyphSlice::copy() const {
     ShapedRun out;
     out.glyphs.assign(glyphs().begin(), glyphs().end());

@@ -82,6 +82,7 @@ void TextWriter::run(const GlyphRun& run, int font_index, const FontUse& use) {
     const std::size_t n = glyph_count(run);
     const auto glyphs = run.shaped.glyphs();
     const auto advances = run.shaped.advances();
+    const GlyphTexts texts(run);
     if (n == 0 || !finite(run.x, run.y) || !std::isfinite(run.size) || run.size <= 0) return;
     const double size = round_to(run.size, 1000);
     if (size <= 0) return;
@@ -102,8 +103,8 @@ void TextWriter::run(const GlyphRun& run, int font_index, const FontUse& use) {
             in_span = false;
         }
         const std::uint16_t g = glyphs[i];
-        if (!in_span && !in_actual_ && !mapped(use, g, glyph_text(run, i))) {
-            span_end = begin_unmapped_span(run, i, use);
+        if (!in_span && !in_actual_ && !mapped(use, g, texts[i])) {
+            span_end = begin_unmapped_span(run, texts, i, use);
             in_span = true;
         }
         adjust_pen(target);
@@ -162,13 +163,14 @@ void TextWriter::move_to(double run_x, double run_y, double size) {
     positioned_ = true;
 }
 
-std::size_t TextWriter::begin_unmapped_span(const GlyphRun& run, std::size_t from, const FontUse& use) {
+std::size_t TextWriter::begin_unmapped_span(const GlyphRun& run, const GlyphTexts& texts, std::size_t from,
+                                            const FontUse& use) {
     const std::size_t n = glyph_count(run);
     std::string actual;
     std::size_t end = from;
     const auto glyphs = run.shaped.glyphs();
-    while (end < n && !mapped(use, glyphs[end], glyph_text(run, end))) {
-        actual.append(glyph_text(run, end));
+    while (end < n && !mapped(use, glyphs[end], texts[end])) {
+        actual.append(texts[end]);
         ++end;
     }
     close_array();

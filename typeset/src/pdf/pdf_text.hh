@@ -13,16 +13,28 @@
 
 namespace typeset::pdf {
 
-// The text one glyph stands for: from its cluster to the next glyph's cluster, never backwards.
-// Inline: it is asked twice for every glyph of the book.
-inline std::string_view glyph_text(const GlyphRun& run, std::size_t i) {
-    const std::size_t length = run.text.size();
-    const std::size_t clusters = run.shaped.cluster_count();
-    const std::size_t start = i < clusters ? std::min<std::size_t>(run.shaped.cluster(i), length) : 0;
-    std::size_t end = i + 1 < clusters ? std::min<std::size_t>(run.shaped.cluster(i + 1), length) : length;
-    if (end < start) end = start;
-    return std::string_view(run.text).substr(start, end - start);
-}
+// The text each glyph of a run stands for: from its cluster to the next glyph's cluster, never
+// backwards. Made once per run and inline: it is asked twice for every glyph of the book.
+class GlyphTexts {
+public:
+    explicit GlyphTexts(const GlyphRun& run)
+        : text_(run.text), clusters_(run.shaped.run_clusters()), base_(run.shaped.cluster_base()) {}
+
+    std::string_view operator[](std::size_t i) const {
+        const std::size_t length = text_.size();
+        const std::size_t start = i < clusters_.size() ? std::min<std::size_t>(cluster(i), length) : 0;
+        std::size_t end = i + 1 < clusters_.size() ? std::min<std::size_t>(cluster(i + 1), length) : length;
+        if (end < start) end = start;
+        return text_.substr(start, end - start);
+    }
+
+private:
+    std::uint32_t cluster(std::size_t i) const { return clusters_[i] > base_ ? clusters_[i] - base_ : 0; }
+
+    std::string_view text_;
+    std::span<const std::uint32_t> clusters_;
+    std::uint32_t base_;
+};
 
 // Whether two glyph texts are equal; most are one letter, which needs no library call.
 inline bool same_text(std::string_view a, std::string_view b) {
@@ -64,7 +76,8 @@ private:
     void move_to(double run_x, double run_y, double size);
     // Opens an ActualText span for the glyphs from `from` on that the ToUnicode map cannot give;
     // returns the index after the span.
-    std::size_t begin_unmapped_span(const GlyphRun& run, std::size_t from, const FontUse& use);
+    std::size_t begin_unmapped_span(const GlyphRun& run, const GlyphTexts& texts, std::size_t from,
+                                    const FontUse& use);
     // Writes the gap that brings the pen to `target`, if any.
     void adjust_pen(double target);
     void open_array();

@@ -150,7 +150,8 @@ Inventory take_inventory(const PdfAssets& assets, const std::vector<Page>& pages
             if (index < 0) continue;
             pdf::FontUse& use = inv.fonts.uses[static_cast<std::size_t>(index)];
             const auto glyphs = run.shaped.glyphs();
-            for (std::size_t i = 0; i < glyphs.size(); ++i) pdf::note_glyph(use, glyphs[i], pdf::glyph_text(run, i));
+            const pdf::GlyphTexts texts(run);
+            for (std::size_t i = 0; i < glyphs.size(); ++i) pdf::note_glyph(use, glyphs[i], texts[i]);
         }
         for (const PicturePlacement& placement : pages[p].pictures) {
             auto it = assets.pictures.find(placement.name);
