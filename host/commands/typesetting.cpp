@@ -16,17 +16,17 @@ namespace fs = std::filesystem;
 
 TypesetEngine linked_engine() {
   TypesetEngine e;
-  e.render_pdf = [](const std::string& document, const std::string& print_style, const fs::path& resources,
+  e.render_pdf = [](std::string&& document, const std::string& print_style, const fs::path& resources,
                     const std::optional<fs::path>& bundle,
                     std::vector<std::string>& warnings) -> std::variant<std::string, std::vector<uint8_t>> {
-    auto r = typeset::render_pdf(document, print_style, resources, bundle, warnings);
+    auto r = typeset::render_pdf(std::move(document), print_style, resources, bundle, warnings);
     if (!r) return r.error();
     return std::move(r).value();
   };
-  e.render_preview = [](const std::string& document, const std::string& print_style, const fs::path& resources,
+  e.render_preview = [](std::string&& document, const std::string& print_style, const fs::path& resources,
                         const std::optional<fs::path>& bundle, double ppi, const std::vector<uint64_t>& wanted,
                         const fs::path& dir, PageReport on_page) -> std::variant<std::string, PreviewOutcome> {
-    auto r = typeset::render_preview(document, print_style, resources, bundle, ppi, wanted, dir, std::move(on_page));
+    auto r = typeset::render_preview(std::move(document), print_style, resources, bundle, ppi, wanted, dir, std::move(on_page));
     if (!r) return r.error();
     typeset::PreviewResult& p = *r;
     const typeset::Sheet& s = p.sheet;
@@ -161,7 +161,7 @@ void register_typesetting_commands(Dispatcher& d, ServiceEnv& env, TypesetEngine
             std::vector<std::string> warnings;
             std::string err;
             {
-              auto result = render(c.document, c.print_style, c.resources, c.bundle, warnings);
+              auto result = render(std::move(c.document), c.print_style, c.resources, c.bundle, warnings);
               if (auto* message = std::get_if<std::string>(&result)) return BridgeReply::fail(std::move(*message));
               const auto& bytes = std::get<std::vector<uint8_t>>(result);
               err = write_file_atomically(
@@ -195,7 +195,8 @@ void register_typesetting_commands(Dispatcher& d, ServiceEnv& env, TypesetEngine
               } catch (...) {
               }
             };
-            auto result = render(c.document, c.print_style, c.resources, c.bundle, ppi, wanted, dir, report);
+            auto result =
+                render(std::move(c.document), c.print_style, c.resources, c.bundle, ppi, wanted, dir, report);
             if (auto* message = std::get_if<std::string>(&result)) return BridgeReply::fail(std::move(*message));
             return BridgeReply::text(write_preview_result(std::get<PreviewOutcome>(result)));
           },

@@ -32,12 +32,13 @@ using PageReport = std::function<void(uint64_t count, uint64_t page, const std::
 // The engine's two entries as the commands call them; a string result is the engine's message. Empty
 // functions leave the commands unregistered.
 struct TypesetEngine {
+  // The document's text is handed over: the engine lets it go once read.
   std::function<std::variant<std::string, std::vector<uint8_t>>(
-      const std::string& document, const std::string& print_style, const std::filesystem::path& resources,
+      std::string&& document, const std::string& print_style, const std::filesystem::path& resources,
       const std::optional<std::filesystem::path>& bundle, std::vector<std::string>& warnings)>
       render_pdf;
   std::function<std::variant<std::string, PreviewOutcome>(
-      const std::string& document, const std::string& print_style, const std::filesystem::path& resources,
+      std::string&& document, const std::string& print_style, const std::filesystem::path& resources,
       const std::optional<std::filesystem::path>& bundle, double ppi, const std::vector<uint64_t>& wanted,
       const std::filesystem::path& dir, PageReport on_page)>
       render_preview;

@@ -82,7 +82,7 @@ int render_pdf_cmd(const std::vector<std::string>& args) {
     auto in = read_inputs(*o);
     if (!in) return 2;
     std::vector<std::string> warnings;
-    auto pdf = typeset::render_pdf(in->document, in->style, in->resources, in->bundle, warnings);
+    auto pdf = typeset::render_pdf(std::move(in->document), in->style, in->resources, in->bundle, warnings);
     if (!pdf) {
         std::printf("%s\n", pdf.error().c_str());
         return 1;
@@ -126,8 +126,10 @@ int render_preview_cmd(const std::vector<std::string>& args) {
         const bool last = run == runs;
         const Clock::time_point t0 = Clock::now();
         double first = -1;
+        // The last run takes the text over, so the engine can let it go once read.
+        std::string document = last ? std::move(in->document) : in->document;
         result = typeset::render_preview(
-            in->document, in->style, in->resources, in->bundle, ppi, wanted, *o->get("dir"),
+            std::move(document), in->style, in->resources, in->bundle, ppi, wanted, *o->get("dir"),
             [&](std::uint64_t count, std::uint64_t page, const std::string& name) {
                 if (first < 0) first = ms_since(t0);
                 if (!last) return;

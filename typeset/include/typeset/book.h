@@ -35,8 +35,11 @@ struct PreviewResult {
 // count, the page number and the file name inside `dir`.
 using PageCallback = std::function<void(std::uint64_t count, std::uint64_t page, const std::string& name)>;
 
+// Both entries take the manuscript's text to keep and let it go as soon as it is read, so a caller
+// done with it (move it in) never holds it beside the laid-out book.
+
 // The book as PDF bytes. Picture warnings are appended to `warnings`, also when writing then fails.
-Result<std::vector<std::uint8_t>> render_pdf(std::string_view document, std::string_view print_style,
+Result<std::vector<std::uint8_t>> render_pdf(std::string document, std::string_view print_style,
                                              const std::filesystem::path& resources,
                                              const std::optional<std::filesystem::path>& bundle,
                                              std::vector<std::string>& warnings);
@@ -44,7 +47,7 @@ Result<std::vector<std::uint8_t>> render_pdf(std::string_view document, std::str
 // Each wanted page (every page when `wanted` is empty) as a PNG file in `dir`, which must exist.
 // Files written before an error stay. Pages are drawn on as many threads as `call_threads` allows
 // (threads.h), but written and reported one after another in the order asked for.
-Result<PreviewResult> render_preview(std::string_view document, std::string_view print_style,
+Result<PreviewResult> render_preview(std::string document, std::string_view print_style,
                                      const std::filesystem::path& resources,
                                      const std::optional<std::filesystem::path>& bundle, double ppi,
                                      const std::vector<std::uint64_t>& wanted, const std::filesystem::path& dir,

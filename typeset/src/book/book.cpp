@@ -45,8 +45,10 @@ struct Records {
     PrintStyle style;
 };
 
-Result<Records> read_records(std::string_view document, std::string_view print_style) {
+// The document's text is let go once read.
+Result<Records> read_records(std::string& document, std::string_view print_style) {
     auto doc = parse_document(document);
+    std::string().swap(document);
     if (!doc) return Error{"document: " + doc.error()};
     auto style = parse_print_style(print_style);
     if (!style) return Error{"print style: " + style.error()};
@@ -151,7 +153,7 @@ Sheet sheet_of(const PageGeometry& g, std::uint64_t pages) {
 
 // --- Entries --------------------------------------------------------------------------------------
 
-Result<std::vector<std::uint8_t>> render_pdf(std::string_view document, std::string_view print_style,
+Result<std::vector<std::uint8_t>> render_pdf(std::string document, std::string_view print_style,
                                              const fs::path& resources, const std::optional<fs::path>& bundle,
                                              std::vector<std::string>& warnings) {
     return guarded([&]() -> Result<std::vector<std::uint8_t>> {
@@ -167,7 +169,7 @@ Result<std::vector<std::uint8_t>> render_pdf(std::string_view document, std::str
     });
 }
 
-Result<PreviewResult> render_preview(std::string_view document, std::string_view print_style,
+Result<PreviewResult> render_preview(std::string document, std::string_view print_style,
                                      const fs::path& resources, const std::optional<fs::path>& bundle, double ppi,
                                      const std::vector<std::uint64_t>& wanted, const fs::path& dir,
                                      PageCallback on_page) {
