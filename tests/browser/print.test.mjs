@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { readdir } from 'node:fs/promises';
 import { useServedInterface } from '../lib/served.mjs';
 import { installFakeDesktop } from '../lib/desktop-fake.mjs';
-import { ensureProject, reloadShell, seedManuscript } from '../lib/app.mjs';
+import { ensureProject, folderlessProject } from '../lib/app.mjs';
 import { previews, printChapters } from '../lib/print-book.mjs';
 
 const app = useServedInterface();
@@ -32,10 +32,9 @@ async function openPrint(setup) {
       revoke(url);
     };
   });
+  await folderlessProject(app, printChapters);
   await page.goto(app.server.url);
-  await ensureProject(page);
-  await seedManuscript(page, printChapters);
-  await reloadShell(page);
+  await page.getByTestId('main-layout').waitFor();
   await page.getByRole('button', { name: 'Print Formatting' }).click();
   await sampleImages(page).first().waitFor();
   const close = async () => {
@@ -176,10 +175,9 @@ test('a book with nothing in it has nothing to print', async () => {
   const page = await app.browser.context.newPage();
   const fake = await installFakeDesktop(page);
   try {
+    await folderlessProject(app, [{ title: 'Empty', scenes: [{ title: 'Nothing yet', content: '', wordCount: 0 }] }]);
     await page.goto(app.server.url);
-    await ensureProject(page);
-    await seedManuscript(page, [{ title: 'Empty', scenes: [{ title: 'Nothing yet', content: '', wordCount: 0 }] }]);
-    await page.reload();
+    await page.getByTestId('main-layout').waitFor();
     await page.getByRole('button', { name: 'Print Formatting' }).click();
     await page.getByText('Nothing to print').waitFor();
     assert.equal(await page.getByRole('button', { name: 'Full book' }).isDisabled(), true);

@@ -119,6 +119,22 @@ export async function seededPage(app, chapters) {
   return page;
 }
 
+/**
+ * Makes sure the browser's store holds a project without a folder, from a plain page: a desktop page asks
+ * for a folder for every new project and takes the project back without one. `chapters`, when given,
+ * becomes its manuscript (as for `seedManuscript`).
+ */
+export async function folderlessProject(app, chapters) {
+  const plain = await app.browser.context.newPage();
+  try {
+    await plain.goto(app.server.url);
+    await ensureProject(plain);
+    if (chapters) await seedManuscript(plain, chapters);
+  } finally {
+    await plain.close();
+  }
+}
+
 /** Reloads the page until the shell is back, so that the interface reads what was stored behind its back. */
 export async function reloadShell(page) {
   await page.reload();
