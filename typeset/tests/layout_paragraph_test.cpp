@@ -195,6 +195,27 @@ TEST_F(Paragraph, HyphenatedLinesEndInASoftHyphenOnlyWhenHyphenating) {
     EXPECT_EQ(count(set(runs, style, 200)), 0u);
 }
 
+TEST_F(Paragraph, LinesPointIntoTheShapingCacheInsteadOfCopying) {
+    // Every "her" of the paragraph, and every soft hyphen, is glyphs of one cached run.
+    const std::vector<FlowItem> lines = set({text(kAusten)}, style, 200);
+    const std::uint16_t* her = faces.shape_cache.find(ShapeKeyView{Style{}, "her"})->second->glyphs.data();
+    const std::uint16_t* dash = faces.shape_cache.find(ShapeKeyView{Style{}, "-"})->second->glyphs.data();
+    std::size_t hers = 0, hyphens = 0;
+    for (const FlowItem& line : lines)
+        for (const Fragment& f : line.runs) {
+            if (f.text == "her") {
+                EXPECT_EQ(f.shaped.glyphs().data(), her);
+                ++hers;
+            }
+            if (f.text == kSoftHyphen) {
+                EXPECT_EQ(f.shaped.glyphs().data(), dash);
+                ++hyphens;
+            }
+        }
+    EXPECT_GE(hers, 3u);
+    EXPECT_GT(hyphens, 0u);
+}
+
 TEST_F(Paragraph, CentredAndRightLinesArePlacedByTheirNaturalWidth) {
     // In a justified book a centred paragraph is still ragged: what is drawn is the natural width.
     const auto centred = set({text(kAusten)}, style, 300, Align::Center);
