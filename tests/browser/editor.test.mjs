@@ -6,6 +6,7 @@ import { useServedInterface } from '../lib/served.mjs';
 import { installFakeDesktop } from '../lib/desktop-fake.mjs';
 import { emptyPage, ensureProject, patchFirstScene, storedRows } from '../lib/app.mjs';
 import { logoPng, noisyPng } from '../lib/png.mjs';
+import { pageTimersPast } from '../lib/wait.mjs';
 
 const app = useServedInterface();
 
@@ -228,7 +229,10 @@ describe('scene editor', { concurrency: false }, () => {
       await page.reload();
       await page.getByText('This text was stored in a form the editor does not know, so it opens as plain paragraphs.').waitFor();
       assert.equal(await text(page).textContent(), 'Kept words');
-      await page.waitForTimeout(700);
+      // A write on opening would be the editor's delayed save (600 ms): once a page timer as long has
+      // fired, such a save has started, and "Saved" then means it is written.
+      await pageTimersPast(page, 600);
+      await saveState(page).getByText('Saved').waitFor();
       assert.equal((await storedScenes(page))[0].content, misfit);
       // The first edit stores plain paragraphs, after a copy of the text as it was.
       await text(page).click();
@@ -270,7 +274,9 @@ describe('scene editor', { concurrency: false }, () => {
         document.querySelector('.prose-text').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
       });
       await saveState(page).getByText('Saved').waitFor();
-      await page.waitForTimeout(200);
+      // An image that fails to load, started after the pasted one would have been: once its error has
+      // come, the pasted one's handler would have run too.
+      await page.evaluate(() => new Promise((resolve) => Object.assign(new Image(), { onerror: resolve, src: 'x' })));
       assert.equal(await page.evaluate(() => window.__ran), undefined);
       assert.equal(await page.locator('.prose-text iframe, .prose-text script, .prose-text table').count(), 0);
       const doc = JSON.parse((await storedScenes(page))[0].content);

@@ -44,13 +44,9 @@ async function openSetup() {
 }
 
 /** Waits for a sample preview, made after `from` calls, that satisfies `fn`. */
-async function sampleWhere(page, fake, from, fn) {
-  for (let i = 0; i < 200; i++) {
-    const found = previews(fake).slice(from).find(fn);
-    if (found) return found;
-    await page.waitForTimeout(25);
-  }
-  throw new Error('no sample preview with that setting');
+async function sampleWhere(fake, from, fn) {
+  await waitUntil(() => previews(fake).slice(from).some(fn), 'a sample preview with that setting');
+  return previews(fake).slice(from).find(fn);
 }
 
 /** Picks the print panel's section whose label holds `text`. */
@@ -73,7 +69,7 @@ test('full-page chapter art turns bleed on, and choosing a banner afterwards lea
     await placement.selectOption('fullPage');
     assert.equal(await bleed.isChecked(), true);
     await setup.getByText('This placement runs off the paper, so bleed is on for the whole book.', { exact: false }).waitFor();
-    const sample = await sampleWhere(page, fake, before, (c) => c.style.chapterArt.placement === 'fullPage');
+    const sample = await sampleWhere(fake, before, (c) => c.style.chapterArt.placement === 'fullPage');
     assert.equal(sample.style.page.bleed, true);
     await placement.selectOption('banner');
     assert.equal(await bleed.isChecked(), true);
@@ -92,7 +88,7 @@ test('a hand-made type change makes the look custom, and a theme replaces it wit
     const before = previews(fake).length;
     await setup.getByRole('button', { name: 'Romance', exact: true }).click();
     await setup.getByText('Crimson italic titles, fleuron breaks, soft and open.').waitFor();
-    const sample = await sampleWhere(page, fake, before, (c) => c.style.look.themeId === 'romance');
+    const sample = await sampleWhere(fake, before, (c) => c.style.look.themeId === 'romance');
     assert.deepEqual([sample.style.look.body.fontId, sample.style.look.chapter.ornamentPosition, sample.style.look.sceneBreak.ornament], ['crimson', 'above', 'romanceBand']);
     assert.equal(await setup.getByRole('button', { name: 'Romance', exact: true }).getAttribute('aria-pressed'), 'true');
   } finally {
@@ -110,7 +106,7 @@ test('a margin change is in the project row 800 ms after it, and in the next liv
     await page.keyboard.press('ArrowRight');
     const changed = Date.now();
     await setup.getByText('0.525″').waitFor();
-    const sample = await sampleWhere(page, fake, before, (c) => c.style.page.margins.outside === 0.525);
+    const sample = await sampleWhere(fake, before, (c) => c.style.page.margins.outside === 0.525);
     assert.equal(sample.style.page.margins.inside, 0.75);
     const stored = async () => (await storedRows(page, 'projects'))[0].printStyle?.page?.margins?.outside;
     if (Date.now() - changed < 600) assert.notEqual(await stored(), 0.525, 'not written before the wait is over');
@@ -135,7 +131,7 @@ test('a chapter override is set, marked and sent, and "Same as the book" removes
     await overrides.getByRole('button', { name: 'Clear' }).waitFor();
     assert.deepEqual((await chapter()).print, { dropCap: 'raised' });
     await overrides.getByTitle('Set for this chapter').waitFor();
-    const sample = await sampleWhere(page, fake, before, (c) => c.document.blocks.some((b) => b.type === 'chapterBreak' && b.overrides?.dropCap === 'raised'));
+    const sample = await sampleWhere(fake, before, (c) => c.document.blocks.some((b) => b.type === 'chapterBreak' && b.overrides?.dropCap === 'raised'));
     assert.equal(sample.document.blocks.filter((b) => b.type === 'chapterBreak').length, 1);
 
     await style.selectOption({ label: 'Same as the book (Sunken)' });
@@ -169,7 +165,7 @@ test('an uploaded SVG ornament is checked as the typesetter reads it, stored, an
     const before = previews(fake).length;
     await choose.click();
     await setup.getByRole('button', { name: 'Remove the custom scene break artwork' }).waitFor();
-    const sample = await sampleWhere(page, fake, before, (c) => c.style.customOrnaments.scene.file !== '');
+    const sample = await sampleWhere(fake, before, (c) => c.style.customOrnaments.scene.file !== '');
     const { file, widthEm } = sample.style.customOrnaments.scene;
     assert.match(file, /^[0-9a-f-]{36}\.svg$/);
     assert.equal(widthEm, 8, 'a band eight times as wide as high gets room');
@@ -205,7 +201,7 @@ test('removing the book’s art keeps the file while a chapter still names it, a
     await open('Chapter opener artwork');
     await overrides.getByLabel('Placement', { exact: true }).selectOption('mark');
     const chapter = async () => (await storedRows(page, 'chapters')).find((c) => c.title === 'The mill');
-    for (let i = 0; i < 100 && !(await chapter()).print; i++) await page.waitForTimeout(20);
+    await waitUntil(async () => (await chapter()).print, "the chapter's print settings");
     assert.deepEqual((await chapter()).print, { art: { file, placement: 'mark' } });
 
     await setup.getByRole('button', { name: 'Remove', exact: true }).first().click();
@@ -225,7 +221,7 @@ test('removing the book’s art keeps the file while a chapter still names it, a
     fake.answerNextDialog(copy);
     await page.keyboard.press('Control+Shift+s');
     await page.getByTestId('notice').getByText(`Saved to ${copy}`).waitFor();
-    for (let i = 0; i < 100 && (await images(copy)).length === 0; i++) await page.waitForTimeout(50);
+    await waitUntil(async () => (await images(copy)).length > 0, "the copy's pictures");
     assert.deepEqual(await images(copy), [file]);
   } finally {
     await close();

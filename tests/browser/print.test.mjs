@@ -7,10 +7,24 @@ import { useServedInterface } from '../lib/served.mjs';
 import { installFakeDesktop } from '../lib/desktop-fake.mjs';
 import { ensureProject, folderlessProject } from '../lib/app.mjs';
 import { previews, printChapters } from '../lib/print-book.mjs';
+import { pageTimersPast, waitUntil } from '../lib/wait.mjs';
 
 const app = useServedInterface();
 
 const sampleImages = (page) => page.getByRole('img', { name: /^Sample page / });
+
+/** The addresses of the sample's page images on screen. */
+const sampleSources = (page) => page.evaluate(() => [...document.querySelectorAll('img[alt^="Sample page"]')].map((i) => i.src));
+
+/** Waits until the sample on screen is a new one: images shown, none of them among `old`. */
+const newSampleShown = (page, old) =>
+  page.waitForFunction(
+    (old) => {
+      const shown = [...document.querySelectorAll('img[alt^="Sample page"]')].map((i) => i.src);
+      return shown.length > 0 && shown.every((src) => !old.includes(src));
+    },
+    old,
+  );
 
 /** A desktop page with a seeded book, open on the print view with its first sample shown. */
 async function openPrint(setup) {
@@ -63,7 +77,10 @@ test('the live sample', async (t) => {
     try {
       const before = previews(fake).length;
       await chooseTwice(page, 'Trim size', '5x8', '5.5x8.5');
-      await page.waitForTimeout(700);
+      await waitUntil(() => previews(fake).length > before, 'a sample preview');
+      // A sample for the first change, or a second one for the later, would be asked for within the
+      // sample's 120 ms wait of the changes.
+      await pageTimersPast(page, 120);
       const after = previews(fake).slice(before);
       assert.equal(after.length, 1, `${after.length} sample previews`);
       assert.equal(after[0].style.page.trimId, '5.5x8.5');
@@ -86,12 +103,14 @@ test('the live sample', async (t) => {
     try {
       const trim = page.getByTestId('print-setup').getByLabel('Trim size');
       await trim.selectOption('5x8');
-      while (!previews(fake).some((c) => c.style.page.trimId === '5x8')) await page.waitForTimeout(20);
+      await waitUntil(() => previews(fake).some((c) => c.style.page.trimId === '5x8'), 'the 5x8 sample');
       await trim.selectOption('6.14x9.21');
-      while (!previews(fake).some((c) => c.style.page.trimId === '6.14x9.21')) await page.waitForTimeout(20);
+      await waitUntil(() => previews(fake).some((c) => c.style.page.trimId === '6.14x9.21'), 'the 6.14x9.21 sample');
       await page.waitForFunction(() => document.querySelectorAll('img[alt^="Sample page"]').length === 2);
       release();
-      await page.waitForTimeout(400);
+      // The held job's folder goes once its result is back; a task later it has been dealt with.
+      await waitUntil(async () => (await readdir(fake.folders.Temp)).length === 0, 'the held job to end');
+      await pageTimersPast(page, 0);
       assert.equal(await sampleImages(page).count(), 2, 'the superseded sample stays dropped');
       assert.deepEqual(await readdir(fake.folders.Temp), [], 'every job folder was removed');
     } finally {
@@ -149,19 +168,19 @@ test('page images are released when superseded and when the view closes', async 
     const live = () => page.evaluate(() => window.__livePages.size);
     await page.waitForFunction(() => document.querySelectorAll('img[alt^="Sample page"]').length === 2);
     for (const trim of ['5x8', '6x9', '5x8']) {
-      const before = previews(fake).length;
+      const old = await sampleSources(page);
       await page.getByTestId('print-setup').getByLabel('Trim size').selectOption(trim);
-      while (previews(fake).length === before) await page.waitForTimeout(20);
-      await page.waitForTimeout(150);
+      await newSampleShown(page, old);
     }
     assert.equal(await live(), 2, 'only the sample on screen holds page images');
     await page.getByRole('button', { name: 'Full book' }).click();
     await page.getByRole('img', { name: 'Page 5' }).waitFor();
     assert.equal(await live(), 7);
     // A new setting brings the sample back and lets the whole book go.
+    const old = await sampleSources(page);
     await page.getByTestId('print-setup').getByLabel('Print on an oversized sheet for bleed').check();
     await page.getByRole('img', { name: 'Page 5' }).waitFor({ state: 'detached' });
-    await page.waitForTimeout(400);
+    await newSampleShown(page, old);
     assert.equal(await live(), 2);
     await page.getByRole('button', { name: 'Manuscript' }).click();
     await page.getByTestId('print-panel').waitFor({ state: 'detached' });
