@@ -1,30 +1,21 @@
 #include <gtest/gtest.h>
 
 #include "app/application.h"
+#include "quiet_platform.h"
 
 using namespace tessalind;
 
 namespace {
 
 // Runs posted work at once and keeps scripts and timers for the test to settle.
-class FakePlatform final : public platform::Platform {
+class FakePlatform final : public test_support::QuietPlatform {
  public:
   void post(std::function<void()> fn) override { fn(); }
   void run_script(const std::string& js, std::function<void(bool)> done) override {
     scripts.push_back(js);
     if (done) pending_scripts.push_back(std::move(done));
   }
-  void open_dialog(const platform::OpenDialog&, std::function<void(std::optional<std::vector<std::string>>)>) override {}
-  void save_dialog(const platform::SaveDialog&, std::function<void(std::optional<std::string>)>) override {}
-  void message_dialog(const platform::MessageDialog&, std::function<void()>) override {}
-  std::string open_external(const std::string&) override { return {}; }
-  platform::WindowInfo window_info() override { return {}; }
-  std::vector<platform::MonitorInfo> monitors() override { return {}; }
-  std::optional<Rect> cursor_position() override { return std::nullopt; }
-  void set_fullscreen(bool) override {}
-  void toggle_maximize() override {}
   void destroy_window() override { ++destroyed; }
-  void request_close() override {}
   void add_timer(unsigned, std::function<void()> fn) override { timers.push_back(std::move(fn)); }
 
   std::vector<std::string> scripts;

@@ -14,6 +14,7 @@
 #include "app/application.h"
 #include "app/main_link.h"
 #include "commands/job_pool.h"
+#include "quiet_platform.h"
 
 using namespace tessalind;
 using namespace std::chrono_literals;
@@ -21,7 +22,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // Keeps posted work until the test runs it, as a main loop would some time later.
-class QueueingPlatform final : public platform::Platform {
+class QueueingPlatform final : public test_support::QuietPlatform {
  public:
   void post(std::function<void()> fn) override {
     std::lock_guard<std::mutex> lock(mutex);
@@ -45,18 +46,6 @@ class QueueingPlatform final : public platform::Platform {
     return queue.size();
   }
   void run_script(const std::string& js, std::function<void(bool)>) override { scripts.push_back(js); }
-  void open_dialog(const platform::OpenDialog&, std::function<void(std::optional<std::vector<std::string>>)>) override {}
-  void save_dialog(const platform::SaveDialog&, std::function<void(std::optional<std::string>)>) override {}
-  void message_dialog(const platform::MessageDialog&, std::function<void()>) override {}
-  std::string open_external(const std::string&) override { return {}; }
-  platform::WindowInfo window_info() override { return {}; }
-  std::vector<platform::MonitorInfo> monitors() override { return {}; }
-  std::optional<Rect> cursor_position() override { return std::nullopt; }
-  void set_fullscreen(bool) override {}
-  void toggle_maximize() override {}
-  void destroy_window() override {}
-  void request_close() override {}
-  void add_timer(unsigned, std::function<void()>) override {}
 
   std::mutex mutex;
   std::vector<std::function<void()>> queue;
