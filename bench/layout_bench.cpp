@@ -149,8 +149,8 @@ int main() {
             auto sections = build_sections(document, style, fresh->faces, patterns, g.width - g.inside - g.outside,
                                            fresh->ornaments, fresh->pictures);
             double t1 = cpu_ms();
-            auto composed = compose_pages_taking_glyphs(sections, style.leading, style.indent_em, fresh->faces, g,
-                                                        document, fresh->ornaments, fresh->pictures);
+            auto composed = compose_pages(sections, style.leading, style.indent_em, fresh->faces, g, document,
+                                          fresh->ornaments, fresh->pictures);
             double t2 = cpu_ms();
             if (round > 0) walk_ms += t1 - t0, compose_ms += t2 - t1;  // the first round fills the shaping cache
         }

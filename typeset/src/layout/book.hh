@@ -13,7 +13,7 @@ namespace typeset {
 // One pass with everything it made: the sections and the pages with their notes.
 struct BookLayout {
     PageGeometry geometry;
-    std::vector<Section> sections;  // their lines' glyphs handed over to the pages
+    std::vector<Section> sections;  // heads and styles only: their lines went to the pages
     Composition composition;  // contents pages already inserted
 };
 
@@ -63,15 +63,11 @@ private:
 // Turns sections into pages: right-hand starts, blank and facing-picture pages, openers, the flow
 // cut into pages with widows and orphans kept, and the folio counter. `leading` and `indent_em`
 // are the book style's.
-// The copying form serves the tests, which compose the same sections more than once.
+// The sections are left as they are (the tests compose the same ones more than once); a book is
+// composed by a FlowingComposer while it is walked.
 Composition compose_pages(const std::vector<Section>& sections, double leading, double indent_em,
                           FaceSet& faces, const PageGeometry& geometry, const Document& document,
                           const OrnamentSet& ornaments, const PictureSizes& pictures);
-// The same, taking the glyphs of the sections' lines instead of copying them; the sections keep
-// their heads, keys and measures, and their lines lose their fragments once placed.
-Composition compose_pages_taking_glyphs(std::vector<Section>& sections, double leading, double indent_em,
-                                        FaceSet& faces, const PageGeometry& geometry, const Document& document,
-                                        const OrnamentSet& ornaments, const PictureSizes& pictures);
 
 // One pass, with the job's hyphenation patterns, keeping its workings (book_pages keeps only the pages).
 Result<BookLayout> book_layout(const Document& document, const PrintStyle& style, FaceSet& faces,

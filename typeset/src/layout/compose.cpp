@@ -116,11 +116,6 @@ public:
         return taken;
     }
 
-    // The whole of a section at once.
-    void section(const Section& s, std::size_t index, std::vector<FlowItem>* handed_over) {
-        flow(s, index, handed_over, true);
-    }
-
     Composition finish() { return std::move(out_); }
 
 private:
@@ -422,15 +417,7 @@ Composition compose_pages(const std::vector<Section>& sections, double leading, 
                           const PageGeometry& geometry, const Document& document, const OrnamentSet& ornaments,
                           const PictureSizes& pictures) {
     Composer composer(leading, indent_em, faces, geometry, document, ornaments, pictures);
-    for (std::size_t i = 0; i < sections.size(); ++i) composer.section(sections[i], i, nullptr);
-    return composer.finish();
-}
-
-Composition compose_pages_taking_glyphs(std::vector<Section>& sections, double leading, double indent_em,
-                                        FaceSet& faces, const PageGeometry& geometry, const Document& document,
-                                        const OrnamentSet& ornaments, const PictureSizes& pictures) {
-    Composer composer(leading, indent_em, faces, geometry, document, ornaments, pictures);
-    for (std::size_t i = 0; i < sections.size(); ++i) composer.section(sections[i], i, &sections[i].items);
+    for (std::size_t i = 0; i < sections.size(); ++i) composer.flow(sections[i], i, nullptr, true);
     return composer.finish();
 }
 
