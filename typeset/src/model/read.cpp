@@ -144,15 +144,17 @@ const std::vector<std::string_view> kBlockTags = [] {
     return tags;
 }();
 
+// The block is made from its value: a default block would first hold a title page of its own.
 Block read_variant(std::size_t tag, TreeSource& s) {
-    Block block;
+    std::optional<Block> block;
     for_each_block_kind([&](auto i) {
         if (i != tag) return;
         BlockKind<i> value;
         read_value(s, value);
-        block.value = std::move(value);
+        block.emplace(Block{std::move(value)});
     });
-    return block;
+    if (!block) throw InvariantError("block reader: no kind with that tag");
+    return std::move(*block);
 }
 
 std::size_t read_tag(json::Reader& r) {
