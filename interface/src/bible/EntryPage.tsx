@@ -1,12 +1,13 @@
 // An entry's page in the centre of its type's rail: portrait, names, summary, fields, relationships
 // and gallery.
-import { useEffect, useRef, useState } from 'react';
+import { useRef, useState } from 'react';
 import { Pencil, Plus, Trash2, X } from 'lucide-react';
 import { getApp, useApp } from '../store';
 import { flushPendingSave } from '../store/pendingSave';
 import { usePrompt, useConfirm } from '../ui/Modal';
 import { DebouncedTextArea, leaveOnEnterOrEscape } from '../ui/debounced';
-import type { EntityField, EntityRow, EntityType, Id } from '../db/types';
+import { LiveInput, LiveTextArea } from '../ui/LiveField';
+import type { EntityField, EntityRow, EntityType } from '../db/types';
 import { galleryImages, initials, portraitName, relationshipRows, typeInfo } from './entries';
 import { PictureViewer, usePicture, type Viewing } from './pictures';
 import { RelationshipDialog, type RelationshipTarget } from './RelationshipDialog';
@@ -40,47 +41,23 @@ export function Portrait({ entry, width, onView }: { entry: EntityRow; width: st
   );
 }
 
-/**
- * The text typed, stored at every keystroke: the field shows what was typed at once, while the store's
- * copy catches up, and takes the stored value again whenever it changes from outside.
- */
-function useLiveText(stored: string, store: (text: string) => void) {
-  const [text, setText] = useState(stored);
-  const sent = useRef(stored);
-  useEffect(() => {
-    if (stored !== sent.current) {
-      sent.current = stored;
-      setText(stored);
-    }
-  }, [stored]);
-  const change = (next: string) => {
-    sent.current = next;
-    setText(next);
-    store(next);
-  };
-  return [text, change] as const;
-}
-
 /** A field value: a text area that grows with its content. */
 function FieldValue({ field, store }: { field: EntityField; store: (value: string) => void }) {
-  const [text, change] = useLiveText(field.value, store);
   const fit = (el: HTMLTextAreaElement | null) => {
     if (!el) return;
     el.style.height = 'auto';
     el.style.height = `${el.scrollHeight}px`;
   };
   return (
-    <textarea
+    <LiveTextArea
       rows={1}
       ref={fit}
       className="ui-field entry-field-value"
       aria-label={field.label}
       placeholder="—"
-      value={text}
-      onChange={(e) => {
-        fit(e.currentTarget);
-        change(e.target.value);
-      }}
+      value={field.value}
+      onText={store}
+      onInput={(e) => fit(e.currentTarget)}
       onKeyDown={leaveOnEnterOrEscape}
     />
   );
@@ -174,7 +151,6 @@ export function Relationships({ entry, onOpen }: { entry: EntityRow; onOpen: (t:
 function GalleryTile({ entry, name, caption, onView }: { entry: EntityRow; name: string; caption: string; onView: (v: Viewing) => void }) {
   const url = usePicture(name);
   const app = getApp();
-  const [text, change] = useLiveText(caption, (c) => void app.setImageCaption(entry.id, name, c));
   return (
     <div className="gallery-tile">
       <div className="gallery-picture">
@@ -189,35 +165,16 @@ function GalleryTile({ entry, name, caption, onView }: { entry: EntityRow; name:
           <X size={12} aria-hidden />
         </button>
       </div>
-      <input
+      <LiveInput
         className="ui-field gallery-caption"
         aria-label="Caption"
         placeholder="Add a caption"
-        value={text}
-        onChange={(e) => change(e.target.value)}
+        value={caption}
+        onText={(c) => void app.setImageCaption(entry.id, name, c)}
         onKeyDown={leaveOnEnterOrEscape}
       />
     </div>
   );
-}
-
-/** All uses of the entry's mentions, counted afresh whenever the manuscript changes. */
-function useMentionTotal(id: Id): number {
-  const projectId = useApp((s) => s.currentProjectId);
-  const manuscript = useApp((s) => s.manuscript);
-  const [total, setTotal] = useState(0);
-  useEffect(() => {
-    if (!projectId) return;
-    let live = true;
-    countMentions(projectId, id).then(
-      (counts) => live && setTotal([...counts.values()].reduce((a, b) => a + b, 0)),
-      () => undefined,
-    );
-    return () => {
-      live = false;
-    };
-  }, [projectId, id, manuscript]);
-  return total;
 }
 
 function Page({ entry }: { entry: EntityRow }) {
@@ -227,13 +184,12 @@ function Page({ entry }: { entry: EntityRow }) {
   const [renaming, setRenaming] = useState(false);
   const prompt = usePrompt();
   const confirm = useConfirm();
-  const total = useMentionTotal(entry.id);
   const hasPortrait = portraitName(entry) !== undefined;
   const gallery = galleryImages(entry);
 
   const remove = async () => {
     await flushPendingSave();
-    const count = [...(await countMentions(entry.projectId, entry.id)).values()].reduce((a, b) => a + b, 0) || total;
+    const count = [...(await countMentions(entry.projectId, entry.id)).values()].reduce((a, b) => a + b, 0);
     const quoted = `"${entry.name}"`;
     const body =
       count === 0

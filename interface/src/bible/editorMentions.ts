@@ -16,7 +16,13 @@ export function mentionCandidates(query: string): MentionCandidate[] {
   }));
 }
 
-export const currentTerms = (): MentionTerm[] => mentionTerms(getApp().entities);
+// Asked at every word boundary typed: the terms are built again only when the store's list is replaced.
+let termsOf: { entities: unknown; terms: MentionTerm[] } | null = null;
+export function currentTerms(): MentionTerm[] {
+  const { entities } = getApp();
+  if (termsOf?.entities !== entities) termsOf = { entities, terms: mentionTerms(entities) };
+  return termsOf.terms;
+}
 export const autoLinkOn = () => getApp().autoLink;
 
 /** Opens the entry's card in the right-hand panel; a mention of a deleted entry does nothing. */

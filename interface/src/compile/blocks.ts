@@ -1,5 +1,6 @@
 // Stored rich text (editor JSON, or plain text in older rows) turned into manuscript blocks.
 import type { DocNode } from '../db/types';
+import { countWords } from '../db/words';
 import type { Align, Block, Placement, QuoteParagraph, Run } from './types';
 
 const placements: readonly string[] = ['small', 'half', 'full', 'page', 'wrapLeft', 'wrapRight'];
@@ -157,10 +158,7 @@ export function contentToBlocks(content: string, separator = '#'): Block[] {
 
 const runsText = (runs: Run[]) => runs.map((r) => (r.break ? ' ' : r.text)).join('');
 
-function wordsIn(text: string): number {
-  const trimmed = text.trim();
-  return trimmed === '' ? 0 : trimmed.split(/\s+/u).length;
-}
+const wordsIn = countWords;
 
 /** Words of running text; a word split across runs with different marks counts once. */
 export function countBodyWords(blocks: Block[]): number {

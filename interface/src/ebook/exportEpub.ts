@@ -2,7 +2,8 @@
 // Runs only when asked, never while the writer types.
 import { pictureNames, type Document } from '../compile';
 import { saveExport } from '../export/save';
-import { downscalePicture, pictureBytes, pictureMimeType } from '../pictures/store';
+import { projectPictures, sniffedType, type PictureSource } from '../export/pictures';
+import { pictureMimeType } from '../pictures/store';
 import { writeEpub, type EpubCover, type EpubPicture } from './epub';
 import { fontFaceFiles, type BookStyle } from './style';
 
@@ -10,12 +11,12 @@ import { fontFaceFiles, type BookStyle } from './style';
 export const EPUB_PICTURE_MAX_WIDTH = 1600;
 
 /** The type the bytes show; a narrowed picture may come back in another format than its name says. */
+const epubMimeTypes = { png: 'image/png', jpg: 'image/jpeg', gif: 'image/gif' } as const;
+
+// Readers take PNG, JPEG and GIF; a BMP is not a picture an EPUB may hold.
 export function sniffPictureType(bytes: Uint8Array): string | undefined {
-  const starts = (...sig: number[]) => sig.every((b, i) => bytes[i] === b);
-  if (starts(0x89, 0x50, 0x4e, 0x47)) return 'image/png';
-  if (starts(0xff, 0xd8, 0xff)) return 'image/jpeg';
-  if (starts(0x47, 0x49, 0x46, 0x38)) return 'image/gif';
-  return undefined;
+  const type = sniffedType(bytes);
+  return type && type !== 'bmp' ? epubMimeTypes[type] : undefined;
 }
 
 /** The look's faces from the interface's own /fonts/ folder; a face that fails to arrive is left out. */
@@ -37,15 +38,9 @@ export async function fetchEbookFonts(style: BookStyle, base = '/fonts/'): Promi
   return faces;
 }
 
-export interface PictureReader {
-  bytes(name: string): Promise<Uint8Array | undefined>;
-  narrow(bytes: Uint8Array, mime: string, maxWidth: number): Promise<Uint8Array>;
-}
+export type PictureReader = Pick<PictureSource, 'bytes' | 'narrow'>;
 
-export const projectPictureReader = (projectId: string, folder: string | null): PictureReader => ({
-  bytes: (name) => pictureBytes(projectId, folder, name),
-  narrow: downscalePicture,
-});
+export const projectPictureReader: (projectId: string, folder: string | null) => PictureReader = projectPictures;
 
 /** The book's pictures, narrowed and typed by their bytes; one that cannot be read is left out. */
 export async function gatherEpubPictures(document: Document, reader: PictureReader): Promise<Map<string, EpubPicture>> {

@@ -45,9 +45,6 @@ function currentOf(s: AppState): (Shown & { title: string; content: string }) | 
 let currentEditor: Editor | null = null;
 export const windowEditor = () => currentEditor;
 
-let flushCurrent: (() => Promise<void>) | null = null;
-/** Writes the shown document's typed text now and waits for a save already under way. */
-export const flushEditorSave = () => flushCurrent?.() ?? Promise.resolve();
 /** Puts the caret in the text once the editor shows a document: where the writer goes after opening one. */
 export function focusText(): void {
   focusWhenReady(() => {
@@ -149,7 +146,6 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
     if (!editor) return;
     currentEditor = editor;
     const flushThis = () => flush(editor);
-    flushCurrent = flushThis;
     registerPendingSave(flushThis);
     // Ctrl+Z goes to the store's undo once the editor has no undo steps of its own.
     registerEditorUndo(() => undoDepth(editor.state));
@@ -157,7 +153,6 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
     const unregisterFlush = registerPendingWrite(flushThis);
     return () => {
       unregisterFlush();
-      if (flushCurrent === flushThis) flushCurrent = null;
       if (currentEditor === editor) {
         currentEditor = null;
         registerEditorUndo(null);

@@ -16,7 +16,7 @@ export function wordPictureType(name: string): WordPicture['type'] | undefined {
 }
 
 /** The type the bytes themselves show; a narrowed GIF or BMP comes back as PNG. */
-function sniffedType(bytes: Uint8Array): WordPicture['type'] | undefined {
+export function sniffedType(bytes: Uint8Array): WordPicture['type'] | undefined {
   const starts = (...sig: number[]) => sig.every((b, i) => bytes[i] === b);
   if (starts(0x89, 0x50, 0x4e, 0x47)) return 'png';
   if (starts(0xff, 0xd8, 0xff)) return 'jpg';

@@ -18,7 +18,8 @@ export function exportFileStem(title: string): string {
 
 export const exportFileName = (title: string, format: ExportFormat) => `${exportFileStem(title)}.${exportFormats[format].extension}`;
 
-function download(name: string, type: string, content: string | Uint8Array): void {
+/** Hands the content to the browser as a download named `name`. */
+export function download(name: string, type: string, content: string | Uint8Array): void {
   const blob = new Blob([content as BlobPart], { type });
   const url = URL.createObjectURL(blob);
   const link = document.createElement('a');

@@ -2,7 +2,8 @@
 // boxes, and the picture box with its readings.
 import { useEffect, useState, type ReactNode } from 'react';
 import { AlertTriangle } from 'lucide-react';
-import { pictureSize, pictureUrl } from '../pictures/store';
+import { pictureSize } from '../pictures/store';
+import { usePictureUrl } from '../pictures/usePictureUrl';
 import { useOpenSections } from '../ebook/EditorSections';
 import { prefKey } from '../store/prefs';
 import { gradePicture, type PrintBox } from './geometry';
@@ -75,16 +76,8 @@ function usePictureSize(projectId: string | null, folder: string | null, name: s
 }
 
 function Thumbnail({ projectId, folder, name }: { projectId: string | null; folder: string | null; name: string }) {
-  const [url, setUrl] = useState<{ name: string; url: string } | undefined>();
-  useEffect(() => {
-    if (!projectId) return;
-    let current = true;
-    void pictureUrl(projectId, folder, name).then((u) => current && u && setUrl({ name, url: u }));
-    return () => {
-      current = false;
-    };
-  }, [projectId, folder, name]);
-  return url?.name === name ? <img className="ps-thumb" src={url.url} alt="" /> : <span className="ps-thumb-wait">Loading…</span>;
+  const url = usePictureUrl(projectId, folder, name);
+  return url ? <img className="ps-thumb" src={url} alt="" /> : <span className="ps-thumb-wait">Loading…</span>;
 }
 
 /** A named picture with Choose or Replace (and Remove where offered), or the place's empty text. */

@@ -1,5 +1,6 @@
 // The project's print style as the interface keeps it: every setting of the printed book, completed
 // with its defaults when a project is loaded, and sent to the typesetter whole.
+import { defaultBookStyle } from '../ebook/style';
 
 export interface Margins {
   inside: number;
@@ -133,30 +134,8 @@ const legacyFrameStyles: Record<string, string> = {
 };
 const ornamentDefaultWidth: Record<OrnamentPlace, number> = { scene: 2, chapter: 3, part: 4 };
 
-export function classicLook(): PrintLook {
-  return {
-    themeId: 'classic',
-    smartPunctuation: true,
-    body: { fontId: 'garamond', sizeEm: 1, lineHeight: 1.5, justified: true, indentEm: 1.5 },
-    chapter: {
-      fontId: 'garamond',
-      sizeEm: 1.67,
-      case: 'smallcaps',
-      align: 'center',
-      spaceAbovePct: 18,
-      ornament: 'fleuron',
-      ornamentPosition: 'below',
-      openerGapEm: 2,
-      dropCap: 'sunken',
-      dropCapLines: 3,
-      dropCapFontId: 'garamond',
-    },
-    sceneBreak: { ornament: 'fleuron', gapEm: 1.2 },
-    part: { fontId: 'garamond', sizeEm: 2.33, case: 'smallcaps', spaceAbovePct: 30, ornament: 'none' },
-    titlePage: { fontId: 'garamond', titleSizeEm: 2.83, case: 'title', spaceAbovePct: 25 },
-    print: {},
-  };
-}
+/** The ebook's classic look, which the printed book starts from; a fresh copy each call. */
+export const classicLook = (): PrintLook => defaultBookStyle();
 
 export function defaultPageSetup(): PageSetup {
   return { trimId: '6x9', margins: { inside: 0.75, outside: 0.5, top: 0.75, bottom: 0.6 }, bleed: false, autoGutter: true };

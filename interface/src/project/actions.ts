@@ -1,6 +1,7 @@
 // The project-file commands: Save, Save as, Open, importing a single file and restoring a backup.
 // Each catches its own failures and shows them as the notice.
 import { desktop, isDesktop } from '../desktop';
+import { download } from '../export/save';
 import { reconcilePictures } from '../pictures/store';
 import { appStore, getApp } from '../store';
 import { confirmA, type ConfirmLoad } from './ConfirmHost';
@@ -147,14 +148,7 @@ export async function downloadProjectFile(): Promise<void> {
   try {
     await flushAll();
     const text = projectFileText(await buildProjectFile(projectId));
-    const url = URL.createObjectURL(new Blob([text], { type: 'application/json' }));
-    const link = document.createElement('a');
-    link.href = url;
-    link.download = `${projectFolderName(currentTitle())}.json`;
-    document.body.append(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(url), 60000);
+    download(`${projectFolderName(currentTitle())}.json`, 'application/json', text);
   } catch (e) {
     notice(failureText(e));
   }

@@ -20,8 +20,11 @@ export function useSearchHighlight(editor: Editor | null, shownId: string, conte
     const pattern = (on && searchPattern(query, caseSensitive, wholeWord)) || null;
     const here = active && active.documentId === shownId ? active : null;
     const request: HighlightRequest = { pattern, active: here ? here.index : null };
-    // An empty change, kept out of the undo history.
-    editor.view.dispatch(editor.state.tr.setMeta(searchHighlightKey, request).setMeta('addToHistory', false));
+    // An empty change, kept out of the undo history; none when the highlights already answer the
+    // request (an autosave alone changes `content`, and the plugin redraws on the typing itself).
+    const now = searchHighlightKey.getState(editor.state);
+    const same = now !== undefined && now.active === request.active && samePattern(now.pattern, pattern);
+    if (!same) editor.view.dispatch(editor.state.tr.setMeta(searchHighlightKey, request).setMeta('addToHistory', false));
     if (!pattern || !here || handled.current === here.nonce) return;
     handled.current = here.nonce;
     const hit = documentOccurrences(editor.state.doc, pattern)[here.index];
@@ -30,3 +33,5 @@ export function useSearchHighlight(editor: Editor | null, shownId: string, conte
     editor.view.dispatch(tr.setMeta('addToHistory', false));
   }, [editor, shownId, content, rail, query, caseSensitive, wholeWord, active]);
 }
+
+const samePattern = (a: RegExp | null, b: RegExp | null) => a === b || (a !== null && b !== null && a.source === b.source && a.flags === b.flags);

@@ -1,6 +1,6 @@
 // Fields stored at every keystroke. The field keeps its own text while it has the focus, so a reload
 // arriving between keystrokes never takes a character back.
-import { useEffect, useState, type InputHTMLAttributes, type TextareaHTMLAttributes } from 'react';
+import { useEffect, useState, type ComponentProps, type InputHTMLAttributes } from 'react';
 
 function useLiveText(value: string, onText: (text: string) => void, keep: (text: string) => string = (t) => t) {
   const [text, setText] = useState(value);
@@ -27,6 +27,6 @@ export function LiveInput({ value, onText, keep, ...rest }: Live<InputHTMLAttrib
   return <input {...rest} {...useLiveText(value, onText, keep)} />;
 }
 
-export function LiveTextArea({ value, onText, keep, ...rest }: Live<TextareaHTMLAttributes<HTMLTextAreaElement>>) {
+export function LiveTextArea({ value, onText, keep, ...rest }: Live<ComponentProps<'textarea'>>) {
   return <textarea {...rest} {...useLiveText(value, onText, keep)} />;
 }
