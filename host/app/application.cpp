@@ -79,23 +79,26 @@ std::string write_file_atomically(const fs::path& path, std::string_view bytes, 
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return path.string() + ": " + std::strerror(errno);
   size_t done = 0;
-  bool paused = pause_ms == 0;
-  while (done < bytes.size()) {
-    size_t end = paused ? bytes.size() : bytes.size() / 2;
-    if (!paused && done >= end) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
-      paused = true;
-      continue;
+  // Writes up to `end`; false, with errno set, on a failure.
+  auto write_until = [&](size_t end) {
+    while (done < end) {
+      ssize_t n = ::write(fd, bytes.data() + done, end - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      done += static_cast<size_t>(n);
     }
-    ssize_t n = ::write(fd, bytes.data() + done, end - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      std::string err = path.string() + ": " + std::strerror(errno);
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return err;
-    }
-    done += static_cast<size_t>(n);
+    return true;
+  };
+  bool ok = write_until(pause_ms ? bytes.size() / 2 : bytes.size());
+  if (ok && done < bytes.size()) {  // tests only: held half-written
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+    ok = write_until(bytes.size());
+  }
+  if (!ok) {
+    std::string err = path.string() + ": " + std::strerror(errno);
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return err;
   }
   // Keep the permissions of a file being replaced.
   struct stat st{};
@@ -119,10 +122,9 @@ Application::Application(const AppContext& ctx, const Folders& folders, bool tes
   if (const char* pause = std::getenv("TESSALIND_TEST_WRITE_PAUSE_MS"); test_mode && pause) {
     env_.write_pause_ms = static_cast<unsigned>(std::strtoul(pause, nullptr, 10));
   }
-  env_.log = [this](LogLevel level, std::string target, std::string message) {
-    write_log(level, target, message);
+  env_.log = [this](LogLevel level, std::string target, std::string message, std::function<void()> written) {
+    write_log(level, std::move(target), std::move(message), std::move(written));
   };
-  env_.after_log = [this](std::function<void()> fn) { writes_->submit(std::move(fn)); };
   register_window_state_service(dispatcher_, env_);
   register_fs_service(dispatcher_, env_);
   register_shell_service(dispatcher_, env_);
@@ -181,10 +183,21 @@ std::string Application::setup_logging() {
   return {};
 }
 
-void Application::write_log(LogLevel level, const std::string& target, const std::string& message) {
-  if (!log_ready_) return;
+void Application::write_log(LogLevel level, std::string target, std::string message,
+                            std::function<void()> written) {
+  if (!log_ready_) {
+    if (written) writes_->submit(std::move(written));
+    return;
+  }
   // One writer, one record at a time and in order; a slow disk holds up the writer, not the window.
-  writes_->submit([this, level, target, message] { log_.write(level, target, message); });
+  writes_->submit([this, level, target = std::move(target), message = std::move(message),
+                   written = std::move(written)] {
+    try {
+      log_.write(level, target, message);
+    } catch (...) {
+    }
+    if (written) written();
+  });
 }
 
 void Application::invoke(BridgeCall call, ReplyFn reply) {

@@ -41,7 +41,7 @@ class Application final : public platform::Delegate {
  private:
   // The setup step: the log file exists from here on; records raised before it are dropped.
   std::string setup_logging();
-  void write_log(LogLevel level, const std::string& target, const std::string& message);
+  void write_log(LogLevel level, std::string target, std::string message, std::function<void()> written);
 
   const AppContext& ctx_;
   const Folders& folders_;

@@ -18,6 +18,11 @@ bool EventHub::has_listener(const std::string& event) const {
 
 PathRules page_path_rules(const Folders& f) { return {{f.config, f.data, f.cache, f.log}, f.webview_data}; }
 
+void add_operations(Dispatcher& d, ServiceEnv& env, std::span<const ServiceOperation> ops) {
+  for (const ServiceOperation& o : ops)
+    d.add(o.name, [&env, run = o.run](BridgeCall& call, ReplyFn reply) { run(env, call, std::move(reply)); });
+}
+
 void ServiceEnv::emit(const std::string& event, const Json& payload) {
   if (!platform) return;
   std::string js = "window.__TESSALIND__&&window.__TESSALIND__._emit(" + Json(event).dump() + "," +

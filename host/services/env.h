@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 
 #include "app/config.h"
@@ -38,10 +39,9 @@ struct ServiceEnv {
   const Folders& folders;
   bool test_mode = false;
   platform::Platform* platform = nullptr;  // set once the window exists
-  // Writes a record to the log file from any thread; dropped before the log service starts.
-  std::function<void(LogLevel, std::string target, std::string message)> log;
-  // Runs fn once every record given to `log` so far is in the file; unset: at once.
-  std::function<void(std::function<void()> fn)> after_log;
+  // Writes a record to the log file from any thread (dropped before the log service starts); `written`
+  // runs on the writer once the record is in the file.
+  std::function<void(LogLevel, std::string target, std::string message, std::function<void()> written)> log;
   EventHub events;
   // In test mode, answers queued by the test for the next dialogs, in order; an answer is a JSON value as
   // the dialog would give it (a path, a list of paths, or null for a cancelled dialog).
@@ -66,6 +66,13 @@ struct ServiceEnv {
 
 // The path rules of the page's file operations; the typesetting commands check their folders with them too.
 PathRules page_path_rules(const Folders& folders);
+
+// An operation of a service: one function, registered under the name the page calls it by.
+struct ServiceOperation {
+  const char* name;
+  void (*run)(ServiceEnv& env, BridgeCall& call, ReplyFn reply);
+};
+void add_operations(Dispatcher& d, ServiceEnv& env, std::span<const ServiceOperation> ops);
 
 void register_app_service(Dispatcher& d, ServiceEnv& env);
 void register_event_service(Dispatcher& d, ServiceEnv& env);

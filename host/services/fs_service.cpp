@@ -224,12 +224,7 @@ void remove(ServiceEnv& env, BridgeCall& call, ReplyFn reply) {
 
 }  // namespace op
 
-struct Operation {
-  const char* name;
-  void (*run)(ServiceEnv& env, BridgeCall& call, ReplyFn reply);
-};
-
-constexpr Operation kOperations[] = {
+constexpr ServiceOperation kOperations[] = {
     {"plugin:fs|exists", op::exists},
     {"plugin:fs|mkdir", op::mkdir},
     {"plugin:fs|read_dir", op::read_dir},
@@ -244,8 +239,7 @@ constexpr Operation kOperations[] = {
 }  // namespace
 
 void register_fs_service(Dispatcher& d, ServiceEnv& env) {
-  for (const Operation& o : kOperations)
-    d.add(o.name, [&env, run = o.run](BridgeCall& call, ReplyFn reply) { run(env, call, std::move(reply)); });
+  add_operations(d, env, kOperations);
 }
 
 }  // namespace tessalind

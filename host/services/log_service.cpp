@@ -16,9 +16,8 @@ void register_log_service(Dispatcher& d, ServiceEnv& env) {
     std::string message = a.string("message");
     std::optional<std::string> location = a.optional_string("location");
     std::string target = location && !location->empty() ? "webview:" + *location : "webview";
-    if (env.log) env.log(level, target, message);
     // The page's call settles once its record is in the file, as it did when the file was written at once.
-    if (env.after_log) env.after_log([reply] { reply(BridgeReply::ok(nullptr)); });
+    if (env.log) env.log(level, std::move(target), std::move(message), [reply] { reply(BridgeReply::ok(nullptr)); });
     else reply(BridgeReply::ok(nullptr));
   });
 }

@@ -129,12 +129,7 @@ void destroy(ServiceEnv& env, BridgeCall&, ReplyFn reply) {
   p->post([p] { p->destroy_window(); });
 }
 
-struct Operation {
-  const char* name;
-  void (*run)(ServiceEnv& env, BridgeCall& call, ReplyFn reply);
-};
-
-constexpr Operation kOperations[] = {
+constexpr ServiceOperation kOperations[] = {
     {"plugin:window|get_all_windows", get_all_windows},
     {"plugin:window|available_monitors", available_monitors},
     {"plugin:window|primary_monitor", first_monitor},
@@ -155,8 +150,7 @@ void register_window_service(Dispatcher& d, ServiceEnv& env) {
     d.add(q.name, [&env, answer = q.answer](BridgeCall&, ReplyFn reply) {
       reply(BridgeReply::ok(answer(window_of(env).window_info())));
     });
-  for (const Operation& op : kOperations)
-    d.add(op.name, [&env, run = op.run](BridgeCall& call, ReplyFn reply) { run(env, call, std::move(reply)); });
+  add_operations(d, env, kOperations);
 }
 
 }  // namespace tessalind
