@@ -236,15 +236,10 @@ double chapter_ornament_height(const PrintStyle& style, double body, const Ornam
 }
 
 ChapterHeadMetrics chapter_head_metrics(const std::vector<FlowItem>& items, const FaceSet& faces, double body,
-                                        std::string_view heading, bool has_subheading, const PrintStyle& style,
-                                        double text_width) {
+                                        bool has_subheading, const PrintStyle& style) {
     const ChapterStyle& chapter = style.look.chapter;
     ChapterHeadMetrics m;
     m.subheading_gap = has_subheading ? descender_ratio(faces) * body * kSubheadingSizeEm : 0;
-    const WrappedHeading wrapped =
-        wrap_heading(heading, chapter.case_, chapter.size_em * body, Role::Chapter, faces, text_width);
-    if (!wrapped.lines.empty())
-        m.extra_lines = double(wrapped.lines.size() - 1) * kHeadingLineSpacing * wrapped.size;
     if (chapter.drop_cap != "raised" && !items.empty() && items.front().initial_size)
         m.drop_rise = cap_height_ratio(faces) * (*items.front().initial_size - body);
     return m;

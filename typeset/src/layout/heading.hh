@@ -74,12 +74,10 @@ double chapter_ornament_height(const PrintStyle& style, double body, const Ornam
 
 struct ChapterHeadMetrics {
     double subheading_gap = 0;
-    double drop_rise = 0;    // how far a sunken initial reaches below the first line's cap height
-    double extra_lines = 0;  // the height of heading lines after the first
+    double drop_rise = 0;  // how far a sunken initial reaches below the first line's cap height
 };
 
 ChapterHeadMetrics chapter_head_metrics(const std::vector<FlowItem>& items, const FaceSet& faces, double body,
-                                        std::string_view heading, bool has_subheading, const PrintStyle& style,
-                                        double text_width);
+                                        bool has_subheading, const PrintStyle& style);
 
 }  // namespace typeset

@@ -116,9 +116,8 @@ struct ChapterFixed {
 
 ChapterFixed chapter_fixed(const Section& section, const PageFrame& f) {
     const PrintStyle& style = section.style;
-    const SectionHead::Chapter& c = chapter_of(section);
     const ChapterHeadMetrics m =
-        chapter_head_metrics(section.items, f.faces, f.body, c.heading, !c.subheading.empty(), style, f.text_width);
+        chapter_head_metrics(section.items, f.faces, f.body, !chapter_of(section).subheading.empty(), style);
     return ChapterFixed{style.look.chapter.opener_gap_em * f.body, chapter_ornament_height(style, f.body, f.ornaments),
                         m.subheading_gap, m.drop_rise};
 }
@@ -126,8 +125,7 @@ ChapterFixed chapter_fixed(const Section& section, const PageFrame& f) {
 // The estimate T of an opener whose heading is set at `size`, wrapped as `heading`.
 double chapter_estimate(const Section& section, const ChapterPlan& p, const ChapterFixed& k, const PageFrame& f) {
     const double body = f.body;
-    const double extra =
-        p.heading.lines.empty() ? 0 : double(p.heading.lines.size() - 1) * kHeadingLineSpacing * p.heading.size;
+    const double extra = extra_lines(p.heading);
     double t = k.gap + k.subheading_gap + kHeadingEstimateShare * p.size + extra;
     if (!chapter_of(section).subheading.empty())
         t += kSubheadingDropEm * body + subheading_more_lines(p.subheading, body);
@@ -150,6 +148,56 @@ double opener_floor(const Section& section, const ChapterFixed& k, const PageFra
         }
     }
     return std::max(floor, frame_top_reach(style, f) + clear);
+}
+
+ChapterPlace place_with(const Section& section, const ChapterPlan& p, const ChapterFixed& k, const PageFrame& f) {
+    const PrintStyle& style = section.style;
+    const ChapterStyle& ch = style.look.chapter;
+    const double body = f.body;
+    const bool framed = frames_heading(style.chapter_frame);
+    const double outset = framed ? head_frame_outset(style.chapter_frame) : 0;
+    const double clear = kClearEm * body;
+    const bool above = ch.ornament_position == "above" && k.ornament > 0;
+    const bool below = ch.ornament_position != "above" && k.ornament > 0;
+
+    ChapterPlace at;
+    at.top = f.geometry.top + p.sink * f.text_height;
+    double y = at.top, set = at.top;  // `set`: where the style alone would have it
+    if (above) {
+        at.ornament_above = y;
+        y = set = at.top + k.ornament + k.gap;
+        // A frame around the heading stays clear of the ornament above it.
+        if (framed) y = std::max(y, at.top + k.ornament + clear + kHeadMarginEm * body + outset);
+    }
+    at.heading_top = y;
+    const double extra = extra_lines(p.heading);
+    // The first baseline keeps the place of the unfitted size, so a shrunk heading keeps its top.
+    at.first_baseline = y + f.cap_ratio * p.size;
+    double last = at.first_baseline + extra;
+    const double estimate_baseline = y + kHeadBaselineEm * p.size + extra;
+    double bottom = estimate_baseline + kHeadDescentEm * p.size;
+    if (!chapter_of(section).subheading.empty()) {
+        const double more = kSubheadingDropEm * body + subheading_more_lines(p.subheading, body);
+        last += more;
+        bottom = estimate_baseline + more + kHeadDescentEm * kSubheadingSizeEm * body;
+    }
+    at.last_baseline = last;
+    at.box_top = y - kHeadMarginEm * body;
+    at.box_bottom = bottom + kHeadMarginEm * body;
+
+    const double after = last + k.subheading_gap + k.gap;
+    y = after;
+    set += after - at.heading_top;
+    // Below a frame around the heading, the ornament or the text keeps clear of its bottom line.
+    if (framed) y = std::max(y, at.box_bottom + outset + clear);
+    if (below) {
+        at.ornament_below = y;
+        y += k.ornament + k.gap;
+        set += k.ornament + k.gap;
+    }
+    at.flow = y - k.drop_rise;
+    at.pushed = y - set;
+    return at;
 }
 
 }  // namespace
@@ -176,7 +224,7 @@ ChapterPlan plan_chapter(const Section& section, const PageFrame& f) {
         p.heading = wrap_heading(c.heading, ch.case_, size, Role::Chapter, f.faces, measure);
         p.subheading = subheading;
         p.estimate = chapter_estimate(section, p, k, f);
-        p.estimate += place_chapter(section, p, f).pushed + foot;
+        p.estimate += place_with(section, p, k, f).pushed + foot;
         return p;
     };
     // The room the opener takes from the top of the text block, with the text's first lines (as many
@@ -231,55 +279,7 @@ ChapterPlan plan_chapter(const Section& section, const PageFrame& f) {
 }
 
 ChapterPlace place_chapter(const Section& section, const ChapterPlan& p, const PageFrame& f) {
-    const PrintStyle& style = section.style;
-    const ChapterStyle& ch = style.look.chapter;
-    const double body = f.body;
-    const ChapterFixed k = chapter_fixed(section, f);
-    const bool framed = frames_heading(style.chapter_frame);
-    const double outset = framed ? head_frame_outset(style.chapter_frame) : 0;
-    const double clear = kClearEm * body;
-    const bool above = ch.ornament_position == "above" && k.ornament > 0;
-    const bool below = ch.ornament_position != "above" && k.ornament > 0;
-
-    ChapterPlace at;
-    at.top = f.geometry.top + p.sink * f.text_height;
-    double y = at.top, set = at.top;  // `set`: where the style alone would have it
-    if (above) {
-        at.ornament_above = y;
-        y = set = at.top + k.ornament + k.gap;
-        // A frame around the heading stays clear of the ornament above it.
-        if (framed) y = std::max(y, at.top + k.ornament + clear + kHeadMarginEm * body + outset);
-    }
-    at.heading_top = y;
-    const double extra =
-        p.heading.lines.empty() ? 0 : double(p.heading.lines.size() - 1) * kHeadingLineSpacing * p.heading.size;
-    // The first baseline keeps the place of the unfitted size, so a shrunk heading keeps its top.
-    at.first_baseline = y + f.cap_ratio * p.size;
-    double last = at.first_baseline + extra;
-    const double estimate_baseline = y + kHeadBaselineEm * p.size + extra;
-    double bottom = estimate_baseline + kHeadDescentEm * p.size;
-    if (!chapter_of(section).subheading.empty()) {
-        const double more = kSubheadingDropEm * body + subheading_more_lines(p.subheading, body);
-        last += more;
-        bottom = estimate_baseline + more + kHeadDescentEm * kSubheadingSizeEm * body;
-    }
-    at.last_baseline = last;
-    at.box_top = y - kHeadMarginEm * body;
-    at.box_bottom = bottom + kHeadMarginEm * body;
-
-    const double after = last + k.subheading_gap + k.gap;
-    y = after;
-    set += after - at.heading_top;
-    // Below a frame around the heading, the ornament or the text keeps clear of its bottom line.
-    if (framed) y = std::max(y, at.box_bottom + outset + clear);
-    if (below) {
-        at.ornament_below = y;
-        y += k.ornament + k.gap;
-        set += k.ornament + k.gap;
-    }
-    at.flow = y - k.drop_rise;
-    at.pushed = y - set;
-    return at;
+    return place_with(section, p, chapter_fixed(section, f), f);
 }
 
 HeadSpan head_span(const Section& section, const ChapterPlan& p, double left, const PageFrame& f) {
@@ -451,29 +451,29 @@ double draw_picture_page(Page& page, const SectionHead::PicturePage& p, const Pa
 }  // namespace
 
 double draw_opener(Page& page, const Section& section, double left, const PageFrame& f) {
-    const double sink_y = f.geometry.top + opener_space(section, f).sink * f.text_height;
     struct Visitor {
         Page& page;
         const Section& section;
         const PageFrame& f;
         double left;
-        double sink_y;
+        // Only the heads below start at their sink; a chapter plans its own opener.
+        double sink_y() const { return f.geometry.top + opener_space(section, f).sink * f.text_height; }
         double operator()(const SectionHead::Chapter& c) const {
             return draw_chapter_opener(page, section, c, left, f);
         }
         double operator()(const SectionHead::Part& p) const {
-            return draw_part_opener(page, section, p, left, f, sink_y);
+            return draw_part_opener(page, section, p, left, f, sink_y());
         }
         double operator()(const SectionHead::TitlePage& t) const {
-            return draw_title_page(page, section, t, left, f, sink_y);
+            return draw_title_page(page, section, t, left, f, sink_y());
         }
         double operator()(const SectionHead::Matter& m) const {
-            return draw_matter_opener(page, section, m, left, f, sink_y);
+            return draw_matter_opener(page, section, m, left, f, sink_y());
         }
         double operator()(const SectionHead::PicturePage& p) const { return draw_picture_page(page, p, f); }
         double operator()(const SectionHead::Plain&) const { return f.geometry.top; }
     };
-    return std::visit(Visitor{page, section, f, left, sink_y}, section.head.value);
+    return std::visit(Visitor{page, section, f, left}, section.head.value);
 }
 
 }  // namespace typeset

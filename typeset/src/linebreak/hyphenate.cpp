@@ -102,7 +102,6 @@ struct Hyphenator::Dictionary {
     // The loaded patterns are only read while hyphenating, so Hyphenators of one job on several threads
     // share them.
     std::shared_ptr<HyphenDict> patterns;
-    HyphenDict* dict = nullptr;
     // The points of every word met so far: a book repeats most of its words, and a job lays it out twice.
     std::unordered_map<std::string, std::vector<std::size_t>, WordHash, std::equal_to<>> known;
 };
@@ -136,7 +135,6 @@ Hyphenator Hyphenator::english() {
     Hyphenator h;
     h.dict_ = std::make_unique<Dictionary>();
     h.dict_->patterns = patterns;
-    h.dict_->dict = patterns.get();
     return h;
 }
 
@@ -145,7 +143,6 @@ Hyphenator Hyphenator::sharing_patterns() const {
     if (!dict_) return h;
     h.dict_ = std::make_unique<Dictionary>();
     h.dict_->patterns = dict_->patterns;
-    h.dict_->dict = dict_->dict;
     return h;
 }
 
@@ -160,7 +157,7 @@ std::span<const std::size_t> Hyphenator::known_points(std::string_view word) con
     // Fewer bytes than the minimums means fewer characters too: most words of a book end here.
     if (!dict_ || word.size() < kMinBefore + kMinAfter) return {};
     auto it = dict_->known.find(word);
-    if (it == dict_->known.end()) it = dict_->known.emplace(std::string(word), find_points(dict_->dict, word)).first;
+    if (it == dict_->known.end()) it = dict_->known.emplace(std::string(word), find_points(dict_->patterns.get(), word)).first;
     return it->second;
 }
 

@@ -104,7 +104,7 @@ void TextWriter::run(const GlyphRun& run, int font_index, const FontUse& use) {
         }
         const std::uint16_t g = glyphs[i];
         if (!in_span && !in_actual_ && !mapped(use, g, texts[i])) {
-            span_end = begin_unmapped_span(run, texts, i, use);
+            span_end = begin_unmapped_span(glyphs, texts, i, use);
             in_span = true;
         }
         adjust_pen(target);
@@ -163,13 +163,11 @@ void TextWriter::move_to(double run_x, double run_y, double size) {
     positioned_ = true;
 }
 
-std::size_t TextWriter::begin_unmapped_span(const GlyphRun& run, const GlyphTexts& texts, std::size_t from,
-                                            const FontUse& use) {
-    const std::size_t n = glyph_count(run);
+std::size_t TextWriter::begin_unmapped_span(std::span<const std::uint16_t> glyphs, const GlyphTexts& texts,
+                                            std::size_t from, const FontUse& use) {
     std::string actual;
     std::size_t end = from;
-    const auto glyphs = run.shaped.glyphs();
-    while (end < n && !mapped(use, glyphs[end], texts[end])) {
+    while (end < glyphs.size() && !mapped(use, glyphs[end], texts[end])) {
         actual.append(texts[end]);
         ++end;
     }

@@ -76,7 +76,7 @@ private:
     void move_to(double run_x, double run_y, double size);
     // Opens an ActualText span for the glyphs from `from` on that the ToUnicode map cannot give;
     // returns the index after the span.
-    std::size_t begin_unmapped_span(const GlyphRun& run, const GlyphTexts& texts, std::size_t from,
+    std::size_t begin_unmapped_span(std::span<const std::uint16_t> glyphs, const GlyphTexts& texts, std::size_t from,
                                     const FontUse& use);
     // Writes the gap that brings the pen to `target`, if any.
     void adjust_pen(double target);
