@@ -6,7 +6,7 @@ import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { useServedInterface } from '../lib/served.mjs';
 import { installFakeDesktop } from '../lib/desktop-fake.mjs';
-import { ensureProject, reloadShell, seedManuscript, storeImage } from '../lib/app.mjs';
+import { ensureProject, folderlessProject, reloadShell, seedManuscript, storeImage } from '../lib/app.mjs';
 import { makePng } from '../lib/png.mjs';
 
 // The Word package is read back with the interface's own copies of fflate and mammoth.
@@ -108,6 +108,8 @@ test('the Compile view previews Markdown, follows the Include list and downloads
 });
 
 test('in the desktop program the file goes where the save dialog says', async () => {
+  // A desktop page takes back a new project whose folder dialog goes unanswered: make it in a plain page.
+  await folderlessProject(app);
   const page = await app.browser.context.newPage();
   const fake = await installFakeDesktop(page);
   try {

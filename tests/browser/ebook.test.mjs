@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { createRequire } from 'node:module';
 import { promisify } from 'node:util';
 import { useServedInterface } from '../lib/served.mjs';
-import { ensureProject, reloadShell, seedManuscript, storeImage } from '../lib/app.mjs';
+import { ensureProject, folderlessProject, reloadShell, seedManuscript, storeImage } from '../lib/app.mjs';
 import { installFakeDesktop } from '../lib/desktop-fake.mjs';
 import { makePng } from '../lib/png.mjs';
 
@@ -181,6 +181,8 @@ test('the reader turns pages with the arrow keys and the contents, and keeps its
 });
 
 test('in the desktop program the EPUB goes where the save dialog says', async () => {
+  // A desktop page takes back a new project whose folder dialog goes unanswered: make it in a plain page.
+  await folderlessProject(app);
   const page = await app.browser.context.newPage();
   const fake = await installFakeDesktop(page);
   try {

@@ -4,7 +4,7 @@ import { readFile, readdir, writeFile, mkdir } from 'node:fs/promises';
 import { join } from 'node:path';
 import { useServedInterface } from '../lib/served.mjs';
 import { installFakeDesktop } from '../lib/desktop-fake.mjs';
-import { emptyPage, ensureProject, patchFirstScene, storedRows } from '../lib/app.mjs';
+import { emptyPage, ensureProject, folderlessProject, patchFirstScene, storedRows } from '../lib/app.mjs';
 import { logoPng, noisyPng } from '../lib/png.mjs';
 import { pageTimersPast } from '../lib/wait.mjs';
 
@@ -310,6 +310,8 @@ describe('scene editor', { concurrency: false }, () => {
 
 describe('pictures in the desktop program (fake host)', () => {
   test('a picture is imported, shown, described and removed from the scene', async () => {
+    // A desktop page takes back a new project whose folder dialog goes unanswered: make it in a plain page.
+    await folderlessProject(app);
     const page = await app.browser.context.newPage();
     const fake = await installFakeDesktop(page);
     try {

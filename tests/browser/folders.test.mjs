@@ -7,6 +7,7 @@ import { useServedInterface } from '../lib/served.mjs';
 import { emptyStore } from '../lib/app.mjs';
 import { installFakeDesktop } from '../lib/desktop-fake.mjs';
 import { logoPng } from '../lib/png.mjs';
+import { waitUntil } from '../lib/wait.mjs';
 
 const app = useServedInterface();
 
@@ -17,16 +18,8 @@ const notice = (page) => page.getByTestId('notice');
 const readJson = async (path) => JSON.parse(await readFile(path, 'utf8'));
 const sceneTexts = (file) => file.scenes.map((s) => s.content).join(' ');
 
-/** Waits until `check` gives a true value (a notice may still show from the save before). */
-async function until(check, what, timeoutMs = 10000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const v = await check().catch(() => false);
-    if (v) return v;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-}
+/** Waits until `check` gives a true value (a notice may still show from the save before); a failing check counts as not yet. */
+const until = (check, what) => waitUntil(() => check().catch(() => false), what, 30000, 50);
 const fileSays = (path, pattern) => until(async () => pattern.test(sceneTexts(await readJson(path))), `${path} to match ${pattern}`);
 
 /** A page over a fresh database, with the fake desktop when `desktop` is set. */
@@ -278,9 +271,7 @@ describe('project folders in the desktop program (fake host)', { concurrency: fa
       await dialog.getByText('You have changes that are not in Closing yet.', { exact: false }).waitFor();
       assert.ok(!fake.calls.includes('plugin:window|destroy'));
       await dialog.getByRole('button', { name: 'Save and close' }).click();
-      await page.waitForFunction(() => true);
-      for (let i = 0; i < 50 && !fake.calls.includes('plugin:window|destroy'); i++) await new Promise((r) => setTimeout(r, 50));
-      assert.ok(fake.calls.includes('plugin:window|destroy'));
+      await waitUntil(() => fake.calls.includes('plugin:window|destroy'), 'the window to be destroyed');
       assert.match(sceneTexts(await readJson(join(fake.root, 'Closing.novel', 'project.json'))), /Words not yet in the folder\./);
     } finally {
       await close();

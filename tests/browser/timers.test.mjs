@@ -4,6 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useServedInterface } from '../lib/served.mjs';
 import { installFakeDesktop } from '../lib/desktop-fake.mjs';
+import { waitUntil } from '../lib/wait.mjs';
 
 const app = useServedInterface(async () => {
   const page = await app.browser.context.newPage();
@@ -142,20 +143,12 @@ test('in the desktop program focus mode fills the screen and leaving it ends ful
     await page.getByRole('button', { name: 'Focus mode' }).click();
     await page.waitForFunction(() => document.querySelector('.focus-mode') !== null);
     await page.locator('.focus-exit').getByRole('button', { name: 'Leave focus mode' }).waitFor();
-    await waitUntil(() => fake.fullscreen.length === 1);
+    await waitUntil(() => fake.fullscreen.length === 1, 'full screen');
     await page.locator('.focus-exit').getByRole('button', { name: 'Leave focus mode' }).click();
-    await waitUntil(() => fake.fullscreen.length === 2);
+    await waitUntil(() => fake.fullscreen.length === 2, 'full screen left');
     assert.deepEqual(fake.fullscreen, [true, false]);
   } finally {
     await page.close();
     await fake.cleanup();
   }
 });
-
-async function waitUntil(check, ms = 5000) {
-  const end = Date.now() + ms;
-  while (!check()) {
-    if (Date.now() > end) throw new Error('timed out');
-    await new Promise((r) => setTimeout(r, 20));
-  }
-}

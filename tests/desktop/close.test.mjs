@@ -2,17 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
-import { launchDesktop, makeDataDir, removeDataDir } from '../lib/desktop.mjs';
-
-async function exitStatus(dir, timeoutMs = 20000) {
-  const file = join(dir, 'exit-status');
-  const end = Date.now() + timeoutMs;
-  while (!existsSync(file) || readFileSync(file, 'utf8').trim() === '') {
-    if (Date.now() > end) throw new Error('the program did not end');
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  return Number(readFileSync(file, 'utf8').trim());
-}
+import { exitStatus, launchDesktop, makeDataDir, removeDataDir } from '../lib/desktop.mjs';
 
 // WebKit ends an automated page whose web process stops answering or goes away, and a script the driver is
 // still waiting for then fails with "Could not parse script result". So the window goes or the page hangs

@@ -16,7 +16,7 @@ test('the Compile view writes a Word file where the save dialog says', async () 
   const d = await launchDesktop(dir);
   const click = (selector, name) => clickIn(d, selector, name);
   try {
-    await createProject(d, 'The Salt Road');
+    await createProject(d, 'The Salt Road', join(dir, 'Salt'));
     // The first scene gets some text behind the interface's back, then the page starts again.
     const content = JSON.stringify({
       type: 'doc',

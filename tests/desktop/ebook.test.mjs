@@ -18,7 +18,7 @@ test('the ebook view shows the book with its fonts in the window and writes an E
   const d = await launchDesktop(dir);
   const click = (selector, name) => clickIn(d, selector, name);
   try {
-    await createProject(d, 'The Salt Road');
+    await createProject(d, 'The Salt Road', join(dir, 'Salt'));
     const para = (t) => ({ type: 'paragraph', content: [{ type: 'text', text: t }] });
     const content = JSON.stringify({
       type: 'doc',

@@ -2,21 +2,11 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { launchDesktop, makeDataDir, removeDataDir } from '../lib/desktop.mjs';
-
-async function exitStatus(dir, timeoutMs = 20000) {
-  const file = join(dir, 'exit-status');
-  const end = Date.now() + timeoutMs;
-  while (!existsSync(file) || readFileSync(file, 'utf8').trim() === '') {
-    if (Date.now() > end) throw new Error('the program did not end');
-    await new Promise((r) => setTimeout(r, 50));
-  }
-  return Number(readFileSync(file, 'utf8').trim());
-}
+import { exitStatus, launchDesktop, makeDataDir, removeDataDir } from '../lib/desktop.mjs';
 
 // Steps through the interface by its labels, as a writer would.
 const ui = (d) => ({
-  wait: (script, what, ms = 15000) => d.waitFor(() => d.run(script), what, ms),
+  wait: (script, what, ms = 30000) => d.waitFor(() => d.run(script), what, ms),
   click: (text, selector = 'button') =>
     d.run(
       `const el = [...document.querySelectorAll(args[1])].find((e) => e.textContent.trim() === args[0] || e.getAttribute('aria-label') === args[0]);

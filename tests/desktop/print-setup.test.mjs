@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchDesktop, makeDataDir, removeDataDir } from '../lib/desktop.mjs';
 import { createProject, PAGE_HELPERS, seedAndReload } from '../lib/desktop-project.mjs';
@@ -48,20 +48,7 @@ test('an SVG ornament chosen in the print setup is drawn at the scene breaks of 
   const dir = await makeDataDir();
   const d = await launchDesktop(dir);
   try {
-    await createProject(d, 'The salt road');
-    const folder = join(dir, 'The salt road.novel');
-    mkdirSync(folder);
-    writeFileSync(join(folder, 'project.json'), '{}');
-    await d.run(
-      `const folder = args[0];
-      const id = await new Promise((resolve, reject) => {
-        const req = indexedDB.open('novel-app');
-        req.onsuccess = () => { const all = req.result.transaction('projects').objectStore('projects').getAll(); all.onsuccess = () => { req.result.close(); resolve(all.result[0].id); }; };
-        req.onerror = () => reject(req.error);
-      });
-      localStorage.setItem('novel-app:projectPaths', JSON.stringify({ [id]: folder }));`,
-      folder,
-    );
+    const folder = await createProject(d, 'The salt road', join(dir, 'The salt road'));
     await seedAndReload(d, chapters);
 
     // A band eight times as wide as it is high, drawn solid.

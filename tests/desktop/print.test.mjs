@@ -27,7 +27,7 @@ test('the print view in the desktop program: sample, full book and a PDF that pa
   process.env.TMPDIR = savedTmp;
   try {
     assert.equal(await d.invoke('plugin:path|resolve_directory', { directory: 'Temp' }), temp);
-    await createProject(d, 'The salt road');
+    await createProject(d, 'The salt road', join(dir, 'Salt'));
     await seedAndReload(d, chapters);
 
     const sample = await d.run(`${PAGE_HELPERS}

@@ -5,6 +5,7 @@ import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { launchDesktop, makeDataDir, removeDataDir, hostBinary, rejects } from '../lib/desktop.mjs';
 import { dirname } from 'node:path';
+import { budget } from '../lib/wait.mjs';
 
 const APP = 'com.kelvarin.tessalind';
 
@@ -203,10 +204,12 @@ test('the desktop services answer the page', async (t) => {
       assert.match(await rejects(d.invoke('plugin:shell|open', { path: 'https://evil.example/' })), /not allowed/);
       await d.invoke('plugin:shell|open', { path: 'https://tessalind.kelvarin.com/help' });
       const before = await d.url();
+      // The last link is one the shell opens: once it is opened, every click before it has been decided.
       await d.run(`
         for (const [href, target] of [['https://tessalind.kelvarin.com/guide', '_blank'],
                                       ['https://elsewhere.example/', '_blank'],
-                                      ['https://elsewhere.example/same-tab', '']]) {
+                                      ['https://elsewhere.example/same-tab', ''],
+                                      ['https://tessalind.kelvarin.com/last', '_blank']]) {
           const a = document.createElement('a');
           a.href = href;
           a.target = target;
@@ -214,11 +217,14 @@ test('the desktop services answer the page', async (t) => {
           document.body.append(a);
           a.click();
           a.remove();
-        }
-        await new Promise((r) => setTimeout(r, 300));`);
+        }`);
+      const opened = await d.waitFor(async () => {
+        const all = await d.invoke('test_opened_addresses');
+        return all.includes('https://tessalind.kelvarin.com/last') && all;
+      }, 'the last link to be opened');
       assert.equal(await d.url(), before, 'the page never leaves its own origin');
-      assert.deepEqual(await d.invoke('test_opened_addresses'),
-        ['https://tessalind.kelvarin.com/help', 'https://tessalind.kelvarin.com/guide']);
+      assert.deepEqual(opened, ['https://tessalind.kelvarin.com/help', 'https://tessalind.kelvarin.com/guide',
+        'https://tessalind.kelvarin.com/last']);
     });
 
     await t.test('a very long address is refused or opened, and the program lives on', async () => {
@@ -230,19 +236,23 @@ test('the desktop services answer the page', async (t) => {
       assert.match(refused, /^the address is not allowed to be opened: https:\/\/tessalind\.kelvarin\.com\/a+…$/);
       assert.ok(refused.length < 300);
       // Links take the same check: one handed to the shell, and one the view itself refuses to follow.
+      // A short link after them proves both have been decided once it is opened.
       await d.run(`
-        for (const target of ['_blank', '']) {
+        for (const [href, target] of [[args[0], '_blank'], [args[0], ''], [args[1], '_blank']]) {
           const a = document.createElement('a');
-          a.href = args[0];
+          a.href = href;
           a.target = target;
           a.textContent = 'long';
           document.body.append(a);
           a.click();
           a.remove();
-        }
-        await new Promise((r) => setTimeout(r, 300));`, site + 'c'.repeat(1_000_000));
+        }`, site + 'c'.repeat(1_000_000), site + 'after-the-long-ones');
+      const opened = await d.waitFor(async () => {
+        const all = await d.invoke('test_opened_addresses');
+        return all.at(-1) === site + 'after-the-long-ones' && all;
+      }, 'the short link to be opened');
       assert.equal(await d.invoke('plugin:app|name'), 'Tessalind');
-      assert.deepEqual((await d.invoke('test_opened_addresses')).slice(-1), [fine]);
+      assert.deepEqual(opened.slice(-2), [fine, site + 'after-the-long-ones']);
     });
 
     await t.test('frames of opaque origin cannot call the host, by script message or by the scheme', async () => {
@@ -280,7 +290,7 @@ test('the desktop services answer the page', async (t) => {
         blob.sandbox = 'allow-scripts';
         blob.src = URL.createObjectURL(new Blob([probe], { type: 'text/html' }));
         document.body.append(srcdoc, blob);
-        const got = await Promise.race([all, new Promise((r) => setTimeout(() => r('no answer: ' + JSON.stringify(seen)), 8000))]);
+        const got = await Promise.race([all, new Promise((r) => setTimeout(() => r('no answer: ' + JSON.stringify(seen)), ${budget(30000)}))]);
         srcdoc.remove();
         blob.remove();
         return got;`);

@@ -3,6 +3,7 @@ import { chromium } from 'playwright-core';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { budget } from './wait.mjs';
 
 export async function launchBrowser() {
   const profile = await mkdtemp(join(tmpdir(), 'tessalind-chromium-'));
@@ -19,6 +20,9 @@ export async function launchBrowser() {
       '--disable-sync',
     ],
   });
+  // Playwright's own waits (locators, navigation) take the suites' budget too.
+  context.setDefaultTimeout(budget(60000));
+  context.setDefaultNavigationTimeout(budget(60000));
   return {
     context,
     async close() {

@@ -1,18 +1,28 @@
 // Steps through the interface inside the desktop program (tests/lib/desktop.mjs sessions): a new project,
 // a manuscript written straight into its database, and small helpers for scripts run in the page.
 import { writeManuscript } from './app.mjs';
+import { budget } from './wait.mjs';
 
-/** Prepended to a script run in the page: `wait(fn, what, ms)` polls; `button(name)` finds a button by label or text. */
+/**
+ * Prepended to a script run in the page: `wait(fn, what, ms)` polls within the suites' budget for `ms`;
+ * `button(name)` finds a button by label or text.
+ */
 export const PAGE_HELPERS = `
-  const wait = async (fn, what, ms = 20000) => {
-    const end = Date.now() + ms;
+  const wait = async (fn, what, ms = 30000) => {
+    const end = Date.now() + ms * ${budget(1000) / 1000};
     for (;;) { const v = fn(); if (v) return v; if (Date.now() > end) throw new Error('timed out waiting for ' + what); await new Promise((r) => setTimeout(r, 10)); }
   };
   const button = (name) => [...document.querySelectorAll('button')].find((b) => b.getAttribute('aria-label') === name || b.textContent.trim() === name);
 `;
 
-export function createProject(d, title) {
-  return d.run(
+/**
+ * Makes a project through the New project dialog, as a writer would. A desktop project lives in a folder,
+ * so the folder dialog that follows is answered with `folder` (the project is saved as `<folder>.novel`)
+ * and the project is ready once its first save is done.
+ */
+export async function createProject(d, title, folder) {
+  await d.invoke('test_queue_dialog_answer', { answer: folder });
+  await d.run(
     `${PAGE_HELPERS}
     await wait(() => document.querySelector('[data-testid="start-screen"], [data-testid="main-layout"]'), 'the start screen');
     button('New project').click();
@@ -20,9 +30,11 @@ export function createProject(d, title) {
     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, args[0]);
     input.dispatchEvent(new Event('input', { bubbles: true }));
     button('Create').click();
-    await wait(() => document.querySelector('[data-testid="main-layout"]'), 'the main window');`,
+    await wait(() => document.querySelector('[data-testid="main-layout"]'), 'the main window');
+    await wait(() => document.querySelector('[data-testid="notice"]')?.textContent.startsWith('Saved to '), 'the first save');`,
     title,
   );
+  return `${folder}.novel`;
 }
 
 /**
@@ -59,7 +71,7 @@ export async function patchFirstSceneAndReload(d, fields) {
 
 const clickScript = `
   const [selector, name] = args;
-  const deadline = Date.now() + 10000;
+  const deadline = Date.now() + ${budget(30000)};
   for (;;) {
     const el = [...document.querySelectorAll(selector)].find((e) => !e.disabled && (e.getAttribute('aria-label') === name || e.textContent.trim() === name));
     if (el) { el.click(); return; }
@@ -67,7 +79,7 @@ const clickScript = `
     await new Promise((r) => setTimeout(r, 50));
   }`;
 
-/** Clicks the first enabled element matching `selector` whose label or text is `name`, waiting up to 10 s for it. */
+/** Clicks the first enabled element matching `selector` whose label or text is `name`, once there is one. */
 export const clickIn = (d, selector, name) => d.run(clickScript, selector, name);
 
 /** Reloads the page until the shell of the new page is there, so that the interface reads what was stored behind its back. */

@@ -5,10 +5,14 @@ import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
+import { existsSync, readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
+import { budget, waitUntil } from './wait.mjs';
 
 const DRIVER = process.env.WEBKIT_WEBDRIVER ?? '/usr/bin/WebKitWebDriver';
-const REQUEST_TIMEOUT_MS = 20000;
+// A page script may wait as long as its own budget; the request waits a little longer than the script.
+const SCRIPT_TIMEOUT_MS = budget(120000);
+const REQUEST_TIMEOUT_MS = SCRIPT_TIMEOUT_MS + budget(20000);
 
 export function hostBinary() {
   const build = process.env.TESSALIND_BUILD ?? resolve(import.meta.dirname, '../../build');
@@ -107,6 +111,7 @@ export async function launchDesktop(dataDir, options = {}) {
       capabilities: {
         alwaysMatch: {
           browserName: 'tessalind',
+          timeouts: { script: SCRIPT_TIMEOUT_MS },
           'webkitgtk:browserOptions': {
             binary: options.recordExit ? recordExit : hostBinary(),
             args: ['--automation', `--data-dir=${dataDir}`],
@@ -143,15 +148,8 @@ export async function launchDesktop(dataDir, options = {}) {
       }),
     // The page's bridge call; rejects with the host's error text as the message.
     invoke: (cmd, args = {}) => desktop.run('return await window.__TESSALIND__.invoke(args[0], args[1]);', cmd, args),
-    async waitFor(fn, what, timeoutMs = 10000) {
-      const end = Date.now() + timeoutMs;
-      for (;;) {
-        const v = await fn().catch(() => undefined);
-        if (v) return v;
-        if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-        await new Promise((r) => setTimeout(r, 50));
-      }
-    },
+    // A call that fails (the page is reloading, say) counts as not yet.
+    waitFor: (fn, what, timeoutMs = 30000) => waitUntil(() => fn().catch(() => undefined), what, timeoutMs, 50),
     async quit() {
       try {
         await request(base, 'DELETE', `/session/${sid}`).catch(() => {});
@@ -164,6 +162,14 @@ export async function launchDesktop(dataDir, options = {}) {
     driver,
   };
   return desktop;
+}
+
+/** The exit status a program started with `recordExit` left in `dir`, once it has ended. */
+export async function exitStatus(dir, timeoutMs = 30000) {
+  const file = join(dir, 'exit-status');
+  const written = () => existsSync(file) && readFileSync(file, 'utf8').trim() !== '';
+  await waitUntil(written, 'the program to end', timeoutMs, 50);
+  return Number(readFileSync(file, 'utf8').trim());
 }
 
 /** The message of a call that must fail; a call that succeeds fails the test. */

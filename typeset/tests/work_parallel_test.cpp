@@ -235,31 +235,30 @@ TEST_F(ParallelOutput, AFailingPageEndsThePreviewAfterThePagesBeforeIt) {
 
 TEST_F(ParallelOutput, ALiveSampleIsNotQueuedBehindAWholeBook) {
     // A whole book at a large size keeps every worker busy for a long while; a one-page sample started
-    // meanwhile answers long before the book is done.
+    // once the book is under way finishes while the book still has pages to make. Order, not time: on a
+    // busy machine both take longer, but a sample queued behind the book would only finish after it.
     const auto& [book, style] = books[2];
     const auto& [sample, sample_style] = books[0];
     fs::create_directories(root / "whole");
     fs::create_directories(root / "sample");
-    const auto t0 = std::chrono::steady_clock::now();
-    std::atomic<bool> book_done{false};
+    std::atomic<std::size_t> book_pages_done{0};
+    std::promise<void> book_started;
     // Named captures: clang 14 cannot capture structured bindings.
     auto whole = std::async(std::launch::async, [&, &book = book, &style = style] {
-        auto r = render_preview(book, style, TS_RESOURCES, root / "bundle", 300, {}, root / "whole", nullptr);
-        book_done = true;
+        auto r = render_preview(book, style, TS_RESOURCES, root / "bundle", 300, {}, root / "whole",
+                                [&](std::uint64_t, std::uint64_t, const std::string&) {
+                                    if (book_pages_done.fetch_add(1) == 0) book_started.set_value();
+                                });
+        if (book_pages_done == 0) book_started.set_value();
         return r ? r->names.size() : 0;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    const auto s0 = std::chrono::steady_clock::now();
+    book_started.get_future().wait();
     auto r = render_preview(sample, sample_style, TS_RESOURCES, root / "bundle", 96, {3}, root / "sample", nullptr);
-    const double sample_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - s0).count();
-    const bool book_was_running = !book_done;
+    const std::size_t done_when_sample_finished = book_pages_done;
     const std::size_t pages = whole.get();
-    const double book_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ASSERT_TRUE(r) << r.error();
     EXPECT_GT(pages, 20u);
-    if (!book_was_running) GTEST_SKIP() << "the book finished before the sample began (" << book_s << " s)";
-    EXPECT_LT(sample_s, 2.0) << "book " << book_s << " s";
-    EXPECT_LT(sample_s, book_s / 2) << "book " << book_s << " s";
+    EXPECT_LT(done_when_sample_finished, pages) << "the sample finished only after the whole book";
 }
 
 }  // namespace
