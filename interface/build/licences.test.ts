@@ -20,6 +20,16 @@ describe('licence table', () => {
     expect(table.find((e) => e.id === 'Apache-2.0')?.packages.map((p) => p.name)).toContain('dexie');
   });
 
+  it('takes licence names that differ only in case as one licence, under its usual spelling', () => {
+    const at = (name: string, licence: string) => ({ name, version: '1.0.0', licence, dir: '/nowhere' });
+    const table = licenceTable([at('a', 'BSD-2-clause'), at('b', 'BSD-2-Clause'), at('c', 'mit'), at('d', 'Zlib'), at('e', 'zlib')]);
+    expect(table.map((e) => [e.id, e.packages.map((p) => p.name)])).toEqual([
+      ['MIT', ['c']],
+      ['BSD-2-Clause', ['a', 'b']],
+      ['Zlib', ['d', 'e']],
+    ]);
+  });
+
   it('reads the print fonts from their table', () => {
     const md = [
       '# Print fonts',

@@ -5,6 +5,7 @@ import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { dirname, join, resolve, sep } from 'node:path';
 import type { Plugin } from 'vite';
 import { nativeComponents } from './native';
+import { dictionaryComponent, dictionaryPackage } from './dictionary';
 
 export interface LicencePackage {
   name: string;
@@ -130,26 +131,32 @@ function bodyOf(text: string): string {
 
 const preferredOrder = ['MIT', 'OFL-1.1', 'Apache-2.0', '(MIT AND BSD)', 'ISC', 'BSD-2-Clause', 'BSD-3-Clause'];
 const rank = (id: string) => {
-  const i = preferredOrder.indexOf(id);
+  const i = preferredOrder.findIndex((p) => sameLicence(p, id));
   return i < 0 ? preferredOrder.length : i;
 };
 
+// Packages and Debian's records spell the same licence differently ("BSD-2-Clause", "BSD-2-clause").
+const sameLicence = (a: string, b: string) => a.toLowerCase() === b.toLowerCase();
+/** The spelling a licence is shown under: the usual one when it is a known licence, else its own. */
+const licenceHeading = (id: string) => preferredOrder.find((p) => sameLicence(p, id)) ?? id;
+
 export function licenceTable(packages: PackageInfo[]): LicenceEntry[] {
-  const groups = new Map<string, { body?: string; packages: LicencePackage[] }>();
+  const groups = new Map<string, { id: string; body?: string; packages: LicencePackage[] }>();
   const unique = new Map<string, PackageInfo>();
   for (const p of packages) unique.set(`${p.name}@${p.version}`, p);
   const sorted = [...unique.values()].sort((a, b) => a.name.localeCompare(b.name) || a.version.localeCompare(b.version));
   for (const p of sorted) {
-    const group = groups.get(p.licence) ?? { packages: [] };
+    const key = p.licence.toLowerCase();
+    const group = groups.get(key) ?? { id: licenceHeading(p.licence), packages: [] };
     const text = licenceText(p.dir);
     const copyright = text?.split('\n').find((l) => copyrightLine.test(l))?.trim() ?? '';
     group.packages.push({ name: p.name, version: p.version, copyright });
     if (!group.body && text && bodyOf(text).length > 0) group.body = bodyOf(text);
-    groups.set(p.licence, group);
+    groups.set(key, group);
   }
-  return [...groups.entries()]
-    .sort(([a], [b]) => rank(a) - rank(b) || a.localeCompare(b))
-    .map(([id, g]) => ({ id, body: g.body ?? genericBodies[id] ?? `See the ${id} licence.`, packages: g.packages }));
+  return [...groups.values()]
+    .sort((a, b) => rank(a.id) - rank(b.id) || a.id.localeCompare(b.id))
+    .map(({ id, body, packages }) => ({ id, body: body ?? genericBodies[id] ?? `See the ${id} licence.`, packages }));
 }
 
 /**
@@ -201,16 +208,20 @@ function bundledText(id: string): string | undefined {
 }
 
 export function fullTable(packages: PackageInfo[], interfaceRoot: string): LicenceEntry[] {
-  const table = licenceTable(packages);
+  // The dictionary is served as files rather than bundled, and its text is told whole (below).
+  const table = licenceTable(packages.filter((p) => p.name !== dictionaryPackage));
   const add = (licence: string, pkg: LicencePackage, body?: string) => {
-    let entry = table.find((e) => e.id === licence);
+    let entry = table.find((e) => sameLicence(e.id, licence));
     if (!entry) {
-      entry = { id: licence, body: body ?? bundledText(licence) ?? genericBodies[licence] ?? `See the ${licence} licence.`, packages: [] };
+      const id = licenceHeading(licence);
+      entry = { id, body: body ?? bundledText(id) ?? genericBodies[id] ?? `See the ${id} licence.`, packages: [] };
       table.push(entry);
     }
     entry.packages.push(pkg);
   };
   for (const { licence, pkg } of printFonts(interfaceRoot)) add(licence, pkg);
+  const dictionary = dictionaryComponent(interfaceRoot);
+  if (dictionary) add(dictionary.licence, dictionary.pkg, dictionary.body);
   // A component whose licence is not one short name keeps its own text rather than sharing a group's.
   for (const { licence, body, pkg } of nativeComponents(resolve(interfaceRoot, '..'))) {
     if (licence === 'See the licence text') table.push({ id: `${pkg.name} licence`, body, packages: [pkg] });

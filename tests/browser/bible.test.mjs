@@ -121,6 +121,29 @@ describe('story bible', { concurrency: false }, () => {
     }
   });
 
+  test('the finder closes on Escape from anywhere in it, and an entry it makes undoes in one step', async () => {
+    const page = await freshPage();
+    try {
+      const finder = page.getByRole('dialog', { name: 'Open an entry' });
+      const opener = page.getByRole('button', { name: 'Open an entry' });
+      await opener.click();
+      await page.getByPlaceholder('Find or create').fill('Mara');
+      await finder.getByRole('button', { name: 'Location', exact: true }).focus();
+      await page.keyboard.press('Escape');
+      await finder.waitFor({ state: 'detached' });
+      assert.equal(await opener.evaluate((b) => b === document.activeElement), true);
+
+      await character(page, 'Mara');
+      await page.getByRole('button', { name: 'Undo (Ctrl+Z)' }).click();
+      await page.getByTestId('notice').getByText('Undid new entry').waitFor();
+      await page.getByText('That entry no longer exists.').waitFor();
+      await rail(page, 'Characters');
+      await entryList(page).getByText('Nothing here yet.').waitFor();
+    } finally {
+      await page.close();
+    }
+  });
+
   test('renaming rewrites the linked text, and undo brings it back', async () => {
     const page = await freshPage();
     try {

@@ -63,7 +63,16 @@ describe('boot in a plain browser', () => {
       const licencesDialog = page.getByRole('dialog', { name: 'Licenses' });
       const licences = page.getByTestId('licences');
       const headings = await licences.locator('h3').allTextContents();
-      for (const id of ['MIT', 'Apache-2.0', 'ISC']) assert.ok(headings.includes(id), `${id} in ${headings}`);
+      for (const id of ['MIT', 'Apache-2.0', 'ISC', '(MIT AND BSD)']) assert.ok(headings.includes(id), `${id} in ${headings}`);
+      // Each licence once, however its packages spell it.
+      const lower = headings.map((h) => h.toLowerCase());
+      assert.deepEqual(lower.filter((h, i) => lower.indexOf(h) !== i), []);
+      // The spelling dictionary is served as files, not bundled, and its licence text is owed in full.
+      const dictionary = licences.locator('section', { has: page.getByRole('heading', { name: '(MIT AND BSD)', exact: true }) });
+      const dictionaryText = await dictionary.textContent();
+      for (const part of ['dictionary-en-gb', 'Copyright 2000-2018 by Kevin Atkinson', 'Copyright (c) J Ross Beresford', 'WordNet 1.6 Copyright 1997']) {
+        assert.ok(dictionaryText.includes(part), part);
+      }
       const text = await licences.textContent();
       for (const name of ['react', 'dexie', 'zustand', 'lucide-react']) assert.ok(text.includes(name), name);
       // What the program links and embeds natively, from the machine's package records.

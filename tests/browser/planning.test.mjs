@@ -130,6 +130,13 @@ describe('corkboard and outline', { concurrency: false }, () => {
       // Project settings: a changed type is asked about first; deleting the field clears it from every scene.
       await page.locator('.project-title').click();
       await page.getByRole('menuitem', { name: 'Project settings' }).click();
+      // The scene fields stand after the cover and before the parts and closing the project.
+      const sections = await page.locator('.project-panel').evaluate((panel) =>
+        [panel.querySelector('[data-testid="cover"]'), panel.querySelector('.field-settings'), panel.querySelector('.project-parts'), panel.querySelector('.close-project')].map(
+          (el) => (el ? [...panel.querySelectorAll('*')].indexOf(el) : -1),
+        ),
+      );
+      assert.ok(sections.every((at, i) => at >= 0 && (i === 0 || at > sections[i - 1])), `order ${sections}`);
       await page.getByLabel('Field type').selectOption('checkbox');
       const ask = page.getByRole('dialog', { name: 'Change “Story day” to a tick box?' });
       await ask.getByText('The values scenes already hold for it may stop making sense.').waitFor();

@@ -2,7 +2,8 @@
 // book streamed page by page into spreads, Export PDF, and the plain browser's word on the typesetter.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readdir } from 'node:fs/promises';
+import { readdir, readFile } from 'node:fs/promises';
+import { createRequire } from 'node:module';
 import { useServedInterface } from '../lib/served.mjs';
 import { installFakeDesktop } from '../lib/desktop-fake.mjs';
 import { ensureProject, folderlessProject } from '../lib/app.mjs';
@@ -10,6 +11,7 @@ import { previews, printChapters } from '../lib/print-book.mjs';
 import { pageTimersPast, waitUntil } from '../lib/wait.mjs';
 
 const app = useServedInterface();
+const axeSource = await readFile(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 
 const sampleImages = (page) => page.getByRole('img', { name: /^Sample page / });
 
@@ -155,6 +157,61 @@ test('the full book streams page by page into spreads', async () => {
     await page.keyboard.press('Escape');
     await viewer.waitFor({ state: 'detached' });
     assert.deepEqual(await readdir(fake.folders.Temp), []);
+  } finally {
+    await close();
+  }
+});
+
+test('the spread guides show their tips over their lines and tell a screen reader what they mean', async () => {
+  const { page, close } = await openPrint((f) => {
+    f.typeset.pagesFor = (call) => (call.style.chaptersRecto ? 3 : 1);
+  });
+  try {
+    await page.getByRole('button', { name: 'Full book' }).click();
+    await page.getByRole('img', { name: 'Page 3' }).waitFor();
+    await page.getByRole('button', { name: 'Spreads' }).click();
+    const viewer = page.getByTestId('spread-viewer');
+    await viewer.getByLabel('Your margins').check();
+    const recto = viewer.getByTestId('spread-recto');
+    const safeName = "Safe area: The printer's minimum margin — nothing may cross this";
+    await recto.getByRole('img', { name: safeName }).waitFor();
+    await recto.getByRole('img', { name: 'Your margins: Where the text block sits, as set in the panel' }).waitFor();
+
+    // What the pointer meets: the tip's guide on each of a box's lines, the page itself inside and between them.
+    const hits = await recto.evaluate((pageBox) => {
+      const at = (x, y) => {
+        const el = document.elementFromPoint(x, y);
+        return el?.closest('.sheet-guide')?.getAttribute('title') ?? el?.tagName;
+      };
+      const lines = (guide) => {
+        const r = guide.getBoundingClientRect();
+        const midX = (r.left + r.right) / 2;
+        const midY = (r.top + r.bottom) / 2;
+        return [at(r.left + 0.5, midY), at(r.right - 0.5, midY), at(midX, r.top + 0.5), at(midX, r.bottom - 0.5)];
+      };
+      const safe = pageBox.querySelector('.guide-safe');
+      const text = pageBox.querySelector('.guide-text');
+      const s = safe.getBoundingClientRect();
+      const t = text.getBoundingClientRect();
+      return {
+        safe: lines(safe),
+        text: lines(text),
+        middle: at((t.left + t.right) / 2, (t.top + t.bottom) / 2),
+        between: at((s.left + t.left) / 2, (t.top + t.bottom) / 2),
+      };
+    });
+    const safeTip = "The printer's minimum margin — nothing may cross this";
+    const textTip = 'Where the text block sits, as set in the panel';
+    assert.deepEqual(hits, { safe: Array(4).fill(safeTip), text: Array(4).fill(textTip), middle: 'IMG', between: 'IMG' });
+
+    // The viewer, guides included, has nothing that stops a screen reader.
+    await page.addScriptTag({ content: axeSource });
+    const found = await page.evaluate(async () =>
+      (await window.axe.run(document.querySelector('[data-testid="spread-viewer"]'), { resultTypes: ['violations'] })).violations
+        .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+        .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`),
+    );
+    assert.deepEqual(found, []);
   } finally {
     await close();
   }

@@ -16,6 +16,7 @@ export function EntryFinder() {
   const [text, setText] = useState('');
   const entries = useApp((s) => s.entities);
   const box = useRef<HTMLDivElement>(null);
+  const button = useRef<HTMLButtonElement>(null);
   const matches = findEntries(entries, text);
 
   useEffect(() => {
@@ -34,18 +35,19 @@ export function EntryFinder() {
   };
 
   const create = async (type: EntityType) => {
-    const app = getApp();
-    const name = text.trim();
-    await app.addEntity(type);
-    const id = getApp().selectedEntityId;
-    if (!id) return;
-    await app.patchEntity(id, { name });
-    show(id);
+    // Created with its name, so the one undo step for it still matches the row it made.
+    const id = await getApp().addEntity(type, text.trim());
+    if (id) show(id);
+  };
+
+  const close = () => {
+    setOpen(false);
+    button.current?.focus();
   };
 
   return (
     <div className="entry-finder" ref={box}>
-      <button className="ui-icon-btn ui-icon-btn-sm" title="Open an entry" aria-label="Open an entry" aria-expanded={open} onClick={(e) => {
+      <button ref={button} className="ui-icon-btn ui-icon-btn-sm" title="Open an entry" aria-label="Open an entry" aria-expanded={open} onClick={(e) => {
           const r = e.currentTarget.getBoundingClientRect();
           setAt({ top: r.bottom + 4, right: Math.max(8, window.innerWidth - r.right) });
           setOpen(!open);
@@ -53,7 +55,19 @@ export function EntryFinder() {
         <Plus size={14} aria-hidden />
       </button>
       {open && (
-        <div className="entry-finder-popup" role="dialog" aria-label="Open an entry" style={{ top: at.top, right: at.right }}>
+        <div
+          className="entry-finder-popup"
+          role="dialog"
+          aria-label="Open an entry"
+          style={{ top: at.top, right: at.right }}
+          onKeyDown={(e) => {
+            // Escape closes from wherever the keyboard is: the search, a match or a type to create.
+            if (e.key !== 'Escape') return;
+            e.preventDefault();
+            e.stopPropagation();
+            close();
+          }}
+        >
           <input
             className="ui-field"
             autoFocus
@@ -65,9 +79,6 @@ export function EntryFinder() {
               if (e.key === 'Enter' && matches[0]) {
                 e.preventDefault();
                 show(matches[0].entry.id);
-              } else if (e.key === 'Escape') {
-                e.preventDefault();
-                setOpen(false);
               }
             }}
           />

@@ -2,7 +2,7 @@
 // entry everywhere its text is linked. Composed into the application store.
 import * as repo from '../db/repository';
 import type { EntityImage, EntityRow, Id, Relationship } from '../db/types';
-import { choosePictureFile, importPicture, removePicture } from '../pictures/store';
+import { choosePictureFile, importPicture, referencedPictures, removePicture } from '../pictures/store';
 import { flushPendingSave } from '../store/pendingSave';
 import type { AppData, AppState } from '../store/appStore';
 import { galleryImages, portraitName } from './entries';
@@ -65,9 +65,24 @@ export function bibleActions({ get, set, commit }: StoreParts): BibleActions {
     }
   };
 
+  /** Every picture the loaded project names: the cover, the print settings, the story bible and the text. */
+  const namedPictures = () => {
+    const { manuscript, matter, notes, entities, printStyle } = get();
+    const chapters = manuscript?.parts.flatMap((p) => p.chapters) ?? [];
+    return referencedPictures({
+      project: { coverImage: manuscript?.coverImage, printStyle },
+      scenes: chapters.flatMap((c) => c.scenes),
+      matter,
+      notes,
+      entities,
+      chapters,
+    });
+  };
+
+  /** Removes a picture the entry let go of (file and database copy), once the reload shows nothing else names it. */
   const dropPicture = async (name: string | undefined) => {
     const { currentProjectId, filePath } = get();
-    if (!name || !currentProjectId) return;
+    if (!name || !currentProjectId || namedPictures().has(name)) return;
     try {
       await removePicture(currentProjectId, filePath, name);
     } catch (e) {
@@ -88,18 +103,19 @@ export function bibleActions({ get, set, commit }: StoreParts): BibleActions {
       if (!e) return;
       const name = await choosePicture();
       if (!name) return;
-      const previous = e.portraitImage;
+      // The portrait shown may be the first gallery picture, which leaves the list here.
+      const previous = portraitName(e);
       await repo.updateEntity(id, { portraitImage: name, images: stored(galleryImages(e)) });
-      await dropPicture(previous);
       await commit();
+      await dropPicture(previous);
     },
 
     async clearPortrait(id) {
       const e = entry(id);
       if (!e) return;
       await repo.updateEntity(id, { portraitImage: undefined, images: stored(galleryImages(e)) });
-      await dropPicture(e.portraitImage);
       await commit();
+      await dropPicture(portraitName(e));
     },
 
     async addEntityImage(id) {
@@ -116,8 +132,8 @@ export function bibleActions({ get, set, commit }: StoreParts): BibleActions {
       const e = entry(id);
       if (!e) return;
       await repo.updateEntity(id, { portraitImage: portraitName(e), images: stored(galleryImages(e).filter((g) => g.name !== name)) });
-      await dropPicture(name);
       await commit();
+      await dropPicture(name);
     },
 
     async setImageCaption(id, name, caption) {

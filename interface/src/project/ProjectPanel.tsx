@@ -1,4 +1,4 @@
-// The Project tab: title, author, word target, cover, parts, and closing the project.
+// The Project tab: title, author, word target, cover, scene fields, parts, and closing the project.
 import { useEffect, useState } from 'react';
 import { Trash2 } from 'lucide-react';
 import type { ProjectRow } from '../db/types';
@@ -10,6 +10,7 @@ import { LiveInput } from '../ui/LiveField';
 import { useConfirm } from '../ui/Modal';
 import { CloseProjectDialog } from './CloseProjectDialog';
 import { failureText } from './projectFile';
+import { SceneFieldSettings } from '../planning/SceneFieldSettings';
 import './project.css';
 
 const digits = (text: string) => text.replace(/\D/g, '');
@@ -121,6 +122,7 @@ export function ProjectPanel() {
         />
       </label>
       <Cover project={project} folder={folder} />
+      <SceneFieldSettings />
       <div className="setting project-parts">
         <span>Parts</span>
         {(parts ?? []).map((part) => (

@@ -6,7 +6,6 @@ import { getApp, useApp, type Tab } from '../store';
 import type { Appearance } from '../store/prefs';
 import { SettingsTab } from './SettingsTab';
 import { SceneInspector } from '../planning/SceneInspector';
-import { SceneFieldSettings } from '../planning/SceneFieldSettings';
 import { MatterInspector } from '../matter/MatterInspector';
 import { CopiesPanel } from '../snapshots/CopiesPanel';
 import { focusWhenReady } from '../ui/focus';
@@ -99,12 +98,7 @@ function TabContent({ tab, appearance, onAppearance }: { tab: Tab; appearance: A
     case 'settings':
       return <SettingsTab appearance={appearance} onChange={onAppearance} />;
     case 'project':
-      return (
-        <>
-          <ProjectPanel />
-          <SceneFieldSettings />
-        </>
-      );
+      return <ProjectPanel />;
     default:
       return <p className="panel-empty">{tab.label}</p>;
   }

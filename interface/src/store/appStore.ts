@@ -178,7 +178,8 @@ export interface AppActions extends BibleActions {
   moveEvent(id: Id, index: number): Promise<void>;
 
   selectEntity(id: Id | null): void;
-  addEntity(type: EntityType): Promise<void>;
+  /** Creates an entry, with the given name or a free default one, as one undoable step; gives its id. */
+  addEntity(type: EntityType, name?: string): Promise<Id | undefined>;
   patchEntity(id: Id, patch: Partial<EntityRow>): Promise<void>;
   removeEntity(id: Id): Promise<void>;
   addField(entityId: Id, group: string, label: string): Promise<void>;
@@ -699,13 +700,14 @@ export function createAppStore(): AppStore {
 
       selectEntity: (selectedEntityId) => set({ selectedEntityId }),
 
-      async addEntity(type) {
+      async addEntity(type, name) {
         const projectId = get().currentProjectId;
-        if (!projectId) return;
-        const id = await repo.createEntity(projectId, type);
+        if (!projectId) return undefined;
+        const id = await repo.createEntity(projectId, type, name);
         await commit();
         set({ selectedEntityId: id });
         await undoable('new entry', () => repo.deleteEntityRow(id), () => repo.getEntity(id));
+        return id;
       },
 
       async patchEntity(id, patch) {
