@@ -1,5 +1,9 @@
-// Stand-ins for the views that arrive with their own features (binder, editor, story bible, ...).
+// The stand-in for a rail that has no panel of its own.
 
 export function RailPlaceholder({ what }: { what: string }) {
-  return <p className="panel-empty">{what}</p>;
+  return (
+    <p className="panel-empty">
+      {what} Coming in a later stage.
+    </p>
+  );
 }
