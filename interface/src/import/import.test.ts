@@ -28,6 +28,41 @@ describe('Markdown', () => {
     ]);
   });
 
+  test('inline marks pair exactly as the nearest-closer rules say, whatever their mix', () => {
+    // The rules written as pattern replacements, applied in their order.
+    const byPatterns = (line: string) =>
+      line
+        .replace(/~~(.+?)~~/g, '<del>$1</del>')
+        .replace(/\*\*(.+?)\*\*/g, '<strong>$1</strong>')
+        .replace(/(?<!\*)\*(?!\s)([^*]*?)\*/g, '<em>$1</em>')
+        .replace(/(?<![\p{L}\p{N}_\\])_(?!\s)([^_]*?)_/gu, '<em>$1</em>');
+    const pieces = ['*', '**', '~~', '~', '_', ' ', 'a', '1', 'é', '\u2028', '\r', '𝒜', '\t'];
+    let seed = 7;
+    const next = () => (seed = (seed * 1103515245 + 12345) % 2 ** 31) % pieces.length;
+    for (let n = 0; n < 3000; n++) {
+      const line = Array.from({ length: 1 + (n % 23) }, () => pieces[next()]).join('');
+      expect(markdownInline(line), JSON.stringify(line)).toBe(byPatterns(line));
+    }
+  });
+
+  test('a paragraph of 100,000 marks is read in time that grows with its length, not faster', () => {
+    const paragraphOf = (marks: number) => '*em* **strong** ~~del~~ '.repeat(marks / 3);
+    const timeOf = (marks: number) => {
+      const text = `## One\n\n${paragraphOf(marks)}\n`;
+      let best = Infinity;
+      for (let run = 0; run < 2; run++) {
+        const start = performance.now();
+        importMarkdown(text);
+        best = Math.min(best, performance.now() - start);
+      }
+      return best;
+    };
+    const nodes = JSON.parse(importMarkdown(`## One\n\n${paragraphOf(99999)}`).chapters[0].scenes[0].content).content[0].content;
+    expect(nodes.filter((n: { marks?: unknown[] }) => n.marks).length).toBe(99999);
+    // Four times the text: about four times the work when linear, sixteen when quadratic.
+    expect(timeOf(100000) / timeOf(25000)).toBeLessThan(9);
+  }, 60000);
+
   test.each([['* * *'], ['***'], ['---'], ['#'], ['❦']])('"%s" between stretches gives one scene per stretch', (mark) => {
     const book = importMarkdown(`## One\n\nFirst stretch.\n\n${mark}\n\nSecond stretch.\n\n${mark}\n\nThird.`);
     expect(book.chapters[0].scenes.map((s) => sceneTexts(s.content))).toEqual([['First stretch.'], ['Second stretch.'], ['Third.']]);
