@@ -1,5 +1,6 @@
 // A Word manuscript read into paragraphs: the text and its inline marks through the Word-to-HTML reader,
 // each paragraph's style, alignment and boldness through its hook, and page breaks from the package's XML.
+import wordReader from 'mammoth';
 import { plainText } from './entities';
 import { NOT_A_DOCX, openWordPackage } from './package';
 import { paragraph, type ImportParagraph, type ReadManuscript } from './types';
@@ -121,7 +122,7 @@ export async function readWordManuscript(bytes: Uint8Array): Promise<ReadManuscr
 
   const recorded: Recorded[] = [];
   // The reader's paragraph hook is not in its published types.
-  const mammoth = (await import('mammoth')).default as typeof import('mammoth') & {
+  const mammoth = wordReader as typeof import('mammoth') & {
     transforms: { paragraph: (f: (p: MammothElement) => MammothElement) => (e: unknown) => unknown };
   };
   // The page's copy of the reader takes an ArrayBuffer; Node's (in tests and tools) a Buffer. Either way
