@@ -46,22 +46,30 @@ describe('Markdown', () => {
     }
   });
 
-  test('a paragraph of 100,000 marks is read in time that grows with its length, not faster', () => {
+  test('a paragraph of 100,000 marks comes in whole, each rule passing over it once', () => {
     const paragraphOf = (marks: number) => '*em* **strong** ~~del~~ '.repeat(marks / 3);
-    const timeOf = (marks: number) => {
-      const text = `## One\n\n${paragraphOf(marks)}\n`;
-      let best = Infinity;
-      for (let run = 0; run < 2; run++) {
-        const start = performance.now();
-        importMarkdown(text);
-        best = Math.min(best, performance.now() - start);
-      }
-      return best;
-    };
     const nodes = JSON.parse(importMarkdown(`## One\n\n${paragraphOf(99999)}`).chapters[0].scenes[0].content).content[0].content;
     expect(nodes.filter((n: { marks?: unknown[] }) => n.marks).length).toBe(99999);
-    // Four times the text: about four times the work when linear, sixteen when quadratic.
-    expect(timeOf(100000) / timeOf(25000)).toBeLessThan(9);
+
+    // The characters the scans pass over: twice the paragraph is twice the work, not four times.
+    const scanned = (line: string) => {
+      const indexOf = String.prototype.indexOf;
+      let total = 0;
+      String.prototype.indexOf = function (this: string, search: string, from = 0) {
+        const at = indexOf.call(this, search, from);
+        if (this.length > 10000) total += (at < 0 ? this.length : at + search.length) - from;
+        return at;
+      };
+      try {
+        markdownInline(line);
+      } finally {
+        String.prototype.indexOf = indexOf;
+      }
+      return total;
+    };
+    const once = scanned(paragraphOf(99999));
+    expect(once).toBeLessThan(4 * 2 * paragraphOf(99999).length);
+    expect(scanned(paragraphOf(199998)) / once).toBeLessThan(2.1);
   }, 60000);
 
   test.each([['* * *'], ['***'], ['---'], ['#'], ['❦']])('"%s" between stretches gives one scene per stretch', (mark) => {
