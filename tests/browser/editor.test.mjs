@@ -332,6 +332,13 @@ describe('pictures in the desktop program (fake host)', () => {
       fake.answerNextDialog(join(fake.root, 'scan.bmp'));
       await page.getByRole('button', { name: 'Insert an image' }).click();
       await page.getByText('Unsupported image type: .bmp').waitFor();
+      // An SVG that declares entities (a billion laughs) is refused with the reason, and nothing is copied.
+      const laughs = '<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY a "lol"><!ENTITY b "&a;&a;&a;&a;">]><svg xmlns="http://www.w3.org/2000/svg"><text>&b;</text></svg>';
+      await writeFile(join(fake.root, 'laughs.svg'), laughs);
+      fake.answerNextDialog(join(fake.root, 'laughs.svg'));
+      await page.getByRole('button', { name: 'Insert an image' }).click();
+      await page.getByText('That SVG declares a DOCTYPE or entities', { exact: false }).waitFor();
+      assert.equal(await page.getByTestId('picture-strip').count(), 0);
 
       const logo = logoPng();
       await writeFile(join(fake.root, 'logo.PNG'), logo);

@@ -1,9 +1,11 @@
 // Importing a manuscript in the desktop program (fake host): a Markdown file becomes a provisional project
-// to arrange, Discard throws it away, and a file that cannot be read leaves nothing behind.
+// to arrange, Discard throws it away, and a file that cannot be read (or unpacks to far too much) leaves
+// nothing behind.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
+import { crc32, deflateRawSync } from 'node:zlib';
 import { useServedInterface } from '../lib/served.mjs';
 import { installFakeDesktop } from '../lib/desktop-fake.mjs';
 
@@ -102,3 +104,99 @@ test('a file that is not a Word document is refused with a clear message and mak
     await fake.cleanup();
   }
 });
+
+/** A Word package of one part, `name`, holding `data`. */
+function zipOf(name, data) {
+  const size = data.length;
+  const packed = deflateRawSync(data, { level: 9 });
+  const crc = crc32(data);
+  const file = Buffer.from(name);
+  const local = Buffer.alloc(30);
+  local.writeUInt32LE(0x04034b50, 0);
+  local.writeUInt16LE(20, 4);
+  local.writeUInt16LE(8, 8);
+  local.writeUInt32LE(crc, 14);
+  local.writeUInt32LE(packed.length, 18);
+  local.writeUInt32LE(size, 22);
+  local.writeUInt16LE(file.length, 26);
+  const central = Buffer.alloc(46);
+  central.writeUInt32LE(0x02014b50, 0);
+  central.writeUInt16LE(20, 4);
+  central.writeUInt16LE(20, 6);
+  central.writeUInt16LE(8, 10);
+  central.writeUInt32LE(crc, 16);
+  central.writeUInt32LE(packed.length, 20);
+  central.writeUInt32LE(size, 24);
+  central.writeUInt16LE(file.length, 28);
+  const end = Buffer.alloc(22);
+  end.writeUInt32LE(0x06054b50, 0);
+  end.writeUInt16LE(1, 8);
+  end.writeUInt16LE(1, 10);
+  end.writeUInt32LE(central.length + file.length, 12);
+  end.writeUInt32LE(local.length + file.length + packed.length, 16);
+  return Buffer.concat([local, file, packed, central, file, end]);
+}
+
+test('a Word manuscript is read off the page, and a lone surrogate in it comes in as U+FFFD', async () => {
+  const page = await app.browser.context.newPage();
+  const fake = await installFakeDesktop(page);
+  try {
+    await page.goto(app.server.url);
+    const para = (text, style = '') => `<w:p>${style && `<w:pPr><w:pStyle w:val="${style}"/></w:pPr>`}<w:r><w:t xml:space="preserve">${text}</w:t></w:r></w:p>`;
+    const xml = `<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>${para('Departure', 'Heading1')}${para('Half &#xD800; a pair.')}</w:body></w:document>`;
+    const path = join(fake.root, 'salt-road.docx');
+    await writeFile(path, zipOf('word/document.xml', Buffer.from(xml)));
+    fake.answerNextDialog(path);
+    await page.getByTestId('start-screen').getByRole('button', { name: 'Import a manuscript (.docx, .md)' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Arrange it, then import' });
+    await dialog.getByText('came through as 1 chapter and 1 scene.').waitFor();
+    await dialog.getByRole('button', { name: 'Start arranging' }).click();
+    await page.getByTestId('main-layout').getByRole('textbox', { name: 'Scene title' }).first().click();
+    await page.locator('.ProseMirror').getByText('Half \ufffd a pair.').waitFor();
+  } finally {
+    await page.close();
+    await fake.cleanup();
+  }
+});
+
+const projectCount = (page) =>
+  page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        const req = indexedDB.open('novel-app');
+        req.onsuccess = () => {
+          const all = req.result.transaction('projects').objectStore('projects').count();
+          all.onsuccess = () => resolve(all.result);
+        };
+      }),
+  );
+
+test('a Word file that unpacks to far more than any manuscript is refused while the page keeps answering, and makes no project', async () => {
+  const page = await app.browser.context.newPage();
+  const fake = await installFakeDesktop(page);
+  try {
+    await page.goto(app.server.url);
+    await page.getByTestId('start-screen').waitFor();
+    const before = await projectCount(page);
+    const path = join(fake.root, 'bomb.docx');
+    const bomb = zipOf('word/document.xml', Buffer.alloc(300 * 1024 * 1024));
+    assert.ok(bomb.length < 1_000_000, `the bomb is ${bomb.length} bytes`);
+    await writeFile(path, bomb);
+    fake.answerNextDialog(path);
+    // The page's own timer keeps firing while the file is unpacked.
+    await page.evaluate(() => {
+      window.ticks = 0;
+      setInterval(() => window.ticks++, 10);
+    });
+    await page.getByRole('button', { name: 'Import a manuscript (.docx, .md)' }).click();
+    const ticksAtStart = await page.evaluate(() => window.ticks);
+    await page.getByTestId('notice').getByText('That file could not be read: it unpacks to more than 100 MB, far more than any manuscript', { exact: false }).waitFor();
+    assert.ok((await page.evaluate(() => window.ticks)) > ticksAtStart);
+    assert.equal(await projectCount(page), before);
+    assert.equal(await page.getByText('Arranging an import').count(), 0);
+  } finally {
+    await page.close();
+    await fake.cleanup();
+  }
+});
+

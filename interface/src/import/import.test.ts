@@ -1,12 +1,13 @@
 // @vitest-environment jsdom
 import { describe, expect, test } from 'vitest';
 import { AlignmentType, Document, HeadingLevel, Packer, PageBreak, Paragraph, TextRun } from 'docx';
-import { zipSync, strToU8 } from 'fflate';
+import { Zip, ZipDeflate, strToU8, unzipSync, zipSync } from 'fflate';
 import { buildImport, inlineNodes } from './build';
 import { chapterNumber, detectStructure } from './detect';
 import { markdownInline, readMarkdownManuscript } from './markdown';
 import { paragraph, type ImportParagraph } from './types';
-import { NOT_A_DOCX, TRACKED_CHANGES, readWordManuscript } from './word';
+import { PART_LIMIT, TOO_LARGE, openWordPackage } from './package';
+import { NOT_A_DOCX, TRACKED_CHANGES, elementsOf, readWordManuscript } from './word';
 
 const md = (text: string) => readMarkdownManuscript(strToU8(text));
 const importMarkdown = (text: string) => {
@@ -27,6 +28,49 @@ describe('Markdown', () => {
       { type: 'text', text: 'hi', marks: [{ type: 'italic' }] },
     ]);
   });
+
+  test('inline marks pair exactly as the nearest-closer rules say, whatever their mix', () => {
+    // The rules written as pattern replacements, applied in their order.
+    const byPatterns = (line: string) =>
+      line
+        .replace(/~~(.+?)~~/g, '<del>$1</del>')
+        .replace(/\*\*(.+?)\*\*/g, '<strong>$1</strong>')
+        .replace(/(?<!\*)\*(?!\s)([^*]*?)\*/g, '<em>$1</em>')
+        .replace(/(?<![\p{L}\p{N}_\\])_(?!\s)([^_]*?)_/gu, '<em>$1</em>');
+    const pieces = ['*', '**', '~~', '~', '_', ' ', 'a', '1', 'é', '\u2028', '\r', '𝒜', '\t'];
+    let seed = 7;
+    const next = () => (seed = (seed * 1103515245 + 12345) % 2 ** 31) % pieces.length;
+    for (let n = 0; n < 3000; n++) {
+      const line = Array.from({ length: 1 + (n % 23) }, () => pieces[next()]).join('');
+      expect(markdownInline(line), JSON.stringify(line)).toBe(byPatterns(line));
+    }
+  });
+
+  test('a paragraph of 100,000 marks comes in whole, each rule passing over it once', () => {
+    const paragraphOf = (marks: number) => '*em* **strong** ~~del~~ '.repeat(marks / 3);
+    const nodes = JSON.parse(importMarkdown(`## One\n\n${paragraphOf(99999)}`).chapters[0].scenes[0].content).content[0].content;
+    expect(nodes.filter((n: { marks?: unknown[] }) => n.marks).length).toBe(99999);
+
+    // The characters the scans pass over: twice the paragraph is twice the work, not four times.
+    const scanned = (line: string) => {
+      const indexOf = String.prototype.indexOf;
+      let total = 0;
+      String.prototype.indexOf = function (this: string, search: string, from = 0) {
+        const at = indexOf.call(this, search, from);
+        if (this.length > 10000) total += (at < 0 ? this.length : at + search.length) - from;
+        return at;
+      };
+      try {
+        markdownInline(line);
+      } finally {
+        String.prototype.indexOf = indexOf;
+      }
+      return total;
+    };
+    const once = scanned(paragraphOf(99999));
+    expect(once).toBeLessThan(4 * 2 * paragraphOf(99999).length);
+    expect(scanned(paragraphOf(199998)) / once).toBeLessThan(2.1);
+  }, 60000);
 
   test.each([['* * *'], ['***'], ['---'], ['#'], ['❦']])('"%s" between stretches gives one scene per stretch', (mark) => {
     const book = importMarkdown(`## One\n\nFirst stretch.\n\n${mark}\n\nSecond stretch.\n\n${mark}\n\nThird.`);
@@ -138,6 +182,53 @@ describe('Word', () => {
     expect(book.chapters.map((c) => c.title)).toEqual(['Departure', 'Arrival', 'Return']);
     expect(JSON.parse(book.chapters[0].scenes[0].content).content[0].content[1]).toEqual({ type: 'text', text: ' in italics', marks: [{ type: 'italic' }] });
   });
+
+  test("the reader's HTML is taken apart as a page's parser would", () => {
+    // What a page's parser gives, as the reference.
+    const byParser = (html: string) => {
+      const doc = new DOMParser().parseFromString(`<body>${html}</body>`, 'text/html');
+      return [...doc.body.querySelectorAll('h1, h2, h3, h4, h5, h6, p, li')].flatMap((el) => {
+        if (el.tagName === 'LI') {
+          const copy = el.cloneNode(true) as Element;
+          copy.querySelectorAll('ul, ol').forEach((list) => list.remove());
+          return [{ html: `<li${el.parentElement?.tagName === 'OL' ? ' data-ordered="1"' : ''}>${copy.innerHTML}</li>`, heading: null }];
+        }
+        return el.closest('li') ? [] : [{ html: el.innerHTML, heading: el.tagName.startsWith('H') ? Number(el.tagName[1]) : null }];
+      });
+    };
+    const html = [
+      '<h1>Title</h1><p>One&nbsp;two\u00a0three <strong>bold <em>both</em></strong><br />next &amp; &lt;last&gt;</p>',
+      '<ul><li>first<ul><li>inner <s>struck</s><ol><li>deepest</li></ol></li></ul> after</li><li>second</li></ul>',
+      '<ol><li>ordered</li></ol><table><tr><td><p>cell</p></td></tr></table><h3>Small</h3><p></p>',
+      '<p>note<sup><a href="#footnote-1" id="footnote-ref-1">[1]</a></sup><img src="" alt="a &quot;b&quot;" /></p>',
+      '<ol><li id="footnote-1"><p>The note. <a href="#footnote-ref-1">↑</a></p></li></ol>',
+    ].join('');
+    expect(elementsOf(html)).toEqual(byParser(html));
+  });
+
+  test('a package that unpacks beyond the limit (a zip bomb) is refused before it fills the memory', async () => {
+    // 101 MB of zeros in word/document.xml, built a megabyte at a time: the file itself is about 100 KB.
+    const chunks: Uint8Array[] = [];
+    const zip = new Zip((_, data) => chunks.push(data));
+    const part = new ZipDeflate('word/document.xml', { level: 1 });
+    zip.add(part);
+    const zeros = new Uint8Array(1024 * 1024);
+    for (let i = 0; i < 101; i++) part.push(zeros);
+    part.push(new Uint8Array(0), true);
+    zip.end();
+    const bomb = new Uint8Array(chunks.reduce((n, c) => n + c.length, 0));
+    chunks.reduce((at, c) => (bomb.set(c, at), at + c.length), 0);
+    expect(bomb.length).toBeLessThan(200_000);
+    await expect(readWordManuscript(bomb)).rejects.toThrow(TOO_LARGE(PART_LIMIT));
+
+    // Parts each within the limit that together pass the limit of the whole.
+    const parts = { 'word/document.xml': new Uint8Array(600), 'word/styles.xml': new Uint8Array(600), 'word/media/a.png': new Uint8Array(600) };
+    expect(() => openWordPackage(zipSync(parts), { part: 1000, whole: 1500 })).toThrow(TOO_LARGE(1500));
+    expect(() => openWordPackage(zipSync(parts), { part: 500, whole: 5000 })).toThrow(TOO_LARGE(500));
+    const opened = openWordPackage(zipSync(parts), { part: 1000, whole: 2000 });
+    expect(unzipSync(opened.checked)['word/media/a.png']).toEqual(new Uint8Array(0));
+    expect(unzipSync(opened.checked)['word/styles.xml']).toEqual(new Uint8Array(600));
+  }, 30000);
 
   test('tracked changes, damaged files and files that are not Word documents are refused', async () => {
     const tracked = zipSync({ 'word/document.xml': strToU8('<w:document><w:body><w:p><w:ins w:id="1"><w:r><w:t>x</w:t></w:r></w:ins></w:p></w:body></w:document>') });

@@ -7,14 +7,79 @@ import { paragraph, type ImportParagraph, type ReadManuscript } from './types';
 const protectedChars: Record<string, string> = { '*': '\uE000', _: '\uE001', '`': '\uE002', '~': '\uE003' };
 const restore = Object.fromEntries(Object.entries(protectedChars).map(([c, p]) => [p, c]));
 
+// Every inline rule is one left-to-right scan that finds its marks with indexOf, so a paragraph is read
+// in time linear in its length however many marks it holds (pattern matching with lazy runs and look-
+// behind slowed to a crawl on long paragraphs full of marks).
+
+const LINE_END = /[\n\r\u2028\u2029]/g;
+
+/** Where the line holding `at` ends: the next line terminator, or the end of the text. */
+function lineEndFrom(s: string, at: number): number {
+  LINE_END.lastIndex = at;
+  return LINE_END.exec(s)?.index ?? s.length;
+}
+
+/** Text between two `mark`s becomes `tag`: each opener takes the nearest closer with text between, on its line. */
+function pairedMarks(s: string, mark: string, tag: string): string {
+  let out = '';
+  let from = 0;
+  let lineEnd = -1;
+  for (let at = s.indexOf(mark); at >= 0; ) {
+    if (at >= lineEnd) lineEnd = lineEndFrom(s, at);
+    const close = s.indexOf(mark, at + mark.length + 1);
+    if (close < 0) break;
+    if (close >= lineEnd) {
+      // No closer on this line, so no opener left on it has one either.
+      at = s.indexOf(mark, lineEnd);
+      continue;
+    }
+    out += `${s.slice(from, at)}<${tag}>${s.slice(at + mark.length, close)}</${tag}>`;
+    from = close + mark.length;
+    at = s.indexOf(mark, from);
+  }
+  return out + s.slice(from);
+}
+
+/** Text between single `mark`s becomes emphasis: an opener `opens` allows takes the nearest closer. */
+function emphasis(s: string, mark: string, opens: (s: string, at: number) => boolean): string {
+  let out = '';
+  let from = 0;
+  for (let at = s.indexOf(mark); at >= 0; ) {
+    if (!opens(s, at)) {
+      at = s.indexOf(mark, at + 1);
+      continue;
+    }
+    const close = s.indexOf(mark, at + 1);
+    if (close < 0) break;
+    out += `${s.slice(from, at)}<em>${s.slice(at + 1, close)}</em>`;
+    from = close + 1;
+    at = s.indexOf(mark, from);
+  }
+  return out + s.slice(from);
+}
+
+const WHITE = /\s/;
+const WORDLIKE = /[\p{L}\p{N}_\\]/u;
+const followedByText = (s: string, at: number) => at + 1 >= s.length || !WHITE.test(s[at + 1]);
+
+/** The code point that ends just before `at`, as text. */
+function before(s: string, at: number): string {
+  if (at === 0) return '';
+  const low = s.charCodeAt(at - 1);
+  return low >= 0xdc00 && low <= 0xdfff && at >= 2 && /[\ud800-\udbff]/.test(s[at - 2]) ? s.slice(at - 2, at) : s[at - 1];
+}
+
+const starOpens = (s: string, at: number) => s[at - 1] !== '*' && followedByText(s, at);
+const underscoreOpens = (s: string, at: number) => !WORDLIKE.test(before(s, at)) && followedByText(s, at);
+
 /** Emphasis, strong and struck text; a backslash keeps a mark character as itself. */
 export function markdownInline(line: string): string {
   let s = line.replace(/\\([*_`~])/g, (_, c: string) => protectedChars[c]);
   s = escapeHtml(s);
-  s = s.replace(/~~(.+?)~~/g, '<del>$1</del>');
-  s = s.replace(/\*\*(.+?)\*\*/g, '<strong>$1</strong>');
-  s = s.replace(/(?<!\*)\*(?!\s)([^*]*?)\*/g, '<em>$1</em>');
-  s = s.replace(/(?<![\p{L}\p{N}_\\])_(?!\s)([^_]*?)_/gu, '<em>$1</em>');
+  s = pairedMarks(s, '~~', 'del');
+  s = pairedMarks(s, '**', 'strong');
+  s = emphasis(s, '*', starOpens);
+  s = emphasis(s, '_', underscoreOpens);
   return s.replace(/[\uE000-\uE003]/g, (p) => restore[p]);
 }
 
@@ -32,7 +97,10 @@ export function readMarkdownManuscript(bytes: Uint8Array): ReadManuscript {
   // Front matter at the very start is the file's own data, not the book.
   const front = /^---\n[\s\S]*?\n---(\n|$)/.exec(text);
   if (front) text = text.slice(front[0].length);
-  const lines = text.split('\n').map((l) => (/\s{2,}$/.test(l) ? l.replace(/\s+$/, '') + '  ' : l.replace(/\s+$/, '')));
+  const lines = text.split('\n').map((l) => {
+    const trimmed = l.trimEnd();
+    return l.length - trimmed.length >= 2 ? `${trimmed}  ` : trimmed;
+  });
 
   const paragraphs: ImportParagraph[] = [];
   const warnings: string[] = [];

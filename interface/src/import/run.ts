@@ -1,11 +1,9 @@
 // The Import a manuscript command: choose a Word or Markdown file, read it, guess its shape and open it as a
-// provisional project to arrange. Nothing is written until the whole file has been read.
+// provisional project to arrange. The file is read off the page's thread, and nothing is written until the
+// whole of it has been read.
 import { desktop } from '../desktop';
 import { getApp } from '../store';
-import { buildImport } from './build';
-import { detectStructure } from './detect';
-import { readMarkdownManuscript } from './markdown';
-import { readWordManuscript } from './word';
+import { readManuscriptBook } from './reader';
 
 export const ARRANGING_FIRST = 'Finish the import you are arranging first — choose Import to keep it, or Discard to throw it away.';
 
@@ -20,11 +18,10 @@ export async function runManuscriptImport(): Promise<void> {
   app.setImportedFrom(path.split(/[\\/]/).pop() ?? path);
   try {
     const bytes = await desktop.fs.readFile(path);
-    const read = /\.(md|markdown)$/i.test(path) ? readMarkdownManuscript(bytes) : await readWordManuscript(bytes);
-    const book = buildImport(detectStructure(read.paragraphs), read.paragraphs);
+    const { book, warnings } = await readManuscriptBook(bytes, /\.(md|markdown)$/i.test(path));
     const id = await app.importManuscript(book);
     if (!id) return;
-    app.setImportWarnings(read.warnings);
+    app.setImportWarnings(warnings);
     await app.switchProject(id);
   } catch (e) {
     app.setNotice(`That file could not be read: ${e instanceof Error ? e.message : String(e)}`);

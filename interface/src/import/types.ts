@@ -1,4 +1,5 @@
 // The records of an import: the source read into paragraphs, a guess for each, and the book they make.
+import { wellFormed } from '../text/wellFormed';
 
 export interface ImportParagraph {
   /** Plain text, trimmed. */
@@ -51,10 +52,14 @@ export interface ReadManuscript {
   warnings: string[];
 }
 
+/** A paragraph as read; its text made well formed, as a file may name a lone surrogate (`&#xD800;`). */
 export const paragraph = (fields: Partial<ImportParagraph> & { text: string; html: string }): ImportParagraph => ({
   styleName: null,
   alignment: null,
   bold: false,
   pageBreakBefore: false,
   ...fields,
+  text: wellFormed(fields.text),
+  html: wellFormed(fields.html),
+  ...(fields.styleName ? { styleName: wellFormed(fields.styleName) } : {}),
 });

@@ -1,11 +1,12 @@
 // A Word manuscript read into paragraphs: the text and its inline marks through the Word-to-HTML reader,
 // each paragraph's style, alignment and boldness through its hook, and page breaks from the package's XML.
-import { strFromU8, unzipSync } from 'fflate';
+import wordReader from 'mammoth';
 import { plainText } from './entities';
+import { NOT_A_DOCX, openWordPackage } from './package';
 import { paragraph, type ImportParagraph, type ReadManuscript } from './types';
 
 export const TRACKED_CHANGES = 'This document still has tracked changes. Accept or reject them all in Word, then try again.';
-export const NOT_A_DOCX = 'it is not a Word document (.docx).';
+export { NOT_A_DOCX };
 
 /** Which text paragraphs of the document XML start a new page, in order. */
 export function pageBreaks(xml: string): boolean[] {
@@ -44,32 +45,72 @@ function descendants(e: MammothElement): MammothElement[] {
   return (e.children ?? []).flatMap((c) => [c, ...descendants(c)]);
 }
 
-/** Headings, paragraphs and list items in document order; nested lists follow their item; markup inert. */
-function elementsOf(html: string): { html: string; heading: number | null }[] {
-  const doc = new DOMParser().parseFromString(`<body>${html}</body>`, 'text/html');
-  const out: { html: string; heading: number | null }[] = [];
-  for (const el of doc.body.querySelectorAll('h1, h2, h3, h4, h5, h6, p, li')) {
-    const tag = el.tagName.toLowerCase();
-    if (tag === 'li') {
-      const copy = el.cloneNode(true) as Element;
-      copy.querySelectorAll('ul, ol').forEach((list) => list.remove());
-      const ordered = el.parentElement?.tagName === 'OL';
-      out.push({ html: `<li${ordered ? ' data-ordered="1"' : ''}>${copy.innerHTML}</li>`, heading: null });
-    } else if (!el.closest('li')) {
-      out.push({ html: el.innerHTML, heading: tag.startsWith('h') ? Number(tag[1]) : null });
+const VOID = new Set(['area', 'base', 'br', 'col', 'embed', 'hr', 'img', 'input', 'link', 'meta', 'source', 'track', 'wbr']);
+const BLOCK = /^(h[1-6]|p)$/;
+
+interface Open {
+  name: string;
+  /** Where its start tag begins. */
+  start: number;
+  /** Where its content starts and, for a list item, the lists inside it (cut out of its markup). */
+  from: number;
+  lists: [number, number][];
+  slot: number;
+}
+
+/**
+ * Headings, paragraphs and list items in document order; nested lists follow their item; markup inert.
+ * The reader's HTML is well formed, so its tags are followed with a stack rather than a page's parser
+ * (which a worker does not have); the markup is given as a page would serialise it (a no-break space as
+ * `&nbsp;`, void elements without a closing slash).
+ */
+export function elementsOf(html: string): { html: string; heading: number | null }[] {
+  const source = html.replace(/\u00a0/g, '&nbsp;').replace(/<([a-zA-Z][a-zA-Z0-9]*)([^>]*?)\s*\/>/g, (tag, name: string, rest: string) =>
+    VOID.has(name.toLowerCase()) ? `<${name}${rest}>` : tag,
+  );
+  const out: ({ html: string; heading: number | null } | undefined)[] = [];
+  const stack: Open[] = [];
+  const tags = /<(\/?)([a-zA-Z][a-zA-Z0-9]*)\b[^>]*>/g;
+  for (let m = tags.exec(source); m; m = tags.exec(source)) {
+    const name = m[2].toLowerCase();
+    if (VOID.has(name)) continue;
+    if (!m[1]) {
+      const inItem = stack.some((o) => o.name === 'li');
+      const taken = name === 'li' || (BLOCK.test(name) && !inItem);
+      stack.push({ name, start: m.index, from: m.index + m[0].length, lists: [], slot: taken ? out.push(undefined) - 1 : -1 });
+      if (name === 'li') {
+        const ordered = stack[stack.length - 2]?.name === 'ol';
+        out[stack[stack.length - 1].slot] = { html: ordered ? '<li data-ordered="1">' : '<li>', heading: null };
+      }
+      continue;
+    }
+    const at = stack.map((o) => o.name).lastIndexOf(name);
+    if (at < 0) continue;
+    const [open] = stack.splice(at);
+    const content = source.slice(open.from, m.index);
+    if (name === 'ul' || name === 'ol') {
+      for (const o of stack) if (o.name === 'li') o.lists.push([open.start, m.index + m[0].length]);
+    }
+    if (open.slot < 0) continue;
+    if (name === 'li') {
+      let kept = '';
+      let from = open.from;
+      for (const [start, end] of open.lists.sort((a, b) => a[0] - b[0])) {
+        if (start < from) continue;
+        kept += source.slice(from, start);
+        from = end;
+      }
+      kept += source.slice(from, m.index);
+      out[open.slot] = { html: `${out[open.slot]!.html}${kept}</li>`, heading: null };
+    } else {
+      out[open.slot] = { html: content, heading: name.startsWith('h') ? Number(name[1]) : null };
     }
   }
-  return out;
+  return out.filter((e): e is { html: string; heading: number | null } => e !== undefined);
 }
 
 export async function readWordManuscript(bytes: Uint8Array): Promise<ReadManuscript> {
-  let xml = '';
-  try {
-    const files = unzipSync(bytes, { filter: (f) => f.name === 'word/document.xml' });
-    if (files['word/document.xml']) xml = strFromU8(files['word/document.xml']);
-  } catch {
-    throw new Error(NOT_A_DOCX);
-  }
+  const { documentXml: xml, checked } = openWordPackage(bytes);
   if (xml === '') throw new Error(NOT_A_DOCX);
   if (/<w:(ins|del)[\s>/]/.test(xml)) throw new Error(TRACKED_CHANGES);
 
@@ -81,12 +122,13 @@ export async function readWordManuscript(bytes: Uint8Array): Promise<ReadManuscr
 
   const recorded: Recorded[] = [];
   // The reader's paragraph hook is not in its published types.
-  const mammoth = (await import('mammoth')).default as typeof import('mammoth') & {
+  const mammoth = wordReader as typeof import('mammoth') & {
     transforms: { paragraph: (f: (p: MammothElement) => MammothElement) => (e: unknown) => unknown };
   };
-  // The page's copy of the reader takes an ArrayBuffer; Node's (in tests and tools) a Buffer.
+  // The page's copy of the reader takes an ArrayBuffer; Node's (in tests and tools) a Buffer. Either way
+  // it is given the package as counted, never the file as it came.
   const nodeBuffer = (globalThis as { Buffer?: { from(b: Uint8Array): unknown } }).Buffer;
-  const input = nodeBuffer ? ({ buffer: nodeBuffer.from(bytes) } as never) : { arrayBuffer: bytes.slice().buffer as ArrayBuffer };
+  const input = nodeBuffer ? ({ buffer: nodeBuffer.from(checked) } as never) : { arrayBuffer: checked.slice().buffer as ArrayBuffer };
   const result = await mammoth.convertToHtml(
     input,
     {

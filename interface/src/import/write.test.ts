@@ -3,6 +3,11 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import Dexie from 'dexie';
 import { closeDatabase, DATABASE_NAME } from '../db/database';
 import * as repo from '../db/repository';
+import { strToU8, zipSync } from 'fflate';
+import { compileBook, defaultCompileSettings } from '../compile';
+import { writeMarkdown } from '../export/markdown';
+import { isWellFormed } from '../text/wellFormed';
+import { readManuscriptBook } from './reader';
 import { writeProvisionalProject } from './write';
 import type { ImportedManuscript } from './types';
 
@@ -49,3 +54,20 @@ describe('writing an import', () => {
     expect((await repo.listProjects()).length).toBe(before);
   });
 });
+
+describe('a lone surrogate in a manuscript', () => {
+  it('comes in as U+FFFD, so the printed book and its Markdown are well formed', async () => {
+    const para = (text: string) => `<w:p><w:r><w:t xml:space="preserve">${text}</w:t></w:r></w:p>`;
+    const xml = `<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>${para('Chapter One')}${para('Half &#xD800; a pair.')}</w:body></w:document>`;
+    const { book } = await readManuscriptBook(zipSync({ 'word/document.xml': strToU8(xml) }), false);
+    const id = await writeProvisionalProject(book);
+    const printed = compileBook((await repo.loadManuscript(id))!, defaultCompileSettings(), []);
+    const sent = JSON.stringify(printed);
+    expect(sent).toContain('Half \ufffd a pair.');
+    expect(sent).not.toMatch(/\\ud[89a-f]/i);
+    const markdown = writeMarkdown(printed);
+    expect(markdown).toContain('Half \ufffd a pair.');
+    expect(isWellFormed(markdown)).toBe(true);
+  });
+});
+

@@ -31,6 +31,7 @@ vi.mock('../desktop', async () => {
 const { closeDatabase, DATABASE_NAME } = await import('../db/database');
 const repo = await import('../db/repository');
 const store = await import('./store');
+const { SVG_DECLARATIONS } = await import('./svgSafety');
 
 const folder = '/books/salt.novel';
 const bytes = (...b: number[]) => new Uint8Array(b);
@@ -51,6 +52,22 @@ describe('picture store', () => {
     expect(files.get(`${folder}/images/${name}`)).toEqual(bytes(60, 115, 118, 103));
     expect((await repo.getImage('p', name))?.mime).toBe('image/svg+xml');
     await expect(store.importPicture('p', folder, '/in/scan.bmp')).rejects.toThrow('Unsupported image type: .bmp');
+  });
+
+  test('an SVG that declares a DOCTYPE or entities is refused with the reason, and one that came with a folder is not shown', async () => {
+    const laughs = `<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY a "lol"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">]><svg xmlns="http://www.w3.org/2000/svg"><text>&b;</text></svg>`;
+    const utf16 = new Uint8Array([0xff, 0xfe, ...[...'<!DOCTYPE svg><svg/>'].flatMap((c) => [c.charCodeAt(0), 0])]);
+    for (const [path, content] of [['/in/laughs.svg', new TextEncoder().encode(laughs)], ['/in/wide.svg', utf16]] as const) {
+      files.set(path, content);
+      await expect(store.importPicture('p', folder, path)).rejects.toThrow(SVG_DECLARATIONS);
+    }
+    expect([...files.keys()].filter((k) => k.startsWith(`${folder}/images/`))).toEqual([]);
+    expect(await repo.listImageNames('p')).toEqual([]);
+
+    files.set(`${folder}/images/${named(1, 'svg')}`, new TextEncoder().encode(laughs));
+    files.set(`${folder}/images/${named(2, 'svg')}`, new TextEncoder().encode('<svg xmlns="http://www.w3.org/2000/svg"><path d="M0 0L1 1"/></svg>'));
+    expect(await store.pictureUrl('p', folder, named(1, 'svg'))).toBeUndefined();
+    expect(await store.pictureUrl('p', folder, named(2, 'svg'))).toMatch(/^blob:/);
   });
 
   test('bytes come from the database copy first, then from the folder, which is mirrored', async () => {

@@ -5,6 +5,7 @@ import { desktop, isDesktop, joinPath } from '../desktop';
 import * as repo from '../db/repository';
 import { extensionOf, isGeneratedPictureName, isPictureFileName, isPlainFileName, newPictureName, pictureExtensions, pictureMimeType, pictureTypes } from './names';
 import { looksPhotographic } from './photographic';
+import { svgRefusal, svgText } from './svgSafety';
 
 export { isPictureFileName, pictureMimeType } from './names';
 export { referencedPictures } from './references';
@@ -12,6 +13,8 @@ export { looksPhotographic } from './photographic';
 
 export const IMPORT_QUALITY = 0.92;
 export const DOWNSCALE_QUALITY = 0.9;
+
+const SVG = 'image/svg+xml';
 
 const imagesFolder = (folder: string) => joinPath(folder, 'images');
 
@@ -91,6 +94,8 @@ export async function importPicture(projectId: string, folder: string, sourcePat
   const ext = extensionOf(sourcePath.split(/[\\/]/).pop() ?? '');
   if (!(ext in pictureTypes)) throw new Error(`Unsupported image type: .${ext}`);
   const source = await desktop.fs.readFile(sourcePath);
+  const refused = pictureTypes[ext] === SVG ? svgRefusal(svgText(source)) : undefined;
+  if (refused) throw new Error(refused);
   const { bytes, mime } = await convertPicture(source, pictureTypes[ext]);
   await desktop.fs.mkdir(imagesFolder(folder));
   const name = newPictureName(mime);
@@ -126,6 +131,8 @@ export async function pictureUrl(projectId: string, folder: string | null, name:
   if (cached) return cached;
   const bytes = await pictureBytes(projectId, folder, name);
   if (!bytes) return undefined;
+  // One that came in with a folder is not shown either.
+  if (pictureMimeType(name) === SVG && svgRefusal(svgText(bytes))) return undefined;
   const url = URL.createObjectURL(new Blob([bytes as BlobPart], { type: pictureMimeType(name) }));
   addresses.set(key, url);
   return url;

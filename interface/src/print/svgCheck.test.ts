@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { SVG_DECLARATIONS } from '../pictures/svgSafety';
 import { BITMAP_SVG, checkOrnamentSvg } from './svgCheck';
 
 const svg = (body: string, box = 'viewBox="0 0 200 50"') => `<svg xmlns="http://www.w3.org/2000/svg" ${box}>${body}</svg>`;
@@ -16,6 +17,7 @@ describe('checkOrnamentSvg reads a drawing as the typesetter does', () => {
 
   it.each([
     ['text that is not SVG', 'hello', 'That file is not an SVG drawing.'],
+    ['a DOCTYPE with entities', `<!DOCTYPE svg [<!ENTITY a "aaaa">]>${svg('<path d="M0 0L1 1"/>')}`, SVG_DECLARATIONS],
     ['a bitmap wrapped in SVG', svg('<image href="data:image/png;base64,AAAA" width="200" height="50"/>'), BITMAP_SVG],
     ['no viewBox', svg('<path d="M0 0L1 1"/>', 'width="200" height="50"'), /no viewBox of four numbers/],
     ['a viewBox written with commas', svg('<path d="M0 0L1 1"/>', 'viewBox="0,0,200,50"'), /no viewBox/],

@@ -4,6 +4,8 @@
 // and silently draws nothing of anything else. This check reads the text the same way, so a drawing
 // that would print empty or wrong is refused with the reason while the writer can still re-export it.
 
+import { svgRefusal } from '../pictures/svgSafety';
+
 export interface SvgReading {
   /** Segments the typesetter would draw. */
   segments: number;
@@ -127,6 +129,8 @@ const list = (items: string[]) => (items.length < 2 ? items.join('') : `${items.
  */
 export function checkOrnamentSvg(text: string): SvgVerdict {
   if (!/<svg[\s>]/u.test(text)) return { ok: false, reason: 'That file is not an SVG drawing.' };
+  const declared = svgRefusal(text);
+  if (declared) return { ok: false, reason: declared };
   if (!/<(path|circle|rect)\b/.test(text)) return { ok: false, reason: BITMAP_SVG };
   const refuse = (why: string): SvgVerdict => ({ ok: false, reason: `That SVG cannot print as an ornament: ${why}` });
 

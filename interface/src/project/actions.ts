@@ -9,6 +9,7 @@ import { registerProjectCommands } from './commands';
 import {
   chooseNewProjectFolder,
   flushAll,
+  hasUnsavedChanges,
   rememberFolder,
   rememberedFolder,
   setUnsavedChanges,
@@ -85,7 +86,17 @@ export async function loadProjectFile(text: string, folder: string | null, confi
   if (!(await confirm(file, age, restoring || exists))) return false;
   // Pending edits of the open project land before its rows may be replaced.
   await flushAll();
-  const id = await replaceProjectRows(file);
+  // Loaded from elsewhere, the rows will no longer match the project's folder. That is remembered
+  // before they are replaced, so a program killed in between never shows the new rows as saved.
+  const id = file.project.id;
+  const wasUnsaved = hasUnsavedChanges(id);
+  if (!folder) setUnsavedChanges(id, true);
+  try {
+    await replaceProjectRows(file);
+  } catch (e) {
+    setUnsavedChanges(id, wasUnsaved);
+    throw e;
+  }
   if (folder) rememberFolder(id, folder);
   // The database now matches the folder, or, loaded from elsewhere, no longer matches its folder.
   setUnsavedChanges(id, !folder);

@@ -49,6 +49,9 @@ const { closeDatabase, DATABASE_NAME } = await import('../db/database');
 const { getApp } = await import('../store');
 const folder = await import('./folder');
 const paths = await import('./paths');
+const actions = await import('./actions');
+const { database } = await import('../db/database');
+const { buildProjectFile, projectFileText } = await import('./projectFile');
 
 const dir = '/books/Salt.novel';
 
@@ -191,4 +194,23 @@ describe('the project folder', () => {
     expect(getApp().dirty).toBe(true);
     expect(files.get(`${dir}/project.json`)).toBe('old');
   });
+
+  it('a restored backup counts as unsaved before its rows replace the project, so a kill in between cannot show it saved', async () => {
+    await getApp().newProject('Salt');
+    const id = getApp().currentProjectId!;
+    const backup = projectFileText(await buildProjectFile(id));
+    await getApp().patchProject({ author: 'Ann' });
+    expect(await folder.writeProjectFolder(dir)).toBe(true);
+    expect(folder.hasUnsavedChanges(id)).toBe(false);
+    files.set(`${dir}/backups/project.json.old.bak`, backup);
+    const unsavedWhileReplacing: boolean[] = [];
+    const watch = () => void unsavedWhileReplacing.push(folder.hasUnsavedChanges(id));
+    database().projects.hook('creating', watch);
+    await actions.restoreBackup({ name: 'project.json.old.bak', path: `${dir}/backups/project.json.old.bak`, time: 'old' }, async () => true);
+    database().projects.hook('creating').unsubscribe(watch);
+    expect(unsavedWhileReplacing).toEqual([true]);
+    expect((await database().projects.get(id))?.author).toBe('');
+    expect(getApp().dirty).toBe(true);
+  });
 });
+

@@ -60,6 +60,14 @@ describe('reading a project file', () => {
     expect([file.entities, file.matter, file.events, file.notes, file.snapshots]).toEqual([[], [], [], [], []]);
   });
 
+  it('makes every text well formed, also inside stored content, and keeps whole pairs', () => {
+    const content = JSON.stringify({ type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: 'a\ud800b \u{1F600}' }] }] });
+    const text = fileOf({ project: { ...project, title: 'Salt\udc00' }, scenes: [{ ...scene, content }] });
+    const file = readProjectFile(text);
+    expect(file.project.title).toBe('Salt\ufffd');
+    expect(JSON.parse(file.scenes[0].content).content[0].content[0].text).toBe('a\ufffdb \u{1F600}');
+  });
+
   it("takes every row as the file's project's own and keeps fields it does not know", () => {
     const file = readProjectFile(fileOf({ scenes: [{ ...scene, projectId: 'elsewhere', mood: 'grey' }], notes: [{ id: 'n', title: 'N' }] }));
     expect(file.scenes[0]).toMatchObject({ projectId: 'p1', mood: 'grey' });

@@ -14,6 +14,7 @@ import type {
   SceneRow,
   SnapshotRow,
 } from '../db/types';
+import { parseWellFormedJson } from '../text/wellFormed';
 
 export const PROJECT_FILE_FORMAT = 'novel-app-backup';
 export const PROJECT_FILE_VERSION = 5;
@@ -73,7 +74,7 @@ const restorers: Record<RowTable, (row: unknown) => unknown> = {
 export function readProjectFile(text: string): ProjectFile {
   let value: unknown;
   try {
-    value = JSON.parse(text);
+    value = parseWellFormedJson(text);
   } catch {
     throw new ProjectFileError('That file is not valid JSON.');
   }

@@ -42,6 +42,8 @@ export function snapshotActions(set: Set, get: () => AppState): SnapshotActions 
       const projectId = get().currentProjectId;
       // The present text is kept before anything replaces it; a failure here leaves the text as it was.
       if (projectId) await keepSnapshot(projectId, target, BEFORE_RESTORING, true);
+      // Unsaved before the text is replaced, so a program killed in between never shows it as saved.
+      set({ dirty: true });
       const app = get();
       if (target.kind === 'matter') await app.patchMatter(target.id, { content: copy.content });
       else if (target.kind === 'note') await app.patchNote(target.id, { content: copy.content });

@@ -1,5 +1,6 @@
 import 'fake-indexeddb/auto';
 import { describe, expect, it, vi } from 'vitest';
+import { database } from '../db/database';
 import * as repo from '../db/repository';
 import { freshStore } from '../store/testing';
 import { copiesKeptText, changeSince } from './copies';
@@ -95,8 +96,15 @@ describe('restoring a copy', () => {
     await state().takeSnapshot();
     const [kept] = await listSnapshots(id);
     await state().patchScene(id, { content: doc('rewritten'), wordCount: 1 });
+    state().markSaved('/books/Book.novel');
 
+    // Unsaved before the text is replaced: a program killed in between never shows it as saved.
+    const dirtyWhileReplacing: boolean[] = [];
+    const watch = () => void dirtyWhileReplacing.push(state().dirty);
+    database().scenes.hook('updating', watch);
     await state().restoreSnapshot(kept.id);
+    database().scenes.hook('updating').unsubscribe(watch);
+    expect(dirtyWhileReplacing).toEqual([true]);
     expect((await repo.getScene(id))?.content).toBe(doc('one two three', 'four five six'));
     expect((await repo.getScene(id))?.wordCount).toBe(6);
     expect(state().notice).toBe('Restored. The version you replaced was kept.');

@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { afterEach, describe, expect, test } from 'vitest';
+import { afterEach, describe, expect, test, vi } from 'vitest';
 import { Editor, type AnyExtension } from '@tiptap/core';
 import Document from '@tiptap/extension-document';
 import Paragraph from '@tiptap/extension-paragraph';
@@ -10,6 +10,7 @@ import { Align } from './align';
 import { Typography } from './typography';
 import { Verse } from './verse';
 import { flattenPastedTables } from './pastedTables';
+import { WellFormedText } from './wellFormedText';
 import { type } from './testing';
 
 let editor: Editor | undefined;
@@ -132,5 +133,16 @@ describe('pasted tables', () => {
 
   test('markup without a table passes through untouched', () => {
     expect(flattenPastedTables('<p>a <b>b</b></p>')).toBe('<p>a <b>b</b></p>');
+  });
+});
+
+describe('well-formed text', () => {
+  test('a lone surrogate pasted or typed becomes U+FFFD; a whole pair stays', () => {
+    const ed = make([WellFormedText]);
+    // The page's clipboard event, which the test's document lacks.
+    vi.stubGlobal('ClipboardEvent', class extends Event {});
+    ed.view.pasteHTML('<p>a&#xD800;b \u{1F600}</p>');
+    type(ed, '\udc00');
+    expect(ed.getText()).toBe('a\ufffdb \u{1F600}\ufffd');
   });
 });

@@ -11,6 +11,7 @@ import { MentionSuggestion, type MentionSuggestionOptions } from './mentionSugge
 import { SplitShortcut } from './splitShortcut';
 import { Typography } from './typography';
 import { Verse } from './verse';
+import { WellFormedText } from './wellFormedText';
 import { SearchHighlight } from '../../search/highlight';
 
 export const PLACEHOLDER = 'Start writing… type @ to mention someone';
@@ -47,6 +48,7 @@ export function editorExtensions(setup: EditorSetup = {}): AnyExtension[] {
     Placeholder.configure({ placeholder: PLACEHOLDER }),
     SplitShortcut.configure({ onSplit: setup.onSplit ?? null }),
     PastedTables,
+    WellFormedText,
   ];
 }
 
