@@ -5,6 +5,7 @@ import { licencesPlugin } from './build/licences.ts';
 import { dictionaryPlugin } from './build/dictionary.ts';
 import { ebookFontsPlugin } from './build/ebookFonts.ts';
 import { readProjectVersion } from './build/version.ts';
+import { budget } from './src/testBudget.ts';
 
 // The host embeds the build in its executable, so the build is kept to one script and one style sheet.
 export default defineConfig({
@@ -29,5 +30,8 @@ export default defineConfig({
   test: {
     environment: 'node',
     include: ['src/**/*.test.ts', 'src/**/*.test.tsx', 'build/**/*.test.ts'],
+    // A busy machine slows every test; no test asserts a time, so the budget only decides when to give up.
+    testTimeout: budget(30_000),
+    hookTimeout: budget(60_000),
   },
 });

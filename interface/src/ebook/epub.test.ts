@@ -13,6 +13,7 @@ import { FIXTURE_EXCLUDED, FIXTURE_PICTURE, fixtureBook } from '../compile/fixtu
 import { solidPng } from '../export/testPicture';
 import { writeEpub, type EpubCover, type EpubPicture } from './epub';
 import { fontFaceFiles, themeStyle, type BookStyle } from './style';
+import { budget } from '../testBudget';
 
 const fontFiles = ebookFontSources();
 const allFaces = new Map([...fontFiles].map(([file, path]) => [file, new Uint8Array(readFileSync(path))]));
@@ -149,5 +150,5 @@ describe.skipIf(!epubcheck)('epubcheck', () => {
     writeFileSync(file, writeEpub(fixtureDocument(), style, allFaces, i === 0 ? cover : undefined, pictures));
     const result = await promisify(execFile)('java', ['-jar', epubcheck!, '--failonwarnings', file]).catch((e: { stdout: string; stderr: string }) => e);
     expect(`${result.stdout}\n${result.stderr}`).toContain('No errors or warnings detected');
-  }, 60_000);
+  }, budget(180_000));
 });

@@ -11,6 +11,7 @@ import { FIXTURE_EXCLUDED, FIXTURE_PICTURE, fixtureBook } from '../compile/fixtu
 import { prepareWordPictures } from './pictures';
 import { solidPng } from './testPicture';
 import { writeWordDocument } from './word';
+import { budget } from '../testBudget';
 
 async function fixtureDocx(): Promise<Uint8Array> {
   const { tree, matter } = fixtureBook();
@@ -57,7 +58,7 @@ describe('the Word export read back', () => {
     writeFileSync(file, docx);
     execFileSync(soffice!, [`-env:UserInstallation=file://${join(dir, 'profile')}`, '--headless', '--convert-to', 'pdf', '--outdir', dir, file], {
       stdio: 'pipe',
-      timeout: 120_000,
+      timeout: budget(120_000),
     });
     const pdf = join(dir, 'book.pdf');
     expect(readFileSync(pdf).subarray(0, 5).toString()).toBe('%PDF-');
@@ -73,5 +74,5 @@ describe('the Word export read back', () => {
     const images = execFileSync('pdfimages', ['-list', pdf], { encoding: 'utf8' }).trim().split('\n').slice(2);
     expect(images.length).toBeGreaterThanOrEqual(2);
     expect(execFileSync('pdffonts', [pdf], { encoding: 'utf8' })).toMatch(/Italic|Oblique/);
-  }, 150_000);
+  }, budget(150_000));
 });

@@ -8,6 +8,7 @@ import { markdownInline, readMarkdownManuscript } from './markdown';
 import { paragraph, type ImportParagraph } from './types';
 import { PART_LIMIT, TOO_LARGE, openWordPackage } from './package';
 import { NOT_A_DOCX, TRACKED_CHANGES, elementsOf, readWordManuscript } from './word';
+import { budget } from '../testBudget';
 
 const md = (text: string) => readMarkdownManuscript(strToU8(text));
 const importMarkdown = (text: string) => {
@@ -70,7 +71,7 @@ describe('Markdown', () => {
     const once = scanned(paragraphOf(99999));
     expect(once).toBeLessThan(4 * 2 * paragraphOf(99999).length);
     expect(scanned(paragraphOf(199998)) / once).toBeLessThan(2.1);
-  }, 60000);
+  }, budget(60_000));
 
   test.each([['* * *'], ['***'], ['---'], ['#'], ['❦']])('"%s" between stretches gives one scene per stretch', (mark) => {
     const book = importMarkdown(`## One\n\nFirst stretch.\n\n${mark}\n\nSecond stretch.\n\n${mark}\n\nThird.`);
@@ -228,7 +229,7 @@ describe('Word', () => {
     const opened = openWordPackage(zipSync(parts), { part: 1000, whole: 2000 });
     expect(unzipSync(opened.checked)['word/media/a.png']).toEqual(new Uint8Array(0));
     expect(unzipSync(opened.checked)['word/styles.xml']).toEqual(new Uint8Array(600));
-  }, 30000);
+  }, budget(60_000));
 
   test('tracked changes, damaged files and files that are not Word documents are refused', async () => {
     const tracked = zipSync({ 'word/document.xml': strToU8('<w:document><w:body><w:p><w:ins w:id="1"><w:r><w:t>x</w:t></w:r></w:ins></w:p></w:body></w:document>') });

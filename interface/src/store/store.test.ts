@@ -6,6 +6,7 @@ import { normaliseAppearance, readCompile } from './prefs';
 import { allScenes, showsParts } from './selectors';
 import { defaultPrintStyle } from './styles';
 import { themeStyle } from '../ebook/style';
+import { budget } from '../testBudget';
 
 const { state } = freshStore();
 afterEach(() => {
@@ -30,7 +31,7 @@ describe('undo', () => {
     await state().undo();
     expect(state().notice).toBe('Nothing to undo.');
     expect(allScenes(state().manuscript)).toHaveLength(2);
-  }, 60000);
+  }, budget(60_000));
 
   it('restores a deleted chapter with its scenes and labels the step', async () => {
     const { chapter } = await openBook();
