@@ -16,7 +16,7 @@ import {
   TextRun,
   type ParagraphChild,
 } from 'docx';
-import { strFromU8, strToU8, unzipSync, zipSync, type Zippable } from 'fflate';
+import { strFromU8, unzipSync } from 'fflate';
 import type { Align, Block, Document, Placement, Run } from '../compile';
 import { holdsForbiddenXml, xmlSafe } from './xmlText';
 
@@ -175,16 +175,13 @@ const FONT_TABLE =
 
 const XML_PART = /\.(xml|rels)$/;
 
-/** The writer's package with our font table, refused when any XML part could not be read back. */
-function finishPackage(bytes: Uint8Array): Uint8Array {
-  const parts = unzipSync(bytes);
-  parts['word/fontTable.xml'] = strToU8(FONT_TABLE);
+/** The package, refused when any XML part of it could not be read back. */
+function checkedPackage(bytes: Uint8Array): Uint8Array {
+  const parts = unzipSync(bytes, { filter: (file) => XML_PART.test(file.name) });
   for (const [name, data] of Object.entries(parts)) {
-    if (XML_PART.test(name) && holdsForbiddenXml(strFromU8(data))) throw new Error(`The Word document could not be made: ${name} would hold characters Word cannot read.`);
+    if (holdsForbiddenXml(strFromU8(data))) throw new Error(`The Word document could not be made: ${name} would hold characters Word cannot read.`);
   }
-  const zippable: Zippable = {};
-  for (const [name, data] of Object.entries(parts)) zippable[name] = XML_PART.test(name) ? data : [data, { level: 0 }];
-  return zipSync(zippable);
+  return bytes;
 }
 
 /** The bytes of a .docx package of the compiled book; pictures missing from the map stand as [alt text]. */
@@ -234,5 +231,6 @@ export async function writeWordDocument(book: Document, pictures: Map<string, Wo
       },
     ],
   });
-  return finishPackage(new Uint8Array(await Packer.toArrayBuffer(word)));
+  const bytes = new Uint8Array(await Packer.toArrayBuffer(word, false, [{ path: 'word/fontTable.xml', data: FONT_TABLE }]));
+  return checkedPackage(bytes);
 }
