@@ -62,7 +62,7 @@ test('a Markdown export writes its pictures into images beside the file, where i
   const name = 'a1b2c3d4-0000-4000-8000-00000000000a.png';
   const png = makePng(30, 20, () => [200, 40, 40, 255]);
   try {
-    await createProject(d, 'The Salt Road');
+    await createProject(d, 'The Salt Road', join(dir, 'Salt'));
     // The picture is kept in the database only, as a picture imported into a project without a folder.
     await d.run(
       `const [name, bytes] = args;
