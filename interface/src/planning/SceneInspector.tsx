@@ -145,7 +145,7 @@ export function SceneInspector() {
           <p className="hint">Your own columns for scenes — a story day, a plot thread, whether it has been read aloud. The outline can sort and filter by them.</p>
         )}
         {fields.map((f) => (
-          <FieldControl key={f.id} scene={scene} field={f} scenes={scenes} />
+          <FieldControl key={`${scene.id}:${f.id}`} scene={scene} field={f} scenes={scenes} />
         ))}
         <button className="ui-btn ui-btn-outline" onClick={() => setAdding(true)}>
           <Plus size={14} aria-hidden /> Add a field

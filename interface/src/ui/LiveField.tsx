@@ -1,8 +1,8 @@
-// Fields stored at every keystroke. What the field shows is what is stored: while it has the focus it
-// keeps its own text, so a reload arriving between keystrokes never takes a character back; when it
-// loses the focus or goes away (a view or project change) it stores what it shows once more if the
-// store holds something else, and until the store has caught up it keeps showing its own text rather
-// than an older echo of it.
+// Fields stored at every keystroke, one field per thing stored (key it by what it edits). What the
+// field shows is what is stored: while it has the focus it keeps its own text, so a reload arriving
+// between keystrokes never takes a character back; when it loses the focus or goes away (a view or
+// project change) it stores what it shows once more if the store holds something else, and until the
+// store has caught up it keeps showing its own text rather than an older echo of it.
 import { useEffect, useRef, useState, type ComponentProps, type InputHTMLAttributes } from 'react';
 import { registerPendingWrite } from '../project/pending';
 
