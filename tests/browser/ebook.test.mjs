@@ -38,7 +38,16 @@ const chapters = [
       },
     ],
   },
-  { title: 'Departure', scenes: [{ title: 'Tide', content: doc(para(text('They left at dawn.')), ...filler), wordCount: 700 }] },
+  {
+    title: 'Departure',
+    scenes: [
+      {
+        title: 'Tide',
+        content: doc(para(text('They left at dawn.')), ...filler, para(text('The note read:'), { type: 'hardBreak' }, text('"Come home," it said. \'Tis late.'))),
+        wordCount: 700,
+      },
+    ],
+  },
 ];
 
 async function seedBook(page) {
@@ -66,6 +75,8 @@ test('the ebook view previews the look, follows the style editor and exports an 
     assert.notEqual(await page.title(), '1');
     // The picture is shown from the project's store.
     await frame.locator('img[src^="blob:"]').waitFor();
+    // A quotation mark at the head of a new line opens.
+    assert.equal(await frame.locator('p', { hasText: 'The note read:' }).innerText(), 'The note read:\n“Come home,” it said. ’Tis late.');
 
     const bodySize = () => frame.locator('p').nth(2).evaluate((p) => getComputedStyle(p).fontSize);
     const before = await bodySize();
@@ -102,6 +113,7 @@ test('the ebook view previews the look, follows the style editor and exports an 
     assert.equal(names[0], 'mimetype');
     assert.ok(names.includes('OEBPS/fonts/inter-700-italic.woff2'));
     assert.match(strFromU8(files['OEBPS/style.css']), /^@font-face/);
+    assert.ok(names.some((n) => strFromU8(files[n]).includes('The note read:<br/>“Come home,” it said. ’Tis late.')));
     // The picture was narrowed to 1600 pixels.
     assert.equal(Buffer.from(files[`OEBPS/images/${PICTURE}`]).readUInt32BE(16), 1600);
     const jar = '/usr/share/java/epubcheck.jar';

@@ -4,6 +4,7 @@ import { createRequire } from 'node:module';
 import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchDesktop, makeDataDir, removeDataDir } from '../lib/desktop.mjs';
+import { makePng } from '../lib/png.mjs';
 import { clickIn, createProject, patchFirstSceneAndReload } from '../lib/desktop-project.mjs';
 
 const interfaceRequire = createRequire(new URL('../../interface/package.json', import.meta.url));
@@ -46,6 +47,58 @@ test('the Compile view writes a Word file where the save dialog says', async () 
     await d.invoke('test_queue_dialog_answer', { answer: null });
     await click('.compile-head button', 'Compile');
     await d.waitFor(() => d.run(`return document.querySelector('[data-testid="notice"]')?.textContent === 'Compiled.'`), 'the notice for a cancelled dialog');
+  } finally {
+    await d.quit();
+    await removeDataDir(dir);
+  }
+});
+
+test('a Markdown export writes its pictures into images beside the file, where its links point', async () => {
+  const dir = await makeDataDir();
+  const work = join(dir, 'work');
+  mkdirSync(work);
+  const d = await launchDesktop(dir);
+  const click = (selector, name) => clickIn(d, selector, name);
+  const name = 'a1b2c3d4-0000-4000-8000-00000000000a.png';
+  const png = makePng(30, 20, () => [200, 40, 40, 255]);
+  try {
+    await createProject(d, 'The Salt Road', join(dir, 'Salt'));
+    // The picture is kept in the database only, as a picture imported into a project without a folder.
+    await d.run(
+      `const [name, bytes] = args;
+      await new Promise((resolve, reject) => {
+        const req = indexedDB.open('novel-app');
+        req.onsuccess = () => {
+          const tx = req.result.transaction('images', 'readwrite');
+          tx.objectStore('images').put({ projectId: localStorage.getItem('novel-app:projectId'), name, bytes: new Uint8Array(bytes), mime: 'image/png', addedAt: Date.now() });
+          tx.oncomplete = () => { req.result.close(); resolve(); };
+          tx.onerror = () => reject(tx.error);
+        };
+        req.onerror = () => reject(req.error);
+      });`,
+      name,
+      [...png],
+    );
+    const content = JSON.stringify({
+      type: 'doc',
+      content: [
+        { type: 'paragraph', content: [{ type: 'text', text: 'The map:' }] },
+        { type: 'bundleImage', attrs: { name, alt: 'The map', placement: 'half' } },
+      ],
+    });
+    await patchFirstSceneAndReload(d, { content, wordCount: 2, status: 'drafting' });
+    await click('nav button', 'Compile');
+    await click('[aria-label="Format"] button', 'Markdown');
+    await d.waitFor(() => d.run(`return document.querySelector('[data-testid="compile-markdown"]')?.textContent.includes('](images/')`), 'the Markdown');
+
+    const path = join(work, 'salt.md');
+    await d.invoke('test_queue_dialog_answer', { answer: path });
+    await click('.compile-head button', 'Compile');
+    await d.waitFor(() => d.run(`return document.querySelector('[data-testid="notice"]')?.textContent?.startsWith('Compiled to')`), 'the notice');
+    const markdown = readFileSync(path, 'utf8');
+    const link = markdown.match(/!\[The map\]\((images\/[^)]+)\)/);
+    assert.ok(link, markdown);
+    assert.deepEqual([...readFileSync(join(work, link[1]))], [...png]);
   } finally {
     await d.quit();
     await removeDataDir(dir);

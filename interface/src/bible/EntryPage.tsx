@@ -42,7 +42,7 @@ export function Portrait({ entry, width, onView }: { entry: EntityRow; width: st
 }
 
 /** A field value: a text area that grows with its content. */
-function FieldValue({ field, store }: { field: EntityField; store: (value: string) => void }) {
+function FieldValue({ field, store }: { field: EntityField; store: (value: string) => unknown }) {
   const fit = (el: HTMLTextAreaElement | null) => {
     if (!el) return;
     el.style.height = 'auto';
@@ -101,7 +101,7 @@ function Fields({ entry, ask }: { entry: EntityRow; ask: (title: string, placeho
                     <X size={12} aria-hidden />
                   </button>
                 </div>
-                <FieldValue field={f} store={(value) => store(latest.current.map((x) => (x.id === f.id ? { ...x, value } : x)))} />
+                <FieldValue field={f} store={(value) => app.setEntityFieldValue(entry.id, f.id, value)} />
               </div>
             ))}
             <button className="ui-btn entry-add-field" onClick={() => void addField(group)}>
@@ -170,7 +170,7 @@ function GalleryTile({ entry, name, caption, onView }: { entry: EntityRow; name:
         aria-label="Caption"
         placeholder="Add a caption"
         value={caption}
-        onText={(c) => void app.setImageCaption(entry.id, name, c)}
+        onText={(c) => app.setImageCaption(entry.id, name, c)}
         onKeyDown={leaveOnEnterOrEscape}
       />
     </div>

@@ -26,6 +26,7 @@ export interface BibleActions {
   addEntityImage(id: Id): Promise<void>;
   removeEntityImage(id: Id, name: string): Promise<void>;
   setImageCaption(id: Id, name: string, caption: string): Promise<void>;
+  setEntityFieldValue(id: Id, fieldId: Id, value: string): Promise<void>;
   addRelation(ownerId: Id, targetId: Id, label: string, inverseLabel: string, note: string): Promise<void>;
   patchRelation(ownerId: Id, relationshipId: Id, patch: Partial<Omit<Relationship, 'id'>>): Promise<void>;
   removeRelation(ownerId: Id, relationshipId: Id): Promise<void>;
@@ -137,10 +138,16 @@ export function bibleActions({ get, set, commit }: StoreParts): BibleActions {
     },
 
     async setImageCaption(id, name, caption) {
-      const e = entry(id);
-      if (!e) return;
-      const images = galleryImages(e).map((g) => (g.name === name ? { name, caption } : g));
-      await repo.updateEntity(id, { portraitImage: portraitName(e), images: stored(images) });
+      // From the stored row: captions typed quickly one after another all stay.
+      await repo.modifyEntity(id, (e) => ({
+        portraitImage: portraitName(e),
+        images: stored(galleryImages(e).map((g) => (g.name === name ? { name, caption } : g))),
+      }));
+      await commit();
+    },
+
+    async setEntityFieldValue(id, fieldId, value) {
+      await repo.modifyEntity(id, (e) => ({ fields: e.fields.map((f) => (f.id === fieldId ? { ...f, value } : f)) }));
       await commit();
     },
 

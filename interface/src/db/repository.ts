@@ -355,6 +355,15 @@ export async function updateScene(id: Id, patch: Partial<SceneRow>): Promise<voi
   });
 }
 
+/** Changes a scene from the stored row in one transaction; see `modifyEntity`. */
+export async function modifyScene(id: Id, change: (row: SceneRow) => Partial<SceneRow>): Promise<void> {
+  const db = database();
+  await db.transaction('rw', db.scenes, async () => {
+    const row = await db.scenes.get(id);
+    if (row) await db.scenes.put(applyPatch(row, { ...change(row), updatedAt: now() }));
+  });
+}
+
 export async function setSceneStatus(id: Id, status: SceneStatus): Promise<void> {
   await updateScene(id, { status });
 }
@@ -748,6 +757,18 @@ export async function updateEntity(id: Id, patch: Partial<EntityRow>): Promise<v
   await db.transaction('rw', db.entities, async () => {
     const row = await db.entities.get(id);
     if (row) await db.entities.put(applyPatch(row, { ...patch, updatedAt: now() }));
+  });
+}
+
+/**
+ * Changes an entry from the stored row in one transaction, so quick changes to different parts of it
+ * (two fields typed one after the other) never undo each other.
+ */
+export async function modifyEntity(id: Id, change: (row: EntityRow) => Partial<EntityRow>): Promise<void> {
+  const db = database();
+  await db.transaction('rw', db.entities, async () => {
+    const row = await db.entities.get(id);
+    if (row) await db.entities.put(applyPatch(row, { ...change(row), updatedAt: now() }));
   });
 }
 

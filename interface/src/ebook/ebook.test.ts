@@ -25,7 +25,16 @@ describe('smart punctuation', () => {
     ["the '90s", 'the ’90s'],
     ['("quoted")', '(“quoted”)'],
     ['—"Yes"', '—“Yes”'],
+    ['well–"yes"', 'well–“yes”'],
+    ['co-"op"', 'co-“op”'],
+    ['["x"] {"y"}', '[“x”] {“y”}'],
+    ["Yes.' 'No", 'Yes.’ ‘No'],
   ])('%s', (input, output) => expect(smartenText(input)).toBe(output));
+
+  it('starts afresh after a line break, so the quotation mark on the new line opens', () => {
+    const runs: Run[] = [{ text: 'The note read:' }, { text: '', break: true }, { text: '"Come home," it said.' }, { text: '', break: true }, { text: "'tis late" }];
+    expect(smartenRuns(runs).map((r) => r.text)).toEqual(['The note read:', '', '“Come home,” it said.', '', '’tis late']);
+  });
 
   it('carries the previous run into the next and leaves a bare link alone', () => {
     const runs: Run[] = [{ text: 'She said ' }, { text: '"', italic: true }, { text: 'no', italic: true }, { text: '" ' }, { text: "http://x.org/'a'", href: "http://x.org/'a'" }, { text: '"end"' }];

@@ -35,6 +35,7 @@ function fixtureDocument(): Document {
     { type: 'verse', lines: [[{ text: 'one' }], [{ text: 'two', bold: true }]] },
     { type: 'list', ordered: false, items: [[{ text: 'a' }], [{ text: 'b' }]] },
     { type: 'sceneBreak', text: '#' },
+    { type: 'paragraph', runs: [{ text: 'The note read:' }, { text: '', break: true }, { text: '"Come home," it said. ' }, { text: '', break: true }, { text: "'Tis rock 'n' roll." }] },
     { type: 'paragraph', runs: [{ text: 'End.' }], align: 'right' },
   ];
   const back = doc.blocks.findIndex((b, i) => i > 0 && b.type === 'matterBreak' && doc.blocks.slice(i).every((x) => x.type !== 'chapterBreak'));
@@ -137,6 +138,26 @@ describe('the package', () => {
     expect(all).toContain(`images/${FIXTURE_PICTURE}`);
     expect(Object.keys(files)).not.toContain('OEBPS/cover.xhtml');
     expect(Object.keys(files).some((n) => n.includes('evil'))).toBe(false);
+  });
+
+  it('opens the quotation mark at the head of a new line', () => {
+    const files = entries(writeEpub(fixtureDocument(), themeStyle('classic'), new Map(), undefined, pictures));
+    const all = Object.keys(files).filter((n) => n.endsWith('.xhtml')).map((n) => strFromU8(files[n]!)).join('\n');
+    expect(all).toContain('The note read:<br/>“Come home,” it said. <br/>’Tis rock ’n’ roll.');
+  });
+
+  it('drops the characters XML forbids from the text and the titles', () => {
+    const doc: Document = {
+      title: 'The\uFFFE Road\uFFFF', author: 'Ann\u0001', wordCount: 1, sceneCount: 1, chapterCount: 1,
+      blocks: [
+        { type: 'chapterBreak', id: 'a', heading: 'One\uFFFE', subheading: '' },
+        { type: 'paragraph', runs: [{ text: 'x\uFFFEy\uD800' }] },
+      ],
+    };
+    const files = entries(writeEpub(doc, themeStyle('modern'), new Map(), undefined, new Map()));
+    const text = Object.values(files).map((f) => strFromU8(f)).join('\n');
+    expect(text).not.toMatch(/[\uFFFE\uFFFF\u0001\uFFFD]/);
+    expect(strFromU8(files['OEBPS/content.opf']!)).toContain('<dc:title>The Road</dc:title>');
   });
 });
 

@@ -3,6 +3,7 @@
 // the package document and the navigation document.
 import { strToU8, zipSync, type Zippable } from 'fflate';
 import type { Document } from '../compile';
+import { holdsForbiddenXml, xmlSafe } from '../export/xmlText';
 import { buildEbookSections, escapeXml, fontFaceCss, type EbookSection } from './sections';
 import { fontFaceFiles, type BookStyle } from './style';
 
@@ -157,6 +158,8 @@ export function writeEpub(
   pictures: ReadonlyMap<string, EpubPicture>,
   options: EpubOptions = {},
 ): Uint8Array {
+  // Text XML cannot carry is dropped here, so one stray character never makes the book unreadable.
+  document = xmlSafe(document);
   const now = options.now ?? new Date();
   // ZIP dates start in 1980; a clock set earlier must not stop the export.
   const mtime = new Date(Math.max(now.getTime(), Date.UTC(1980, 0, 2)));
@@ -170,7 +173,10 @@ export function writeEpub(
   const start = startOfContent(sections);
   const packedFaces = fontFaceFiles(style).filter((f) => faces.has(f));
   const stored = (data: Uint8Array): [Uint8Array, { level: 0; mtime: Date }] => [data, { level: 0, mtime }];
-  const text = (t: string) => stored(strToU8(t));
+  const text = (t: string) => {
+    if (holdsForbiddenXml(t)) throw new Error('The EPUB could not be made: a part of it would hold characters a reader cannot read.');
+    return stored(strToU8(t));
+  };
 
   const entries: Zippable = {};
   entries['mimetype'] = text('application/epub+zip');

@@ -8,6 +8,19 @@ const LETTER_OR_DIGIT = /[\p{L}\p{N}]/u;
 const LETTER = /\p{L}/u;
 const DIGIT = /\p{N}/u;
 
+/** The double quotation mark after `previous` ('' for nothing before): opening after space, brackets and dashes. */
+export function doubleQuoteAfter(previous: string): '“' | '”' {
+  return previous === '' || OPENS_AFTER.has(previous) ? '“' : '”';
+}
+
+/** True when a single quote after `previous` closes a word or a sentence whatever follows it. */
+export function singleQuoteCloses(previous: string): boolean {
+  return previous !== '' && (LETTER_OR_DIGIT.test(previous) || CLOSING_AFTER.has(previous));
+}
+
+/** A word whose leading letters were left out ('tis, 'n', 'em): the quote before it is an apostrophe. */
+export const isElision = (word: string) => ELISIONS.has(word.toLowerCase());
+
 /** Curls quotes and apostrophes and joins three full stops; `previous` is the character before the text. */
 export function smartenText(text: string, previous?: string): string {
   const chars = Array.from(text);
@@ -16,16 +29,16 @@ export function smartenText(text: string, previous?: string): string {
   for (let i = 0; i < chars.length; i++) {
     const c = chars[i]!;
     if (c === '"') {
-      out += prev === '' || OPENS_AFTER.has(prev) ? '“' : '”';
+      out += doubleQuoteAfter(prev);
       prev = c;
     } else if (c === "'") {
       const next = chars[i + 1] ?? '';
-      if ((prev !== '' && (LETTER_OR_DIGIT.test(prev) || CLOSING_AFTER.has(prev))) || DIGIT.test(next)) out += '’';
+      if (singleQuoteCloses(prev) || DIGIT.test(next)) out += '’';
       else {
         let j = i + 1;
         let word = '';
         while (j < chars.length && LETTER.test(chars[j]!)) word += chars[j++];
-        out += ELISIONS.has(word.toLowerCase()) ? '’' : '‘';
+        out += isElision(word) ? '’' : '‘';
       }
       prev = c;
     } else if (c === '.' && chars[i + 1] === '.' && chars[i + 2] === '.') {
@@ -40,11 +53,17 @@ export function smartenText(text: string, previous?: string): string {
   return out;
 }
 
-/** Smartens each run against the end of the one before; a link that shows its own address stays as it is. */
+/**
+ * Smartens each run against the end of the one before; a link that shows its own address stays as it is.
+ * A line break starts afresh, so a quotation mark at the head of the new line opens.
+ */
 export function smartenRuns(runs: Run[]): Run[] {
   let previous: string | undefined;
   return runs.map((run) => {
-    if (run.break) return run;
+    if (run.break) {
+      previous = undefined;
+      return run;
+    }
     const text = run.href !== undefined && run.href === run.text ? run.text : smartenText(run.text, previous);
     const last = Array.from(text).pop();
     if (last !== undefined) previous = last;

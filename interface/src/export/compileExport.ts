@@ -1,9 +1,44 @@
 // The Compile button's work: make the chosen format and offer it to the writer. Runs only when
 // asked, never while the writer types.
 import type { Document } from '../compile';
-import { prepareWordPictures, projectPictures } from './pictures';
+import { desktop, joinPath } from '../desktop';
+import { markdownPictures, prepareWordPictures, projectPictures, type PictureSource } from './pictures';
 import { saveExport } from './save';
 import { writeWordDocument } from './word';
+
+/** The folder part of a path the save dialog gave. */
+const folderOf = (path: string) => path.slice(0, Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')));
+
+export interface PictureWriter {
+  mkdir(path: string): Promise<void>;
+  writeFile(path: string, bytes: Uint8Array): Promise<void>;
+}
+
+/**
+ * The Markdown's pictures in an `images` folder beside it, so its links open in any Markdown viewer.
+ * Gives the names that could not be written.
+ */
+export async function writeMarkdownPictures(document: Document, source: PictureSource, markdownPath: string, fs: PictureWriter): Promise<string[]> {
+  const pictures = await markdownPictures(document, source);
+  if (pictures.size === 0) return [];
+  const folder = joinPath(folderOf(markdownPath) || '.', 'images');
+  try {
+    await fs.mkdir(folder);
+  } catch (e) {
+    console.warn(`Could not make ${folder}:`, e);
+    return [...pictures.keys()];
+  }
+  const failed: string[] = [];
+  for (const [name, bytes] of pictures) {
+    try {
+      await fs.writeFile(joinPath(folder, name), bytes);
+    } catch (e) {
+      console.warn(`Could not write picture ${name}:`, e);
+      failed.push(name);
+    }
+  }
+  return failed;
+}
 
 export interface CompileJob {
   document: Document;
@@ -22,5 +57,10 @@ export async function compileToFile(job: CompileJob): Promise<string> {
     content = await writeWordDocument(job.document, pictures);
   }
   const path = await saveExport(job.document.title, job.format, content);
-  return path ? `Compiled to ${path}` : 'Compiled.';
+  if (!path) return 'Compiled.';
+  if (job.format === 'markdown' && job.projectId) {
+    const failed = await writeMarkdownPictures(job.document, projectPictures(job.projectId, job.folder), path, desktop.fs);
+    if (failed.length) return `Compiled to ${path}, but ${failed.length === 1 ? 'one picture' : `${failed.length} pictures`} could not be written beside it.`;
+  }
+  return `Compiled to ${path}`;
 }

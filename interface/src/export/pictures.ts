@@ -1,7 +1,7 @@
 // Pictures for the Word package: each named picture of the book, typed by its extension, read from
 // the project and narrowed to a width Word needs.
 import { pictureNames, type Document } from '../compile';
-import { extensionOf } from '../pictures/names';
+import { extensionOf, isPlainFileName } from '../pictures/names';
 import { downscalePicture, pictureBytes, pictureMimeType, pictureSize } from '../pictures/store';
 import type { WordPicture } from './word';
 
@@ -50,6 +50,31 @@ export async function prepareWordPictures(document: Document, source: PictureSou
       out.set(name, { bytes: narrowed, type: narrowed === bytes ? type : (sniffedType(narrowed) ?? type), ratio: size.width / size.height });
     } catch (e) {
       console.warn(`Could not prepare picture ${name}:`, e);
+    }
+  }
+  return out;
+}
+
+/**
+ * The pictures a Markdown file links to as images/<name>: the narrowed pictures the Word export
+ * prepares, or the stored bytes where narrowing would change the picture's type or Word takes none.
+ * A picture that cannot be read is left out; its link then leads nowhere, as before.
+ */
+export async function markdownPictures(document: Document, source: PictureSource): Promise<Map<string, Uint8Array>> {
+  const prepared = await prepareWordPictures(document, source);
+  const out = new Map<string, Uint8Array>();
+  for (const name of pictureNames(document)) {
+    if (!isPlainFileName(name)) continue;
+    const word = prepared.get(name);
+    if (word && word.type === wordPictureType(name)) {
+      out.set(name, word.bytes);
+      continue;
+    }
+    try {
+      const bytes = await source.bytes(name);
+      if (bytes) out.set(name, bytes);
+    } catch (e) {
+      console.warn(`Could not read picture ${name}:`, e);
     }
   }
   return out;

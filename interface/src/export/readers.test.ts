@@ -75,4 +75,17 @@ describe('the Word export read back', () => {
     expect(images.length).toBeGreaterThanOrEqual(2);
     expect(execFileSync('pdffonts', [pdf], { encoding: 'utf8' })).toMatch(/Italic|Oblique/);
   }, budget(150_000));
+
+  it.skipIf(!soffice)('LibreOffice opens a book whose title and text held characters XML forbids', async () => {
+    const { tree, matter } = fixtureBook();
+    const doc = compileBook(tree, { ...defaultCompileSettings(), excludedChapterIds: FIXTURE_EXCLUDED, skipStatuses: ['todo'] }, matter);
+    doc.title = 'The Long\uFFFE Way\uFFFF Home';
+    doc.blocks.push({ type: 'paragraph', runs: [{ text: 'Odd\uFFFE end.' }] });
+    const file = join(dir, 'odd.docx');
+    writeFileSync(file, await writeWordDocument(doc));
+    execFileSync(soffice!, [`-env:UserInstallation=file://${join(dir, 'profile')}`, '--headless', '--convert-to', 'pdf', '--outdir', dir, file], { stdio: 'pipe', timeout: budget(120_000) });
+    const text = execFileSync('pdftotext', ['-layout', join(dir, 'odd.pdf'), '-'], { encoding: 'utf8' });
+    expect(text).toContain('Smith / THE LONG WAY HOME / 1');
+    expect(text).toContain('Odd end.');
+  }, budget(150_000));
 });

@@ -1,4 +1,5 @@
 import { strFromU8, unzipSync } from 'fflate';
+import { SaxesParser } from 'saxes';
 import { describe, expect, it } from 'vitest';
 import type { Block, Document, Run } from '../compile';
 import { prepareWordPictures, type PictureSource } from './pictures';
@@ -91,6 +92,25 @@ describe('writeWordDocument', () => {
     const anonymous = await parts(book([p('x')], 'The Road', '  '));
     expect(anonymous.text('word/header1.xml')).toContain('Author / THE ROAD / ');
     expect(anonymous.text('docProps/core.xml')).toContain('<dc:creator>Unknown</dc:creator>');
+  });
+
+  it('declares the manuscript face as fixed-pitch with a monospaced alternative', async () => {
+    const fonts = (await parts(book([p('x')]))).text('word/fontTable.xml');
+    expect(fonts).toContain('<w:font w:name="Courier Prime"><w:altName w:val="Courier New"/><w:family w:val="modern"/><w:pitch w:val="fixed"/></w:font>');
+  });
+
+  it('drops the characters XML forbids, so every part of the package still reads', async () => {
+    const bad = '\uFFFE\uFFFF\u0001\uD800';
+    const { files, text } = await parts(
+      book([chapter(`One${bad}`), p(`Text${bad} here`), { type: 'heading', level: 1, runs: [{ text: `Head${bad}` }] }, { type: 'sceneBreak', text: `#${bad}` }], `The${bad} Road`, `Ann${bad} Smith`),
+    );
+    for (const name of Object.keys(files).filter((n) => /\.(xml|rels)$/.test(n))) {
+      const parser = new SaxesParser();
+      expect(() => parser.write(text(name)).close(), name).not.toThrow();
+    }
+    expect(text('docProps/core.xml')).toContain('<dc:title>The Road</dc:title>');
+    expect(text('word/header1.xml')).toContain('Smith / THE ROAD / ');
+    expect(paragraphs(text('word/document.xml')).map((x) => x.text)).toEqual(expect.arrayContaining(['One', 'Text here', 'Head', '#']));
   });
 
   it('restarts each ordered list at 1 and bullets the others', async () => {

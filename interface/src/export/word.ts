@@ -16,7 +16,9 @@ import {
   TextRun,
   type ParagraphChild,
 } from 'docx';
+import { strFromU8, unzipSync } from 'fflate';
 import type { Align, Block, Document, Placement, Run } from '../compile';
+import { holdsForbiddenXml, xmlSafe } from './xmlText';
 
 /** A picture ready for the package: its bytes, its Word type and the stored picture's width / height. */
 export interface WordPicture {
@@ -162,8 +164,30 @@ function bodyParagraphs(document: Document, pictures: Map<string, WordPicture>):
   return out;
 }
 
+// The manuscript face is rarely installed; declared as a fixed-pitch modern face with a common
+// alternative, a reader without it still sets the book in a monospaced face.
+const FONT_TABLE =
+  '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>' +
+  '<w:fonts xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">' +
+  '<w:font w:name="Courier Prime"><w:altName w:val="Courier New"/><w:family w:val="modern"/><w:pitch w:val="fixed"/></w:font>' +
+  '<w:font w:name="Courier New"><w:panose1 w:val="02070309020205020404"/><w:charset w:val="00"/><w:family w:val="modern"/><w:pitch w:val="fixed"/></w:font>' +
+  '</w:fonts>';
+
+const XML_PART = /\.(xml|rels)$/;
+
+/** The package, refused when any XML part of it could not be read back. */
+function checkedPackage(bytes: Uint8Array): Uint8Array {
+  const parts = unzipSync(bytes, { filter: (file) => XML_PART.test(file.name) });
+  for (const [name, data] of Object.entries(parts)) {
+    if (holdsForbiddenXml(strFromU8(data))) throw new Error(`The Word document could not be made: ${name} would hold characters Word cannot read.`);
+  }
+  return bytes;
+}
+
 /** The bytes of a .docx package of the compiled book; pictures missing from the map stand as [alt text]. */
-export async function writeWordDocument(document: Document, pictures: Map<string, WordPicture> = new Map()): Promise<Uint8Array> {
+export async function writeWordDocument(book: Document, pictures: Map<string, WordPicture> = new Map()): Promise<Uint8Array> {
+  // Text XML cannot carry is dropped here, so one stray character never makes the file unreadable.
+  const document = xmlSafe(book);
   const word = new WordPackage({
     title: document.title,
     creator: document.author.trim() === '' ? 'Unknown' : document.author,
@@ -207,5 +231,6 @@ export async function writeWordDocument(document: Document, pictures: Map<string
       },
     ],
   });
-  return new Uint8Array(await Packer.toArrayBuffer(word));
+  const bytes = new Uint8Array(await Packer.toArrayBuffer(word, false, [{ path: 'word/fontTable.xml', data: FONT_TABLE }]));
+  return checkedPackage(bytes);
 }

@@ -22,7 +22,7 @@ const RELATIVE_REFRESH_MS = 30_000;
 
 function FieldControl({ scene, field, scenes }: { scene: SceneRow; field: SceneFieldDef; scenes: SceneRow[] }) {
   const value = readFieldValue(scene, field);
-  const set = (text: string) => void getApp().setSceneField(scene.id, field.id, text);
+  const set = (text: string) => getApp().setSceneField(scene.id, field.id, text);
   if (field.type === 'checkbox')
     return (
       <label className="field-tick">
@@ -48,7 +48,7 @@ function FieldControl({ scene, field, scenes }: { scene: SceneRow; field: SceneF
 }
 
 /** Stored at every keystroke; the field keeps its own text while it has the focus, so no keystroke is lost to a reload. */
-function TextFieldControl({ label, value, onChange }: { label: string; value: string; onChange: (text: string) => void }) {
+function TextFieldControl({ label, value, onChange }: { label: string; value: string; onChange: (text: string) => unknown }) {
   return (
     <label className="ui-label">
       {label}
@@ -145,7 +145,7 @@ export function SceneInspector() {
           <p className="hint">Your own columns for scenes — a story day, a plot thread, whether it has been read aloud. The outline can sort and filter by them.</p>
         )}
         {fields.map((f) => (
-          <FieldControl key={f.id} scene={scene} field={f} scenes={scenes} />
+          <FieldControl key={`${scene.id}:${f.id}`} scene={scene} field={f} scenes={scenes} />
         ))}
         <button className="ui-btn ui-btn-outline" onClick={() => setAdding(true)}>
           <Plus size={14} aria-hidden /> Add a field

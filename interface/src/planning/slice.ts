@@ -2,7 +2,6 @@
 import * as repo from '../db/repository';
 import type { Id, SceneFieldDef } from '../db/types';
 import type { AppState } from '../store/appStore';
-import { findScene } from '../store/selectors';
 import { normaliseSceneField, withFieldValue } from './fields';
 
 export interface SceneFieldActions {
@@ -21,10 +20,8 @@ export function sceneFieldActions(set: Set, get: () => AppState): SceneFieldActi
   const project = () => get().projects.find((p) => p.id === get().currentProjectId);
   return {
     async setSceneField(sceneId, fieldId, text) {
-      // The stored row, so two quick changes to different fields both stay.
-      const scene = (await repo.getScene(sceneId)) ?? findScene(get().manuscript, sceneId);
-      if (!scene) return;
-      await repo.updateScene(sceneId, { fields: withFieldValue(scene, fieldId, text) });
+      // Read and written in one transaction, so two quick changes to different fields both stay.
+      await repo.modifyScene(sceneId, (scene) => ({ fields: withFieldValue(scene, fieldId, text) }));
       await reload();
     },
 

@@ -1,6 +1,6 @@
 // The Spelling rail's panel: check a scope on request, step through each flagged word's occurrences, and
 // replace, allow or hide it. Nothing is checked while the writer types.
-import { useMemo, useState } from 'react';
+import { useMemo, useRef, useState } from 'react';
 import { X } from 'lucide-react';
 import { getApp, useApp } from '../store';
 import { flushPendingSave } from '../store/pendingSave';
@@ -32,7 +32,9 @@ export function SpellingPanel() {
   const [result, setResult] = useState<Result | null>(null);
   const [hidden, setHidden] = useState<Set<string>>(() => new Set());
   const [open, setOpen] = useState<string | null>(null);
-  const [suggestions, setSuggestions] = useState<string[]>([]);
+  // Each answer is kept with the word that asked, so a late one never lands under another word.
+  const [suggestions, setSuggestions] = useState<{ word: string; list: string[] } | null>(null);
+  const asking = useRef<string | null>(null);
   const [shown, setShown] = useState(0);
   const [own, setOwn] = useState('');
 
@@ -43,7 +45,8 @@ export function SpellingPanel() {
   const check = async () => {
     setChecking(true);
     setOpen(null);
-    setSuggestions([]);
+    asking.current = null;
+    setSuggestions(null);
     try {
       await flushPendingSave();
       const speller = await loadSpeller();
@@ -80,22 +83,24 @@ export function SpellingPanel() {
     const key = word.word.toLowerCase();
     if (open === key) {
       setOpen(null);
+      asking.current = null;
       return;
     }
     setOpen(key);
     setOwn('');
-    setSuggestions([]);
+    setSuggestions(null);
+    asking.current = key;
     showOccurrence(word, 0);
     const speller = await spellerIfLoaded();
-    if (speller) {
-      const found = await speller.suggest(word.word);
-      setSuggestions((current) => (current.length === 0 ? found : current));
-    }
+    if (!speller || asking.current !== key) return;
+    const found = await speller.suggest(word.word);
+    if (asking.current === key) setSuggestions({ word: key, list: found });
   };
 
   const hide = (word: FlaggedWord) => {
     setHidden((h) => new Set(h).add(word.word.toLowerCase()));
     setOpen(null);
+    asking.current = null;
   };
 
   const replace = async (word: FlaggedWord, replacement: string) => {
@@ -162,7 +167,7 @@ export function SpellingPanel() {
               {isOpen && (
                 <WordActions
                   word={word}
-                  suggestions={suggestions}
+                  suggestions={suggestions?.word === open ? suggestions.list : []}
                   shown={shown}
                   own={own}
                   onOwn={setOwn}

@@ -91,6 +91,14 @@ describe('suggestions', () => {
     ).toEqual([]);
   });
 
+  test('a word longer than any the dictionary could offer gets none, without a search', () => {
+    const searched: string[] = [];
+    const spy = (w: string) => (searched.push(w), suggest(w));
+    expect(suggestionsFor('responsibilitiy', check, spy)).toContain('responsibility');
+    expect(suggestionsFor('qwrtz'.repeat(400), (w) => (searched.push(w), check(w)), spy)).toEqual([]);
+    expect(searched).toEqual(['responsibilitiy']);
+  });
+
   test('a replacement keeps the capitals of what it replaces', () => {
     expect([matchCase('teh', 'the'), matchCase('Teh', 'the'), matchCase('TEH', 'the'), matchCase('teh', 'The'), matchCase('iphone', 'iPhone')]).toEqual([
       'the',

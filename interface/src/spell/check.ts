@@ -143,8 +143,15 @@ export function splitSuggestion(word: string, check: Checker): string | null {
 
 export const MAX_SUGGESTIONS = 6;
 
+/**
+ * Longer than any word the dictionary could offer in its place. The search grows with the square of
+ * the length, so a pasted run of letters would hold the spell checker for minutes; it gets none.
+ */
+export const MAX_SUGGEST_LENGTH = 40;
+
 /** At most six suggestions: the split first, then the dictionary's own, run-together ones dropped after a split. */
 export function suggestionsFor(word: string, check: Checker, suggest: (w: string) => string[]): string[] {
+  if (word.length > MAX_SUGGEST_LENGTH) return [];
   try {
     const split = splitSuggestion(word, check);
     let own = suggest(word);

@@ -52,19 +52,42 @@ function startWorker(): Ask {
     });
 }
 
+/**
+ * Suggestions one word at a time: while one is being found, only the latest word asked for waits, and
+ * a word asked for before its turn came gets none, so the writer's next word never queues behind words
+ * already left.
+ */
+export function latestOnly(find: (word: string) => Promise<string[]>): (word: string) => Promise<string[]> {
+  let busy = false;
+  let waiting: { word: string; answer: (list: string[]) => void } | null = null;
+  const next = () => {
+    if (busy || !waiting) return;
+    const { word, answer } = waiting;
+    waiting = null;
+    busy = true;
+    find(word)
+      .catch(() => [])
+      .then(answer)
+      .finally(() => {
+        busy = false;
+        next();
+      });
+  };
+  return (word) =>
+    new Promise((answer) => {
+      waiting?.answer([]);
+      waiting = { word, answer };
+      next();
+    });
+}
+
 async function load(): Promise<Speller> {
   const [aff, dic] = await Promise.all([fetchText('/dict/en-gb.aff'), fetchText('/dict/en-gb.dic')]);
   const ask = startWorker();
   await ask({ type: 'load', aff, dic });
   return {
     check: async (docs, allowed) => (await ask({ type: 'check', docs, allowed: [...allowed] })) as { flagged: FlaggedWord[]; checked: number },
-    suggest: async (word) => {
-      try {
-        return (await ask({ type: 'suggest', word })) as string[];
-      } catch {
-        return [];
-      }
-    },
+    suggest: latestOnly(async (word) => (await ask({ type: 'suggest', word })) as string[]),
   };
 }
 

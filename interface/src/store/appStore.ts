@@ -284,6 +284,10 @@ export function createAppStore(): AppStore {
       await get().load();
       set({ dirty: true });
     };
+    // Loads overlap when changes come quickly (a keystroke each); one that read the database earlier
+    // must never replace what a later one already showed.
+    let loadsStarted = 0;
+    let newestShown = 0;
 
     /**
      * Runs a change and pushes its undo entry. `watch` reads the rows the entry would write back;
@@ -332,6 +336,7 @@ export function createAppStore(): AppStore {
       ...initialData(),
 
       async load() {
+        const ticket = ++loadsStarted;
         const project = await repo.findProject(get().currentProjectId ?? readPref('projectId'));
         if (!project) {
           removePref('projectId');
@@ -364,6 +369,8 @@ export function createAppStore(): AppStore {
           repo.listNotes(project.id),
           repo.listProjects(),
         ]);
+        if (ticket < newestShown) return;
+        newestShown = ticket;
         const selected = get().selectedSceneId;
         const selectedSceneId =
           tree && selected && findScene(tree, selected) ? selected : (tree?.parts[0]?.chapters[0]?.scenes[0]?.id ?? null);

@@ -43,7 +43,7 @@ function Details({ row, entities }: { row: TimelineRow; entities: EntityRow[] })
         placeholder="What happens, and what it changes."
         aria-label="Description"
         value={event.description}
-        onText={(description) => patch({ description })}
+        onText={(description) => getApp().patchEvent(event.id, { description })}
       />
       <select
         className="ui-select"
@@ -147,7 +147,7 @@ export function TimelinePage() {
                           placeholder="What happened"
                           aria-label="Event title"
                           value={row.event.title}
-                          onText={(title) => void getApp().patchEvent(row.event.id, { title })}
+                          onText={(title) => getApp().patchEvent(row.event.id, { title })}
                           onKeyDown={leaveOnEnterOrEscape}
                         />
                         <LiveInput
@@ -155,7 +155,7 @@ export function TimelinePage() {
                           placeholder="When"
                           aria-label="When it happened"
                           value={row.event.whenLabel}
-                          onText={(whenLabel) => void getApp().patchEvent(row.event.id, { whenLabel })}
+                          onText={(whenLabel) => getApp().patchEvent(row.event.id, { whenLabel })}
                           onKeyDown={leaveOnEnterOrEscape}
                         />
                         <Badge row={row} />

@@ -3,6 +3,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { useState } from 'react';
 import { DebouncedInput } from './debounced';
+import { LiveInput } from './LiveField';
 import { Modal, useConfirm, usePrompt } from './Modal';
 
 afterEach(() => {
@@ -98,5 +99,38 @@ describe('draft fields', () => {
     fireEvent.change(field, { target: { value: 'abcd' } });
     fireEvent.blur(field);
     expect(commits).toEqual(['abc', 'abcd']);
+  });
+});
+
+describe('live fields', () => {
+  it('store what they show on leaving, and keep it over older echoes of their own typing', async () => {
+    const stored: string[] = [];
+    let setOutside: (v: string) => void = () => {};
+    function Field() {
+      const [value, set] = useState('');
+      setOutside = set;
+      return <LiveInput aria-label="Title" value={value} onText={(t) => stored.push(t)} />;
+    }
+    const { unmount } = render(<Field />);
+    const input = screen.getByLabelText('Title') as HTMLInputElement;
+    fireEvent.focus(input);
+    for (const t of ['a', 'ab', 'abc']) fireEvent.change(input, { target: { value: t } });
+    // The store is still behind when the field is left: what it shows is stored once more.
+    act(() => setOutside('ab'));
+    fireEvent.blur(input);
+    expect(stored).toEqual(['a', 'ab', 'abc', 'abc']);
+    expect(input.value).toBe('abc');
+    // A late reload of an older text does not take characters back; the newest one settles it.
+    act(() => setOutside('a'));
+    expect(input.value).toBe('abc');
+    act(() => setOutside('abc'));
+    // After that, a change made elsewhere (an undo) shows.
+    act(() => setOutside('x'));
+    expect(input.value).toBe('x');
+    // A field that goes away with typing the store has not caught up with stores it.
+    fireEvent.focus(input);
+    fireEvent.change(input, { target: { value: 'xy' } });
+    unmount();
+    expect(stored.slice(-2)).toEqual(['xy', 'xy']);
   });
 });

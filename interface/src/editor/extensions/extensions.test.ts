@@ -32,17 +32,39 @@ describe('typographic substitution', () => {
     ['Wait...', 'Wait\u2026'],
     ['"Go," she said', '\u201CGo,\u201D she said'],
     ["it's", 'it\u2019s'],
-    ["'tis 'so'", '\u2018tis \u2018so\u2019'],
+    ["'tis 'so'", '\u2019tis \u2018so\u2019'],
+    ["rock 'n' roll", 'rock \u2019n\u2019 roll'],
+    ["'Twas the '90s", '\u2019Twas the \u201990s'],
     ['("x")', '(\u201Cx\u201D)'],
     ['["x"]', '[\u201Cx\u201D]'],
-    ['<"x', '<\u201Cx'],
+    ['{"x"}', '{\u201Cx\u201D}'],
+    ['A--"x"', 'A\u2014\u201Cx\u201D'],
+    ['well\u2013"x"', 'well\u2013\u201Cx\u201D'],
+    ['co-"op"', 'co-\u201Cop\u201D'],
     ['"\'x', '\u201C\u2018x'],
+    ["Yes.' 'No", 'Yes.\u2019 \u2018No'],
     ['(c) (tm) (r) -> <- 1/2 << >> +/- != 2x3 ^2', '(c) (tm) (r) -> <- 1/2 << >> +/- != 2x3 ^2'],
   ];
   test.each(cases)('%s', (typed, shown) => {
     const ed = make([Typography]);
     type(ed, typed);
     expect(ed.state.doc.textContent).toBe(shown);
+  });
+
+  test('a quotation mark at the head of a new line opens', () => {
+    const ed = make([Typography]);
+    type(ed, 'The note read:');
+    ed.commands.setHardBreak();
+    type(ed, '"Come home," it said.');
+    ed.commands.setHardBreak();
+    type(ed, "'Tis late.");
+    expect(ed.getJSON().content?.[0]?.content?.map((n) => ('text' in n ? n.text : '|'))).toEqual([
+      'The note read:',
+      '|',
+      '\u201CCome home,\u201D it said.',
+      '|',
+      '\u2019Tis late.',
+    ]);
   });
 });
 

@@ -1,0 +1,94 @@
+// Fields stored at every keystroke, typed at machine speed and left at once: what each field showed is
+// what the database holds, in the story bible, the timeline and the scene fields.
+import { describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { useServedInterface } from '../lib/served.mjs';
+import { seededPage, storedRows } from '../lib/app.mjs';
+import { waitUntil } from '../lib/wait.mjs';
+
+const app = useServedInterface();
+const doc = (text) => JSON.stringify({ type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text }] }] });
+const freshPage = () => seededPage(app, [{ title: 'One', scenes: [{ title: 'Arrival', content: doc('a'), wordCount: 1 }] }]);
+const rail = (page, name) => page.getByRole('navigation', { name: 'Views' }).getByRole('button', { name, exact: true }).click();
+
+const FIRST = "Clergyman, his father's second son";
+const SECOND = 'Tall, and stoops in doorways';
+
+/** Clicks into a field, types without pause and tabs away at once. */
+async function typeAndTab(page, field, text) {
+  await field.click();
+  await page.keyboard.type(text);
+  await page.keyboard.press('Tab');
+}
+
+/** Waits until the stored rows give `expected`; on a timeout the assertion shows what is stored. */
+async function stored(page, read, expected) {
+  await waitUntil(async () => JSON.stringify(await read()) === JSON.stringify(expected), 'the stored text', 5000).catch(() => {});
+  assert.deepEqual(await read(), expected);
+}
+
+describe('live fields keep every keystroke', { concurrency: false }, () => {
+  test('story bible fields', async () => {
+    const page = await freshPage();
+    try {
+      await rail(page, 'Characters');
+      await page.getByTestId('entry-list').locator('.entry-list-new').click();
+      const entry = page.getByTestId('entry-page');
+      await entry.getByRole('heading', { name: 'New character' }).waitFor();
+      await typeAndTab(page, entry.getByLabel('Age', { exact: true }), FIRST);
+      await typeAndTab(page, entry.getByLabel('Occupation', { exact: true }), SECOND);
+      const values = async () => {
+        const [row] = await storedRows(page, 'entities');
+        return Object.fromEntries(row.fields.filter((f) => f.label === 'Age' || f.label === 'Occupation').map((f) => [f.label, f.value]));
+      };
+      await stored(page, values, { Age: FIRST, Occupation: SECOND });
+      assert.equal(await entry.getByLabel('Age', { exact: true }).inputValue(), FIRST);
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('timeline titles, and a view left at once', async () => {
+    const page = await freshPage();
+    try {
+      await rail(page, 'Timeline');
+      const timeline = page.getByTestId('timeline');
+      await timeline.getByRole('button', { name: 'New event' }).click();
+      const row = timeline.getByTestId('timeline-row').first();
+      await row.waitFor();
+      await row.getByLabel('Event title').fill('');
+      await typeAndTab(page, row.getByLabel('Event title'), FIRST);
+      await row.getByLabel('When it happened').click();
+      await page.keyboard.type(SECOND);
+      await rail(page, 'Manuscript');
+      const events = async () => (await storedRows(page, 'events')).map((e) => [e.title, e.whenLabel]);
+      await stored(page, events, [[FIRST, SECOND]]);
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('scene fields', async () => {
+    const page = await freshPage();
+    try {
+      for (const name of ['Story day', 'Thread']) {
+        await page.getByRole('button', { name: 'Add a field' }).click();
+        const dialog = page.getByRole('dialog', { name: 'Add a field' });
+        await dialog.getByPlaceholder('Story day').fill(name);
+        await dialog.getByRole('button', { name: 'Add field' }).click();
+        await page.getByLabel(name).and(page.locator('input')).waitFor();
+      }
+      const field = (name) => page.getByLabel(name).and(page.locator('input'));
+      await typeAndTab(page, field('Story day'), FIRST);
+      await typeAndTab(page, field('Thread'), SECOND);
+      const values = async () => {
+        const [scene] = await storedRows(page, 'scenes');
+        return Object.values(scene.fields ?? {}).sort();
+      };
+      await stored(page, values, [FIRST, SECOND].sort());
+      assert.equal(await field('Story day').inputValue(), FIRST);
+    } finally {
+      await page.close();
+    }
+  });
+});
