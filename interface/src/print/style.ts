@@ -232,16 +232,20 @@ export function normalisePrintStyle(stored: unknown, bookStyle?: unknown): Print
   const look = normaliseLook(isRecord(stored) && present(stored.look) ? stored.look : bookStyle);
   const d = defaultPrintStyle(look);
   if (!isRecord(stored)) return d;
-  const kept = <K extends keyof PrintStyle>(key: K): PrintStyle[K] => (present(stored[key]) ? (stored[key] as PrintStyle[K]) : d[key]);
+  // A stored value of another type than its default would make the engine refuse the whole book.
+  const sameType = (value: unknown, fallback: unknown) => (typeof fallback === 'number' ? finite(value) : typeof value === typeof fallback);
+  const kept = <K extends keyof PrintStyle>(key: K): PrintStyle[K] => (sameType(stored[key], d[key]) ? (stored[key] as PrintStyle[K]) : d[key]);
 
   const page = isRecord(stored.page) ? stored.page : {};
   const margins = isRecord(page.margins) ? page.margins : {};
   const m = d.page.margins;
   const margin = (key: keyof Margins) => (finite(margins[key]) ? margins[key] : m[key]);
 
-  const legacyScale = present(stored.ornamentScale) ? (stored.ornamentScale as number) : 1;
-  const scale = (key: 'chapterOrnamentScale' | 'sceneOrnamentScale' | 'partOrnamentScale') =>
-    present(stored[key]) ? (stored[key] as number) : legacyScale;
+  const legacyScale = finite(stored.ornamentScale) ? stored.ornamentScale : 1;
+  const scale = (key: 'chapterOrnamentScale' | 'sceneOrnamentScale' | 'partOrnamentScale') => {
+    const v = stored[key];
+    return finite(v) ? v : legacyScale;
+  };
 
   const ornaments = isRecord(stored.customOrnaments) ? stored.customOrnaments : {};
   const ornament = (place: OrnamentPlace): CustomOrnament => {
@@ -262,10 +266,10 @@ export function normalisePrintStyle(stored: unknown, bookStyle?: unknown): Print
 
   return {
     page: {
-      trimId: present(page.trimId) ? (page.trimId as string) : d.page.trimId,
+      trimId: typeof page.trimId === 'string' ? page.trimId : d.page.trimId,
       margins: { inside: margin('inside'), outside: margin('outside'), top: margin('top'), bottom: margin('bottom') },
-      bleed: present(page.bleed) ? (page.bleed as boolean) : d.page.bleed,
-      autoGutter: present(page.autoGutter) ? (page.autoGutter as boolean) : d.page.autoGutter,
+      bleed: typeof page.bleed === 'boolean' ? page.bleed : d.page.bleed,
+      autoGutter: typeof page.autoGutter === 'boolean' ? page.autoGutter : d.page.autoGutter,
     },
     bodyPt: kept('bodyPt'),
     leading: kept('leading'),
