@@ -43,6 +43,10 @@ double frame_top_reach(const PrintStyle& style, const PageFrame& frame);
 // How far a frame around the text block, kept inside the safe area, comes closer to the foot of the
 // text block than text may; the opener's page holds that much less text.
 double frame_foot_intrusion(const PrintStyle& style, const PageFrame& frame);
+// Whether a folio with room `clear` around it would stand within reach of a corner of the frame
+// around the text block, where cutting the frame for it would break the corner.
+bool near_frame_corner(const PrintStyle& style, const PagePlace& place, const FolioClear& clear,
+                       const PageFrame& frame);
 // None unless the style drops the folio onto the opening page and sets folios at all.
 std::vector<FolioGap> folio_gaps(const PrintStyle& style, const PagePlace& place, const PageFrame& frame);
 

@@ -46,6 +46,10 @@ constexpr double kLeastAloneSize = 1;
 
 Style italic_body() { return Style{false, true, Role::Body}; }
 
+// The chapter heading's capitals stand this far above its baseline, as a share of its size, in its own
+// face: a heading in another face than the body's has capitals of its own height.
+double heading_cap_ratio(const PageFrame& f) { return cap_height_ratio(f.faces, Role::Chapter); }
+
 // The room the lines after the first of a wrapped heading take.
 double extra_lines(const WrappedHeading& w) {
     return w.lines.empty() ? 0 : double(w.lines.size() - 1) * kHeadingLineSpacing * w.size;
@@ -126,7 +130,10 @@ ChapterFixed chapter_fixed(const Section& section, const PageFrame& f) {
 double chapter_estimate(const Section& section, const ChapterPlan& p, const ChapterFixed& k, const PageFrame& f) {
     const double body = f.body;
     const double extra = extra_lines(p.heading);
-    double t = k.gap + k.subheading_gap + kHeadingEstimateShare * p.size + extra;
+    // The first line takes its capitals' height: never less than the estimate counts, so the text
+    // below an opener never gets more room than the opener leaves it.
+    const double first = std::max(kHeadingEstimateShare, heading_cap_ratio(f)) * p.size;
+    double t = k.gap + k.subheading_gap + first + extra;
     if (!chapter_of(section).subheading.empty())
         t += kSubheadingDropEm * body + subheading_more_lines(p.subheading, body);
     if (k.ornament > 0) t += k.ornament + k.gap;
@@ -172,14 +179,15 @@ ChapterPlace place_with(const Section& section, const ChapterPlan& p, const Chap
     at.heading_top = y;
     const double extra = extra_lines(p.heading);
     // The first baseline keeps the place of the unfitted size, so a shrunk heading keeps its top.
-    at.first_baseline = y + f.cap_ratio * p.size;
+    at.first_baseline = y + heading_cap_ratio(f) * p.size;
     double last = at.first_baseline + extra;
-    const double estimate_baseline = y + kHeadBaselineEm * p.size + extra;
-    double bottom = estimate_baseline + kHeadDescentEm * p.size;
+    // A frame around the heading keeps as much room below its last line's descenders as above its
+    // capitals, both measured from where the heading really stands.
+    double bottom = last + kHeadDescentEm * p.size;
     if (!chapter_of(section).subheading.empty()) {
         const double more = kSubheadingDropEm * body + subheading_more_lines(p.subheading, body);
         last += more;
-        bottom = estimate_baseline + more + kHeadDescentEm * kSubheadingSizeEm * body;
+        bottom = last + kHeadDescentEm * kSubheadingSizeEm * body;
     }
     at.last_baseline = last;
     at.box_top = y - kHeadMarginEm * body;
@@ -188,8 +196,9 @@ ChapterPlace place_with(const Section& section, const ChapterPlan& p, const Chap
     const double after = last + k.subheading_gap + k.gap;
     y = after;
     set += after - at.heading_top;
-    // Below a frame around the heading, the ornament or the text keeps clear of its bottom line.
-    if (framed) y = std::max(y, at.box_bottom + outset + clear);
+    // Below a frame around the heading, the ornament or the text keeps clear of its bottom line; the
+    // text (and a raised initial, whose top is the flow's) by as much as the heading keeps above.
+    if (framed) y = std::max(y, at.box_bottom + outset + (below ? clear : kHeadMarginEm * body));
     if (below) {
         at.ornament_below = y;
         y += k.ornament + k.gap;

@@ -75,11 +75,22 @@ Result<PageGeometry> page_geometry(const PrintStyle& style, std::uint64_t pages)
     double top = m.top;
     double bottom = m.bottom;
 
-    // Clearance keeps a running head or folio inside the printer's safe area.
+    // With bleed the printer's safe area lies further in from the trim, and the trim itself an eighth
+    // of an inch in from the page box: the text block keeps out of both.
+    if (setup.bleed) {
+        const double reach = kBleedWidth + kSafeEdgeBleed / kPointsPerInch;
+        outside = std::max(outside, reach);
+        top = std::max(top, reach);
+        bottom = std::max(bottom, reach);
+    }
+
+    // Clearance keeps a running head or folio inside the printer's safe area. A folio at the head
+    // stands on the running head's line, so it needs that line's room even without a running head.
     const double clearance = setup.bleed ? 0.5 : 0.25;
     const double body = style.body_pt;
     const double small = 0.9 * body;  // running heads and folios are set at 0.9 of the body
-    if (style.running_head != "none") top = std::max(top, (1.5 * body + 1.05 * small) / kPointsPerInch + clearance);
+    if (style.running_head != "none" || style.folio == "top-outside")
+        top = std::max(top, (1.5 * body + 1.05 * small) / kPointsPerInch + clearance);
     if (style.folio != "none") bottom = std::max(bottom, (1.6 * small + 0.27 * small) / kPointsPerInch + clearance);
 
     const std::string& frame = style.chapter_frame.style;
