@@ -591,6 +591,29 @@ TEST_F(Frames, Corners) {
     EXPECT_TRUE(opener("frameish").rects.empty());
 }
 
+// A folio at the outer edge of a framed opener would stand within a corner's reach: it goes to the
+// centred foot and every corner is drawn whole, on either hand and with either folio place.
+TEST_F(Frames, FolioLeavesEveryCornerWhole) {
+    const struct {
+        const char* frame;
+        std::size_t rects;
+    } cases[] = {{"cornersBracket", 16}, {"cornersStepped", 24}, {"frame", 5}, {"frameDouble", 10}};
+    for (const auto& c : cases) {
+        for (const char* folio : {"top-outside", "bottom-outside"}) {
+            style.folio = folio;
+            style.drop_folio = true;
+            Page page = opener(c.frame);
+            const GlyphRun* number = furniture_of(page).folio;
+            ASSERT_TRUE(number) << c.frame << " " << folio;
+            EXPECT_NEAR(number->x + number->width / 2, kGeometry.inside + kW / 2, 1e-9) << c.frame << " " << folio;
+            EXPECT_GT(number->y, kGeometry.height - kGeometry.bottom) << c.frame << " " << folio;
+            // The corners' pieces, and a ruled frame's top line, are all there; a ruled frame's bottom
+            // line opens once for the number.
+            EXPECT_EQ(page.rects.size(), c.rects) << c.frame << " " << folio;
+        }
+    }
+}
+
 TEST_F(Frames, OnlyAChaptersFirstPageIsFramed) {
     style.chapter_frame = ChapterFrame{"frame", 0.6, ""};
     style.drop_folio = false;

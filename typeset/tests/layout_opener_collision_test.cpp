@@ -583,6 +583,76 @@ TEST_F(OpenerCollisions, TallOpenerKeepsItsLinesInsideTheTextBlock) {
     }
 }
 
+// A heading in another face than the body's stands in its head box by its own capitals: as far
+// below the top line as its descenders end above the bottom one. A raised initial keeps as clear of
+// the lower rule, a flush-left heading clear of the corners drawn inside the box, and the ornament
+// below a flush-left heading starts where the heading does.
+TEST_F(OpenerCollisions, HeadBoxMeasuresTheHeadingInItsOwnFace) {
+    for (const char* heading : {"garamond", "oswald", "cinzel"}) {
+        FaceSet faces = faces_of("garamond", heading, 11);
+        PrintStyle s = style();
+        s.chapter_frame = ChapterFrame{"headBox", 0.6, ""};
+        s.look.chapter.ornament = "none";
+        s.look.chapter.drop_cap = "raised";
+        const Opener o = lay(s, nullptr, &faces);
+        EXPECT_EQ(joined(faults(o)), "") << heading;
+        double top_line = std::numeric_limits<double>::max(), bottom_line = 0;
+        for (const FilledRect& r : o.page.rects)
+            if (r.width > r.height) {
+                top_line = std::min(top_line, r.y + r.height / 2);
+                bottom_line = std::max(bottom_line, r.y + r.height / 2);
+            }
+        const GlyphRun& first = o.page.runs.at(0);
+        ASSERT_EQ(first.style.role, Role::Chapter) << heading;
+        const double size = 1.67 * 11;
+        EXPECT_NEAR(first.y - cap_height_ratio(faces, Role::Chapter) * size - top_line, 0.9 * 11, 1e-9) << heading;
+        // The subheading, the last line in the box, with its italic descenders.
+        double last = 0;
+        for (const GlyphRun& r : o.page.runs)
+            if (r.style.italic) last = std::max(last, r.y);
+        EXPECT_NEAR(bottom_line - (last + 0.27 * 1.1 * 11), 0.9 * 11, 1e-9) << heading;
+        // The raised initial's top keeps as clear of the lower rule.
+        const GlyphRun* initial = nullptr;
+        for (const GlyphRun& r : o.page.runs)
+            if (r.style.role == Role::Initial) initial = &r;
+        ASSERT_TRUE(initial) << heading;
+        EXPECT_GE(initial->y - cap_height_ratio(faces) * initial->size - (bottom_line + 0.3), 0.9 * 11 - 1e-9)
+            << heading;
+    }
+
+    // A long flush-left heading in head corners wraps clear of the corners' inner lines, and the band
+    // ornament below starts where the heading does.
+    Document long_heading = *document_;
+    for (Block& b : long_heading.blocks)
+        if (auto* c = block_as<Block::ChapterBreak>(b)) c->heading = "The Extraordinary Consequences of a Long Walk Home";
+    PrintStyle s = style();
+    s.chapter_frame = ChapterFrame{"headCorners", 0.6, ""};
+    s.look.chapter.align = "left";
+    s.look.chapter.ornament = "classicBand";
+    const Opener o = lay(s, &long_heading);
+    EXPECT_EQ(joined(faults(o)), "");
+    double box_left = std::numeric_limits<double>::max(), box_right = 0;
+    for (const Piece& p : o.pieces)
+        if (p.kind == Kind::Frame) {
+            box_left = std::min(box_left, p.x0);
+            box_right = std::max(box_right, p.x1);
+        }
+    double heading_left = std::numeric_limits<double>::max(), heading_right = 0;
+    for (const Piece& p : o.pieces)
+        if (p.kind == Kind::Heading && p.what != "The Baronetage") {
+            heading_left = std::min(heading_left, p.x0);
+            heading_right = std::max(heading_right, p.x1);
+        }
+    // The inner L stands 4 points in from the box line, which the outer arm straddles by a weight.
+    EXPECT_GE(box_right - 0.6 - 4 - 0.3 - heading_right, 0.9 * 11 - 1e-6);
+    EXPECT_GE(heading_left - (box_left + 0.6 + 4 + 0.3), 0.9 * 11 - 1e-6);
+    const Piece* ornament = first_of(o, Kind::Ornament);
+    ASSERT_TRUE(ornament);
+    const double drawn_left = o.page.ornaments.at(0).x;
+    EXPECT_NEAR(drawn_left, o.page.runs.at(0).x, 1e-9);
+    EXPECT_LT(ornament->x0, (heading_left + heading_right) / 2);
+}
+
 // Small capitals, capitals and an initial read as the words they stand for.
 TEST_F(OpenerCollisions, HeadingsAndInitialsReadAsWords) {
     tooltest::TempDir dir;

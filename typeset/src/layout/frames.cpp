@@ -153,6 +153,12 @@ double head_frame_outset(const ChapterFrame& frame) {
     return w / 2;
 }
 
+double head_frame_inner_reach(const ChapterFrame& frame) {
+    const double w = std::isfinite(frame.weight) ? std::max(frame.weight, 0.0) : 0.0;
+    if (frame.style == "headCorners") return kInnerInset + w / 2;  // the inner L of each corner
+    return w / 2;
+}
+
 Box head_box(const Section& s, const PagePlace& place, const PageFrame& f) {
     const ChapterPlan plan = plan_chapter(s, f);
     const ChapterPlace at = place_chapter(s, plan, f);

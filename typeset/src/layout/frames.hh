@@ -32,6 +32,8 @@ constexpr double kHeadMarginEm = 0.9;
 bool frames_heading(const ChapterFrame& frame);
 // How far a frame's drawing reaches beyond the lines of its box, outwards.
 double head_frame_outset(const ChapterFrame& frame);
+// How far a frame around the heading draws inside its box's lines, inwards (corners inset from them).
+double head_frame_inner_reach(const ChapterFrame& frame);
 
 // Around the heading as it would stand on one line at its nominal size.
 Box head_box(const Section& section, const PagePlace& place, const PageFrame& frame);

@@ -217,10 +217,12 @@ ChapterPlan plan_chapter(const Section& section, const PageFrame& f) {
     const ChapterStyle& ch = style.look.chapter;
     const double body = f.body, H = f.text_height;
     const ChapterFixed k = chapter_fixed(section, f);
-    // A frame around the heading keeps its side rules clear of the longest line.
-    const double measure = frames_heading(style.chapter_frame)
-                               ? std::max(0.0, f.text_width - 2 * kHeadMarginEm * body)
-                               : f.text_width;
+    // A frame around the heading keeps its side rules, and the corners drawn inside them, as clear of
+    // the longest line as of the heading's top.
+    const double measure =
+        frames_heading(style.chapter_frame)
+            ? std::max(0.0, f.text_width - 2 * (kHeadMarginEm * body + head_frame_inner_reach(style.chapter_frame)))
+            : f.text_width;
     const std::vector<std::string> subheading = subheading_lines(f.faces, c.subheading, body, measure);
     // A frame that cannot keep clear of the foot of the text block takes room from the page's text.
     const double foot = frame_foot_intrusion(style, f);
@@ -398,9 +400,18 @@ double draw_chapter_opener(Page& page, const Section& section, const SectionHead
     const ChapterPlan plan = plan_chapter(section, f);
     const ChapterPlace at = place_chapter(section, plan, f);
     const double ornament_scale = style.chapter_ornament_scale * kChapterOrnamentScale;
+    // Beside a flush-left heading, the ornament starts where the heading does.
+    const bool flush_left = style.look.chapter.align == "left";
+    const double heading_x =
+        flush_left && frames_heading(style.chapter_frame) ? head_span(section, plan, left, f).text_x : left;
     auto ornament_at = [&](double y) {
+        const std::size_t before = page.ornaments.size();
         place_ornament(page, style.look.chapter.ornament, style.custom_ornaments.chapter, ornament_scale,
                        f.ornaments, f.body, left, f.text_width, y);
+        if (!flush_left || page.ornaments.size() == before) return;
+        OrnamentPlacement& placed = page.ornaments.back();
+        const double width = f.text_width - 2 * (placed.x - left);  // it was centred in the text block
+        placed.x = std::max(left, std::min(heading_x, left + f.text_width - width));
     };
     if (at.ornament_above) ornament_at(*at.ornament_above);
     set_chapter_heading(page, section, c, plan, at.first_baseline, left, f);
