@@ -1,6 +1,7 @@
 // Print geometry the interface shows before anything is typeset: the page estimate, the gutter it
 // needs, the margins after the running head and folio claim their room, the text width, and the size
 // and resolution of pictures and art. Lengths are inches unless points are said.
+import pageTable from '../../../resources/print/page-sizes.json';
 import { trimSize, type Margins, type PageSetup, type PrintStyle } from './style';
 
 /** Pixels per inch that print is judged against. */
@@ -32,17 +33,23 @@ export type PictureReading =
   | { kind: 'vector' }
   | { kind: 'raster'; ppi: number; grade: PictureGrade; neededPx: number; axis: 'width' | 'height' };
 
-/** The printer's narrowest gutter for a page count; the engine's safe gutter uses the same bands. */
-export function minimumGutter(pages: number): number {
-  if (pages <= 150) return 0.375;
-  if (pages <= 300) return 0.5;
-  if (pages <= 500) return 0.625;
-  if (pages <= 700) return 0.75;
-  return 0.875;
+interface GutterBand {
+  upToPages?: number;
+  safe: number;
+  gutter: number;
 }
 
+/** The band of the engine's own table for a page count; the last band has no upper bound. */
+function gutterBand(pages: number): GutterBand {
+  const bands: readonly GutterBand[] = pageTable.gutterBands;
+  return bands.find((b) => b.upToPages === undefined || pages <= b.upToPages) ?? bands[bands.length - 1];
+}
+
+/** The printer's narrowest gutter for a page count. */
+export const minimumGutter = (pages: number): number => gutterBand(pages).safe;
+
 /** The inside margin the automatic gutter gives a book of this many pages, as the engine sets it. */
-export const autoGutter = (pages: number) => minimumGutter(pages) + 0.25;
+export const autoGutter = (pages: number): number => gutterBand(pages).gutter;
 
 export const safeEdge = (page: PageSetup) => (page.bleed ? 0.375 : 0.25);
 

@@ -1,6 +1,7 @@
 // The project's print style as the interface keeps it: every setting of the printed book, completed
 // with its defaults when a project is loaded, and sent to the typesetter whole.
 import { defaultBookStyle } from '../ebook/style';
+import pageTable from '../../../resources/print/page-sizes.json';
 
 export interface Margins {
   inside: number;
@@ -97,13 +98,8 @@ export interface TrimSize {
   height: number;
 }
 
-export const trimSizes: readonly TrimSize[] = [
-  { id: '5x8', label: '5 × 8″', width: 5, height: 8 },
-  { id: '5.25x8', label: '5.25 × 8″', width: 5.25, height: 8 },
-  { id: '5.5x8.5', label: '5.5 × 8.5″', width: 5.5, height: 8.5 },
-  { id: '6x9', label: '6 × 9″ (most common)', width: 6, height: 9 },
-  { id: '6.14x9.21', label: '6.14 × 9.21″', width: 6.14, height: 9.21 },
-];
+/** The typesetter compiles the same table in, so the setup and the engine agree on every trim. */
+export const trimSizes: readonly TrimSize[] = pageTable.trims;
 
 /** A trim id that no trim has counts as 6 × 9 for every computation here (the engine refuses it). */
 export function trimSize(id: string): TrimSize {
