@@ -535,6 +535,8 @@ TEST_F(OpenerCollisions, SweepOfFacesSizesAndInitials) {
         PrintStyle s = style();
         s.body_pt = body;
         s.page.bleed = bleed;
+        // With bleed, margins as narrow as the setup offers: the safe edge must still hold.
+        if (bleed) s.page.margins = Margins{0.75, 0.3, 0.3, 0.3};
         s.page.trim_id = trim;
         s.folio = folio;
         s.chapter_frame = ChapterFrame{frame, 0.6, ""};
