@@ -20,9 +20,8 @@ struct FolioGap {
 
 enum class CornerMode { Bracket, Stepped, Wedge };
 
-// A frame around the heading: the heading's nominal baseline below its top and the reach of its
-// descenders, in its size; the room between the heading and the box, in body sizes.
-constexpr double kHeadBaselineEm = 0.65;
+// A frame around the heading: the reach of the heading's descenders, in its size; the room between
+// the heading and the box, in body sizes.
 constexpr double kHeadDescentEm = 0.27;
 constexpr double kHeadPadEm = 2.4;
 constexpr double kHeadMinHalfEm = 5;
