@@ -14,6 +14,8 @@ export default defineConfig({
   // The spell checker's worker is built as a module of its own.
   worker: { format: 'es' },
   base: '/',
+  // The print setup imports the typesetter's table of trims and gutters from outside the interface.
+  server: { fs: { allow: [import.meta.dirname, resolve(import.meta.dirname, '../resources/print/page-sizes.json')] } },
   build: {
     outDir: 'dist',
     emptyOutDir: true,

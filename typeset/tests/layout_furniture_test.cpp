@@ -378,17 +378,17 @@ TEST_F(Frames, RuledFrameOpensForTheDroppedFolio) {
     // Sides run the box's height.
     EXPECT_EQ(page.rects.size(), 5u);
 
-    // Folio at the top: the top line, which would run through it, opens around it with the same
-    // room on either side. No dropped folio: no line opens.
+    // Folio at the top outside: it would stand within the corner's reach, so it goes to the centred
+    // foot, the top line and its corners stay whole and the bottom line opens along its straight run.
     style.folio = "top-outside";
     Page top = opener("frame", w);
     const GlyphRun* head_folio = furniture_of(top).folio;
     ASSERT_TRUE(head_folio);
+    EXPECT_DOUBLE_EQ(head_folio->x, folio->x);
+    EXPECT_DOUBLE_EQ(head_folio->y, folio->y);
     const Box tb = frame_box(style, w, recto(), frame());
-    auto top_line = on_line(top, tb.y0, w);
-    ASSERT_EQ(top_line.size(), 2u);
-    EXPECT_NEAR(head_folio->x - (top_line[0].x + top_line[0].width), 0.54 * kBody, 1e-9);
-    EXPECT_NEAR(top_line[1].x - (head_folio->x + head_folio->width), 0.54 * kBody, 1e-9);
+    EXPECT_EQ(on_line(top, tb.y0, w).size(), 1u);
+    ASSERT_EQ(on_line(top, tb.y1, w).size(), 2u);
     EXPECT_EQ(top.rects.size(), 5u);
     style.folio = "bottom-centre";
     style.drop_folio = false;
@@ -443,14 +443,17 @@ TEST_F(Frames, HeadBox) {
     // A short heading: the least half width, five body sizes, centred in the text block.
     EXPECT_DOUBLE_EQ(b.x0, kGeometry.inside + kW / 2 - 5 * kBody);
     EXPECT_DOUBLE_EQ(b.y0, sink_y - 0.9 * kBody);
-    EXPECT_DOUBLE_EQ(b.y1, sink_y + 0.65 * hs + 0.27 * hs + 0.9 * kBody);
+    // The heading's capitals start 0.9 body sizes below the top line; its descenders end as far
+    // above the bottom one, measured in the heading's own face.
+    const double cap = cap_height_ratio(faces, Role::Chapter);
+    EXPECT_DOUBLE_EQ(b.y1, sink_y + cap * hs + 0.27 * hs + 0.9 * kBody);
     // With a subheading the box reaches below it.
     Section sub = chapter("One", 3, "The Harbour at Night, and What Came of It");
     b = head_box(sub, recto(), f);
     const double sub_width =
         shape_text(faces, "The Harbour at Night, and What Came of It", Style{false, true, Role::Body}, 1.1 * kBody).width;
     EXPECT_NEAR(b.x1 - b.x0, sub_width + 4.8 * kBody, 1e-9);
-    EXPECT_DOUBLE_EQ(b.y1, sink_y + 0.65 * hs + 2.7 * kBody + 0.27 * 1.1 * kBody + 0.9 * kBody);
+    EXPECT_DOUBLE_EQ(b.y1, sink_y + cap * hs + 2.7 * kBody + 0.27 * 1.1 * kBody + 0.9 * kBody);
     // A heading much wider than the text block: the full text width.
     Section wide = chapter(std::string(80, 'M'));
     b = head_box(wide, recto(), f);
@@ -586,6 +589,29 @@ TEST_F(Frames, Corners) {
     EXPECT_EQ(opener("headCorners").rects.size(), 16u);
     EXPECT_TRUE(opener("none").rects.empty());
     EXPECT_TRUE(opener("frameish").rects.empty());
+}
+
+// A folio at the outer edge of a framed opener would stand within a corner's reach: it goes to the
+// centred foot and every corner is drawn whole, on either hand and with either folio place.
+TEST_F(Frames, FolioLeavesEveryCornerWhole) {
+    const struct {
+        const char* frame;
+        std::size_t rects;
+    } cases[] = {{"cornersBracket", 16}, {"cornersStepped", 24}, {"frame", 5}, {"frameDouble", 10}};
+    for (const auto& c : cases) {
+        for (const char* folio : {"top-outside", "bottom-outside"}) {
+            style.folio = folio;
+            style.drop_folio = true;
+            Page page = opener(c.frame);
+            const GlyphRun* number = furniture_of(page).folio;
+            ASSERT_TRUE(number) << c.frame << " " << folio;
+            EXPECT_NEAR(number->x + number->width / 2, kGeometry.inside + kW / 2, 1e-9) << c.frame << " " << folio;
+            EXPECT_GT(number->y, kGeometry.height - kGeometry.bottom) << c.frame << " " << folio;
+            // The corners' pieces, and a ruled frame's top line, are all there; a ruled frame's bottom
+            // line opens once for the number.
+            EXPECT_EQ(page.rects.size(), c.rects) << c.frame << " " << folio;
+        }
+    }
 }
 
 TEST_F(Frames, OnlyAChaptersFirstPageIsFramed) {

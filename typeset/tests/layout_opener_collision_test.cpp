@@ -7,6 +7,8 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <map>
+#include <tuple>
 #include <sstream>
 
 #include "layout/book.hh"
@@ -24,6 +26,22 @@ std::string fixture(const std::string& name) {
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+// The text (and initials, parts and titles) in one family, chapter headings in another.
+FaceSet faces_of(const std::string& text, const std::string& heading, double body) {
+    FaceSet faces(body);
+    const std::string dir = std::string(TS_RESOURCES) + "/fonts/";
+    for (Role role : {Role::Body, Role::Initial, Role::Chapter, Role::Part, Role::Title}) {
+        for (bool bold : {false, true}) {
+            for (bool italic : {false, true}) {
+                const Style style{bold, italic, role};
+                const std::string& family = role == Role::Chapter ? heading : text;
+                add_face(faces, style, testing::read_bytes(dir + font_file_name(family, style)));
+            }
+        }
+    }
+    return faces;
 }
 
 enum class Kind { Art, Heading, Ornament, Frame, Folio, Text };
@@ -58,6 +76,7 @@ struct Opener {
     bool art_behind = false;   // full-page art, on which everything is printed on purpose
     bool text_here = false;    // the first lines of text are on the opener's page
     double body = 11;
+    double lowest_baseline = -1;  // of the text's lines, an initial's included
     std::vector<Piece> pieces;
 };
 
@@ -85,12 +104,14 @@ protected:
 
     PrintStyle style() const { return *base_; }
 
-    // The first chapter's opening page, cut into the pieces printed on it.
-    Opener lay(const PrintStyle& style, const Document* document = nullptr) const {
+    // The first chapter's opening page, cut into the pieces printed on it; `faces` when the style's
+    // body size or heading face is not the fixture's.
+    Opener lay(const PrintStyle& style, const Document* document = nullptr, FaceSet* faces = nullptr) const {
         const PictureSizes pictures{{"art.png", {1200, 600}}};
         const Document& book_document = document ? *document : *document_;
+        FaceSet& book_faces = faces ? *faces : *faces_;
         const BookLayout book =
-            book_layout(book_document, style, *faces_, *patterns_, 24, *ornaments_, pictures).value();
+            book_layout(book_document, style, book_faces, *patterns_, 24, *ornaments_, pictures).value();
         const auto& notes = book.composition.notes;
         std::size_t at = 0;
         while (at < notes.size() &&
@@ -104,7 +125,8 @@ protected:
         o.right_hand = at % 2 == 0;
         o.art_behind = style.chapter_art.placement == "fullPage";
         o.body = style.body_pt;
-        const double cap = cap_height_ratio(*faces_), descent = descender_ratio(*faces_);
+        const double cap = cap_height_ratio(book_faces), descent = descender_ratio(book_faces);
+        const double heading_cap = cap_height_ratio(book_faces, Role::Chapter);
         for (const GlyphRun& r : o.page.runs) {
             Kind kind = Kind::Text;
             if (r.style.role == Role::Chapter) kind = Kind::Heading;
@@ -112,11 +134,16 @@ protected:
                 kind = Kind::Heading;  // the subheading
             else if (r.style.role == Role::Body && std::abs(r.size - 0.9 * o.body) < 1e-9)
                 kind = Kind::Folio;
-            if (kind == Kind::Text) o.text_here = true;
+            if (kind == Kind::Text) {
+                o.text_here = true;
+                o.lowest_baseline = std::max(o.lowest_baseline, r.y);
+            }
             // Capitals and figures reach the cap height (the headings here are all capitals); small
             // letters with ascenders a little above it.
             const bool capitals = r.style.role == Role::Initial || r.style.role == Role::Chapter;
-            const double top = capitals ? cap * r.size : (cap + 0.1) * r.size;
+            const double top = r.style.role == Role::Chapter ? heading_cap * r.size
+                               : capitals                    ? cap * r.size
+                                                             : (cap + 0.1) * r.size;
             const double bottom = r.style.role == Role::Initial ? 0.02 * r.size : descent * r.size;
             // A heading run's width ends with the tracking after its last letter, which prints nothing.
             const double tracking = r.style.role == Role::Chapter ? 0.08 * r.size : 0;
@@ -161,6 +188,9 @@ protected:
             if ((a.kind == Kind::Heading || a.kind == Kind::Ornament) && a.y1 > g.height - g.bottom + tolerance)
                 out.push_back(std::string(kind_name(a.kind)) + " '" + a.what + "' runs past the text block");
         }
+        if (o.lowest_baseline > g.height - g.bottom + tolerance)
+            out.push_back("a line stands " + std::to_string(o.lowest_baseline - (g.height - g.bottom)) +
+                          " below the text block");
         for (std::size_t i = 0; i < o.pieces.size(); ++i) {
             for (std::size_t j = i + 1; j < o.pieces.size(); ++j) {
                 const Piece& a = o.pieces[i];
@@ -453,6 +483,176 @@ TEST_F(OpenerCollisions, SweepOfEveryCombination) {
         }
     }
     EXPECT_EQ(all.size(), 0u) << joined(all);
+}
+
+// Bleed, headings in other faces than the body's, body sizes from 9 to 14, initials of two to six
+// lines and every folio place, with frames, art and sinks turned through: no line below the text
+// block, nothing outside the safe area and nothing printed on a frame's line.
+TEST_F(OpenerCollisions, SweepOfFacesSizesAndInitials) {
+    const char* heading_faces[] = {"garamond", "oswald", "cinzel"};
+    const double bodies[] = {9, 10, 11, 12, 13, 14};
+    const std::uint64_t initials[] = {2, 3, 4, 5, 6};
+    const char* folios[] = {"bottom-center", "bottom-outside", "top-outside"};
+    const char* frames[] = {"none", "frameDouble", "headBox", "cornersStepped", "headRules", "frame", "cornersBracket"};
+    const char* arts[] = {"none", "banner", "mark"};
+    const double sinks[] = {22, 45, 0};
+    const char* aligns[] = {"center", "left"};
+    const char* trims[] = {"5x8", "6x9", "5.5x8.5"};
+    Document short_book = *document_;
+    short_book.blocks.resize(5);
+
+    const char* body_faces[] = {"garamond", "baskerville", "literata"};
+    // One face set for each body face, heading face and body size.
+    std::map<std::tuple<std::string, std::string, double>, FaceSet> face_sets;
+    auto faces_for = [&](const std::string& text, const std::string& heading, double body) -> FaceSet& {
+        auto key = std::make_tuple(text, heading, body);
+        auto found = face_sets.find(key);
+        if (found != face_sets.end()) return found->second;
+        return face_sets.emplace(key, faces_of(text, heading, body)).first->second;
+    };
+
+    std::vector<std::string> all;
+    const std::size_t count = std::size(heading_faces) * std::size(bodies) * std::size(initials) * std::size(folios) * 2;
+    for (std::size_t n = 0; n < count; ++n) {
+        std::size_t rest = n;
+        auto pick = [&rest](const auto& list) {
+            const auto chosen = list[rest % std::size(list)];
+            rest /= std::size(list);
+            return chosen;
+        };
+        const char* heading = pick(heading_faces);
+        const double body = pick(bodies);
+        const std::uint64_t lines = pick(initials);
+        const char* folio = pick(folios);
+        const bool bleed = rest % 2 == 1;
+        // The rest turn through at their own pace, so each meets every face, size and initial.
+        const char* frame = frames[n % std::size(frames)];
+        const char* art = arts[(n / 7) % std::size(arts)];
+        const double sink = sinks[(n / 11) % std::size(sinks)];
+        const char* align = aligns[(n / 13) % std::size(aligns)];
+        const char* trim = trims[(n / 17) % std::size(trims)];
+        const char* text_face = body_faces[(n / 19) % std::size(body_faces)];
+        PrintStyle s = style();
+        s.body_pt = body;
+        s.page.bleed = bleed;
+        // With bleed, margins as narrow as the setup offers: the safe edge must still hold.
+        if (bleed) s.page.margins = Margins{0.75, 0.3, 0.3, 0.3};
+        s.page.trim_id = trim;
+        s.folio = folio;
+        s.chapter_frame = ChapterFrame{frame, 0.6, ""};
+        s.chapter_art = ChapterArt{"art.png", art};
+        s.chapter_sink = sink;
+        s.look.chapter.font_id = heading;
+        s.look.chapter.drop_cap_lines = lines;
+        s.look.chapter.align = align;
+        s.look.body.font_id = text_face;
+        const Opener o = lay(s, &short_book, &faces_for(text_face, heading, body));
+        const std::string name = std::string(text_face) + "/" + heading + "/" + std::to_string(int(body)) + "pt/" +
+                                 std::to_string(lines) + " lines/" + folio + (bleed ? "/bleed/" : "/") + frame + "/" +
+                                 art + "/" + std::to_string(int(sink)) + "/" + align + "/" + trim;
+        if (!o.text_here) all.push_back(name + ": no text on the opener");
+        for (const std::string& f : faults(o)) all.push_back(name + ": " + f);
+    }
+    EXPECT_EQ(all.size(), 0u) << all.size() << " faults: " << joined(all);
+}
+
+// The opener as drawn decides how many lines fit below it: with a 13 pt body, banner art, a sink of
+// 45 and a five-line initial on a 5 × 8 page in a double frame, the last line stands inside the text
+// block, the folio clear of the text, and the initial clear of every frame line.
+TEST_F(OpenerCollisions, TallOpenerKeepsItsLinesInsideTheTextBlock) {
+    for (const char* heading : {"garamond", "oswald"}) {
+        FaceSet faces = faces_of("baskerville", heading, 13);
+        PrintStyle s = style();
+        s.body_pt = 13;
+        s.page.trim_id = "5x8";
+        s.chapter_art = ChapterArt{"art.png", "banner"};
+        s.chapter_sink = 45;
+        s.chapter_frame = ChapterFrame{"frameDouble", 0.6, ""};
+        s.look.chapter.drop_cap_lines = 5;
+        s.look.chapter.font_id = heading;
+        const Opener o = lay(s, nullptr, &faces);
+        EXPECT_EQ(joined(faults(o)), "") << heading;
+        ASSERT_TRUE(o.text_here) << heading;
+        EXPECT_LE(o.lowest_baseline, o.geometry.height - o.geometry.bottom + 1e-9) << heading;
+        const Piece* initial = nullptr;
+        for (const Piece& p : o.pieces)
+            if (p.kind == Kind::Text && p.y1 - p.y0 > 50) initial = &p;
+        ASSERT_TRUE(initial) << heading;
+        for (const Piece& p : o.pieces)
+            if (p.kind == Kind::Frame) {
+                EXPECT_GT(distance(p, *initial), 0.5 * 13) << heading;
+            }
+    }
+}
+
+// A heading in another face than the body's stands in its head box by its own capitals: as far
+// below the top line as its descenders end above the bottom one. A raised initial keeps as clear of
+// the lower rule, a flush-left heading clear of the corners drawn inside the box, and the ornament
+// below a flush-left heading starts where the heading does.
+TEST_F(OpenerCollisions, HeadBoxMeasuresTheHeadingInItsOwnFace) {
+    for (const char* heading : {"garamond", "oswald", "cinzel"}) {
+        FaceSet faces = faces_of("garamond", heading, 11);
+        PrintStyle s = style();
+        s.chapter_frame = ChapterFrame{"headBox", 0.6, ""};
+        s.look.chapter.ornament = "none";
+        s.look.chapter.drop_cap = "raised";
+        const Opener o = lay(s, nullptr, &faces);
+        EXPECT_EQ(joined(faults(o)), "") << heading;
+        double top_line = std::numeric_limits<double>::max(), bottom_line = 0;
+        for (const FilledRect& r : o.page.rects)
+            if (r.width > r.height) {
+                top_line = std::min(top_line, r.y + r.height / 2);
+                bottom_line = std::max(bottom_line, r.y + r.height / 2);
+            }
+        const GlyphRun& first = o.page.runs.at(0);
+        ASSERT_EQ(first.style.role, Role::Chapter) << heading;
+        const double size = 1.67 * 11;
+        EXPECT_NEAR(first.y - cap_height_ratio(faces, Role::Chapter) * size - top_line, 0.9 * 11, 1e-9) << heading;
+        // The subheading, the last line in the box, with its italic descenders.
+        double last = 0;
+        for (const GlyphRun& r : o.page.runs)
+            if (r.style.italic) last = std::max(last, r.y);
+        EXPECT_NEAR(bottom_line - (last + 0.27 * 1.1 * 11), 0.9 * 11, 1e-9) << heading;
+        // The raised initial's top keeps as clear of the lower rule.
+        const GlyphRun* initial = nullptr;
+        for (const GlyphRun& r : o.page.runs)
+            if (r.style.role == Role::Initial) initial = &r;
+        ASSERT_TRUE(initial) << heading;
+        EXPECT_GE(initial->y - cap_height_ratio(faces) * initial->size - (bottom_line + 0.3), 0.9 * 11 - 1e-9)
+            << heading;
+    }
+
+    // A long flush-left heading in head corners wraps clear of the corners' inner lines, and the band
+    // ornament below starts where the heading does.
+    Document long_heading = *document_;
+    for (Block& b : long_heading.blocks)
+        if (auto* c = block_as<Block::ChapterBreak>(b)) c->heading = "The Extraordinary Consequences of a Long Walk Home";
+    PrintStyle s = style();
+    s.chapter_frame = ChapterFrame{"headCorners", 0.6, ""};
+    s.look.chapter.align = "left";
+    s.look.chapter.ornament = "classicBand";
+    const Opener o = lay(s, &long_heading);
+    EXPECT_EQ(joined(faults(o)), "");
+    double box_left = std::numeric_limits<double>::max(), box_right = 0;
+    for (const Piece& p : o.pieces)
+        if (p.kind == Kind::Frame) {
+            box_left = std::min(box_left, p.x0);
+            box_right = std::max(box_right, p.x1);
+        }
+    double heading_left = std::numeric_limits<double>::max(), heading_right = 0;
+    for (const Piece& p : o.pieces)
+        if (p.kind == Kind::Heading && p.what != "The Baronetage") {
+            heading_left = std::min(heading_left, p.x0);
+            heading_right = std::max(heading_right, p.x1);
+        }
+    // The inner L stands 4 points in from the box line, which the outer arm straddles by a weight.
+    EXPECT_GE(box_right - 0.6 - 4 - 0.3 - heading_right, 0.9 * 11 - 1e-6);
+    EXPECT_GE(heading_left - (box_left + 0.6 + 4 + 0.3), 0.9 * 11 - 1e-6);
+    const Piece* ornament = first_of(o, Kind::Ornament);
+    ASSERT_TRUE(ornament);
+    const double drawn_left = o.page.ornaments.at(0).x;
+    EXPECT_NEAR(drawn_left, o.page.runs.at(0).x, 1e-9);
+    EXPECT_LT(ornament->x0, (heading_left + heading_right) / 2);
 }
 
 // Small capitals, capitals and an initial read as the words they stand for.

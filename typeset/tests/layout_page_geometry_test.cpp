@@ -95,7 +95,9 @@ TEST(PageGeometry, HeadAndFolioClearances) {
         {"none", "none", false, 0.25, 0.25},
         {"author-title", "none", false, 0.25 + (16.5 + 10.395) / 72, 0.25},
         {"anything", "bottom-centre", false, 0.25 + (16.5 + 10.395) / 72, 0.507125},
-        {"none", "whatever", true, 0.25, 0.757125},
+        {"none", "whatever", true, 0.5, 0.757125},
+        // A folio at the head stands on the running head's line, which then needs its room.
+        {"none", "top-outside", false, 0.25 + (16.5 + 10.395) / 72, 0.507125},
     };
     for (const Case& c : cases) {
         PrintStyle s = plain_style();
@@ -107,7 +109,29 @@ TEST(PageGeometry, HeadAndFolioClearances) {
         ASSERT_TRUE(g.ok());
         EXPECT_NEAR(g->top, c.top * 72, 1e-9) << c.running_head;
         EXPECT_NEAR(g->bottom, c.bottom * 72, 1e-9) << c.folio;
-        EXPECT_DOUBLE_EQ(g->outside, 18);
+        EXPECT_DOUBLE_EQ(g->outside, c.bleed ? 36 : 18);
+    }
+}
+
+// With bleed, the text block's outside, top and bottom edges stand at least the printer's safe edge
+// (0.375 in) in from the trim, which lies 0.125 in inside the page box; the inside edge is the
+// gutter's, and without bleed the margins stay as set.
+TEST(PageGeometry, BleedKeepsTheTextBlockInsideTheSafeEdge) {
+    for (const bool bleed : {false, true}) {
+        PrintStyle s = plain_style();
+        s.page.bleed = bleed;
+        s.page.margins = Margins{0.3, 0.3, 0.3, 0.3};
+        auto g = page_geometry(s, 100);
+        ASSERT_TRUE(g.ok());
+        const double edge = bleed ? 36 : 0.3 * 72;
+        EXPECT_NEAR(g->outside, edge, 1e-9) << bleed;
+        EXPECT_NEAR(g->top, edge, 1e-9) << bleed;
+        EXPECT_NEAR(g->bottom, edge, 1e-9) << bleed;
+        EXPECT_NEAR(g->inside, 0.3 * 72, 1e-9) << bleed;
+        if (bleed) {
+            EXPECT_NEAR(g->outside - (g->width - g->trim_width), 27, 1e-9);
+            EXPECT_NEAR(g->top - (g->height - g->trim_height) / 2, 27, 1e-9);
+        }
     }
 }
 

@@ -7,7 +7,7 @@ import { pictureBytes } from '../pictures/store';
 import { getApp, useApp } from '../store';
 import { exportPdf, runTypesetter, type Sheet } from './bridge';
 import { leadingRun, pageUrl, releasePages } from './pages';
-import { chosenSection, headerLine, marginWarning, SAMPLE_DESCRIPTION, sampleSections, sampleStyle, sectionDocument } from './sections';
+import { chosenSection, headerLine, marginWarning, panelPages, SAMPLE_DESCRIPTION, sampleSections, sampleStyle, sectionDocument } from './sections';
 import { SpreadViewer } from './SpreadViewer';
 import { trimSize } from './style';
 import { usePrintBook } from './usePrintBook';
@@ -86,7 +86,7 @@ function PrintPanelBody() {
     if (!book || shown > 0 || !sample) return;
     const timer = setTimeout(async () => {
       try {
-        const result = await runTypesetter(sample, sampleStyle(style), { mode: 'preview', ppi: 96, folder });
+        const result = await runTypesetter(sample, sampleStyle(style, panelPages(style, book.wordCount, fullCount).pages), { mode: 'preview', ppi: 96, folder });
         if (sampleSeq.current !== mine) return;
         const urls = result.pages.map(pageUrl);
         releasePages(sampleHeld.current);
@@ -97,7 +97,7 @@ function PrintPanelBody() {
       }
     }, SAMPLE_DELAY_MS);
     return () => clearTimeout(timer);
-  }, [book, sample, style, folder, shown]);
+  }, [book, sample, style, folder, shown, fullCount]);
 
   // A new print style brings the live sample back in place of the full book.
   const lastStyle = useRef(style);

@@ -55,7 +55,7 @@ export function PrintSetup() {
   const { isOpen, toggle } = usePrintSections();
   const set = (next: PrintStyle) => getApp().setPrintStyle(next);
 
-  const n = estimatePageCount(manuscriptWords(tree), style.page, style.bodyPt, style.leading);
+  const n = estimatePageCount(manuscriptWords(tree), style.page, style.bodyPt, style.leading, style);
   const chapter = printSection ? tree?.parts.flatMap((p) => p.chapters).find((c) => c.id === printSection) : undefined;
   const section = (title: string, children: React.ReactNode, marked?: boolean) => (
     <EditorSection key={title} title={title} open={isOpen(title)} onToggle={() => toggle(title)} setHere={marked}>
@@ -70,8 +70,8 @@ export function PrintSetup() {
   const H = trim.height;
   const look = style.look;
   const theme = findTheme(look.themeId);
-  const problems = new Set(marginProblems(page, n, style.bodyPt).map((p) => p.edge));
-  const effective = effectiveMargins(page, n, style.bodyPt);
+  const problems = new Set(marginProblems(page, n, style).map((p) => p.edge));
+  const effective = effectiveMargins(page, n, style);
   const raisedTop = effective.top > page.margins.top + 0.001;
   const raisedBottom = effective.bottom > page.margins.bottom + 0.001;
   const margin = (edge: keyof Margins, label: string) => (
@@ -110,8 +110,8 @@ export function PrintSetup() {
 
   const verso = style.chapterVerso;
   const art = style.chapterArt;
-  const versoB = versoBox(verso.placement, page, n, style.bodyPt);
-  const artB = artBox(art.placement, page, n);
+  const versoB = versoBox(verso.placement, page, n, style);
+  const artB = artBox(art.placement, page, n, style);
 
   return (
     <div className="print-setup" data-testid="print-setup">
@@ -410,7 +410,7 @@ function ChapterOverridesPanel(props: {
           {verso && verso.placement !== 'none' && (
             <>
               <PictureBox {...picture} file={verso.file} empty="No picture chosen" onChoose={() => void chooseChapterPicture(chapter.id, 'verso')} />
-              <ArtReading {...picture} file={verso.file} box={versoBox(verso.placement, style.page, pages, style.bodyPt)} showPrintsAt={!!verso.file} />
+              <ArtReading {...picture} file={verso.file} box={versoBox(verso.placement, style.page, pages, style)} showPrintsAt={!!verso.file} />
             </>
           )}
           <Note>A facing picture adds leaves, so it shows in the full book rather than here.</Note>
@@ -429,7 +429,7 @@ function ChapterOverridesPanel(props: {
           {art && art.placement !== 'none' && (
             <>
               <PictureBox {...picture} file={art.file} empty="No artwork chosen" onChoose={() => void chooseChapterPicture(chapter.id, 'art')} />
-              <ArtReading {...picture} file={art.file} box={artBox(art.placement, style.page, pages)} showPrintsAt={!!art.file} />
+              <ArtReading {...picture} file={art.file} box={artBox(art.placement, style.page, pages, style)} showPrintsAt={!!art.file} />
             </>
           )}
         </>,

@@ -65,6 +65,35 @@ describe('print geometry', () => {
     expect(marginProblems(setup(), 24, 11)).toEqual([]);
   });
 
+  it('raises the margins only as the engine does: head and folio when shown, a frame, and the safe edge with bleed', () => {
+    const low = setup({ margins: { inside: 0.25, outside: 0.3, top: 0.3, bottom: 0.3 }, autoGutter: false });
+    const furniture = (runningHead: string, folio: string, frame = 'none') => ({ bodyPt: 11, runningHead, folio, chapterFrame: { style: frame } });
+    const c = headFootClearance(low, 11);
+    // Head and folio off: the book keeps the set top and bottom, and the setup flags neither.
+    expect(effectiveMargins(low, 24, furniture('none', 'none'))).toEqual(low.margins);
+    expect(marginProblems(low, 24, furniture('none', 'none')).map((p) => p.edge)).toEqual(['inside']);
+    expect(effectiveMargins(low, 24, furniture('author-title', 'none'))).toMatchObject({ top: c.top, bottom: 0.3 });
+    expect(effectiveMargins(low, 24, furniture('none', 'bottom-center'))).toMatchObject({ top: 0.3, bottom: c.bottom });
+    // A folio at the head stands on the running head's line.
+    expect(effectiveMargins(low, 24, furniture('none', 'top-outside')).top).toBe(c.top);
+    expect(effectiveMargins(low, 24, furniture('none', 'none', 'cornersBracket'))).toMatchObject({ inside: 0.25, outside: 0.43, top: 0.43, bottom: 0.43 });
+    expect(effectiveMargins(low, 24, furniture('none', 'none', 'headBox'))).toEqual(low.margins);
+    // With bleed, 0.375 from the trim is 0.5 from the page box's edge; the text block narrows to match.
+    const bled = { ...low, bleed: true };
+    expect(effectiveMargins(bled, 24)).toEqual({ inside: 0.25, outside: 0.5, top: 0.5, bottom: 0.5 });
+    const framed = effectiveMargins(bled, 24, furniture('none', 'none', 'frame'));
+    for (const edge of ['outside', 'top', 'bottom'] as const) expect(framed[edge]).toBeCloseTo(0.68, 10);
+    expect(textWidthInches(bled, 24)).toBeCloseTo(6.125 - 0.25 - 0.5, 10);
+    expect(marginProblems(bled, 24).map((p) => [p.edge, p.needs])).toEqual([
+      ['inside', 0.375],
+      ['outside', 0.5],
+      ['top', 0.5],
+      ['bottom', 0.5],
+    ]);
+    // Fewer lines are estimated where the book really has a taller top and bottom.
+    expect(estimatePageCount(90000, low, 11, 1.4, furniture('none', 'none'))).toBeLessThan(estimatePageCount(90000, low, 11, 1.4, furniture('author-title', 'bottom-center', 'frame')));
+  });
+
   it('measures the text block, with bleed added at the outside', () => {
     expect(textWidthInches(setup(), 24)).toBeCloseTo(4.75, 10);
     expect(textWidthInches(setup({ bleed: true }), 24)).toBeCloseTo(4.875, 10);

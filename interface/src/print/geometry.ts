@@ -1,6 +1,7 @@
 // Print geometry the interface shows before anything is typeset: the page estimate, the gutter it
 // needs, the margins after the running head and folio claim their room, the text width, and the size
 // and resolution of pictures and art. Lengths are inches unless points are said.
+import pageTable from '../../../resources/print/page-sizes.json';
 import { trimSize, type Margins, type PageSetup, type PrintStyle } from './style';
 
 /** Pixels per inch that print is judged against. */
@@ -32,60 +33,117 @@ export type PictureReading =
   | { kind: 'vector' }
   | { kind: 'raster'; ppi: number; grade: PictureGrade; neededPx: number; axis: 'width' | 'height' };
 
-/** The printer's narrowest gutter for a page count; the engine's safe gutter uses the same bands. */
-export function minimumGutter(pages: number): number {
-  if (pages <= 150) return 0.375;
-  if (pages <= 300) return 0.5;
-  if (pages <= 500) return 0.625;
-  if (pages <= 700) return 0.75;
-  return 0.875;
+interface GutterBand {
+  upToPages?: number;
+  safe: number;
+  gutter: number;
 }
+
+/** The band of the engine's own table for a page count; the last band has no upper bound. */
+function gutterBand(pages: number): GutterBand {
+  const bands: readonly GutterBand[] = pageTable.gutterBands;
+  return bands.find((b) => b.upToPages === undefined || pages <= b.upToPages) ?? bands[bands.length - 1];
+}
+
+/** The printer's narrowest gutter for a page count. */
+export const minimumGutter = (pages: number): number => gutterBand(pages).safe;
+
+/** The inside margin the automatic gutter gives a book of this many pages, as the engine sets it. */
+export const autoGutter = (pages: number): number => gutterBand(pages).gutter;
 
 export const safeEdge = (page: PageSetup) => (page.bleed ? 0.375 : 0.25);
 
+/** How far in from the page box's outside, top and bottom edges the safe area begins. */
+const safeReach = (page: PageSetup) => (page.bleed ? BLEED : 0) + safeEdge(page);
+
+/** A frame around the text block keeps this much room between its lines and the trim. */
+const FRAME_MINIMUM = 0.43;
+
+/**
+ * What besides the page setup moves the margins, as the engine reads it: the running head and folio
+ * claim their room only when they are not "none", and a frame around the text block has a minimum.
+ * A bare body size stands for the defaults, both on and no frame.
+ */
+export interface PageFurniture {
+  bodyPt: number;
+  runningHead: string;
+  folio: string;
+  chapterFrame: { style: string };
+}
+
+const furnitureOf = (f: PageFurniture | number): PageFurniture =>
+  typeof f === 'number' ? { bodyPt: f, runningHead: 'author-title', folio: 'bottom-center', chapterFrame: { style: 'none' } } : f;
+
 /** Room the running head (top) and the folio (bottom) need from the sheet's edge. */
 export function headFootClearance(page: PageSetup, bodyPt: number): { top: number; bottom: number } {
-  const e = (page.bleed ? BLEED : 0) + safeEdge(page);
+  const e = safeReach(page);
   return { top: e + (1.5 * bodyPt + 1.05 * 0.9 * bodyPt) / 72, bottom: e + (1.87 * 0.9 * bodyPt) / 72 };
 }
 
-export function effectiveMargins(page: PageSetup, pages: number, bodyPt?: number): Margins {
-  const m = { ...page.margins };
-  if (bodyPt !== undefined) {
-    const c = headFootClearance(page, bodyPt);
-    m.top = Math.max(m.top, c.top);
-    m.bottom = Math.max(m.bottom, c.bottom);
+/** The outside, top and bottom margins the engine raises the set ones to; the inside is the gutter's. */
+function raisedEdges(page: PageSetup, furniture?: PageFurniture | number): { outside: number; top: number; bottom: number } {
+  // With bleed, nothing stands nearer the trim than the safe edge.
+  const reach = page.bleed ? safeReach(page) : 0;
+  const raised = { outside: reach, top: reach, bottom: reach };
+  if (furniture === undefined) return raised;
+  const f = furnitureOf(furniture);
+  const c = headFootClearance(page, f.bodyPt);
+  // A folio at the head stands on the running head's line.
+  if (f.runningHead !== 'none' || f.folio === 'top-outside') raised.top = Math.max(raised.top, c.top);
+  if (f.folio !== 'none') raised.bottom = Math.max(raised.bottom, c.bottom);
+  const frame = f.chapterFrame.style;
+  if (frame.startsWith('frame') || frame.startsWith('corners')) {
+    const minimum = FRAME_MINIMUM + (page.bleed ? 0.25 : 0);
+    raised.outside = Math.max(raised.outside, minimum);
+    raised.top = Math.max(raised.top, minimum);
+    raised.bottom = Math.max(raised.bottom, minimum);
   }
-  if (page.autoGutter) m.inside = Math.max(m.inside, minimumGutter(pages) + 0.25);
+  return raised;
+}
+
+/** The margins the engine sets the book with: the set ones, raised as it raises them. */
+export function effectiveMargins(page: PageSetup, pages: number, furniture?: PageFurniture | number): Margins {
+  const m = { ...page.margins };
+  const raised = raisedEdges(page, furniture);
+  m.outside = Math.max(m.outside, raised.outside);
+  m.top = Math.max(m.top, raised.top);
+  m.bottom = Math.max(m.bottom, raised.bottom);
+  if (page.autoGutter) m.inside = Math.max(m.inside, autoGutter(pages));
   return m;
 }
 
-export function marginProblems(page: PageSetup, pages: number, bodyPt?: number): MarginProblem[] {
+export function marginProblems(page: PageSetup, pages: number, furniture?: PageFurniture | number): MarginProblem[] {
   const m = page.margins;
-  const edge = safeEdge(page);
-  const c = bodyPt !== undefined ? headFootClearance(page, bodyPt) : { top: 0, bottom: 0 };
+  const edge = safeReach(page);
+  const raised = raisedEdges(page, furniture);
   const needs: Record<Edge, number> = {
     inside: minimumGutter(pages),
-    outside: edge,
-    top: Math.max(edge, c.top),
-    bottom: Math.max(edge, c.bottom),
+    outside: Math.max(edge, raised.outside),
+    top: Math.max(edge, raised.top),
+    bottom: Math.max(edge, raised.bottom),
   };
   return (['inside', 'outside', 'top', 'bottom'] as const).filter((e) => m[e] < needs[e]).map((e) => ({ edge: e, is: m[e], needs: needs[e] }));
 }
 
-export function textWidthInches(page: PageSetup, pages: number): number {
-  const m = effectiveMargins(page, pages);
+export function textWidthInches(page: PageSetup, pages: number, furniture?: PageFurniture | number): number {
+  const m = effectiveMargins(page, pages, furniture);
   return trimSize(page.trimId).width + (page.bleed ? BLEED : 0) - m.inside - m.outside;
 }
 
 /** Two rounds of arithmetic: the page count decides the gutter, which decides the page count. */
-export function estimatePageCount(words: number, page: PageSetup = defaultSetup, bodyPt = 11, leading = 1.4): number {
+export function estimatePageCount(
+  words: number,
+  page: PageSetup = defaultSetup,
+  bodyPt = 11,
+  leading = 1.4,
+  furniture: PageFurniture | number = bodyPt,
+): number {
   const trim = trimSize(page.trimId);
   let n = Math.max(24, Math.round(words / 380));
   for (let round = 0; round < 2; round++) {
-    const m = effectiveMargins(page, n, bodyPt);
-    const height = (trim.height - m.top - m.bottom) * 72;
-    const width = textWidthInches(page, n) * 72;
+    const m = effectiveMargins(page, n, furniture);
+    const height = (trim.height + (page.bleed ? 2 * BLEED : 0) - m.top - m.bottom) * 72;
+    const width = textWidthInches(page, n, furniture) * 72;
     const lines = Math.max(1, Math.floor(height / (bodyPt * leading)));
     // An average character is 0.45 em wide, six characters make a word, and pages are nine tenths full.
     const wordsPerPage = lines * (width / (bodyPt * 0.45) / 6) * 0.9;
@@ -100,10 +158,9 @@ function box(widthIn: number, heightIn: number, crops: boolean): PrintBox {
 }
 
 /** What a chapter opener's art needs at its placement. */
-export function artBox(placement: string, page: PageSetup, pages: number): PrintBox | undefined {
+export function artBox(placement: string, page: PageSetup, pages: number, furniture?: PageFurniture | number): PrintBox | undefined {
   const trim = trimSize(page.trimId);
-  const m = effectiveMargins(page, pages);
-  const text = trim.width - m.inside - m.outside;
+  const text = textWidthInches(page, pages, furniture);
   switch (placement) {
     case 'fullPage':
       return box(trim.width + BLEED, trim.height + 2 * BLEED, true);
@@ -119,11 +176,11 @@ export function artBox(placement: string, page: PageSetup, pages: number): Print
 }
 
 /** What the picture facing a chapter opener needs at its placement. */
-export function versoBox(placement: string, page: PageSetup, pages: number, bodyPt: number): PrintBox | undefined {
+export function versoBox(placement: string, page: PageSetup, pages: number, furniture: PageFurniture | number): PrintBox | undefined {
   const trim = trimSize(page.trimId);
   if (placement === 'fillPage') return box(trim.width + BLEED, trim.height + 2 * BLEED, true);
   if (placement !== 'inMargins') return undefined;
-  const m = effectiveMargins(page, pages, bodyPt);
+  const m = effectiveMargins(page, pages, furniture);
   const width = trim.width + (page.bleed ? BLEED : 0) - m.inside - m.outside;
   const height = trim.height + (page.bleed ? 2 * BLEED : 0) - m.top - m.bottom;
   return box(width, height, false);
@@ -148,13 +205,13 @@ export function gradePicture(name: string, width: number, height: number, b: Pri
 /** Share of the text width that a picture block takes at each placement (`page` takes the trim). */
 export const placementShare: Record<string, number> = { small: 0.3, half: 0.5, full: 1, wrapLeft: 0.35, wrapRight: 0.35 };
 
-export function pictureWidthInches(placement: string, page: PageSetup, pages: number): number {
+export function pictureWidthInches(placement: string, page: PageSetup, pages: number, furniture?: PageFurniture | number): number {
   if (placement === 'page') return trimSize(page.trimId).width;
-  return textWidthInches(page, pages) * (placementShare[placement] ?? 1);
+  return textWidthInches(page, pages, furniture) * (placementShare[placement] ?? 1);
 }
 
-export const pictureWidthPixels = (placement: string, page: PageSetup, pages: number) =>
-  Math.ceil(pictureWidthInches(placement, page, pages) * PRINT_PPI);
+export const pictureWidthPixels = (placement: string, page: PageSetup, pages: number, furniture?: PageFurniture | number) =>
+  Math.ceil(pictureWidthInches(placement, page, pages, furniture) * PRINT_PPI);
 
 interface PictureBlockLike {
   type: string;
@@ -182,5 +239,5 @@ export function ornamentWidthFor(aspect: number | undefined, which: 'scene' | 'c
 
 /** The page count the header and guides use: the full book's when known, else the estimate. */
 export function estimateFor(style: PrintStyle, words: number): number {
-  return estimatePageCount(words, style.page, style.bodyPt, style.leading);
+  return estimatePageCount(words, style.page, style.bodyPt, style.leading, style);
 }

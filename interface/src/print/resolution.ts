@@ -20,9 +20,9 @@ export async function pictureResolutionNote(
 ): Promise<ResolutionNote | undefined> {
   if (!projectId || !name) return undefined;
   const style = normalisePrintStyle(storedStyle);
-  const pages = estimatePageCount(words, style.page, style.bodyPt, style.leading);
-  const widthIn = pictureWidthInches(placement, style.page, pages);
-  const box = { widthIn, heightIn: 0, widthPx: pictureWidthPixels(placement, style.page, pages), heightPx: 0, crops: false };
+  const pages = estimatePageCount(words, style.page, style.bodyPt, style.leading, style);
+  const widthIn = pictureWidthInches(placement, style.page, pages, style);
+  const box = { widthIn, heightIn: 0, widthPx: pictureWidthPixels(placement, style.page, pages, style), heightPx: 0, crops: false };
   if (name.toLowerCase().endsWith('.svg')) return { text: 'Vector — sharp at any size', grade: 'vector' };
   const size = await measure(projectId, folder, name);
   if (!size) return undefined;

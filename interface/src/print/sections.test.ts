@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Block, PrintDocument } from './document';
-import { guideBoxes, headerLine, marginWarning, sampleSections, SAMPLE_DESCRIPTION, sectionDocument, spreadCount, spreadPages } from './sections';
+import { guideBoxes, headerLine, marginWarning, sampleSections, SAMPLE_DESCRIPTION, sampleStyle, sectionDocument, spreadCount, spreadPages } from './sections';
 import { defaultPrintStyle, withMargins, withPage } from './style';
 
 const para = (text: string): Block => ({ type: 'paragraph', runs: [{ text }] });
@@ -43,6 +43,20 @@ describe('sample sections', () => {
     expect(types('gone')).toEqual(['chapterBreak', 'paragraph']);
     expect(sectionDocument(parted, 'c3')).toMatchObject({ title: 'T', wordCount: 90000, sceneCount: 1, chapterCount: 1 });
     expect(sectionDocument(book([{ type: 'titlePage', title: 'T', author: '' }]), 'x')).toBeUndefined();
+  });
+});
+
+describe('sample style', () => {
+  it('sets the sample with the whole book\'s gutter, not the few pages of its own', () => {
+    const style = withMargins(defaultPrintStyle(), { inside: 0.5 });
+    const sample = sampleStyle(style, 420);
+    expect(sample.page).toMatchObject({ autoGutter: false, margins: { inside: 0.875, outside: 0.5, top: 0.75, bottom: 0.6 } });
+    expect([sample.chaptersRecto, sample.contents]).toEqual([false, false]);
+    expect(sampleStyle(style, 24).page.margins.inside).toBe(0.625);
+    // A wider margin of the writer's own, or the automatic gutter off, stays as set.
+    expect(sampleStyle(withMargins(style, { inside: 1.2 }), 420).page.margins.inside).toBe(1.2);
+    const manual = withPage(style, { autoGutter: false });
+    expect(sampleStyle(manual, 420).page).toEqual(manual.page);
   });
 });
 

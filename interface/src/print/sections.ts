@@ -55,28 +55,37 @@ export function sectionDocument(book: PrintDocument, id: string, sections = samp
   };
 }
 
-/** A sample starts where it stands: no blank page before it and no contents page. */
-export const sampleStyle = (style: PrintStyle): PrintStyle => ({ ...style, chaptersRecto: false, contents: false });
+/**
+ * A sample starts where it stands: no blank page before it and no contents page. Its few pages would
+ * get the narrowest gutter, so the automatic gutter is fixed at what the whole book of `bookPages`
+ * gets, and a sample page has the book's margins.
+ */
+export function sampleStyle(style: PrintStyle, bookPages: number): PrintStyle {
+  const sample = { ...style, chaptersRecto: false, contents: false };
+  if (!style.page.autoGutter) return sample;
+  const inside = effectiveMargins(style.page, bookPages).inside;
+  return { ...sample, page: { ...style.page, autoGutter: false, margins: { ...style.page.margins, inside } } };
+}
 
 /** The page count the panel works with: the full book's once known, else the estimate. */
 export function panelPages(style: PrintStyle, words: number, fullCount: number): { estimate: number; pages: number } {
-  const estimate = estimatePageCount(words, style.page, style.bodyPt, style.leading);
+  const estimate = estimatePageCount(words, style.page, style.bodyPt, style.leading, style);
   return { estimate, pages: fullCount > 0 ? fullCount : estimate };
 }
 
 export function headerLine(style: PrintStyle, words: number, fullCount: number): string {
   const { estimate, pages } = panelPages(style, words, fullCount);
   const count = fullCount > 0 ? `${fullCount} pages` : `about ${estimate} pages`;
-  const gutter = effectiveMargins(style.page, pages, style.bodyPt).inside;
-  const measure = textWidthInches(style.page, pages);
+  const gutter = effectiveMargins(style.page, pages, style).inside;
+  const measure = textWidthInches(style.page, pages, style);
   return `${trimSize(style.page.trimId).label} · ${count} · gutter ${gutter.toFixed(3)}″ · measure ${measure.toFixed(2)}″`;
 }
 
 /** The margins a printer would refuse, as one line, or none. */
 export function marginWarning(style: PrintStyle, words: number, fullCount: number): string | undefined {
   const { pages } = panelPages(style, words, fullCount);
-  const page = { ...style.page, margins: effectiveMargins(style.page, pages, style.bodyPt) };
-  const problems = marginProblems(page, pages, style.bodyPt);
+  const page = { ...style.page, margins: effectiveMargins(style.page, pages, style) };
+  const problems = marginProblems(page, pages, style);
   if (!problems.length) return undefined;
   return `${problems.map((p) => `${p.edge} margin is ${p.is}″ and needs ${p.needs}″`).join('; ')}. A printer will reject this.`;
 }

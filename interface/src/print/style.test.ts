@@ -57,6 +57,31 @@ describe('normalisePrintStyle', () => {
     expect([style.bodyPt, style.runningHead, style.chapterSink]).toEqual([12, 'none', 30]);
   });
 
+  it('gives a stored field of the wrong type its default, so the engine never sees it', () => {
+    const d = defaultPrintStyle();
+    const style = normalisePrintStyle(
+      {
+        page: { trimId: 9, bleed: 'yes', autoGutter: 0 },
+        bodyPt: '12',
+        leading: Number.NaN,
+        justified: 'true',
+        hyphenate: 1,
+        indentEm: null,
+        runningHead: 7,
+        folio: true,
+        dropFolio: 'no',
+        chaptersRecto: {},
+        chapterSink: '22',
+        ornamentScale: '2',
+        sceneOrnamentScale: [],
+      },
+      undefined,
+    );
+    expect(style).toEqual(d);
+    const kept = normalisePrintStyle({ bodyPt: 12, runningHead: 'none', dropFolio: false, chapterSink: 0 }, undefined);
+    expect([kept.bodyPt, kept.runningHead, kept.dropFolio, kept.chapterSink]).toEqual([12, 'none', false, 0]);
+  });
+
   it('takes the ebook look when the style has none, and keeps its own look otherwise', () => {
     const ebook = { themeId: 'custom', chapter: { fontId: 'inter', dropCapLines: 2 }, body: { sizePt: 12 } };
     const fromEbook = normalisePrintStyle({}, ebook);

@@ -1,6 +1,7 @@
 // The project's print style as the interface keeps it: every setting of the printed book, completed
 // with its defaults when a project is loaded, and sent to the typesetter whole.
 import { defaultBookStyle } from '../ebook/style';
+import pageTable from '../../../resources/print/page-sizes.json';
 
 export interface Margins {
   inside: number;
@@ -97,13 +98,8 @@ export interface TrimSize {
   height: number;
 }
 
-export const trimSizes: readonly TrimSize[] = [
-  { id: '5x8', label: '5 × 8″', width: 5, height: 8 },
-  { id: '5.25x8', label: '5.25 × 8″', width: 5.25, height: 8 },
-  { id: '5.5x8.5', label: '5.5 × 8.5″', width: 5.5, height: 8.5 },
-  { id: '6x9', label: '6 × 9″ (most common)', width: 6, height: 9 },
-  { id: '6.14x9.21', label: '6.14 × 9.21″', width: 6.14, height: 9.21 },
-];
+/** The typesetter compiles the same table in, so the setup and the engine agree on every trim. */
+export const trimSizes: readonly TrimSize[] = pageTable.trims;
 
 /** A trim id that no trim has counts as 6 × 9 for every computation here (the engine refuses it). */
 export function trimSize(id: string): TrimSize {
@@ -232,16 +228,20 @@ export function normalisePrintStyle(stored: unknown, bookStyle?: unknown): Print
   const look = normaliseLook(isRecord(stored) && present(stored.look) ? stored.look : bookStyle);
   const d = defaultPrintStyle(look);
   if (!isRecord(stored)) return d;
-  const kept = <K extends keyof PrintStyle>(key: K): PrintStyle[K] => (present(stored[key]) ? (stored[key] as PrintStyle[K]) : d[key]);
+  // A stored value of another type than its default would make the engine refuse the whole book.
+  const sameType = (value: unknown, fallback: unknown) => (typeof fallback === 'number' ? finite(value) : typeof value === typeof fallback);
+  const kept = <K extends keyof PrintStyle>(key: K): PrintStyle[K] => (sameType(stored[key], d[key]) ? (stored[key] as PrintStyle[K]) : d[key]);
 
   const page = isRecord(stored.page) ? stored.page : {};
   const margins = isRecord(page.margins) ? page.margins : {};
   const m = d.page.margins;
   const margin = (key: keyof Margins) => (finite(margins[key]) ? margins[key] : m[key]);
 
-  const legacyScale = present(stored.ornamentScale) ? (stored.ornamentScale as number) : 1;
-  const scale = (key: 'chapterOrnamentScale' | 'sceneOrnamentScale' | 'partOrnamentScale') =>
-    present(stored[key]) ? (stored[key] as number) : legacyScale;
+  const legacyScale = finite(stored.ornamentScale) ? stored.ornamentScale : 1;
+  const scale = (key: 'chapterOrnamentScale' | 'sceneOrnamentScale' | 'partOrnamentScale') => {
+    const v = stored[key];
+    return finite(v) ? v : legacyScale;
+  };
 
   const ornaments = isRecord(stored.customOrnaments) ? stored.customOrnaments : {};
   const ornament = (place: OrnamentPlace): CustomOrnament => {
@@ -262,10 +262,10 @@ export function normalisePrintStyle(stored: unknown, bookStyle?: unknown): Print
 
   return {
     page: {
-      trimId: present(page.trimId) ? (page.trimId as string) : d.page.trimId,
+      trimId: typeof page.trimId === 'string' ? page.trimId : d.page.trimId,
       margins: { inside: margin('inside'), outside: margin('outside'), top: margin('top'), bottom: margin('bottom') },
-      bleed: present(page.bleed) ? (page.bleed as boolean) : d.page.bleed,
-      autoGutter: present(page.autoGutter) ? (page.autoGutter as boolean) : d.page.autoGutter,
+      bleed: typeof page.bleed === 'boolean' ? page.bleed : d.page.bleed,
+      autoGutter: typeof page.autoGutter === 'boolean' ? page.autoGutter : d.page.autoGutter,
     },
     bodyPt: kept('bodyPt'),
     leading: kept('leading'),

@@ -187,8 +187,8 @@ const std::shared_ptr<const ShapedRun>& cached_run(FaceSet& faces, std::string_v
 // The width of one space in the roman Body face at the body size.
 double space_width(const FaceSet& faces);
 
-// Cap height of the roman Body face over its units per em; 0.65 without a usable OS/2 cap height.
-double cap_height_ratio(const FaceSet& faces);
+// Cap height of the roman face of `role` over its units per em; 0.65 without a usable OS/2 cap height.
+double cap_height_ratio(const FaceSet& faces, Role role = Role::Body);
 
 // Descender depth of the roman Body face over its units per em, when strictly between 0 and 0.6;
 // else 0.22.

@@ -37,6 +37,8 @@ struct PageGeometry {
 
 // The automatic gutter, in inches, for a book of `pages` pages.
 double gutter_for_pages(std::uint64_t pages);
+// The printer's least inside margin, in inches, for a book of `pages` pages.
+double safe_gutter_for_pages(std::uint64_t pages);
 
 // The printer's smallest safe distance of print from the trim at the head, foot and outer edge, in
 // points: wider when the page box carries bleed.

@@ -329,12 +329,6 @@ std::string page_file_name(std::uint64_t page) {
     return buffer;
 }
 
-double safe_gutter(std::uint64_t pages) {
-    if (pages <= 150) return 27;
-    if (pages <= 300) return 36;
-    if (pages <= 500) return 45;
-    if (pages <= 700) return 54;
-    return 63;
-}
+double safe_gutter(std::uint64_t pages) { return safe_gutter_for_pages(pages) * 72; }
 
 }  // namespace typeset

@@ -83,8 +83,8 @@ std::int32_t descender(const Face& face) {
 
 }  // namespace
 
-double cap_height_ratio(const FaceSet& faces) {
-    const Face& face = face_for(faces, Style{});
+double cap_height_ratio(const FaceSet& faces, Role role) {
+    const Face& face = face_for(faces, Style{false, false, role});
     Table os2(face.hb_face(), kOS2);
     if (!os2.present() || os2.u16(0).value_or(0) < 2 || os2.size() < 90) return kFallbackCapHeight;
     std::int32_t cap = with_variation(face, HB_OT_METRICS_TAG_CAP_HEIGHT, *os2.i16(88));

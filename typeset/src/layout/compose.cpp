@@ -145,12 +145,24 @@ private:
         o.opener = opener_space(s, f_);
         o.first_capacity =
             f_.text_height - o.opener.sink * f_.text_height - o.opener.estimate + (f_.pitch - f_.cap_height);
+        // The estimate never gives the text more room than the opener, as drawn, leaves it: no line
+        // stands below the text block.
+        o.first_capacity = std::min(o.first_capacity, room_below_opener(s));
         o.other_capacity = f_.text_height + (f_.pitch - f_.cap_height);
         open_ = o;
 
         // A plain section without lines gets no page, and so changes neither.
         if (first_body) folio_ = 1;
         add_contents_entry(s);
+    }
+
+    // The room the first page's lines have below the opener as it is drawn (art, ornament, heading,
+    // subheading), less what a frame around the text block takes from the foot.
+    double room_below_opener(const Section& s) {
+        Page scratch;
+        const double flow_top = draw_opener(scratch, s, f_.geometry.inside, f_);
+        const double foot = head_as<SectionHead::Chapter>(s) ? frame_foot_intrusion(s.style, f_) : 0;
+        return f_.geometry.top + f_.text_height - foot - flow_top + (f_.pitch - f_.cap_height);
     }
 
     // How many of the spans of a section still being walked are final: all but the last, which more

@@ -153,6 +153,12 @@ double head_frame_outset(const ChapterFrame& frame) {
     return w / 2;
 }
 
+double head_frame_inner_reach(const ChapterFrame& frame) {
+    const double w = std::isfinite(frame.weight) ? std::max(frame.weight, 0.0) : 0.0;
+    if (frame.style == "headCorners") return kInnerInset + w / 2;  // the inner L of each corner
+    return w / 2;
+}
+
 Box head_box(const Section& s, const PagePlace& place, const PageFrame& f) {
     const ChapterPlan plan = plan_chapter(s, f);
     const ChapterPlace at = place_chapter(s, plan, f);
@@ -208,12 +214,25 @@ double frame_top_reach(const PrintStyle& style, const PageFrame& f) {
     return b.y0 + inner_reach(style.chapter_frame, place.left - b.x0, kTextClearEm * f.body);
 }
 
+bool near_frame_corner(const PrintStyle& style, const PagePlace& place, const FolioClear& c, const PageFrame& f) {
+    if (!frames_text_block(style.chapter_frame.style)) return false;
+    const double stroke = stroke_of(style.chapter_frame);
+    const Box b = frame_box(style, stroke, place, f);
+    // The longest corner arm, and the stroke's own half beyond the line.
+    const double reach = kOuterArm + stroke;
+    for (const double x : {b.x0, b.x1})
+        for (const double y : {b.y0, b.y1})
+            if (c.x0 < x + reach && c.x1 > x - reach && c.y0 < y + reach && c.y1 > y - reach) return true;
+    return false;
+}
+
 std::vector<FolioGap> folio_gaps(const PrintStyle& style, const PagePlace& place, const PageFrame& f) {
     if (!style.drop_folio) return {};
     auto spot = folio_spot(style, place, f, true);
     if (!spot) return {};
     const double clearance = kFolioClearance * kFurnitureSizeEm * f.body;
-    const double y = style.folio == "top-outside" ? f.geometry.top : f.geometry.height;
+    // A folio at the head that moved to the foot opens the bottom line.
+    const double y = spot->baseline < f.geometry.top ? f.geometry.top : f.geometry.height;
     return {FolioGap{y, spot->x - clearance, spot->x + spot->number.width + clearance}};
 }
 

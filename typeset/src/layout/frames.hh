@@ -20,9 +20,8 @@ struct FolioGap {
 
 enum class CornerMode { Bracket, Stepped, Wedge };
 
-// A frame around the heading: the heading's nominal baseline below its top and the reach of its
-// descenders, in its size; the room between the heading and the box, in body sizes.
-constexpr double kHeadBaselineEm = 0.65;
+// A frame around the heading: the reach of the heading's descenders, in its size; the room between
+// the heading and the box, in body sizes.
 constexpr double kHeadDescentEm = 0.27;
 constexpr double kHeadPadEm = 2.4;
 constexpr double kHeadMinHalfEm = 5;
@@ -32,6 +31,8 @@ constexpr double kHeadMarginEm = 0.9;
 bool frames_heading(const ChapterFrame& frame);
 // How far a frame's drawing reaches beyond the lines of its box, outwards.
 double head_frame_outset(const ChapterFrame& frame);
+// How far a frame around the heading draws inside its box's lines, inwards (corners inset from them).
+double head_frame_inner_reach(const ChapterFrame& frame);
 
 // Around the heading as it would stand on one line at its nominal size.
 Box head_box(const Section& section, const PagePlace& place, const PageFrame& frame);
@@ -43,6 +44,10 @@ double frame_top_reach(const PrintStyle& style, const PageFrame& frame);
 // How far a frame around the text block, kept inside the safe area, comes closer to the foot of the
 // text block than text may; the opener's page holds that much less text.
 double frame_foot_intrusion(const PrintStyle& style, const PageFrame& frame);
+// Whether a folio with room `clear` around it would stand within reach of a corner of the frame
+// around the text block, where cutting the frame for it would break the corner.
+bool near_frame_corner(const PrintStyle& style, const PagePlace& place, const FolioClear& clear,
+                       const PageFrame& frame);
 // None unless the style drops the folio onto the opening page and sets folios at all.
 std::vector<FolioGap> folio_gaps(const PrintStyle& style, const PagePlace& place, const PageFrame& frame);
 

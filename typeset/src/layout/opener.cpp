@@ -46,6 +46,10 @@ constexpr double kLeastAloneSize = 1;
 
 Style italic_body() { return Style{false, true, Role::Body}; }
 
+// The chapter heading's capitals stand this far above its baseline, as a share of its size, in its own
+// face: a heading in another face than the body's has capitals of its own height.
+double heading_cap_ratio(const PageFrame& f) { return cap_height_ratio(f.faces, Role::Chapter); }
+
 // The room the lines after the first of a wrapped heading take.
 double extra_lines(const WrappedHeading& w) {
     return w.lines.empty() ? 0 : double(w.lines.size() - 1) * kHeadingLineSpacing * w.size;
@@ -126,7 +130,10 @@ ChapterFixed chapter_fixed(const Section& section, const PageFrame& f) {
 double chapter_estimate(const Section& section, const ChapterPlan& p, const ChapterFixed& k, const PageFrame& f) {
     const double body = f.body;
     const double extra = extra_lines(p.heading);
-    double t = k.gap + k.subheading_gap + kHeadingEstimateShare * p.size + extra;
+    // The first line takes its capitals' height: never less than the estimate counts, so the text
+    // below an opener never gets more room than the opener leaves it.
+    const double first = std::max(kHeadingEstimateShare, heading_cap_ratio(f)) * p.size;
+    double t = k.gap + k.subheading_gap + first + extra;
     if (!chapter_of(section).subheading.empty())
         t += kSubheadingDropEm * body + subheading_more_lines(p.subheading, body);
     if (k.ornament > 0) t += k.ornament + k.gap;
@@ -172,14 +179,15 @@ ChapterPlace place_with(const Section& section, const ChapterPlan& p, const Chap
     at.heading_top = y;
     const double extra = extra_lines(p.heading);
     // The first baseline keeps the place of the unfitted size, so a shrunk heading keeps its top.
-    at.first_baseline = y + f.cap_ratio * p.size;
+    at.first_baseline = y + heading_cap_ratio(f) * p.size;
     double last = at.first_baseline + extra;
-    const double estimate_baseline = y + kHeadBaselineEm * p.size + extra;
-    double bottom = estimate_baseline + kHeadDescentEm * p.size;
+    // A frame around the heading keeps as much room below its last line's descenders as above its
+    // capitals, both measured from where the heading really stands.
+    double bottom = last + kHeadDescentEm * p.size;
     if (!chapter_of(section).subheading.empty()) {
         const double more = kSubheadingDropEm * body + subheading_more_lines(p.subheading, body);
         last += more;
-        bottom = estimate_baseline + more + kHeadDescentEm * kSubheadingSizeEm * body;
+        bottom = last + kHeadDescentEm * kSubheadingSizeEm * body;
     }
     at.last_baseline = last;
     at.box_top = y - kHeadMarginEm * body;
@@ -188,8 +196,9 @@ ChapterPlace place_with(const Section& section, const ChapterPlan& p, const Chap
     const double after = last + k.subheading_gap + k.gap;
     y = after;
     set += after - at.heading_top;
-    // Below a frame around the heading, the ornament or the text keeps clear of its bottom line.
-    if (framed) y = std::max(y, at.box_bottom + outset + clear);
+    // Below a frame around the heading, the ornament or the text keeps clear of its bottom line; the
+    // text (and a raised initial, whose top is the flow's) by as much as the heading keeps above.
+    if (framed) y = std::max(y, at.box_bottom + outset + (below ? clear : kHeadMarginEm * body));
     if (below) {
         at.ornament_below = y;
         y += k.ornament + k.gap;
@@ -208,10 +217,12 @@ ChapterPlan plan_chapter(const Section& section, const PageFrame& f) {
     const ChapterStyle& ch = style.look.chapter;
     const double body = f.body, H = f.text_height;
     const ChapterFixed k = chapter_fixed(section, f);
-    // A frame around the heading keeps its side rules clear of the longest line.
-    const double measure = frames_heading(style.chapter_frame)
-                               ? std::max(0.0, f.text_width - 2 * kHeadMarginEm * body)
-                               : f.text_width;
+    // A frame around the heading keeps its side rules, and the corners drawn inside them, as clear of
+    // the longest line as of the heading's top.
+    const double measure =
+        frames_heading(style.chapter_frame)
+            ? std::max(0.0, f.text_width - 2 * (kHeadMarginEm * body + head_frame_inner_reach(style.chapter_frame)))
+            : f.text_width;
     const std::vector<std::string> subheading = subheading_lines(f.faces, c.subheading, body, measure);
     // A frame that cannot keep clear of the foot of the text block takes room from the page's text.
     const double foot = frame_foot_intrusion(style, f);
@@ -389,9 +400,18 @@ double draw_chapter_opener(Page& page, const Section& section, const SectionHead
     const ChapterPlan plan = plan_chapter(section, f);
     const ChapterPlace at = place_chapter(section, plan, f);
     const double ornament_scale = style.chapter_ornament_scale * kChapterOrnamentScale;
+    // Beside a flush-left heading, the ornament starts where the heading does.
+    const bool flush_left = style.look.chapter.align == "left";
+    const double heading_x =
+        flush_left && frames_heading(style.chapter_frame) ? head_span(section, plan, left, f).text_x : left;
     auto ornament_at = [&](double y) {
+        const std::size_t before = page.ornaments.size();
         place_ornament(page, style.look.chapter.ornament, style.custom_ornaments.chapter, ornament_scale,
                        f.ornaments, f.body, left, f.text_width, y);
+        if (!flush_left || page.ornaments.size() == before) return;
+        OrnamentPlacement& placed = page.ornaments.back();
+        const double width = f.text_width - 2 * (placed.x - left);  // it was centred in the text block
+        placed.x = std::max(left, std::min(heading_x, left + f.text_width - width));
     };
     if (at.ornament_above) ornament_at(*at.ornament_above);
     set_chapter_heading(page, section, c, plan, at.first_baseline, left, f);

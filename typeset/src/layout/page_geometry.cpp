@@ -1,6 +1,8 @@
 // Page box, trim box and text-block margins of one print style for one page count.
 #include <algorithm>
-#include <array>
+#include <cstdint>
+#include <iterator>
+#include <limits>
 #include <string_view>
 
 #include "typeset/layout.h"
@@ -16,13 +18,21 @@ struct TrimSize {
     double height;  // inches
 };
 
-constexpr std::array<TrimSize, 5> kTrimSizes{{
-    {"5x8", 5.0, 8.0},
-    {"5.25x8", 5.25, 8.0},
-    {"5.5x8.5", 5.5, 8.5},
-    {"6x9", 6.0, 9.0},
-    {"6.14x9.21", 6.14, 9.21},
-}};
+// Thicker books curve more into the spine, so the inside margin grows by band: the printer's least
+// (`safe`) and the automatic gutter's (`gutter`), in inches, for books of up to `pages` pages.
+struct GutterBand {
+    std::uint64_t pages;
+    double safe;
+    double gutter;
+};
+
+#include "layout/page_table.inc"
+
+const GutterBand& band_for(std::uint64_t pages) {
+    const auto band = std::find_if(std::begin(kGutterBands), std::end(kGutterBands),
+                                   [&](const GutterBand& b) { return pages <= b.pages; });
+    return band == std::end(kGutterBands) ? *std::prev(std::end(kGutterBands)) : *band;
+}
 
 // Bleed adds an eighth of an inch at the outer edge and at head and foot together.
 constexpr double kBleedWidth = 0.125;
@@ -47,20 +57,15 @@ double safe_edge(double page_height, double trim_height) {
     return page_height - trim_height > kBleedThreshold ? kSafeEdgeBleed : kSafeEdgePlain;
 }
 
-double gutter_for_pages(std::uint64_t pages) {
-    // Thicker books curve more into the spine, so the inside margin grows by band.
-    if (pages <= 150) return 0.625;
-    if (pages <= 300) return 0.75;
-    if (pages <= 500) return 0.875;
-    if (pages <= 700) return 1.0;
-    return 1.125;
-}
+double gutter_for_pages(std::uint64_t pages) { return band_for(pages).gutter; }
+
+double safe_gutter_for_pages(std::uint64_t pages) { return band_for(pages).safe; }
 
 Result<PageGeometry> page_geometry(const PrintStyle& style, std::uint64_t pages) {
     const PageSetup& setup = style.page;
-    auto trim = std::find_if(kTrimSizes.begin(), kTrimSizes.end(),
+    auto trim = std::find_if(std::begin(kTrimSizes), std::end(kTrimSizes),
                              [&](const TrimSize& t) { return t.id == setup.trim_id; });
-    if (trim == kTrimSizes.end()) return Error{"unknown trim size: " + setup.trim_id};
+    if (trim == std::end(kTrimSizes)) return Error{"unknown trim size: " + setup.trim_id};
 
     double width = trim->width;
     double height = trim->height;
@@ -75,11 +80,22 @@ Result<PageGeometry> page_geometry(const PrintStyle& style, std::uint64_t pages)
     double top = m.top;
     double bottom = m.bottom;
 
-    // Clearance keeps a running head or folio inside the printer's safe area.
+    // With bleed the printer's safe area lies further in from the trim, and the trim itself an eighth
+    // of an inch in from the page box: the text block keeps out of both.
+    if (setup.bleed) {
+        const double reach = kBleedWidth + kSafeEdgeBleed / kPointsPerInch;
+        outside = std::max(outside, reach);
+        top = std::max(top, reach);
+        bottom = std::max(bottom, reach);
+    }
+
+    // Clearance keeps a running head or folio inside the printer's safe area. A folio at the head
+    // stands on the running head's line, so it needs that line's room even without a running head.
     const double clearance = setup.bleed ? 0.5 : 0.25;
     const double body = style.body_pt;
     const double small = 0.9 * body;  // running heads and folios are set at 0.9 of the body
-    if (style.running_head != "none") top = std::max(top, (1.5 * body + 1.05 * small) / kPointsPerInch + clearance);
+    if (style.running_head != "none" || style.folio == "top-outside")
+        top = std::max(top, (1.5 * body + 1.05 * small) / kPointsPerInch + clearance);
     if (style.folio != "none") bottom = std::max(bottom, (1.6 * small + 0.27 * small) / kPointsPerInch + clearance);
 
     const std::string& frame = style.chapter_frame.style;

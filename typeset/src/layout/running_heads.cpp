@@ -5,6 +5,8 @@
 #include <array>
 #include <string>
 
+#include "layout/frames.hh"
+
 namespace typeset {
 namespace {
 
@@ -122,6 +124,12 @@ std::optional<FolioSpot> folio_spot(const PrintStyle& style, const PagePlace& pl
         spot.x = outer;
         spot.baseline = foot;
     } else {
+        spot.x = place.left + (f.text_width - width) / 2;
+        spot.baseline = foot;
+    }
+    // At the outer edge of an opener, a frame's corner would be cut for the number: it goes to the
+    // centred foot, where the frame is cut along a straight run of line.
+    if (opener && near_frame_corner(style, place, folio_clear(spot, f), f)) {
         spot.x = place.left + (f.text_width - width) / 2;
         spot.baseline = foot;
     }
