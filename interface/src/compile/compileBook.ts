@@ -7,11 +7,11 @@ import { contentToBlocks, countBodyWords } from './blocks';
 import type { CompileSettings } from './settings';
 import { fillTemplate, numberTokens } from './templates';
 import type { Block, BlockOf, Document } from './types';
+import { isRecord } from '../db/values';
 
 /** The keys a chapter's print overrides may hold; a record with none of them is never sent. */
 const overrideKeys = ['art', 'verso', 'ornament', 'sceneOrnament', 'dropCap', 'dropCapLines'];
 
-const isRecord = (v: unknown): v is Record<string, unknown> => !!v && typeof v === 'object' && !Array.isArray(v);
 const text = (v: unknown, fallback: string) => (typeof v === 'string' ? v : fallback);
 
 /**

@@ -1,5 +1,6 @@
 // What goes into a compile: the Compile view's own settings (kept on this machine) and the book
 // content shared by the ebook and the printed book (kept with the project).
+import { isRecord } from '../db/values';
 
 export type CompileFormat = 'markdown' | 'docx';
 export type CompileTarget = 'manuscript' | 'ebook' | 'print';
@@ -68,7 +69,6 @@ export const compilePresets: CompilePreset[] = [
   },
 ];
 
-const isRecord = (v: unknown): v is Record<string, unknown> => !!v && typeof v === 'object' && !Array.isArray(v);
 const stringList = (v: unknown): string[] | undefined =>
   Array.isArray(v) ? v.filter((x): x is string => typeof x === 'string') : undefined;
 

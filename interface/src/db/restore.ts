@@ -12,10 +12,10 @@ import type {
   SceneRow,
   SnapshotRow,
 } from './types';
+import { isRecord } from './values';
 
 type Loose = Record<string, unknown>;
 
-const isRecord = (v: unknown): v is Loose => !!v && typeof v === 'object' && !Array.isArray(v);
 const text = (v: unknown, fallback = '') => (typeof v === 'string' ? v : fallback);
 const count = (v: unknown, fallback = 0) =>
   typeof v === 'number' && Number.isFinite(v) ? Math.max(0, Math.round(v)) : fallback;

@@ -1,5 +1,6 @@
 // The ebook look: fonts, ornaments, themes and the stored style record. The themes also name a print
 // ornament, because the look seeds the printed book's look too.
+import { isRecord } from '../db/values';
 
 export type BookFontId = 'garamond' | 'baskerville' | 'crimson' | 'literata' | 'inter' | 'cinzel' | 'chakra' | 'oswald';
 export type TextCase = 'title' | 'upper' | 'smallcaps';
@@ -216,7 +217,6 @@ export const themeStyle = (id: string): BookStyle => structuredClone(bookTheme(i
 
 export const defaultBookStyle = (): BookStyle => themeStyle('classic');
 
-const isRecord = (v: unknown): v is Record<string, unknown> => !!v && typeof v === 'object' && !Array.isArray(v);
 const positive = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v) && v > 0;
 const round2 = (n: number) => Math.round(n * 100) / 100;
 

@@ -2,6 +2,7 @@
 // with its defaults when a project is loaded, and sent to the typesetter whole.
 import { defaultBookStyle } from '../ebook/style';
 import pageTable from '../../../resources/print/page-sizes.json';
+import { isRecord } from '../db/values';
 
 export interface Margins {
   inside: number;
@@ -169,7 +170,6 @@ export function defaultPrintStyle(look: PrintLook = classicLook()): PrintStyle {
 }
 
 type Loose = Record<string, unknown>;
-const isRecord = (v: unknown): v is Loose => !!v && typeof v === 'object' && !Array.isArray(v);
 const present = (v: unknown) => v !== undefined && v !== null;
 const finite = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v);
 

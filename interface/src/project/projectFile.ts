@@ -1,7 +1,7 @@
 // `project.json`: the whole project as one JSON object. Reading checks it before anything in the
 // database changes; replacing a project's rows from it is all or nothing.
 import { database } from '../db/database';
-import * as gate from '../db/restore';
+import { restoreAll, restoreChapter, restoreEntity, restoreEvent, restoreMatter, restoreNote, restorePart, restoreProject, restoreScene, restoreSnapshot } from '../db/restore';
 import type {
   ChapterRow,
   EntityRow,
@@ -15,6 +15,7 @@ import type {
   SnapshotRow,
 } from '../db/types';
 import { parseWellFormedJson } from '../text/wellFormed';
+import { isRecord } from '../db/values';
 
 export const PROJECT_FILE_FORMAT = 'novel-app-backup';
 export const PROJECT_FILE_VERSION = 5;
@@ -51,20 +52,19 @@ export function failureText(e: unknown): string {
 }
 
 type Loose = Record<string, unknown>;
-const isRecord = (v: unknown): v is Loose => !!v && typeof v === 'object' && !Array.isArray(v);
 
 const rowTables = ['parts', 'chapters', 'scenes', 'entities', 'matter', 'events', 'notes', 'snapshots'] as const;
 type RowTable = (typeof rowTables)[number];
 
 const restorers: Record<RowTable, (row: unknown) => unknown> = {
-  parts: gate.restorePart,
-  chapters: gate.restoreChapter,
-  scenes: gate.restoreScene,
-  entities: gate.restoreEntity,
-  matter: gate.restoreMatter,
-  events: gate.restoreEvent,
-  notes: gate.restoreNote,
-  snapshots: gate.restoreSnapshot,
+  parts: restorePart,
+  chapters: restoreChapter,
+  scenes: restoreScene,
+  entities: restoreEntity,
+  matter: restoreMatter,
+  events: restoreEvent,
+  notes: restoreNote,
+  snapshots: restoreSnapshot,
 };
 
 /**
@@ -85,14 +85,14 @@ export function readProjectFile(text: string): ProjectFile {
   const file: Loose = { ...value };
   for (const key of ['entities', 'matter', 'events', 'notes']) if (!Array.isArray(file[key])) file[key] = [];
   if (file.snapshots === undefined || file.snapshots === null) file.snapshots = [];
-  const project = isRecord(file.project) ? gate.restoreProject(file.project) : undefined;
+  const project = isRecord(file.project) ? restoreProject(file.project) : undefined;
   if (!project || !Array.isArray(file.parts) || !Array.isArray(file.chapters) || !Array.isArray(file.scenes) || !Array.isArray(file.snapshots)) {
     throw new ProjectFileError('That backup file is missing data.');
   }
   const out: Loose = { format: PROJECT_FILE_FORMAT, version: value.version, exportedAt: typeof file.exportedAt === 'string' ? file.exportedAt : '', project };
   for (const table of rowTables) {
     const rows = (file[table] as unknown[]).map((row) => (isRecord(row) ? { ...row, projectId: project.id } : row));
-    out[table] = gate.restoreAll(rows, restorers[table]);
+    out[table] = restoreAll(rows, restorers[table]);
   }
   return out as unknown as ProjectFile;
 }

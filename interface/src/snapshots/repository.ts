@@ -2,7 +2,7 @@
 import { database } from '../db/database';
 import { contentText, newId } from '../db/text';
 import { countWords } from '../db/words';
-import * as gate from '../db/restore';
+import { restoreSnapshot } from '../db/restore';
 import { deleteSnapshotsOf, listSnapshots } from '../db/repository';
 import type { Id, SnapshotKind, SnapshotRow } from '../db/types';
 
@@ -69,5 +69,5 @@ export async function deleteSnapshot(id: Id): Promise<void> {
 }
 
 export async function getSnapshot(id: Id): Promise<SnapshotRow | undefined> {
-  return gate.restoreSnapshot(await database().snapshots.get(id));
+  return restoreSnapshot(await database().snapshots.get(id));
 }

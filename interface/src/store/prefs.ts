@@ -2,6 +2,7 @@
 // read gives the default and a failing write is ignored.
 
 import { defaultCompileSettings, normaliseCompileSettings, type CompileSettings } from '../compile/settings';
+import { isRecord } from '../db/values';
 
 export const prefKey = (name: string) => `novel-app:${name}`;
 
@@ -41,7 +42,6 @@ export function readJsonPref(name: string): unknown {
 
 export const writeJsonPref = (name: string, value: unknown) => writePref(name, JSON.stringify(value));
 
-const isRecord = (v: unknown): v is Record<string, unknown> => !!v && typeof v === 'object' && !Array.isArray(v);
 
 // ---- compile settings -------------------------------------------------------------------------
 
