@@ -9,6 +9,7 @@ import { FRAME_SANDBOX, frameDocument, keepLinksInert, resolvePictures, setMarku
 import { ReaderPreview } from './ReaderPreview';
 import { useEbook } from './useEbook';
 import './ebook.css';
+import { ExportProgress } from '../export/ExportProgress';
 
 type DeviceId = 'phone' | 'ereader' | 'tablet' | 'fill';
 const devices: [DeviceId, string, number | null][] = [
@@ -77,6 +78,7 @@ export function EbookView() {
   const ebook = useEbook();
   const [device, setDevice] = useState<DeviceId>(readDevice);
   const [exporting, setExporting] = useState(false);
+  const [stage, setStage] = useState<string | null>(null);
   const [reading, setReading] = useState(false);
   const projectId = useApp((s) => s.currentProjectId);
   const folder = useApp((s) => s.filePath);
@@ -96,12 +98,14 @@ export function EbookView() {
   };
   const runExport = async () => {
     setExporting(true);
+    setStage(null);
     try {
-      getApp().setNotice(await exportEpub({ document: book, style, projectId, folder, coverImage }));
+      getApp().setNotice(await exportEpub({ document: book, style, projectId, folder, coverImage, onProgress: setStage }));
     } catch (e) {
       getApp().setNotice(String(e));
     } finally {
       setExporting(false);
+      setStage(null);
     }
   };
 
@@ -136,6 +140,7 @@ export function EbookView() {
         <button className="ui-btn ui-btn-solid" disabled={exporting || empty} onClick={() => void runExport()}>
           <Download size={14} aria-hidden /> {exporting ? 'Exporting…' : 'Export epub'}
         </button>
+        <ExportProgress stage={exporting ? (stage ?? 'Exporting…') : null} />
       </header>
       <div className="ebook-body">
         {empty ? (

@@ -17,6 +17,7 @@ import {
   type ParagraphChild,
 } from 'docx';
 import type { Align, Block, Document, Placement, Run } from '../compile';
+import { zipPackage } from './zip';
 
 /** A picture ready for the package: its bytes, its Word type and the stored picture's width / height. */
 export interface WordPicture {
@@ -207,5 +208,10 @@ export async function writeWordDocument(document: Document, pictures: Map<string
       },
     ],
   });
-  return new Uint8Array(await Packer.toArrayBuffer(word));
+  return zipPackage(packageFiles(word));
 }
+
+// The library's own packer deflates every part, the pictures too; its compiler gives the parts, which
+// are zipped here with the pictures stored as they are.
+type PackageCompiler = { compile(file: WordPackage): Map<string, string | Uint8Array> };
+const packageFiles = (word: WordPackage) => (Packer as unknown as { compiler: PackageCompiler }).compiler.compile(word);
