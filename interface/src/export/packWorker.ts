@@ -28,7 +28,7 @@ export async function pack(job: PackJob): Promise<Uint8Array> {
 const scope = globalThis as unknown as {
   WorkerGlobalScope?: unknown;
   onmessage: unknown;
-  postMessage: (m: PackReply, transfer?: Transferable[]) => void;
+  postMessage: (m: PackReply | 'ready', transfer?: Transferable[]) => void;
 };
 if (typeof scope.WorkerGlobalScope !== 'undefined') {
   scope.onmessage = async (e: MessageEvent<PackJob>) => {
@@ -39,4 +39,5 @@ if (typeof scope.WorkerGlobalScope !== 'undefined') {
       scope.postMessage({ ok: false, error: err instanceof Error ? err.message : String(err) });
     }
   };
+  scope.postMessage('ready');
 }
