@@ -4,7 +4,7 @@
 // words), each with a 10,000-word scene, 200 story-bible entries and 20 photographs (JPEGs of about
 // 0.7 MB, each at the start of a scene). For each size it reports:
 // - Word and EPUB export: click to download, with the longest animation frame meanwhile;
-// - opening the ebook view until the last chapter is in the preview;
+// - opening the ebook view until the first chapter is in the preview, and a drag to the end until the last is;
 // - a save after a typing pause: its timer to "Saved", and the main thread's work meanwhile;
 // - replace all "Northanger" (confirm to the notice) and its undo, with the main thread's work;
 // - a scene switch (a 700-word scene, click to its text in the editor), with the main thread's work;
@@ -187,17 +187,19 @@ async function measure(browser, url, size) {
       await button.waitFor();
       await writing(page);
       await page.locator('iframe[title="Book preview"]').waitFor({ state: 'detached' });
-      const lastChapter = book.chapters.at(-1).title;
-      const shown = () =>
+      const frameHas = (title) => () =>
         page.waitForFunction(
           (title) => {
             const d = document.querySelector('iframe[title="Book preview"]')?.contentDocument;
-            return [...(d?.querySelectorAll('p.chapter-sub, h1, h2') ?? [])].some((p) => p.textContent === title);
+            return [...(d?.querySelectorAll('h2.chapter') ?? [])].some((h) => h.textContent === title);
           },
-          lastChapter,
+          title,
           { polling: 20, timeout: 120_000 },
         );
-      add('ebookOpen', await work(page, cdp, () => rail(page, 'Ebook Formatting').click(), shown, 'ebookOpen'));
+      // Open: the first chapter in the preview. Then the reader drags to the end: the last chapter in it.
+      add('ebookOpen', await work(page, cdp, () => rail(page, 'Ebook Formatting').click(), frameHas('Chapter 1'), 'ebookOpen'));
+      const toEnd = () => page.evaluate(() => document.querySelector('iframe[title="Book preview"]').contentWindow.scrollTo(0, 1e9));
+      add('ebookEnd', await work(page, cdp, toEnd, frameHas(`Chapter ${book.chapters.length}`), 'ebookEnd'));
       const epub = page.getByRole('button', { name: 'Export epub' });
       add('epub', await work(page, cdp, () => epub.click(), () => page.waitForEvent('download', { timeout: 120_000 }), 'epub'));
       await epub.waitFor();
@@ -319,6 +321,7 @@ function report(r) {
   line('Word export', 'word');
   line('EPUB export', 'epub');
   line('ebook view open', 'ebookOpen');
+  line('ebook view, drag to the end', 'ebookEnd');
   line('save (timer to "Saved")', 'save');
   line('replace all', 'replace', r.rows.replace ? `, ${r.rows.replace[0].hits} hits` : '');
   line('undo of replace all', 'undo');
