@@ -14,7 +14,9 @@
 // "main thread" is the renderer's task time (DevTools' TaskDuration) over the action.
 // Full book in the print panel needs the desktop program's typesetter: bench/print-panel.mjs measures it.
 //
-// Usage: node bench/novel-scale.mjs [--sizes 80,150,300] [--runs N] [--rounds N]
+// Usage: node bench/novel-scale.mjs [--sizes 80,150,300] [--runs N] [--rounds N] [--no-exports] [--profile KEY]
+//   --profile KEY  where the main thread's time went in that measure (word, epub, ebookOpen, save, replace,
+//                  undo, switch); build with `npx vite build --minify false` for readable names
 //   (needs interface/dist: `cd interface && npm run build`)
 import { cpus, loadavg } from 'node:os';
 import { ensureProject, seedManuscript } from '../tests/lib/app.mjs';
@@ -179,7 +181,7 @@ async function measure(browser, url, size) {
     await page.locator('.binder-scene').first().waitFor();
 
     // Exports.
-    for (let run = 0; run < RUNS; run++) {
+    for (let run = 0; run < (args.includes('--no-exports') ? 0 : RUNS); run++) {
       await rail(page, 'Compile').click();
       await page.locator('.compile-head').getByRole('button', { name: 'Word', exact: true }).click();
       const button = page.locator('.compile-head').getByRole('button', { name: 'Compile', exact: true });
