@@ -70,3 +70,53 @@ export function novelChapters(
       return { title: `${prefix}Chapter ${c + 1}`, scenes };
     });
 }
+
+/**
+ * The novel at a scale of about `size` thousand words (80: once, 150: twice, 300: four times over, the
+ * copies' chapters and scenes numbered I., II., ...), with a 10,000-word scene first and 20 photographs
+ * (`photographs`, JPEG names to store), each at the start of a scene spread through the book. Also names
+ * two 700-word scenes without pictures to switch between and one that begins with a photograph, each
+ * with words from its first paragraph to find it by.
+ */
+export function scaledNovel(size) {
+  const novel = readNovel();
+  const copies = Math.max(1, Math.round(size / 77));
+  const roman = ['I', 'II', 'III', 'IV', 'V', 'VI', 'VII', 'VIII'];
+  const chapters = Array.from({ length: copies }, (_, k) =>
+    novelChapters(novel, { prefix: copies > 1 ? `${roman[k] ?? k + 1}. ` : '', prefixScenes: true, align: false, italics: true }),
+  ).flat();
+  const paragraphs = [];
+  let longWords = 0;
+  for (const block of novel.split(/\n\s*\n/)) {
+    const line = block.replace(/\s+/g, ' ').trim();
+    if (!line || /^CHAPTER/.test(line)) continue;
+    paragraphs.push(line);
+    longWords += line.split(' ').length;
+    if (longWords >= 10_000) break;
+  }
+  chapters[0].scenes.unshift({ title: 'The long letter', content: docOf(paragraphs, { align: false }), wordCount: longWords });
+  const scenes = chapters.flatMap((c) => c.scenes);
+  const photographs = Array.from({ length: 20 }, (_, i) => `photo-${String(i + 1).padStart(2, '0')}.jpg`);
+  const step = Math.floor(scenes.length / 20);
+  photographs.forEach((name, i) => {
+    const scene = scenes[3 + i * step];
+    const doc = JSON.parse(scene.content);
+    doc.content.unshift({ type: 'bundleImage', attrs: { name, alt: `Photograph ${i + 1}`, placement: 'full' } });
+    scene.content = JSON.stringify(doc);
+    scene.photo = true;
+  });
+  const firstWords = (scene) => {
+    const para = JSON.parse(scene.content).content.find((n) => n.type === 'paragraph');
+    return para.content[0].text.slice(0, 40);
+  };
+  const plain = scenes.filter((s, i) => i > 4 && !s.photo && s.wordCount >= 600 && s.wordCount <= 900);
+  const pick = (s) => ({ title: s.title, first: firstWords(s) });
+  return {
+    chapters,
+    photographs,
+    words: scenes.reduce((n, s) => n + s.wordCount, 0),
+    scenes: scenes.length,
+    switchScenes: [pick(plain[0]), pick(plain[Math.floor(plain.length / 2)])],
+    photoScene: pick(scenes.find((s) => s.photo)),
+  };
+}

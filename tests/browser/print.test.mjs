@@ -131,6 +131,11 @@ test('the full book streams page by page into spreads', async () => {
     await page.getByRole('button', { name: 'Full book' }).click();
     await page.getByRole('img', { name: 'Page 5' }).waitFor();
     assert.match(await page.getByTestId('print-header-line').textContent(), / · 5 pages · /);
+    // Pages are decoded as they come into view: each one shows its own image once it is there.
+    for (const img of await page.locator('.print-full-page img').all()) {
+      await img.scrollIntoViewIfNeeded();
+      await img.evaluate((i) => (i.complete && i.naturalWidth > 0) || new Promise((r) => i.addEventListener('load', r, { once: true })));
+    }
     const widths = await page.locator('.print-full-page img').evaluateAll((imgs) => imgs.map((i) => [i.alt, i.naturalWidth]));
     assert.deepEqual(widths, [1, 2, 3, 4, 5].map((n) => [`Page ${n}`, 10 + n]));
 

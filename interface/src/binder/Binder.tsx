@@ -368,7 +368,21 @@ const Chapter = memo(function Chapter({
       )}
     </div>
   );
-});
+}, sameChapterRows);
+
+/** A save changes a scene's text and count, which a scene row does not show. */
+const sameSceneRow = (a: SceneRow, b: SceneRow) => a === b || (a.id === b.id && a.title === b.title && a.status === b.status);
+
+/** The chapter's rows show the same: its title, and its scenes' titles and states (and words, when folded). */
+function sameChapterRows(a: ChapterProps, b: ChapterProps): boolean {
+  const keys = Object.keys(a) as (keyof ChapterProps)[];
+  if (keys.some((k) => k !== 'chapter' && a[k] !== b[k])) return false;
+  const x = a.chapter;
+  const y = b.chapter;
+  if (x === y) return true;
+  if (x.id !== y.id || x.title !== y.title || x.scenes.length !== y.scenes.length) return false;
+  return x.scenes.every((s, i) => sameSceneRow(s, y.scenes[i]) && (!a.folded || s.wordCount === y.scenes[i].wordCount));
+}
 
 function ChapterZone({ chapterId, children }: { chapterId: Id; children: React.ReactNode }) {
   const { setNodeRef, isOver } = useDroppable({ id: chapterDropId(chapterId) });
@@ -424,4 +438,4 @@ const Scene = memo(function Scene({ scene, hidden, selected, onDelete }: ScenePr
       </SortableRow>
     </div>
   );
-});
+}, (a, b) => a.hidden === b.hidden && a.selected === b.selected && a.onDelete === b.onDelete && sameSceneRow(a.scene, b.scene));

@@ -2,6 +2,7 @@
 // the Compile button that writes it as Markdown or Word.
 import { useMemo, useState, type ChangeEvent } from 'react';
 import { compileToFile } from '../export/compileExport';
+import { ExportProgress } from '../export/ExportProgress';
 import { writeMarkdown } from '../export/markdown';
 import { getApp, useApp } from '../store';
 import { leaveOnEnterOrEscape } from '../ui/debounced';
@@ -129,6 +130,7 @@ export function CompileView() {
   const matter = useApp((s) => s.matter);
   const settings = useApp((s) => s.compile);
   const [running, setRunning] = useState(false);
+  const [stage, setStage] = useState<string | null>(null);
   // The format does not change the book, so switching between Markdown and Word does not recompile it.
   const { format: _format, ...bookSettings } = settings;
   const bookKey = JSON.stringify(bookSettings);
@@ -139,13 +141,17 @@ export function CompileView() {
 
   const run = async () => {
     setRunning(true);
+    setStage(null);
     try {
       const { currentProjectId, filePath } = getApp();
-      getApp().setNotice(await compileToFile({ document: book, format: settings.format, markdown, projectId: currentProjectId, folder: filePath }));
+      getApp().setNotice(
+        await compileToFile({ document: book, format: settings.format, markdown, projectId: currentProjectId, folder: filePath, onProgress: setStage }),
+      );
     } catch (e) {
       getApp().setNotice(String(e));
     } finally {
       setRunning(false);
+      setStage(null);
     }
   };
 
@@ -165,6 +171,7 @@ export function CompileView() {
         <button className="ui-btn ui-btn-solid" disabled={running || book.sceneCount === 0} onClick={() => void run()}>
           {running ? 'Compiling…' : 'Compile'}
         </button>
+        <ExportProgress stage={running ? (stage ?? 'Compiling…') : null} />
       </header>
       <div className="compile-body">
         <SettingsColumn settings={settings} />

@@ -157,7 +157,12 @@ describe('cascades and captures', () => {
     await repo.updateChapter(chapter.id, { title: 'Cat chapter' });
     const before = await repo.captureReplaceScope(project.id);
     const pattern = /cat/gi;
-    expect(await repo.replaceInRows(project.id, pattern, 'dog', { prose: true, titles: true, synopses: true })).toEqual({ places: 2, occurrences: 5 });
+    const { places, occurrences, changed } = await repo.replaceInRows(project.id, pattern, 'dog', { prose: true, titles: true, synopses: true });
+    expect({ places, occurrences }).toEqual({ places: 2, occurrences: 5 });
+    // Only the rows that changed are kept for undo, as they were.
+    expect(changed.scenes.map((s) => s.title)).toEqual(['A cat']);
+    expect(changed.chapters).toEqual([{ id: chapter.id, title: 'Cat chapter' }]);
+    expect(changed.matter).toEqual([]);
     expect(contentText((await repo.getScene(scene.id))!.content)).toBe('the dog sat\nthe dog ran\n');
     expect(await repo.replaceMatchInRow(scene.id, /dog/gi, 'fox', 1)).toBe(true);
     expect(contentText((await repo.getScene(scene.id))!.content)).toBe('the dog sat\nthe fox ran\n');

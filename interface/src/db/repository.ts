@@ -454,8 +454,12 @@ async function inScope<T extends { id: Id }>(
   projectId: Id,
   ids: Set<Id> | undefined,
 ): Promise<T[]> {
-  const rows = (await table.where('projectId').equals(projectId).toArray()) as (T & { projectId: Id })[];
-  return ids ? rows.filter((r) => ids.has(r.id)) : rows;
+  // A scope names a few rows: read those, not every row of the project.
+  if (ids) {
+    const rows = (await table.bulkGet([...ids])) as ((T & { projectId: Id }) | undefined)[];
+    return rows.filter((r): r is T & { projectId: Id } => r !== undefined && r.projectId === projectId);
+  }
+  return table.where('projectId').equals(projectId).toArray();
 }
 
 function replaceProse(content: string, pattern: RegExp, replacement: Replacement): { content: string; count: number; doc?: import('./types').DocNode } {
@@ -477,10 +481,12 @@ export async function replaceInRows(
   replacement: Replacement,
   options: ReplaceOptions,
   scope?: ReplaceScope,
-): Promise<{ places: number; occurrences: number }> {
+): Promise<{ places: number; occurrences: number; changed: ReplaceCapture }> {
   const db = database();
   let places = 0;
   let occurrences = 0;
+  // What the changed rows held before, so undo writes back only those.
+  const changed: ReplaceCapture = { scenes: [], matter: [], chapters: [], parts: [] };
   for (const scene of await inScope(db.scenes, projectId, scope?.scenes)) {
     const patch: Partial<SceneRow> = {};
     if (options.prose) {
@@ -501,6 +507,8 @@ export async function replaceInRows(
     }
     if (Object.keys(patch).length) {
       await updateScene(scene.id, patch);
+      const { id, content, wordCount, title, synopsis } = scene;
+      changed.scenes.push({ id, content, wordCount, title, synopsis });
       places += 1;
     }
   }
@@ -516,6 +524,7 @@ export async function replaceInRows(
     }
     if (Object.keys(patch).length) {
       await updateMatter(page.id, patch);
+      changed.matter.push({ id: page.id, content: page.content, title: page.title });
       places += 1;
     }
   }
@@ -524,6 +533,7 @@ export async function replaceInRows(
       const title = replaceInText(chapter.title, pattern, replacement);
       if (title !== chapter.title) {
         await updateChapter(chapter.id, { title });
+        changed.chapters.push({ id: chapter.id, title: chapter.title });
         places += 1;
         occurrences += 1;
       }
@@ -533,12 +543,13 @@ export async function replaceInRows(
       const title = replaceInText(part.title, pattern, replacement);
       if (title !== part.title) {
         await updatePart(part.id, { title });
+        changed.parts.push({ id: part.id, title: part.title });
         places += 1;
         occurrences += 1;
       }
     }
   }
-  return { places, occurrences };
+  return { places, occurrences, changed };
 }
 
 export async function replaceMatchInRow(id: Id, pattern: RegExp, replacement: string, match: number): Promise<boolean> {
@@ -984,6 +995,18 @@ export async function captureReplaceScope(projectId: Id, scope?: ReplaceScope): 
   };
 }
 
+/** The scope that holds exactly the rows of a capture. */
+export function scopeOf(c: ReplaceCapture): ReplaceScope {
+  const ids = (rows: { id: Id }[]) => new Set(rows.map((r) => r.id));
+  return { scenes: ids(c.scenes), matter: ids(c.matter), chapters: ids(c.chapters), parts: ids(c.parts) };
+}
+
+/** The rows a capture names, as the store refreshes them. */
+export function touchedBy(c: ReplaceCapture): Touched {
+  const ids = (rows: { id: Id }[]) => rows.map((r) => r.id);
+  return { scenes: ids(c.scenes), matter: ids(c.matter), chapters: ids(c.chapters), parts: ids(c.parts) };
+}
+
 export async function restoreReplaceScope(c: ReplaceCapture): Promise<void> {
   const db = database();
   await db.transaction('rw', db.scenes, async () => {
@@ -1003,4 +1026,51 @@ export async function createSnapshot(row: Omit<SnapshotRow, 'id' | 'takenAt'>): 
   const id = newId();
   await database().snapshots.add({ ...row, id, takenAt: now() });
   return id;
+}
+
+// ---- reading back what a change wrote -------------------------------------------------------------
+
+/** Rows a change wrote, by table; the store reads them back instead of reloading the project. */
+export interface Touched {
+  project?: boolean;
+  parts?: Id[];
+  chapters?: Id[];
+  scenes?: Id[];
+  matter?: Id[];
+  notes?: Id[];
+  events?: Id[];
+  entities?: Id[];
+}
+
+/** The rows as stored now, by id; an id whose row is gone maps to undefined. */
+export interface TouchedRows {
+  project?: ProjectRow;
+  parts: Map<Id, PartRow | undefined>;
+  chapters: Map<Id, ChapterRow | undefined>;
+  scenes: Map<Id, SceneRow | undefined>;
+  matter: Map<Id, MatterRow | undefined>;
+  notes: Map<Id, NoteRow | undefined>;
+  events: Map<Id, EventRow | undefined>;
+  entities: Map<Id, EntityRow | undefined>;
+}
+
+async function readById<T>(table: import('dexie').Table<T, string>, ids: Id[] | undefined, restore: (row: unknown) => T | undefined) {
+  const unique = [...new Set(ids ?? [])];
+  const rows = unique.length ? await table.bulkGet(unique) : [];
+  return new Map<Id, T | undefined>(unique.map((id, i) => [id, rows[i] === undefined ? undefined : restore(rows[i])]));
+}
+
+export async function readTouched(projectId: Id, t: Touched): Promise<TouchedRows> {
+  const db = database();
+  const [project, parts, chapters, scenes, matter, notes, events, entities] = await Promise.all([
+    t.project ? db.projects.get(projectId).then(gate.restoreProject) : Promise.resolve(undefined),
+    readById(db.parts, t.parts, gate.restorePart),
+    readById(db.chapters, t.chapters, gate.restoreChapter),
+    readById(db.scenes, t.scenes, gate.restoreScene),
+    readById(db.matter, t.matter, gate.restoreMatter),
+    readById(db.notes, t.notes, gate.restoreNote),
+    readById(db.events, t.events, gate.restoreEvent),
+    readById(db.entities, t.entities, gate.restoreEntity),
+  ]);
+  return { project, parts, chapters, scenes, matter, notes, events, entities };
 }

@@ -1,14 +1,17 @@
 // The ebook view: the book in a live preview frame at a device's width, the "Read" button that opens
 // the paged reader, and "Export epub".
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { BookOpen, Download } from 'lucide-react';
 import { undescribedPictures } from '../compile';
 import { getApp, useApp } from '../store';
 import { exportEpub } from './exportEpub';
-import { FRAME_SANDBOX, frameDocument, keepLinksInert, resolvePictures, setMarkup, setText } from './frame';
+import { FRAME_SANDBOX, frameDocument, keepLinksInert, resolvePictures, setText } from './frame';
+import { PreviewWindow } from './previewWindow';
+import type { EbookSection } from './sections';
 import { ReaderPreview } from './ReaderPreview';
 import { useEbook } from './useEbook';
 import './ebook.css';
+import { ExportProgress } from '../export/ExportProgress';
 
 type DeviceId = 'phone' | 'ereader' | 'tablet' | 'fill';
 const devices: [DeviceId, string, number | null][] = [
@@ -34,26 +37,42 @@ const PREVIEW_PAGE = frameDocument(
   '<div class="book" id="book"></div>',
 );
 
-/** The whole book in a frame of its own, refreshed on every change. */
-export function PreviewFrame({ css, html, width }: { css: string; html: string; width: number | null }) {
+/**
+ * The book in a frame of its own, refreshed on every change. Only the section being read and its
+ * neighbours are in the frame (see `PreviewWindow`), so a long book opens and follows the look quickly.
+ */
+export function PreviewFrame({ css, sections, width }: { css: string; sections: EbookSection[]; width: number | null }) {
   const frame = useRef<HTMLIFrameElement>(null);
   const [doc, setDoc] = useState<Document | null>(null);
-  const last = useRef({ html: '' });
-  const generation = useRef(0);
+  const shown = useRef<PreviewWindow | null>(null);
   const projectId = useApp((s) => s.currentProjectId);
   const folder = useApp((s) => s.filePath);
+  const markup = useMemo(() => sections.map((s) => s.html), [sections]);
 
   useEffect(() => {
     if (!doc) return;
     setText(doc.getElementById('look'), css);
   }, [doc, css]);
   useEffect(() => {
-    if (!doc) return;
-    const book = doc.getElementById('book');
-    if (!setMarkup(book, html, last.current)) return;
-    const mine = ++generation.current;
-    void resolvePictures(book!, projectId, folder, () => generation.current === mine);
-  }, [doc, html, projectId, folder]);
+    const book = doc?.getElementById('book');
+    const view = doc?.defaultView;
+    if (!book || !view) return;
+    const win = new PreviewWindow(book, view);
+    shown.current = win;
+    return () => {
+      win.dispose();
+      shown.current = null;
+    };
+  }, [doc]);
+  useEffect(() => {
+    const win = shown.current;
+    if (!win) return;
+    // Pictures of the sections as they come into the frame; a section gone again stops its lookups.
+    win.onShown = (elements) => {
+      for (const el of elements) void resolvePictures(el, projectId, folder, () => el.isConnected);
+    };
+    win.setSections(markup);
+  }, [doc, markup, projectId, folder]);
 
   return (
     <iframe
@@ -66,7 +85,6 @@ export function PreviewFrame({ css, html, width }: { css: string; html: string; 
       onLoad={() => {
         const d = frame.current?.contentDocument ?? null;
         if (d) keepLinksInert(d);
-        last.current.html = '';
         setDoc(d);
       }}
     />
@@ -77,6 +95,7 @@ export function EbookView() {
   const ebook = useEbook();
   const [device, setDevice] = useState<DeviceId>(readDevice);
   const [exporting, setExporting] = useState(false);
+  const [stage, setStage] = useState<string | null>(null);
   const [reading, setReading] = useState(false);
   const projectId = useApp((s) => s.currentProjectId);
   const folder = useApp((s) => s.filePath);
@@ -96,12 +115,14 @@ export function EbookView() {
   };
   const runExport = async () => {
     setExporting(true);
+    setStage(null);
     try {
-      getApp().setNotice(await exportEpub({ document: book, style, projectId, folder, coverImage }));
+      getApp().setNotice(await exportEpub({ document: book, style, projectId, folder, coverImage, onProgress: setStage }));
     } catch (e) {
       getApp().setNotice(String(e));
     } finally {
       setExporting(false);
+      setStage(null);
     }
   };
 
@@ -136,6 +157,7 @@ export function EbookView() {
         <button className="ui-btn ui-btn-solid" disabled={exporting || empty} onClick={() => void runExport()}>
           <Download size={14} aria-hidden /> {exporting ? 'Exporting…' : 'Export epub'}
         </button>
+        <ExportProgress stage={exporting ? (stage ?? 'Exporting…') : null} />
       </header>
       <div className="ebook-body">
         {empty ? (
@@ -144,7 +166,7 @@ export function EbookView() {
             <p>Every scene is being left out, so there is no book to style. Check the chapters in the sidebar, or stop leaving out scene statuses.</p>
           </div>
         ) : (
-          <PreviewFrame css={lookCss} html={build.sections.map((s) => s.html).join('\n')} width={devices.find(([id]) => id === device)![2]} />
+          <PreviewFrame css={lookCss} sections={build.sections} width={devices.find(([id]) => id === device)![2]} />
         )}
       </div>
       {reading && !empty && (

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Block, Document, Run } from '../compile';
-import { buildEbookSections, ebookCss, fontFaceCss } from './sections';
+import { buildEbookSections, ebookCss, fontFaceCss, markupKey } from './sections';
 import { pageStep, readerLayout, readerPageHeight, sectionAt } from './reader';
 import { smartenRuns, smartenText, splitInitial } from './smart';
 import { bookThemes, fontFaceFiles, normaliseBookStyle, themeFonts, themeStyle, type BookStyle } from './style';
@@ -219,5 +219,41 @@ describe('the paged reader', () => {
     expect(pageStep([0, 100], 0)).toBe(1);
     expect(sectionAt([0, 1, 3], 2)).toBe(1);
     expect(sectionAt([0, 1, 3], 3)).toBe(2);
+  });
+});
+
+describe('the markup key', () => {
+  // Every setting of the look changed on its own, to a value another theme uses (or flipped, or one more).
+  const base = themeStyle('classic');
+  const variants: [string, BookStyle][] = [];
+  const walk = (value: unknown, path: string[]) => {
+    if (value && typeof value === 'object') {
+      for (const [k, v] of Object.entries(value)) walk(v, [...path, k]);
+      return;
+    }
+    const at = (s: unknown) => path.reduce<unknown>((o, k) => (o as Record<string, unknown>)[k], s);
+    const others =
+      typeof value === 'boolean' ? [!value] : typeof value === 'number' ? [path.at(-1) === 'dropCapLines' ? (value === 2 ? 3 : 2) : value + 1] : bookThemes.map((t) => at(t.style)).filter((v) => v !== value);
+    for (const other of new Set(others)) {
+      const s = structuredClone(base);
+      const parent = path.slice(0, -1).reduce<Record<string, unknown>>((o, k) => o[k] as Record<string, unknown>, s as unknown as Record<string, unknown>);
+      parent[path.at(-1)!] = other;
+      variants.push([`${path.join('.')} = ${String(other)}`, s]);
+    }
+  };
+  walk(base, []);
+  const doc = book([
+    { type: 'titlePage', title: 'A Book', author: 'Ann' },
+    { type: 'partBreak', text: 'Part one' },
+    chapter('Chapter 1', 'Arrival'),
+    p('"It\'s late," she said...'),
+    { type: 'sceneBreak', text: '#' },
+    p('And so on.'),
+  ]);
+  const markup = (s: BookStyle) => buildEbookSections(doc, s).sections;
+
+  it.each(variants)('a change of %s leaves the markup alone unless the key changes', (_, style) => {
+    if (markupKey(style) === markupKey(base)) expect(markup(style)).toEqual(markup(base));
+    else expect(markup(style)).not.toEqual(markup(base));
   });
 });

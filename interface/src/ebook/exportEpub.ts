@@ -4,7 +4,8 @@ import { pictureNames, type Document } from '../compile';
 import { saveExport } from '../export/save';
 import { projectPictures, sniffedType, type PictureSource } from '../export/pictures';
 import { pictureMimeType } from '../pictures/store';
-import { writeEpub, type EpubCover, type EpubPicture } from './epub';
+import { type EpubCover, type EpubPicture } from './epub';
+import { packInWorker } from '../export/packing';
 import { fontFaceFiles, type BookStyle } from './style';
 
 /** Wide enough for any reading screen at full width. */
@@ -76,17 +77,21 @@ export interface EpubJob {
   projectId: string | null;
   folder: string | null;
   coverImage?: string;
+  /** Told what the export is doing, for a long one. */
+  onProgress?: (stage: string) => void;
 }
 
 /** Gives the notice to show: where the file went, or "Exported." when no path came back. */
 export async function exportEpub(job: EpubJob): Promise<string> {
   const reader = job.projectId ? projectPictureReader(job.projectId, job.folder) : null;
+  job.onProgress?.('Reading pictures…');
   const [faces, pictures, cover] = await Promise.all([
     fetchEbookFonts(job.style),
     reader ? gatherEpubPictures(job.document, reader) : Promise.resolve(new Map<string, EpubPicture>()),
     reader ? readCover(job.coverImage, reader) : Promise.resolve(undefined),
   ]);
-  const bytes = writeEpub(job.document, job.style, faces, cover, pictures);
+  job.onProgress?.('Packaging…');
+  const bytes = await packInWorker({ type: 'epub', document: job.document, style: job.style, faces: [...faces], cover, pictures: [...pictures], options: {} });
   const path = await saveExport(job.document.title, 'epub', bytes);
   return path ? `Exported to ${path}` : 'Exported.';
 }

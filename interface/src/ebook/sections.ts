@@ -160,6 +160,15 @@ const alignStyle = (align: string | undefined) => (align === 'center' || align =
 const figureClass: Record<string, string> = { page: 'figure plate', wrapLeft: 'figure wrap-left', wrapRight: 'figure wrap-right' };
 const figureWidth: Record<string, string> = { small: '30%', half: '50%', full: '100%', page: '100%', wrapLeft: '35%', wrapRight: '35%' };
 
+/**
+ * The parts of the look that change the sections' markup; the rest changes only the style sheet. A
+ * preview builds the sections again only when this changes, not at every step of a slider.
+ */
+export function markupKey(style: BookStyle): string {
+  const { smartPunctuation, part, chapter, sceneBreak } = style;
+  return JSON.stringify([smartPunctuation, part.ornament, chapter.ornament, chapter.ornamentPosition, sceneBreak.ornament, chapter.dropCap !== 'none']);
+}
+
 /** The book cut into the ebook's sections, with the style sheet's main rules. */
 export function buildEbookSections(document: Document, style: BookStyle, options: BuildOptions = {}): EbookBuild {
   const smart = style.smartPunctuation;

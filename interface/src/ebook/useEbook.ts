@@ -1,9 +1,12 @@
 // The book as the ebook view shows it: compiled from the current tree, matter and book content, then
-// cut into sections in the current look.
+// cut into sections in the current look. The sections are kept while only the style sheet changes,
+// and across openings of the view while the book is the same.
 import { useMemo } from 'react';
 import { compileBook, compileSettingsFor, type Document } from '../compile';
+import type { ManuscriptTree, MatterRow } from '../db/types';
 import { useApp } from '../store';
-import { buildEbookSections, fontFaceCss, type EbookBuild } from './sections';
+import type { BookContent } from '../store/styles';
+import { buildEbookSections, ebookCss, fontFaceCss, markupKey, type EbookBuild, type EbookSection } from './sections';
 import type { BookStyle } from './style';
 
 export interface EbookState {
@@ -14,14 +17,35 @@ export interface EbookState {
   style: BookStyle;
 }
 
+// The last book and sections built, so that reopening the view over an unchanged book builds nothing.
+let lastBook: { manuscript: ManuscriptTree; matter: MatterRow[]; content: BookContent; document: Document } | null = null;
+let lastSections: { document: Document; key: string; sections: EbookSection[] } | null = null;
+
+function bookOf(manuscript: ManuscriptTree, matter: MatterRow[], content: BookContent): Document {
+  if (lastBook?.manuscript !== manuscript || lastBook.matter !== matter || lastBook.content !== content)
+    lastBook = { manuscript, matter, content, document: compileBook(manuscript, compileSettingsFor(content, 'ebook'), matter) };
+  return lastBook.document;
+}
+
+/** The sections of the book in a look; built again only when the book or the markup's part of the look changed. */
+export function sectionsOf(document: Document, style: BookStyle): EbookSection[] {
+  const key = markupKey(style);
+  if (lastSections?.document !== document || lastSections.key !== key) lastSections = { document, key, sections: buildEbookSections(document, style).sections };
+  return lastSections.sections;
+}
+
 export function useEbook(): EbookState | null {
   const manuscript = useApp((s) => s.manuscript);
   const matter = useApp((s) => s.matter);
   const content = useApp((s) => s.bookContent);
   const style = useApp((s) => s.bookStyle);
-  const document = useMemo(() => (manuscript ? compileBook(manuscript, compileSettingsFor(content, 'ebook'), matter) : null), [manuscript, matter, content]);
-  const build = useMemo(() => (document ? buildEbookSections(document, style) : null), [document, style]);
-  const lookCss = useMemo(() => `${fontFaceCss(style, '/fonts/')}\n${build?.css ?? ''}`, [style, build]);
+  const document = useMemo(() => (manuscript ? bookOf(manuscript, matter, content) : null), [manuscript, matter, content]);
+  const key = markupKey(style);
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  const sections = useMemo(() => (document ? sectionsOf(document, style) : null), [document, key]);
+  const css = useMemo(() => ebookCss(style), [style]);
+  const build = useMemo(() => (sections ? { css, sections } : null), [css, sections]);
+  const lookCss = useMemo(() => `${fontFaceCss(style, '/fonts/')}\n${css}`, [style, css]);
   if (!document || !build) return null;
   return { document, build, lookCss, style };
 }

@@ -4,7 +4,7 @@ import type { Document } from '../compile';
 import { desktop, joinPath } from '../desktop';
 import { markdownPictures, prepareWordPictures, projectPictures, type PictureSource } from './pictures';
 import { saveExport } from './save';
-import { writeWordDocument } from './word';
+import { packInWorker } from './packing';
 
 /** The folder part of a path the save dialog gave. */
 const folderOf = (path: string) => path.slice(0, Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')));
@@ -47,14 +47,18 @@ export interface CompileJob {
   markdown: string;
   projectId: string | null;
   folder: string | null;
+  /** Told what the export is doing, for a long one. */
+  onProgress?: (stage: string) => void;
 }
 
 /** Gives the notice to show: where the file went, or "Compiled." when no path came back. */
 export async function compileToFile(job: CompileJob): Promise<string> {
   let content: string | Uint8Array = job.markdown;
   if (job.format === 'docx') {
+    job.onProgress?.('Reading pictures…');
     const pictures = job.projectId ? await prepareWordPictures(job.document, projectPictures(job.projectId, job.folder)) : new Map();
-    content = await writeWordDocument(job.document, pictures);
+    job.onProgress?.('Packaging…');
+    content = await packInWorker({ type: 'word', document: job.document, pictures: [...pictures] });
   }
   const path = await saveExport(job.document.title, job.format, content);
   if (!path) return 'Compiled.';

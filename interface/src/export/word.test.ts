@@ -149,6 +149,17 @@ describe('writeWordDocument', () => {
     expect(extents).toEqual([[234, 117], [140, 70], [164, 82], [468, 234]]);
     expect(Object.keys(files).filter((f) => f.startsWith('word/media/')).length).toBeGreaterThan(0);
   });
+
+  it('stores pictures as they are and deflates the text parts', async () => {
+    const pictures = new Map<string, WordPicture>([['a.png', { bytes: solidPng(64, 64), type: 'png', ratio: 1 }]]);
+    const bytes = await writeWordDocument(book([p('Some words. '.repeat(200)), { type: 'image', name: 'a.png', alt: 'Map', placement: 'full' }]), pictures);
+    const methods = new Map<string, number>();
+    unzipSync(bytes, { filter: (f) => (methods.set(f.name, f.compression), true) });
+    const media = [...methods].filter(([name]) => name.startsWith('word/media/'));
+    expect(media.length).toBe(1);
+    expect(media.every(([, method]) => method === 0)).toBe(true);
+    expect(methods.get('word/document.xml')).toBe(8);
+  });
 });
 
 describe('prepareWordPictures', () => {

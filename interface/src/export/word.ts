@@ -16,9 +16,10 @@ import {
   TextRun,
   type ParagraphChild,
 } from 'docx';
-import { strFromU8, unzipSync } from 'fflate';
+import { strFromU8 } from 'fflate';
 import type { Align, Block, Document, Placement, Run } from '../compile';
 import { holdsForbiddenXml, xmlSafe } from './xmlText';
+import { zipPackage } from './zip';
 
 /** A picture ready for the package: its bytes, its Word type and the stored picture's width / height. */
 export interface WordPicture {
@@ -176,12 +177,14 @@ const FONT_TABLE =
 const XML_PART = /\.(xml|rels)$/;
 
 /** The package, refused when any XML part of it could not be read back. */
-function checkedPackage(bytes: Uint8Array): Uint8Array {
-  const parts = unzipSync(bytes, { filter: (file) => XML_PART.test(file.name) });
-  for (const [name, data] of Object.entries(parts)) {
-    if (holdsForbiddenXml(strFromU8(data))) throw new Error(`The Word document could not be made: ${name} would hold characters Word cannot read.`);
+function checkedParts(files: Map<string, string | Uint8Array>): Map<string, string | Uint8Array> {
+  for (const [name, data] of files) {
+    if (!XML_PART.test(name)) continue;
+    if (holdsForbiddenXml(typeof data === 'string' ? data : strFromU8(data))) {
+      throw new Error(`The Word document could not be made: ${name} would hold characters Word cannot read.`);
+    }
   }
-  return bytes;
+  return files;
 }
 
 /** The bytes of a .docx package of the compiled book; pictures missing from the map stand as [alt text]. */
@@ -231,6 +234,12 @@ export async function writeWordDocument(book: Document, pictures: Map<string, Wo
       },
     ],
   });
-  const bytes = new Uint8Array(await Packer.toArrayBuffer(word, false, [{ path: 'word/fontTable.xml', data: FONT_TABLE }]));
-  return checkedPackage(bytes);
+  return zipPackage(checkedParts(packageFiles(word)));
 }
+
+// The library's own packer deflates every part, the pictures too; its compiler gives the parts (with our
+// font table in place of its own), which are zipped here with the pictures stored as they are.
+type FileOverride = { path: string; data: string };
+type PackageCompiler = { compile(file: WordPackage, prettify?: unknown, overrides?: FileOverride[]): Map<string, string | Uint8Array> };
+const packageFiles = (word: WordPackage) =>
+  (Packer as unknown as { compiler: PackageCompiler }).compiler.compile(word, undefined, [{ path: 'word/fontTable.xml', data: FONT_TABLE }]);

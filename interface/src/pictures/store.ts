@@ -5,6 +5,7 @@ import { desktop, isDesktop, joinPath } from '../desktop';
 import * as repo from '../db/repository';
 import { extensionOf, isGeneratedPictureName, isPictureFileName, isPlainFileName, newPictureName, pictureExtensions, pictureMimeType, pictureTypes } from './names';
 import { looksPhotographic } from './photographic';
+import { narrowInWorker } from './narrowing';
 import { svgRefusal, svgText } from './svgSafety';
 
 export { isPictureFileName, pictureMimeType } from './names';
@@ -215,6 +216,8 @@ export async function reconcilePictures(
 /** Narrows a picture to a width (never widens it); SVG and undecodable bytes come back unchanged. */
 export async function downscalePicture(bytes: Uint8Array, mime: string, maxWidth: number): Promise<Uint8Array> {
   if (mime === 'image/svg+xml') return bytes;
+  const offThread = await narrowInWorker(bytes, mime, maxWidth, DOWNSCALE_QUALITY);
+  if (offThread) return offThread === 'kept' ? bytes : offThread;
   const decoded = await decode(bytes, mime);
   if (!decoded) return bytes;
   if (decoded.width <= 0 || maxWidth <= 0 || decoded.width <= maxWidth) return bytes;

@@ -211,9 +211,11 @@ function PrintPanelBody() {
       </Card>
     );
   } else {
+    // Pages are decoded only as they come near the view: a long book's every page decoded at once
+    // would hold hundreds of megabytes and the page's thread for seconds.
     area = fullPages.map((url, i) => (
       <figure key={url} className="print-full-page">
-        <img className="print-page" src={url} alt={`Page ${i + 1}`} />
+        <img className="print-page" src={url} alt={`Page ${i + 1}`} loading="lazy" decoding="async" style={{ aspectRatio: `auto ${trim.width} / ${trim.height}` }} />
         <figcaption>{i + 1}</figcaption>
       </figure>
     ));

@@ -45,6 +45,7 @@ import {
   type PrintStyle,
 } from './styles';
 import { snapshotActions, type SnapshotActions } from '../snapshots/slice';
+import { spliceEntities, spliceOrdered, spliceTree } from './refresh';
 import { sceneFieldActions, type SceneFieldActions } from '../planning/slice';
 import { keepSnapshot } from '../snapshots/repository';
 import { copyrightPageContent, matterKind } from '../matter/kinds';
@@ -58,6 +59,8 @@ export interface UndoEntry {
   apply: () => Promise<void>;
   /** True while the rows the entry writes back are as the change left them. */
   unchanged?: () => Promise<boolean>;
+  /** The rows `apply` writes, when it writes only rows that exist: undo then reads back only those. */
+  touches?: repo.Touched;
 }
 
 export type TabKind = 'scene' | 'entity' | 'project' | 'progress' | 'copies' | 'settings';
@@ -290,15 +293,68 @@ export function createAppStore(): AppStore {
     let newestShown = 0;
 
     /**
+     * Writes today's word total into the project's history when it differs (the history the progress
+     * view draws); gives the project row as it stands after, or undefined when nothing was written.
+     */
+    const recordWords = async (projectId: Id, tree: ManuscriptTree): Promise<ProjectRow | undefined> => {
+      const total = manuscriptWords(tree);
+      const history = tree.wordHistory ?? { baseline: total, days: {} };
+      const today = localDay();
+      if (history.days[today] === total) return undefined;
+      await repo.updateProject(projectId, { wordHistory: { ...history, days: { ...history.days, [today]: total } } });
+      const projects = await repo.listProjects();
+      set({ projects });
+      return projects.find((p) => p.id === projectId);
+    };
+
+    /**
+     * Reads back the rows a change wrote and lays them over the store: the state a full reload would
+     * give, without reading every scene of the book. A row that came, went or moved falls back to the
+     * reload of the lists it belongs to.
+     */
+    const refresh = async (touched: repo.Touched) => {
+      const projectId = get().currentProjectId;
+      if (!projectId || !get().manuscript) return get().load();
+      const rows = await repo.readTouched(projectId, touched);
+      // The store as it stands now: other actions may have set it while the rows were read.
+      const now = get();
+      if (now.currentProjectId !== projectId || !now.manuscript) return get().load();
+      const manuscript = spliceTree(now.manuscript, rows);
+      if (!manuscript) return get().load();
+      const patch: Partial<AppData> = { manuscript };
+      const lists = [
+        ['matter', spliceOrdered(now.matter, rows.matter, (r) => `${r.position} ${r.order}`), () => repo.listMatter(projectId)],
+        ['notes', spliceOrdered(now.notes, rows.notes), () => repo.listNotes(projectId)],
+        ['events', spliceOrdered(now.events, rows.events), () => repo.listEvents(projectId)],
+        ['entities', spliceEntities(now.entities, rows.entities), () => repo.listEntities(projectId)],
+      ] as const;
+      for (const [field, laid, reread] of lists) {
+        const list = laid ?? (await reread());
+        if (list !== now[field]) Object.assign(patch, { [field]: list });
+      }
+      if (rows.project) patch.projects = await repo.listProjects();
+      set(patch);
+      const project = await recordWords(projectId, manuscript);
+      if (project && get().manuscript === manuscript) set({ manuscript: { ...project, parts: manuscript.parts } });
+    };
+
+    /** Marks the project changed after `refresh` has laid the written rows over the store. */
+    const commitRows = async (touched: repo.Touched) => {
+      await refresh(touched);
+      set({ dirty: true });
+    };
+
+    /**
      * Runs a change and pushes its undo entry. `watch` reads the rows the entry would write back;
      * undo refuses when they differ from what the change left, so later work is never overwritten.
      */
-    const undoable = async (label: string, apply: () => Promise<void>, watch?: () => Promise<unknown>) => {
+    const undoable = async (label: string, apply: () => Promise<void>, watch?: () => Promise<unknown>, touches?: repo.Touched) => {
       const after = watch ? fingerprint(await watch()) : undefined;
       get().pushUndo({
         label,
         apply,
         unchanged: watch ? async () => fingerprint(await watch()) === after : undefined,
+        touches,
       });
     };
 
@@ -387,13 +443,8 @@ export function createAppStore(): AppStore {
         });
         if (repairs.length) set({ notice: repairs.join(' ') });
         if (tree) {
-          const total = manuscriptWords(tree);
-          const history = tree.wordHistory ?? { baseline: total, days: {} };
-          const today = localDay();
-          if (history.days[today] !== total) {
-            await repo.updateProject(project.id, { wordHistory: { ...history, days: { ...history.days, [today]: total } } });
-            set({ projects: await repo.listProjects() });
-          }
+          const written = await recordWords(project.id, tree);
+          if (written && get().manuscript === tree) set({ manuscript: { ...written, parts: tree.parts } });
         }
       },
 
@@ -415,7 +466,7 @@ export function createAppStore(): AppStore {
         const id = get().currentProjectId;
         if (!id) return;
         await repo.updateProject(id, patch);
-        await commit();
+        await commitRows({ project: true });
       },
 
       async removeProject(id) {
@@ -465,7 +516,7 @@ export function createAppStore(): AppStore {
 
       async patchPart(id, patch) {
         await repo.updatePart(id, patch);
-        await commit();
+        await commitRows({ parts: [id] });
       },
 
       async removePart(id) {
@@ -485,12 +536,12 @@ export function createAppStore(): AppStore {
 
       async renameChapter(id, title) {
         await repo.updateChapter(id, { title });
-        await commit();
+        await commitRows({ chapters: [id] });
       },
 
       async patchChapter(id, patch) {
         await repo.updateChapter(id, patch);
-        await commit();
+        await commitRows({ chapters: [id] });
       },
 
       async removeChapter(id) {
@@ -520,17 +571,17 @@ export function createAppStore(): AppStore {
 
       async renameScene(id, title) {
         await repo.updateScene(id, { title });
-        await commit();
+        await commitRows({ scenes: [id] });
       },
 
       async patchScene(id, patch) {
         await repo.updateScene(id, patch);
-        await commit();
+        await commitRows({ scenes: [id] });
       },
 
       async setStatus(id, status) {
         await repo.setSceneStatus(id, status);
-        await commit();
+        await commitRows({ scenes: [id] });
       },
 
       async removeScene(id) {
@@ -595,16 +646,20 @@ export function createAppStore(): AppStore {
         const projectId = get().currentProjectId;
         if (!projectId || !get().manuscript) return { places: 0, occurrences: 0 };
         await flushPendingSave();
-        const before = await repo.captureReplaceScope(projectId, scope);
-        const counts = await repo.replaceInRows(projectId, pattern, replacement, options, scope);
-        await commit();
-        if (counts.places > 0) {
-          const n = counts.occurrences;
-          await undoable(`replacing ${n} ${n === 1 ? 'match' : 'matches'}`, () => repo.restoreReplaceScope(before), () =>
-            repo.captureReplaceScope(projectId, scope),
+        const { places, occurrences, changed } = await repo.replaceInRows(projectId, pattern, replacement, options, scope);
+        const touched = repo.touchedBy(changed);
+        await commitRows(touched);
+        if (places > 0) {
+          const n = occurrences;
+          const changedScope = repo.scopeOf(changed);
+          await undoable(
+            `replacing ${n} ${n === 1 ? 'match' : 'matches'}`,
+            () => repo.restoreReplaceScope(changed),
+            () => repo.captureReplaceScope(projectId, changedScope),
+            touched,
           );
         }
-        return counts;
+        return { places, occurrences };
       },
 
       async replaceOne(id, pattern, replacement, match) {
@@ -614,8 +669,9 @@ export function createAppStore(): AppStore {
         const scope: repo.ReplaceScope = { scenes: new Set([id]), matter: new Set([id]), chapters: new Set(), parts: new Set() };
         const before = await repo.captureReplaceScope(projectId, scope);
         if (!(await repo.replaceMatchInRow(id, pattern, replacement, match))) return false;
-        await commit();
-        await undoable('replacing a match', () => repo.restoreReplaceScope(before), () => repo.captureReplaceScope(projectId, scope));
+        const touched = repo.touchedBy(before);
+        await commitRows(touched);
+        await undoable('replacing a match', () => repo.restoreReplaceScope(before), () => repo.captureReplaceScope(projectId, scope), touched);
         return true;
       },
 
@@ -635,7 +691,7 @@ export function createAppStore(): AppStore {
 
       async patchMatter(id, patch) {
         await repo.updateMatter(id, patch);
-        await commit();
+        await commitRows({ matter: [id] });
       },
 
       async removeMatter(id) {
@@ -662,7 +718,7 @@ export function createAppStore(): AppStore {
 
       async patchNote(id, patch) {
         await repo.updateNote(id, patch);
-        await commit();
+        await commitRows({ notes: [id] });
       },
 
       async removeNote(id) {
@@ -688,7 +744,7 @@ export function createAppStore(): AppStore {
 
       async patchEvent(id, patch) {
         await repo.updateEvent(id, patch);
-        await commit();
+        await commitRows({ events: [id] });
       },
 
       async removeEvent(id) {
@@ -719,7 +775,7 @@ export function createAppStore(): AppStore {
 
       async patchEntity(id, patch) {
         await repo.updateEntity(id, patch);
-        await commit();
+        await commitRows({ entities: [id] });
       },
 
       async removeEntity(id) {
@@ -730,7 +786,7 @@ export function createAppStore(): AppStore {
 
       async addField(entityId, group, label) {
         await repo.addEntityField(entityId, group, label);
-        await commit();
+        await commitRows({ entities: [entityId] });
       },
 
       ...bibleActions({ get, set, commit }),
@@ -811,7 +867,8 @@ export function createAppStore(): AppStore {
           return;
         }
         await entry.apply();
-        await get().load();
+        if (entry.touches) await refresh(entry.touches);
+        else await get().load();
         set({ dirty: true, notice: `Undid ${entry.label}` });
       },
 

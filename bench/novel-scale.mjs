@@ -1,0 +1,339 @@
+#!/usr/bin/env node
+// The interface at novel scale (headless Chromium, built interface): projects of about 80,000, 150,000
+// and 300,000 words (the benchmark novel once, twice and four times over, cut into scenes of about 700
+// words), each with a 10,000-word scene, 200 story-bible entries and 20 photographs (JPEGs of about
+// 0.7 MB, each at the start of a scene). For each size it reports:
+// - Word and EPUB export: click to download, with the longest animation frame meanwhile;
+// - opening the ebook view until the first chapter is in the preview, and a drag to the end until the last is;
+// - a save after a typing pause: its timer to "Saved", and the main thread's work meanwhile;
+// - replace all "Northanger" (confirm to the notice) and its undo, with the main thread's work;
+// - a scene switch (a 700-word scene, click to its text in the editor), with the main thread's work;
+// - typing: per key, keydown until the next task (median and 95th percentile);
+// - the JS heap, event listeners and DOM nodes after a garbage collection, before and after rounds of
+//   scripted work (switching scenes, the ebook view and search, leaving and re-entering the writing views).
+// "main thread" is the renderer's task time (DevTools' TaskDuration) over the action.
+// Full book in the print panel needs the desktop program's typesetter: bench/print-panel.mjs measures it.
+//
+// Usage: node bench/novel-scale.mjs [--sizes 80,150,300] [--runs N] [--rounds N] [--no-exports] [--profile KEY]
+//   --profile KEY  where the main thread's time went in that measure (word, epub, ebookOpen, save, replace,
+//                  undo, switch); build with `npx vite build --minify false` for readable names
+//   (needs interface/dist: `cd interface && npm run build`)
+import { cpus, loadavg } from 'node:os';
+import { ensureProject, seedManuscript } from '../tests/lib/app.mjs';
+import { median, numberArg, timed, watchFrames, withInterface } from './chromium-timing.mjs';
+import { scaledNovel } from './novel-project.mjs';
+
+const args = process.argv.slice(2);
+const sizeArg = args.includes('--sizes') ? args[args.indexOf('--sizes') + 1] : '80,150,300';
+const SIZES = sizeArg.split(',').map(Number);
+const RUNS = numberArg('--runs', 2);
+const ROUNDS = numberArg('--rounds', 10);
+const KEYS = 120;
+const PACE_MS = 30;
+
+/** `count` JPEG photographs made in the page (noise over gradients, so they do not compress away), stored as the project's pictures. */
+function storePhotographs(page, names) {
+  return page.evaluate(async (names) => {
+    const db = await new Promise((resolve, reject) => {
+      const req = indexedDB.open('novel-app');
+      req.onsuccess = () => resolve(req.result);
+      req.onerror = () => reject(req.error);
+    });
+    const projectId = localStorage.getItem('novel-app:projectId');
+    for (const [i, name] of names.entries()) {
+      const canvas = new OffscreenCanvas(1800, 1200);
+      const g = canvas.getContext('2d');
+      const grad = g.createLinearGradient(0, 0, 1800, 1200);
+      grad.addColorStop(0, `hsl(${i * 17}, 60%, 40%)`);
+      grad.addColorStop(1, `hsl(${i * 17 + 120}, 50%, 70%)`);
+      g.fillStyle = grad;
+      g.fillRect(0, 0, 1800, 1200);
+      const img = g.getImageData(0, 0, 1800, 1200);
+      let seed = i + 1;
+      for (let p = 0; p < img.data.length; p += 4) {
+        seed = (seed * 1103515245 + 12345) & 0x7fffffff;
+        const n = (seed % 48) - 24;
+        img.data[p] += n;
+        img.data[p + 1] += n;
+        img.data[p + 2] += n;
+      }
+      g.putImageData(img, 0, 0);
+      const bytes = new Uint8Array(await (await canvas.convertToBlob({ type: 'image/jpeg', quality: 0.85 })).arrayBuffer());
+      await new Promise((resolve, reject) => {
+        const tx = db.transaction('images', 'readwrite');
+        tx.objectStore('images').put({ projectId, name, bytes, mime: 'image/jpeg', addedAt: Date.now() });
+        tx.oncomplete = resolve;
+        tx.onerror = () => reject(tx.error);
+      });
+    }
+    db.close();
+  }, names);
+}
+
+/** Story-bible entries for the open project: invented names with an alias each. */
+function storeEntries(page, count) {
+  return page.evaluate((count) => {
+    const types = ['character', 'location', 'item', 'faction', 'lore'];
+    return new Promise((resolve, reject) => {
+      const req = indexedDB.open('novel-app');
+      req.onsuccess = () => {
+        const tx = req.result.transaction('entities', 'readwrite');
+        const projectId = localStorage.getItem('novel-app:projectId');
+        const now = Date.now();
+        for (let i = 0; i < count; i++)
+          tx.objectStore('entities').put({
+            id: crypto.randomUUID(),
+            projectId,
+            name: `Entry${String.fromCharCode(65 + (i % 26))}${i} Vane`,
+            aliases: [`Vane ${i}`],
+            type: types[i % types.length],
+            role: '',
+            summary: '',
+            fields: [],
+            relationships: [],
+            order: now + i,
+            createdAt: now,
+            updatedAt: now,
+          });
+        tx.oncomplete = () => {
+          req.result.close();
+          resolve();
+        };
+        tx.onerror = () => reject(tx.error);
+      };
+      req.onerror = () => reject(req.error);
+    });
+  }, count);
+}
+
+/** The renderer's main-thread task time so far, in ms, and the heap, listeners and nodes (after a GC when `gc`). */
+async function metrics(cdp, gc = false) {
+  if (gc) await cdp.send('HeapProfiler.collectGarbage');
+  const { metrics: list } = await cdp.send('Performance.getMetrics');
+  const m = Object.fromEntries(list.map((x) => [x.name, x.value]));
+  return { task: m.TaskDuration * 1000, heap: m.JSHeapUsedSize / 2 ** 20, listeners: m.JSEventListeners, nodes: m.Nodes };
+}
+
+const PROFILE = args.includes('--profile') ? args[args.indexOf('--profile') + 1] : null;
+
+/** The functions with the most self time in a sampled CPU profile of the page. */
+function printProfile(label, { nodes, samples, timeDeltas }) {
+  const byId = new Map(nodes.map((n) => [n.id, n]));
+  const self = new Map();
+  samples.forEach((id, i) => {
+    const f = byId.get(id).callFrame;
+    if (f.functionName === '(idle)') return;
+    const key = `${f.functionName || '(anonymous)'} ${f.url.split('/').pop()}:${f.lineNumber + 1}`;
+    self.set(key, (self.get(key) ?? 0) + timeDeltas[i] / 1000);
+  });
+  console.log(`  profile of ${label}, top self time:`);
+  for (const [key, t] of [...self].sort((a, b) => b[1] - a[1]).slice(0, 15)) console.log(`    ${t.toFixed(1).padStart(8)} ms  ${key}`);
+}
+
+/**
+ * Runs `action` until `until` resolves: wall time, main-thread work and the longest animation frame.
+ * `--profile KEY` prints where the main thread's time went for the measure of that key.
+ */
+async function work(page, cdp, action, until, key) {
+  const profiling = PROFILE !== null && PROFILE === key;
+  if (profiling) {
+    await cdp.send('Profiler.enable');
+    await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
+    await cdp.send('Profiler.start');
+  }
+  const before = await metrics(cdp);
+  const r = await timed(page, action, until);
+  // Work the change leaves for the next frames (a render React schedules) belongs to it.
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 50))));
+  const after = await metrics(cdp);
+  if (profiling) printProfile(key, (await cdp.send('Profiler.stop')).profile);
+  return { ms: r.ms, main: after.task - before.task, frame: r.frame ?? 0, result: r.result };
+}
+
+const rail = (page, name) => page.getByRole('navigation', { name: 'Views' }).getByRole('button', { name, exact: true });
+const writing = (page) => rail(page, 'Manuscript').click();
+const editorText = (page) => page.locator('.prose-text');
+
+async function openScene(page, title) {
+  await page.locator('.binder-scene', { has: page.locator(`input[value="${title}"]`) }).click();
+}
+
+async function measure(browser, url, size) {
+  const book = scaledNovel(size);
+  const page = await browser.context.newPage();
+  const cdp = await browser.context.newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const out = { size, words: book.words, scenes: book.scenes, rows: {} };
+  const add = (key, r) => (out.rows[key] ??= []).push(r);
+  try {
+    await page.setViewportSize({ width: 1400, height: 900 });
+    await page.addInitScript(watchFrames);
+    await page.goto(url);
+    await page.evaluate(() => indexedDB.deleteDatabase('novel-app'));
+    await page.evaluate(() => localStorage.clear());
+    await page.reload();
+    await ensureProject(page, 'Northanger at scale');
+    await seedManuscript(page, book.chapters);
+    await storeEntries(page, 200);
+    await storePhotographs(page, book.photographs);
+    await page.reload();
+    await page.getByTestId('main-layout').waitFor();
+    await page.locator('.binder-scene').first().waitFor();
+
+    // Exports.
+    for (let run = 0; run < (args.includes('--no-exports') ? 0 : RUNS); run++) {
+      await rail(page, 'Compile').click();
+      await page.locator('.compile-head').getByRole('button', { name: 'Word', exact: true }).click();
+      const button = page.locator('.compile-head').getByRole('button', { name: 'Compile', exact: true });
+      add('word', await work(page, cdp, () => button.click(), () => page.waitForEvent('download', { timeout: 120_000 }), 'word'));
+      await button.waitFor();
+      await writing(page);
+      await page.locator('iframe[title="Book preview"]').waitFor({ state: 'detached' });
+      const frameHas = (title) => () =>
+        page.waitForFunction(
+          (title) => {
+            const d = document.querySelector('iframe[title="Book preview"]')?.contentDocument;
+            return [...(d?.querySelectorAll('h2.chapter') ?? [])].some((h) => h.textContent === title);
+          },
+          title,
+          { polling: 20, timeout: 120_000 },
+        );
+      // Open: the first chapter in the preview. Then the reader drags to the end: the last chapter in it.
+      add('ebookOpen', await work(page, cdp, () => rail(page, 'Ebook Formatting').click(), frameHas('Chapter 1'), 'ebookOpen'));
+      const toEnd = () => page.evaluate(() => document.querySelector('iframe[title="Book preview"]').contentWindow.scrollTo(0, 1e9));
+      add('ebookEnd', await work(page, cdp, toEnd, frameHas(`Chapter ${book.chapters.length}`), 'ebookEnd'));
+      const epub = page.getByRole('button', { name: 'Export epub' });
+      add('epub', await work(page, cdp, () => epub.click(), () => page.waitForEvent('download', { timeout: 120_000 }), 'epub'));
+      await epub.waitFor();
+      await writing(page);
+    }
+
+    // Scene switches between two 700-word scenes.
+    const [a, b] = book.switchScenes;
+    await openScene(page, a.title);
+    await editorText(page).getByText(a.first, { exact: false }).first().waitFor();
+    for (let run = 0; run < RUNS + 2; run++) {
+      const to = run % 2 ? a : b;
+      add('switch', await work(page, cdp, () => openScene(page, to.title), () => editorText(page).getByText(to.first, { exact: false }).first().waitFor(), 'switch'));
+    }
+
+    // Typing in the middle of a 700-word scene, then the save after the pause.
+    await page.evaluate(() => {
+      window.__work = [];
+      const channel = new MessageChannel();
+      const pending = [];
+      channel.port1.onmessage = () => {
+        const t0 = pending.shift();
+        window.__work.push(performance.now() - t0);
+      };
+      window.addEventListener('keydown', () => (pending.push(performance.now()), channel.port2.postMessage(0)), { capture: true });
+    });
+    await page.evaluate(() => {
+      const editor = document.querySelector('.prose-text').editor;
+      const paras = document.querySelectorAll('.prose-text p');
+      const p = paras[Math.floor(paras.length / 2)];
+      p.scrollIntoView({ block: 'center' });
+      editor.commands.setTextSelection(editor.view.posAtDOM(p.firstChild, Math.floor(p.firstChild.length / 2)));
+      editor.view.focus();
+    });
+    const sentence = 'She turned the letter over twice, and then, with a sigh, half vexed... ';
+    const typeKeys = async (n, from = 0) => {
+      let next = Date.now();
+      for (let i = 0; i < n; i++) {
+        const wait = next - Date.now();
+        if (wait > 0) await new Promise((r) => setTimeout(r, wait));
+        next = Date.now() + PACE_MS;
+        await page.keyboard.type(sentence[(from + i) % sentence.length]);
+      }
+    };
+    const saved = () => page.getByTestId('save-state').getByText('Saved').waitFor();
+    await typeKeys(20);
+    await saved();
+    await page.evaluate(() => (window.__work = []));
+    await typeKeys(KEYS, 20);
+    const keys = await page.evaluate(() => window.__work.slice().sort((x, y) => x - y));
+    out.keys = { median: keys[Math.floor(keys.length / 2)], p95: keys[Math.floor(keys.length * 0.95)], worst: keys.at(-1) };
+    for (let run = 0; run < RUNS + 1; run++) {
+      await saved();
+      await page.evaluate(() => new Promise((r) => setTimeout(r, 300)));
+      // One key, then the save 600 ms after it: from the key to "Saved", less the wait.
+      const r = await work(page, cdp, () => page.keyboard.type('x'), async () => {
+        await page.getByTestId('save-state').getByText('Saved').waitFor({ state: 'detached' }).catch(() => {});
+        await saved();
+      }, 'save');
+      add('save', { ...r, ms: r.ms - 600 });
+    }
+
+    // Replace all, then undo it.
+    for (let run = 0; run < RUNS; run++) {
+      const [from, to] = run % 2 ? ['Fullerton', 'Northanger'] : ['Northanger', 'Fullerton'];
+      await rail(page, 'Search').click();
+      const field = page.getByLabel('Find in manuscript');
+      await field.fill(from);
+      await field.press('Enter');
+      await page.getByTestId('search-count').waitFor();
+      const replaceToggle = page.getByRole('button', { name: 'Replace', exact: true });
+      if ((await replaceToggle.getAttribute('aria-pressed')) !== 'true') await replaceToggle.click();
+      await page.getByLabel('Replace with').fill(to);
+      await page.getByRole('button', { name: /^Replace all/ }).click();
+      const dialog = page.getByRole('dialog', { name: 'Replace everywhere?' });
+      const confirm = dialog.getByRole('button', { name: 'Confirm' });
+      const notice = page.getByText(/^Replaced \d+ in \d+ places?\./);
+      const r = await work(page, cdp, () => confirm.click(), () => notice.waitFor({ timeout: 120_000 }), 'replace');
+      r.hits = (await notice.textContent()).match(/\d+/)[0];
+      add('replace', r);
+      const undo = page.getByRole('button', { name: 'Undo (Ctrl+Z)' });
+      add('undo', await work(page, cdp, () => undo.click(), () => page.getByText(/^Undid replacing/).waitFor({ timeout: 120_000 }), 'undo'));
+      await writing(page);
+    }
+
+    // Heap and listeners over rounds of work.
+    await writing(page);
+    out.heapBefore = await metrics(cdp, true);
+    for (let round = 0; round < ROUNDS; round++) {
+      for (const s of [a, b, book.photoScene]) {
+        await openScene(page, s.title);
+        await editorText(page).getByText(s.first, { exact: false }).first().waitFor();
+      }
+      await rail(page, 'Ebook Formatting').click();
+      await page.locator('iframe[title="Book preview"]').waitFor();
+      await rail(page, 'Search').click();
+      await page.getByLabel('Find in manuscript').waitFor();
+      await writing(page);
+      await editorText(page).waitFor();
+    }
+    out.heapAfter = await metrics(cdp, true);
+    return out;
+  } finally {
+    await page.close();
+  }
+}
+
+const f = (x) => `${Math.round(x)}`;
+function report(r) {
+  console.log(`${r.size}k: ${r.words.toLocaleString('en-GB')} words in ${r.scenes} scenes, 200 entries, 20 photographs`);
+  const line = (label, key, extra = '') => {
+    const rows = r.rows[key];
+    if (!rows) return;
+    const ms = median(rows.map((x) => x.ms));
+    const main = median(rows.map((x) => x.main));
+    const frame = Math.max(...rows.map((x) => x.frame));
+    console.log(`  ${label.padEnd(30)} ${f(ms).padStart(6)} ms (median of ${rows.length}), main thread ${f(main)} ms, longest frame ${f(frame)} ms${extra}`);
+  };
+  line('Word export', 'word');
+  line('EPUB export', 'epub');
+  line('ebook view open', 'ebookOpen');
+  line('ebook view, drag to the end', 'ebookEnd');
+  line('save (timer to "Saved")', 'save');
+  line('replace all', 'replace', r.rows.replace ? `, ${r.rows.replace[0].hits} hits` : '');
+  line('undo of replace all', 'undo');
+  line('scene switch (700 words)', 'switch');
+  console.log(`  typing, keydown to next task   median ${r.keys.median.toFixed(1)} ms, 95th ${r.keys.p95.toFixed(1)} ms, worst ${r.keys.worst.toFixed(1)} ms`);
+  const h = (m) => `heap ${m.heap.toFixed(1)} MB, ${m.listeners} listeners, ${m.nodes} nodes`;
+  console.log(`  before ${ROUNDS} rounds of work: ${h(r.heapBefore)}; after: ${h(r.heapAfter)}`);
+}
+
+await withInterface(async (browser, url) => {
+  for (const size of SIZES) report(await measure(browser, url, size));
+});
+console.log(`machine load ${loadavg().map((x) => x.toFixed(1)).join(' / ')} (1, 5, 15 min) on ${cpus().length} cores`);

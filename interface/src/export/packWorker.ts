@@ -1,0 +1,43 @@
+// Packaging exports off the page's thread: building a Word or EPUB package of a long book with its
+// pictures takes seconds, which would freeze the window.
+import type { Document } from '../compile';
+import { writeEpub, type EpubCover, type EpubOptions, type EpubPicture } from '../ebook/epub';
+import type { BookStyle } from '../ebook/style';
+import { writeWordDocument, type WordPicture } from './word';
+
+export type PackJob =
+  | { type: 'word'; document: Document; pictures: [string, WordPicture][] }
+  | {
+      type: 'epub';
+      document: Document;
+      style: BookStyle;
+      faces: [string, Uint8Array][];
+      cover: EpubCover | undefined;
+      pictures: [string, EpubPicture][];
+      options: EpubOptions;
+    };
+
+export type PackReply = { ok: true; bytes: Uint8Array } | { ok: false; error: string };
+
+export async function pack(job: PackJob): Promise<Uint8Array> {
+  if (job.type === 'word') return writeWordDocument(job.document, new Map(job.pictures));
+  return writeEpub(job.document, job.style, new Map(job.faces), job.cover, new Map(job.pictures), job.options);
+}
+
+// In a worker the job arrives here; imported elsewhere (tests, the page's fallback) nothing is listened to.
+const scope = globalThis as unknown as {
+  WorkerGlobalScope?: unknown;
+  onmessage: unknown;
+  postMessage: (m: PackReply | 'ready', transfer?: Transferable[]) => void;
+};
+if (typeof scope.WorkerGlobalScope !== 'undefined') {
+  scope.onmessage = async (e: MessageEvent<PackJob>) => {
+    try {
+      const bytes = await pack(e.data);
+      scope.postMessage({ ok: true, bytes }, [bytes.buffer as ArrayBuffer]);
+    } catch (err) {
+      scope.postMessage({ ok: false, error: err instanceof Error ? err.message : String(err) });
+    }
+  };
+  scope.postMessage('ready');
+}

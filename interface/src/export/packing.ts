@@ -1,0 +1,48 @@
+// The front door to packaging: a worker made for the one job and ended after it, so the window stays
+// responsive and the packer's memory is given back. Where no worker can start (tests, a page that
+// refuses it) the same code runs on the page.
+import type { PackJob, PackReply } from './packWorker';
+
+function startWorker(): Worker | null {
+  if (typeof Worker === 'undefined') return null;
+  try {
+    return new Worker(new URL('./packWorker.ts', import.meta.url), { type: 'module' });
+  } catch {
+    return null;
+  }
+}
+
+const onPage = async (job: PackJob) => (await import('./packWorker')).pack(job);
+
+/** The buffers of the job's pictures and faces, handed to the worker rather than copied. */
+function transferables(job: PackJob): ArrayBuffer[] {
+  const views = [...job.pictures.map(([, p]) => p.bytes), ...(job.type === 'epub' ? [...job.faces.map(([, f]) => f), ...(job.cover ? [job.cover.bytes] : [])] : [])];
+  return [...new Set(views.map((v) => v.buffer))].filter((b): b is ArrayBuffer => b instanceof ArrayBuffer);
+}
+
+export function packInWorker(job: PackJob): Promise<Uint8Array> {
+  const worker = startWorker();
+  if (!worker) return onPage(job);
+  return new Promise<Uint8Array>((resolve, reject) => {
+    let started = false;
+    worker.onmessage = (e: MessageEvent<PackReply | 'ready'>) => {
+      if (e.data === 'ready') {
+        // The job's bytes go over only once the worker runs: until then the page may still need them.
+        started = true;
+        worker.postMessage(job, transferables(job));
+        return;
+      }
+      worker.terminate();
+      if (e.data.ok) resolve(e.data.bytes);
+      else reject(new Error(e.data.error));
+    };
+    // The worker itself failed (its script did not load, or it ran out of memory): before it took the
+    // job, do it on the page; after, its bytes are gone, so the export fails with the reason.
+    worker.onerror = (e) => {
+      e.preventDefault();
+      worker.terminate();
+      if (!started) onPage(job).then(resolve, reject);
+      else reject(new Error(e.message || 'The export stopped.'));
+    };
+  });
+}
