@@ -197,12 +197,20 @@ void read_dir(ServiceEnv& env, BridgeCall& call, ReplyFn reply) {
     std::error_code ec;
     Json out = Json::array();
     for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec)) {
+      // A link is reported as a link, never as what it points at: a received folder may hold one that leads
+      // elsewhere, and the page decides what to do with it.
       std::error_code e2;
-      bool link = it->is_symlink(e2);
-      out.push_back({{"name", it->path().filename().string()},
-                     {"isDirectory", it->is_directory(e2)},
-                     {"isFile", it->is_regular_file(e2)},
-                     {"isSymlink", link}});
+      fs::file_status st = it->symlink_status(e2);
+      bool link = fs::is_symlink(st);
+      Json entry = {{"name", it->path().filename().string()},
+                    {"isDirectory", !link && fs::is_directory(st)},
+                    {"isFile", !link && fs::is_regular_file(st)},
+                    {"isSymlink", link}};
+      if (!link && fs::is_regular_file(st)) {
+        uintmax_t size = it->file_size(e2);
+        if (!e2) entry["size"] = size;
+      }
+      out.push_back(std::move(entry));
     }
     if (ec) throw CallError(raw + ": " + ec.message());
     return BridgeReply::ok(std::move(out));

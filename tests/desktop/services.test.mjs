@@ -66,6 +66,10 @@ test('the desktop services answer the page', async (t) => {
       assert.match(await rejects(d.invoke('plugin:fs|exists', { path: join(logDir, '..', 'webview', 'data') })),
         /forbidden path/);
       symlinkSync(webview, join(work, 'link'));
+      // A link is listed as a link, never as what it points at; a plain file has its size.
+      const listed = await d.invoke('plugin:fs|read_dir', { path: work });
+      assert.deepEqual(listed.find((e) => e.name === 'link'), { name: 'link', isDirectory: false, isFile: false, isSymlink: true });
+      assert.equal(listed.find((e) => e.name === 'Draft.novel').isDirectory, true);
       assert.match(await rejects(d.invoke('plugin:fs|read_dir', { path: join(work, 'link', 'data') })), /forbidden path/);
       assert.match(await rejects(d.invoke('plugin:fs|remove', { path: appData, recursive: true })), /forbidden path/);
       // A link whose target does not exist yet leads where a write through it would land.

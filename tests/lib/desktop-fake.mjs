@@ -58,6 +58,7 @@ export async function installFakeDesktop(target, { name = 'Tessalind', version =
         name: d.name,
         isDirectory: d.isDirectory(),
         isFile: d.isFile(),
+        isSymlink: d.isSymbolicLink(),
       })),
     'plugin:fs|remove': ({ path, recursive }) => rm(inside(path), { recursive: !!recursive }),
     'plugin:dialog|open': () => dialogAnswers.shift() ?? null,

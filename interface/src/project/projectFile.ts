@@ -42,6 +42,20 @@ export class ProjectFileError extends Error {
   }
 }
 
+/**
+ * The largest project file opened: far above any real book (a million words with fifty kept copies
+ * is well under it), so a file beyond it is no project and is refused before it is read.
+ */
+export const MOST_PROJECT_FILE_BYTES = 256 * 1024 * 1024;
+
+export const tooLargeText = (bytes: number) =>
+  `That project file is ${Math.round(bytes / (1024 * 1024))} MB, more than the ${MOST_PROJECT_FILE_BYTES / (1024 * 1024)} MB a project file may be, so it was not opened.`;
+
+/** Refuses a project file of `bytes` before it is read. */
+export function checkProjectFileSize(bytes: number | undefined): void {
+  if (bytes !== undefined && bytes > MOST_PROJECT_FILE_BYTES) throw new ProjectFileError(tooLargeText(bytes));
+}
+
 /** The notice for a failure: this module's own with "Error: ", the desktop's in its own words. */
 export function failureText(e: unknown): string {
   if (e instanceof ProjectFileError) return `Error: ${e.message}`;

@@ -1,0 +1,41 @@
+// A project folder may come from someone else, and a symbolic link in it may lead anywhere on this
+// machine. The project's own operations never follow one: they list a folder's entries as they are,
+// leave links alone, and say so once per folder.
+import { desktop } from '../desktop';
+import type { DirEntry } from '../desktop/types';
+import { getApp } from '../store';
+
+export const LINKS_LEFT_ALONE =
+  'This project folder holds links to places outside it. Tessalind leaves them alone: it reads and writes only the files that are in the folder itself.';
+
+const told = new Set<string>();
+
+/** Says once per folder (and page life) that links in it were left alone. */
+export function reportLinks(folder: string, links: string[]): void {
+  if (!links.length || told.has(folder)) return;
+  told.add(folder);
+  console.warn(`Links left alone in ${folder}: ${links.join(', ')}`);
+  getApp().setNotice(LINKS_LEFT_ALONE);
+}
+
+export interface FolderListing {
+  entries: DirEntry[];
+  /** Names of the entries that are links. */
+  links: string[];
+}
+
+/** The entries of `dir`, the links among them named apart. */
+export async function listFolder(dir: string): Promise<FolderListing> {
+  const entries = await desktop.fs.readDir(dir);
+  return { entries, links: entries.filter((e) => e.isSymlink).map((e) => e.name) };
+}
+
+/** Whether `name` in `folder` is a link; a missing entry is none. */
+export async function isLinkIn(folder: string, name: string): Promise<boolean> {
+  const { links } = await listFolder(folder);
+  return links.includes(name);
+}
+
+/** The plain files among `entries` whose names pass `wanted`: never a link, never a folder. */
+export const plainFiles = (entries: DirEntry[], wanted: (name: string) => boolean) =>
+  entries.filter((e) => e.isFile && !e.isSymlink && wanted(e.name)).map((e) => e.name);
