@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/window_icon.h"
 #include "bridge/body.h"
 #include "platform/gtk_internal.hh"
 
@@ -314,6 +315,12 @@ void GtkPlatform::create_window() {
 
   window = GTK_WINDOW(gtk_application_window_new(app));
   gtk_window_set_title(window, wc.title.c_str());
+  // The program's own icon in the title bar, the task bar and the window switcher.
+  WindowIcon icon = window_icon();
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.rgba, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height,
+                                               icon.width * 4, nullptr, nullptr);
+  gtk_window_set_icon(window, pixbuf);
+  g_object_unref(pixbuf);
   gtk_widget_set_name(GTK_WIDGET(window), wc.label.c_str());
   GtkCssProvider* css = gtk_css_provider_new();
   char css_text[96];
