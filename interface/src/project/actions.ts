@@ -15,6 +15,7 @@ import {
   writeProjectFolder,
   type Backup,
 } from './folder';
+import { withLinksNote } from './links';
 import { PROJECT_JSON, joinPath, projectFolderName } from './paths';
 import {
   ProjectFileError,
@@ -30,7 +31,7 @@ import { folderDisplayName } from './time';
 
 export const NEEDS_DESKTOP = 'Saving to a folder needs the desktop app.';
 
-const notice = (text: string) => getApp().setNotice(text);
+const notice = (text: string) => getApp().setNotice(withLinksNote(text));
 const currentTitle = () => {
   const app = getApp();
   return app.projects.find((p) => p.id === app.currentProjectId)?.title ?? '';

@@ -9,13 +9,23 @@ export const LINKS_LEFT_ALONE =
   'This project folder holds links to places outside it. Tessalind leaves them alone: it reads and writes only the files that are in the folder itself.';
 
 const told = new Set<string>();
+// Said again at the end of the command that met the links, whose own notice would otherwise hide it.
+let pending = '';
 
 /** Says once per folder (and page life) that links in it were left alone. */
 export function reportLinks(folder: string, links: string[]): void {
   if (!links.length || told.has(folder)) return;
   told.add(folder);
   console.warn(`Links left alone in ${folder}: ${links.join(', ')}`);
+  pending = LINKS_LEFT_ALONE;
   getApp().setNotice(LINKS_LEFT_ALONE);
+}
+
+/** A command's notice, followed by the note on links when the command met some. */
+export function withLinksNote(text: string): string {
+  const note = pending;
+  pending = '';
+  return note ? `${text} ${note}` : text;
 }
 
 export interface FolderListing {
