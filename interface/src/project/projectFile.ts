@@ -89,8 +89,15 @@ export function readProjectFile(text: string): ProjectFile {
   try {
     value = JSON.parse(text);
   } catch {
-    throw new ProjectFileError('That file is not valid JSON.');
+    throw new ProjectFileError(NOT_JSON);
   }
+  return readProjectValue(value);
+}
+
+export const NOT_JSON = 'That file is not valid JSON.';
+
+/** The same check of a file's already parsed value. */
+export function readProjectValue(value: unknown): ProjectFile {
   if (!isRecord(value) || value.format !== PROJECT_FILE_FORMAT) throw new ProjectFileError('That file was not exported from this app.');
   if (typeof value.version !== 'number' || !READABLE_VERSIONS.includes(value.version)) {
     throw new ProjectFileError(`Unsupported backup version: ${String(value.version)}`);
