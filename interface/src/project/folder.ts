@@ -5,7 +5,7 @@ import type { Id } from '../db/types';
 import { reconcilePictures, referencedPictures } from '../pictures/store';
 import { appStore, getApp } from '../store';
 import { readJsonPref, readProjectPaths, writeJsonPref } from '../store/prefs';
-import { isLinkIn, listFolder, plainFiles, reportLinks } from './links';
+import { isLinkIn, listFolder, plainFiles, reportLinks, showLinksNoteWith } from './links';
 import { flushPendingWrites } from './pending';
 import { buildProjectFile, failureText, projectFileText } from './projectFile';
 import {
@@ -20,6 +20,8 @@ import {
   projectFolderName,
   withProjectExtension,
 } from './paths';
+
+showLinksNoteWith((text) => getApp().setNotice(text));
 
 // ---- remembered folders -----------------------------------------------------------------------
 

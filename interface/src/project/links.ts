@@ -1,9 +1,10 @@
 // A project folder may come from someone else, and a symbolic link in it may lead anywhere on this
 // machine. The project's own operations never follow one: they list a folder's entries as they are,
 // leave links alone, and say so once per folder.
+// (No store import here: the picture store below the project feature uses this module, so the notice goes
+// through a listener the project's folder module sets.)
 import { desktop } from '../desktop';
 import type { DirEntry } from '../desktop/types';
-import { getApp } from '../store';
 
 export const LINKS_LEFT_ALONE =
   'This project folder holds links to places outside it. Tessalind leaves them alone: it reads and writes only the files that are in the folder itself.';
@@ -11,6 +12,12 @@ export const LINKS_LEFT_ALONE =
 const told = new Set<string>();
 // Said again at the end of the command that met the links, whose own notice would otherwise hide it.
 let pending = '';
+let show: (text: string) => void = () => {};
+
+/** Where the note on links is shown. */
+export function showLinksNoteWith(fn: (text: string) => void): void {
+  show = fn;
+}
 
 /** Says once per folder (and page life) that links in it were left alone. */
 export function reportLinks(folder: string, links: string[]): void {
@@ -18,7 +25,7 @@ export function reportLinks(folder: string, links: string[]): void {
   told.add(folder);
   console.warn(`Links left alone in ${folder}: ${links.join(', ')}`);
   pending = LINKS_LEFT_ALONE;
-  getApp().setNotice(LINKS_LEFT_ALONE);
+  show(LINKS_LEFT_ALONE);
 }
 
 /** A command's notice, followed by the note on links when the command met some. */
