@@ -29,6 +29,10 @@ constexpr int64_t kCloseAnswerMs = 3000;
 // How long the objects' own end waits for jobs, and for the last log records and window state.
 constexpr int64_t kFinishWaitMs = 2000;
 constexpr int64_t kFinishWritesMs = 5000;
+// A page that ends more often than this within this time is not reloaded again.
+constexpr size_t kMostPageReloads = 3;
+constexpr int64_t kPageEndWindowMs = 60000;
+constexpr const char* kReloadTitle = "The window was reloaded";
 
 int64_t now_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -125,6 +129,11 @@ Application::Application(const AppContext& ctx, const Folders& folders, bool tes
   env_.log = [this](LogLevel level, std::string target, std::string message, std::function<void()> written) {
     write_log(level, std::move(target), std::move(message), std::move(written));
   };
+  // Job folders left by an instance that no longer runs are removed off the window's thread: the
+  // temporary folder may be large.
+  env_.job_folders = std::make_shared<JobFolders>(folders.temp);
+  env_.job_folders->claim();
+  env_.run_job([jobs = env_.job_folders] { jobs->sweep(); });
   register_window_state_service(dispatcher_, env_);
   register_fs_service(dispatcher_, env_);
   register_shell_service(dispatcher_, env_);
@@ -157,6 +166,39 @@ void Application::detach() {
 void Application::page_changed() {
   // A close listener of the page before would keep the window open with nobody left to decide.
   env_.events.clear();
+  env_.file_handles.clear();
+}
+
+void Application::page_ended(const std::string& reason) {
+  // A page that keeps ending (it dies as it starts) is not reloaded for ever: the window then says so and
+  // stays as it is, and closing it still works (the close guard knows the page is gone).
+  int64_t now = now_ms();
+  std::erase_if(page_ends_ms_, [now](int64_t t) { return now - t > kPageEndWindowMs; });
+  page_ends_ms_.push_back(now);
+  bool reload = page_ends_ms_.size() <= kMostPageReloads;
+  write_log(LogLevel::Warn, "host", "the page's process ended: " + reason + (reload ? "; reloading it" : ""), {});
+  if (!platform_) return;
+  if (!reload) {
+    platform_->message_dialog({"Tessalind",
+                               "Tessalind's window stopped working again (" + reason +
+                                   ") and was not reloaded. Close Tessalind and open it again; your manuscript "
+                                   "is kept in the program's own storage.",
+                               "error"},
+                              [] {});
+    return;
+  }
+  reload_notice_ = "Tessalind's window stopped working (" + reason +
+                   ") and has been reloaded. Your manuscript is kept in the program's own storage; check the "
+                   "last changes you made.";
+  platform_->reload_page();
+}
+
+void Application::page_loaded() {
+  if (reload_notice_.empty() || !platform_) return;
+  std::string notice = std::move(reload_notice_);
+  reload_notice_.clear();
+  write_log(LogLevel::Info, "host", "the interface was reloaded", {});
+  platform_->message_dialog({kReloadTitle, notice, "warning"}, [] {});
 }
 
 bool Application::finish(std::chrono::milliseconds wait) {
@@ -169,6 +211,8 @@ bool Application::finish(std::chrono::milliseconds wait) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
     quiet = pool->stop(false, std::max(left, std::chrono::milliseconds(0))) && quiet;
   }
+  // The job folders go even when a job is still running in one: the process ends right after.
+  if (env_.job_folders) env_.job_folders->finish();
   // The log and the window state are small and local: what was queued is written in full.
   quiet = writes_->stop(true, std::chrono::milliseconds(kFinishWritesMs)) && quiet;
   return quiet;

@@ -23,6 +23,8 @@ class Application final : public platform::Delegate {
   void attach(platform::Platform* platform) override;
   void detach() override;
   void page_changed() override;
+  void page_ended(const std::string& reason) override;
+  void page_loaded() override;
   std::string setup() override;
   void invoke(BridgeCall call, ReplyFn reply) override;
   std::optional<WindowState> saved_window_state() override;
@@ -56,6 +58,8 @@ class Application final : public platform::Delegate {
   std::shared_ptr<MainLink> link_;
   bool finished_ = false;
   std::string last_state_text_;
+  std::vector<int64_t> page_ends_ms_;  // when the page's process ended, recent ones only
+  std::string reload_notice_;          // said once the reloaded page is there
   bool close_pending_ = false;
   int64_t close_asked_ms_ = 0;
 };

@@ -19,4 +19,9 @@ std::optional<std::string> take_body_texts(BridgeCall& call);
 // The bytes a `__body__` span names, or nothing when `v` is not such a span of this call's body.
 std::optional<std::string_view> body_span(const BridgeCall& call, const Json& v);
 
+// Reads a call's JSON text. The page escapes a lone surrogate of ill-formed text as `\uD800`, which is not
+// a character: it becomes U+FFFD, as it does in a text sent in the body, so the same text arrives the same
+// way at every size. Anything else that is not JSON gives a discarded value.
+Json parse_call_json(std::string_view text);
+
 }  // namespace tessalind

@@ -1,5 +1,8 @@
 // The GTK application, its one window and the web view in it.
 #include <gio/gio.h>
+#include <glib-unix.h>
+
+#include <csignal>
 
 #include <sys/random.h>
 
@@ -8,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/window_icon.h"
+#include "bridge/body.h"
 #include "platform/gtk_internal.hh"
 
 namespace tessalind::platform {
@@ -134,14 +139,29 @@ struct GtkCallbacks {
     return TRUE;
   }
 
-  static void web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
-    static_cast<GtkPlatform*>(self)->page_alive = false;
+  static void web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason why, gpointer self) {
+    auto* p = static_cast<GtkPlatform*>(self);
+    p->page_alive = false;
+    const char* reason = why == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "it ran out of memory"
+                         : why == WEBKIT_WEB_PROCESS_CRASHED             ? "it crashed"
+                                                                         : "it was ended";
+    guarded("a page that ended", [&] { p->delegate.page_ended(reason); });
+  }
+
+  // Ending the program by a signal (a logout, a kill) goes the way a closed window does, so what the
+  // program made is cleaned up.
+  static gboolean end_signal(gpointer self) {
+    auto* p = static_cast<GtkPlatform*>(self);
+    if (p->window) gtk_widget_destroy(GTK_WIDGET(p->window));
+    else if (p->app) g_application_quit(G_APPLICATION(p->app));
+    return G_SOURCE_CONTINUE;
   }
 
   static void load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
     auto* p = static_cast<GtkPlatform*>(self);
     if (event == WEBKIT_LOAD_STARTED) p->page_alive = true;
     if (event == WEBKIT_LOAD_COMMITTED) guarded("a new page", [&] { p->delegate.page_changed(); });
+    if (event == WEBKIT_LOAD_FINISHED) guarded("a loaded page", [&] { p->delegate.page_loaded(); });
   }
 
   static gboolean view_close(WebKitWebView*, gpointer self) {
@@ -173,7 +193,7 @@ bool GtkPlatform::take_script_message(JSCValue* value, WebKitScriptMessageReply*
     g_free(s);
   }
   BridgeCall call;
-  Json msg = Json::parse(text, nullptr, false);
+  Json msg = parse_call_json(text);
   // Every frame of the view can post to the handler; only our own page's script knows the key.
   if (!is_own_page() || !msg.is_object() || !key_matches(msg)) {
     webkit_script_message_reply_return_error_message(reply, "not allowed");
@@ -220,6 +240,7 @@ int GtkPlatform::run() {
   GApplicationFlags flags = options.automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS;
   app = gtk_application_new(ctx.identity.identifier.c_str(), flags);
   g_signal_connect(app, "activate", G_CALLBACK(GtkCallbacks::activate), this);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(sig, GtkCallbacks::end_signal, this);
   int status = g_application_run(G_APPLICATION(app), 0, nullptr);
   // From here on no job's answer may reach this object.
   delegate.detach();
@@ -294,6 +315,12 @@ void GtkPlatform::create_window() {
 
   window = GTK_WINDOW(gtk_application_window_new(app));
   gtk_window_set_title(window, wc.title.c_str());
+  // The program's own icon in the title bar, the task bar and the window switcher.
+  WindowIcon icon = window_icon();
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.rgba, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height,
+                                               icon.width * 4, nullptr, nullptr);
+  gtk_window_set_icon(window, pixbuf);
+  g_object_unref(pixbuf);
   gtk_widget_set_name(GTK_WIDGET(window), wc.label.c_str());
   GtkCssProvider* css = gtk_css_provider_new();
   char css_text[96];
@@ -475,6 +502,12 @@ void GtkPlatform::toggle_maximize() {
   if (!window) return;
   if (gtk_window_is_maximized(window)) gtk_window_unmaximize(window);
   else gtk_window_maximize(window);
+}
+
+void GtkPlatform::reload_page() {
+  if (!view) return;
+  std::string start = std::string(kOrigin) + "/" + ctx.window.start_page;
+  webkit_web_view_load_uri(view, start.c_str());
 }
 
 void GtkPlatform::destroy_window() {

@@ -49,6 +49,7 @@ class GtkPlatform final : public Platform {
   void destroy_window() override;
   void request_close() override;
   void add_timer(unsigned ms, std::function<void()> fn) override;
+  void reload_page() override;
 
   // Scheme requests (gtk_scheme.cpp).
   void handle_scheme_request(WebKitURISchemeRequest* request);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "bridge/body.h"
 #include "platform/gtk_internal.hh"
 
 namespace tessalind::platform {
@@ -148,7 +149,7 @@ void GtkPlatform::handle_scheme_request(WebKitURISchemeRequest* request) {
       respond_owned(request, 403, "text/plain; charset=utf-8", "not allowed");
       return;
     }
-    Json msg = Json::parse(query_value(webkit_uri_scheme_request_get_uri(request), "call"), nullptr, false);
+    Json msg = parse_call_json(query_value(webkit_uri_scheme_request_get_uri(request), "call"));
     // A frame of opaque origin resolves the bridge's address to ours too; only our page's script has the key.
     if (!msg.is_object() || !key_matches(msg)) {
       respond_owned(request, 403, "text/plain; charset=utf-8", "not allowed");

@@ -77,6 +77,8 @@ class Platform {
   // As the window manager's close button does: the close request goes through the close guard.
   virtual void request_close() = 0;
   virtual void add_timer(unsigned ms, std::function<void()> fn) = 0;
+  // Loads the interface's start page afresh (after the page's process ended).
+  virtual void reload_page() {}
 };
 
 // Calls from the windowing system into the application, all on the main thread.
@@ -88,6 +90,11 @@ class Delegate {
   virtual void detach() {}
   // The view has committed to a new document (a reload, a navigation): the old page's state is gone.
   virtual void page_changed() {}
+  // The page's process ended (`reason`: what the system says of it); the window shows nothing until the
+  // delegate reloads it.
+  virtual void page_ended(const std::string& reason) { (void)reason; }
+  // The view finished loading a page.
+  virtual void page_loaded() {}
   // After the window exists and started loading: the setup step. An error text fails the start.
   virtual std::string setup() = 0;
   // A call from the top frame of a page of our own origin.

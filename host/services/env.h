@@ -10,11 +10,13 @@
 #include <string>
 
 #include "app/config.h"
+#include "app/job_folders.h"
 #include "app/log.h"
 #include "app/permissions.h"
 #include "bridge/dispatcher.h"
 #include "commands/job_pool.h"
 #include "platform/platform.h"
+#include "services/file_handles.h"
 
 namespace tessalind {
 
@@ -43,6 +45,10 @@ struct ServiceEnv {
   // runs on the writer once the record is in the file.
   std::function<void(LogLevel, std::string target, std::string message, std::function<void()> written)> log;
   EventHub events;
+  // The print job folders the page makes in the temporary folder: marked as ours, removed at the end.
+  std::shared_ptr<JobFolders> job_folders;
+  // Files the page opened with `plugin:fs|open`; closed when the page goes.
+  FileHandles file_handles;
   // In test mode, answers queued by the test for the next dialogs, in order; an answer is a JSON value as
   // the dialog would give it (a path, a list of paths, or null for a cancelled dialog).
   std::deque<Json> dialog_answers;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -83,6 +84,64 @@ void append_to(const fs::path& p, const std::string& shown, std::string_view byt
   ::close(fd);
 }
 
+// A file the page may hold open: a regular file, opened without following a link that appeared in its place
+// after the check, and without blocking on a named pipe.
+int open_regular(const fs::path& p, const std::string& shown, int flags) {
+  int fd = ::open(p.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+  if (fd < 0) throw CallError(system_error(shown, errno));
+  struct stat st{};
+  int err = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  if (err || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw CallError(err ? system_error(shown, err) : shown + ": not a regular file");
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+void write_all(int fd, const std::string& shown, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw CallError(system_error(shown, errno));
+    done += static_cast<size_t>(n);
+  }
+}
+
+// The next line of an open file without its line break (a "\r\n" loses both), or nothing at its end.
+std::optional<std::string> next_line(FileHandle& h) {
+  for (;;) {
+    size_t nl = h.buffer.find('\n');
+    if (nl != std::string::npos || (h.at_end && !h.buffer.empty())) {
+      size_t end = nl == std::string::npos ? h.buffer.size() : nl;
+      std::string line = h.buffer.substr(0, end);
+      h.buffer.erase(0, nl == std::string::npos ? end : nl + 1);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return line;
+    }
+    if (h.at_end) return std::nullopt;
+    char chunk[1 << 16];
+    ssize_t n = ::read(h.fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw CallError(system_error(h.shown, errno));
+    if (n == 0) h.at_end = true;
+    h.buffer.append(chunk, static_cast<size_t>(n > 0 ? n : 0));
+  }
+}
+
+int64_t handle_id(const Args& a) {
+  const Json& v = a.required("rid");
+  if (!v.is_number_integer() || v.get<int64_t>() <= 0) a.mismatch("rid", v, "a file handle number");
+  return v.get<int64_t>();
+}
+
+std::shared_ptr<FileHandle> handle_of(ServiceEnv& env, int64_t id) {
+  auto h = env.file_handles.find(id);
+  if (!h) throw CallError("no open file with the handle " + std::to_string(id));
+  return h;
+}
+
 void write_to(const fs::path& p, const std::string& shown, std::string_view bytes, bool append, unsigned pause_ms) {
   if (append) return append_to(p, shown, bytes);
   std::string err = write_file_atomically(p, bytes, pause_ms);
@@ -120,12 +179,13 @@ void mkdir(ServiceEnv& env, BridgeCall& call, ReplyFn reply) {
   Args a(call);
   std::string raw = a.string("path");
   bool recursive = a.boolean("recursive", false);
-  on_worker(env, call, reply, [rules = rules_of(env), raw, recursive](BridgeCall&) {
+  on_worker(env, call, reply, [rules = rules_of(env), raw, recursive, jobs = env.job_folders](BridgeCall&) {
     fs::path p = checked(rules, raw);
     std::error_code ec;
     if (recursive) fs::create_directories(p, ec);
     else if (!fs::create_directory(p, ec) && !ec) ec = std::make_error_code(std::errc::file_exists);
     if (ec) throw CallError(raw + ": " + ec.message());
+    if (jobs) jobs->made(p);
     return BridgeReply::ok(nullptr);
   });
 }
@@ -137,12 +197,20 @@ void read_dir(ServiceEnv& env, BridgeCall& call, ReplyFn reply) {
     std::error_code ec;
     Json out = Json::array();
     for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec)) {
+      // A link is reported as a link, never as what it points at: a received folder may hold one that leads
+      // elsewhere, and the page decides what to do with it.
       std::error_code e2;
-      bool link = it->is_symlink(e2);
-      out.push_back({{"name", it->path().filename().string()},
-                     {"isDirectory", it->is_directory(e2)},
-                     {"isFile", it->is_regular_file(e2)},
-                     {"isSymlink", link}});
+      fs::file_status st = it->symlink_status(e2);
+      bool link = fs::is_symlink(st);
+      Json entry = {{"name", it->path().filename().string()},
+                    {"isDirectory", !link && fs::is_directory(st)},
+                    {"isFile", !link && fs::is_regular_file(st)},
+                    {"isSymlink", link}};
+      if (!link && fs::is_regular_file(st)) {
+        uintmax_t size = it->file_size(e2);
+        if (!e2) entry["size"] = size;
+      }
+      out.push_back(std::move(entry));
     }
     if (ec) throw CallError(raw + ": " + ec.message());
     return BridgeReply::ok(std::move(out));
@@ -205,6 +273,78 @@ void write_file(ServiceEnv& env, BridgeCall& call, ReplyFn reply) {
   });
 }
 
+// Opens a file and answers a handle for `write` and `read_text_file_lines_next`; `options` as the page's
+// file service gives them: read, write, append, truncate, create, createNew (read alone when none is set).
+void open(ServiceEnv& env, BridgeCall& call, ReplyFn reply) {
+  Args a(call);
+  std::string raw = a.string("path");
+  const Json* given = a.optional("options");
+  if (given && !given->is_object()) a.mismatch("options", *given, "an object of open options");
+  Json o = given ? *given : Json::object();
+  auto flag = [&](const char* name) {
+    if (!o.contains(name) || o[name].is_null()) return false;
+    if (!o[name].is_boolean()) a.mismatch("options", o, "an object of open options");
+    return o[name].get<bool>();
+  };
+  bool write = flag("write"), append = flag("append"), truncate = flag("truncate"), create = flag("create"),
+       create_new = flag("createNew");
+  bool read = o.contains("read") && !o["read"].is_null() ? flag("read") : !(write || append);
+  if (!read && !write && !append) throw CallError(raw + ": a file must be opened to read, write or append");
+  if ((truncate || create || create_new) && !(write || append))
+    throw CallError(raw + ": creating or truncating a file needs write or append");
+  if (truncate && append) throw CallError(raw + ": a file cannot be truncated and appended to at once");
+  int flags = read && (write || append) ? O_RDWR : read ? O_RDONLY : O_WRONLY;
+  if (append) flags |= O_APPEND;
+  if (truncate) flags |= O_TRUNC;
+  if (create_new) flags |= O_CREAT | O_EXCL;
+  else if (create) flags |= O_CREAT;
+  on_worker(env, call, reply, [&env, rules = rules_of(env), raw, flags, read, writable = write || append](BridgeCall&) {
+    fs::path p = checked(rules, raw);
+    auto h = std::make_shared<FileHandle>(open_regular(p, raw, flags));
+    h->shown = raw;
+    h->readable = read;
+    h->writable = writable;
+    h->in_app_folders = check_path(rules, raw, PathScope::AppFolders).error.empty();
+    int64_t id = env.file_handles.add(h);
+    if (id == 0) throw CallError(raw + ": too many files are open; close some first");
+    return BridgeReply::ok(id);
+  });
+}
+
+// Writes bytes (or a text, as UTF-8) at the handle's place; answers how many were written.
+void write(ServiceEnv& env, BridgeCall& call, ReplyFn reply) {
+  Args a(call);
+  auto h = handle_of(env, handle_id(a));
+  const Json& v = a.required("data");
+  std::string data = v.is_string() ? v.get<std::string>() : a.bytes("data");
+  call.body.reset();
+  on_worker(env, call, reply, [h, data = std::move(data)](BridgeCall&) {
+    if (!h->writable) throw CallError(h->shown + ": the file was not opened for writing");
+    std::lock_guard<std::mutex> lock(h->busy);
+    write_all(h->fd, h->shown, data);
+    return BridgeReply::ok(data.size());
+  });
+}
+
+// The next line of a file opened to read in the application's own folders; null at its end.
+void read_text_file_lines_next(ServiceEnv& env, BridgeCall& call, ReplyFn reply) {
+  auto h = handle_of(env, handle_id(Args(call)));
+  on_worker(env, call, reply, [h](BridgeCall&) {
+    if (!h->in_app_folders) throw CallError("forbidden path: " + h->shown);
+    if (!h->readable) throw CallError(h->shown + ": the file was not opened for reading");
+    std::lock_guard<std::mutex> lock(h->busy);
+    std::optional<std::string> line = next_line(*h);
+    return BridgeReply::ok(line ? Json(std::move(*line)) : Json(nullptr));
+  });
+}
+
+// Closes a handle of `open`; closing one that is not open is an error, as using it would be.
+void close_resource(ServiceEnv& env, BridgeCall& call, ReplyFn reply) {
+  int64_t id = handle_id(Args(call));
+  if (!env.file_handles.close(id)) throw CallError("no open file with the handle " + std::to_string(id));
+  reply(BridgeReply::ok(nullptr));
+}
+
 void remove(ServiceEnv& env, BridgeCall& call, ReplyFn reply) {
   Args a(call);
   std::string raw = a.string("path");
@@ -234,6 +374,10 @@ constexpr ServiceOperation kOperations[] = {
     {"plugin:fs|write_text_file", op::write_text_file},
     {"plugin:fs|write_file", op::write_file},
     {"plugin:fs|remove", op::remove},
+    {"plugin:fs|open", op::open},
+    {"plugin:fs|write", op::write},
+    {"plugin:fs|read_text_file_lines_next", op::read_text_file_lines_next},
+    {"plugin:resources|close", op::close_resource},
 };
 
 }  // namespace

@@ -54,3 +54,29 @@ TEST(BodyTexts, BadSpansAreArgumentErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ill-formed text arrives as U+FFFD however short it is, never as a call that cannot be read.
+TEST(CallJson, LoneSurrogatesBecomeReplacementCharacters) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  struct Case {
+    std::string json;
+    std::string text;  // the `t` argument once read
+  } cases[] = {
+      {R"({"t":"a\ud800b"})", "a" + fffd + "b"},
+      {R"({"t":"\udc00"})", fffd},
+      {R"({"t":"\ud800\ud800\udc00"})", fffd + "\xF0\x90\x80\x80"},
+      {R"({"t":"\ud83d\udcd6 pair"})", "\xF0\x9F\x93\x96 pair"},
+      {R"({"t":"\\ud800 is text"})", "\\ud800 is text"},
+      {R"({"t":"end\ud800"})", "end" + fffd},
+  };
+  for (const Case& k : cases) {
+    Json v = parse_call_json(k.json);
+    ASSERT_FALSE(v.is_discarded()) << k.json;
+    EXPECT_EQ(v["t"], k.text) << k.json;
+  }
+  EXPECT_TRUE(parse_call_json("{\"t\":").is_discarded()) << "what is not JSON stays unreadable";
+}
+
+}  // namespace

@@ -192,6 +192,42 @@ describe('project folders in the desktop program (fake host)', { concurrency: fa
     }
   });
 
+  test('a large project file is opened (parsed off the page), one over the limit is refused before it is read', async () => {
+    const { page, fake, close } = await freshPage();
+    try {
+      await newProject(page, fake, 'Salt', 'Salt');
+      await typeAndSettle(page, 'First draft.');
+      await page.keyboard.press('Control+s');
+      await fileSays(join(fake.root, 'Salt.novel', 'project.json'), /First draft/);
+      const file = await readJson(join(fake.root, 'Salt.novel', 'project.json'));
+      const doc = JSON.parse(file.scenes[0].content);
+      const long = 'The mill stood where the river bent. '.repeat(40000);
+      doc.content.push({ type: 'paragraph', content: [{ type: 'text', text: long + 'Last words of the large file.' }] });
+      file.scenes[0].content = JSON.stringify(doc);
+      await mkdir(join(fake.root, 'Big.novel'));
+      await writeFile(join(fake.root, 'Big.novel', 'project.json'), JSON.stringify(file));
+      fake.answerNextDialog(join(fake.root, 'Big.novel'));
+      await page.getByRole('button', { name: 'Open', exact: true }).click();
+      await page.getByRole('dialog', { name: 'Replace this project?' }).getByRole('button', { name: 'Confirm' }).click();
+      await notice(page).getByText('Opened Salt').waitFor();
+      await text(page).getByText('Last words of the large file.', { exact: false }).waitFor();
+
+      // 300 MB that take no room on the disk: refused from the folder's listing, never read.
+      await mkdir(join(fake.root, 'Huge.novel'));
+      const { truncate } = await import('node:fs/promises');
+      await writeFile(join(fake.root, 'Huge.novel', 'project.json'), '');
+      await truncate(join(fake.root, 'Huge.novel', 'project.json'), 300 * 1024 * 1024);
+      fake.answerNextDialog(join(fake.root, 'Huge.novel'));
+      await page.getByRole('button', { name: 'Open', exact: true }).click();
+      await notice(page)
+        .getByText('Error: That project file is 300 MB, more than the 256 MB a project file may be, so it was not opened.')
+        .waitFor();
+      await text(page).getByText('Last words of the large file.', { exact: false }).waitFor();
+    } finally {
+      await close();
+    }
+  });
+
   test('a deleted folder brings the missing-folder dialog, whose Save to a folder… makes a new one', async () => {
     const { page, fake, close } = await freshPage();
     try {

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync, readdirSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { exitStatus, launchDesktop, makeDataDir, removeDataDir } from '../lib/desktop.mjs';
 
@@ -130,4 +130,58 @@ test('a program killed in the middle of a save leaves the old or the new project
     }
   }
   console.log('kills during a save:', JSON.stringify(outcomes));
+});
+
+// A project folder received from someone else may hold links to anywhere on this machine: a picture
+// linked to a private file, `backups` linked to a folder of someone else's files, a project file that is a
+// link. Nothing outside the folder is read into the project or written or removed through a link.
+test('links in a received project folder are left alone, and the writer is told', async () => {
+  const dir = await makeDataDir();
+  const books = join(dir, 'books');
+  const folder = join(books, 'Salt');
+  const outside = join(dir, 'outside');
+  const foreign = join(dir, 'foreign');
+  mkdirSync(books, { recursive: true });
+  mkdirSync(outside);
+  mkdirSync(foreign);
+  const privatePicture = readFileSync(join(import.meta.dirname, '../../interface/public/icon.png'));
+  writeFileSync(join(outside, 'private.png'), privatePicture);
+  const foreignNames = Array.from({ length: 21 }, (_, i) => `project.json.2000-01-01T00-00-${String(i).padStart(2, '0')}-000Z.bak`);
+  for (const name of foreignNames) writeFileSync(join(foreign, name), 'not yours');
+  const d = await launchDesktop(dir);
+  try {
+    const u = ui(d);
+    await newSavedProject(d, folder, 'Mara walked the salt road.');
+    const novel = `${folder}.novel`;
+    symlinkSync(join(outside, 'private.png'), join(novel, 'images', '00000000-0000-4000-8000-000000000001.png'));
+    rmSync(join(novel, 'backups'), { recursive: true });
+    symlinkSync(foreign, join(novel, 'backups'));
+
+    await u.type(' More words.');
+    await u.wait(`return document.querySelector('[data-testid="save-state"]')?.textContent === 'Saved';`, 'the editor to save');
+    await u.click('Save');
+    await u.wait(`return document.querySelector('[data-testid="notice"]')?.textContent.includes('links to places outside it');`, 'the note on links');
+    assert.match(projectText(novel), /More words\./);
+    assert.deepEqual(readdirSync(foreign).sort(), foreignNames, 'no backup written into, nor trimmed from, a linked folder');
+    for (const name of foreignNames) assert.equal(readFileSync(join(foreign, name), 'utf8'), 'not yours');
+
+    // Save as writes what the project holds: the linked picture was never taken into it.
+    await d.invoke('test_queue_dialog_answer', { answer: join(books, 'Copy') });
+    await u.click('Save as…');
+    await u.wait(`return document.querySelector('[data-testid="notice"]')?.textContent.startsWith('Saved to ');`, 'the copy');
+    const copied = readdirSync(join(books, 'Copy.novel', 'images')).map((n) => readFileSync(join(books, 'Copy.novel', 'images', n)));
+    assert.equal(copied.some((b) => b.equals(privatePicture)), false);
+
+    // A project file that is a link is not opened.
+    mkdirSync(join(books, 'Linked.novel'));
+    symlinkSync(join(books, 'Copy.novel', 'project.json'), join(books, 'Linked.novel', 'project.json'));
+    await d.invoke('test_queue_dialog_answer', { answer: join(books, 'Linked.novel') });
+    await u.click('Open');
+    const refused = await u.wait(`const n = document.querySelector('[data-testid="notice"]')?.textContent;
+      return n && n.includes('is a link') ? n : undefined;`, 'the refusal');
+    assert.equal(refused, 'Error: The project file in that folder is a link to a file elsewhere. Tessalind opens only a project file that is in the folder itself.');
+  } finally {
+    await d.quit();
+    await removeDataDir(dir);
+  }
 });

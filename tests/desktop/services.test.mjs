@@ -67,6 +67,10 @@ test('the desktop services answer the page', async (t) => {
       assert.match(await rejects(d.invoke('plugin:fs|exists', { path: join(logDir, '..', 'webview', 'data') })),
         /forbidden path/);
       symlinkSync(webview, join(work, 'link'));
+      // A link is listed as a link, never as what it points at; a plain file has its size.
+      const listed = await d.invoke('plugin:fs|read_dir', { path: work });
+      assert.deepEqual(listed.find((e) => e.name === 'link'), { name: 'link', isDirectory: false, isFile: false, isSymlink: true });
+      assert.equal(listed.find((e) => e.name === 'Draft.novel').isDirectory, true);
       assert.match(await rejects(d.invoke('plugin:fs|read_dir', { path: join(work, 'link', 'data') })), /forbidden path/);
       assert.match(await rejects(d.invoke('plugin:fs|remove', { path: appData, recursive: true })), /forbidden path/);
       // A link whose target does not exist yet leads where a write through it would land.
@@ -93,6 +97,64 @@ test('the desktop services answer the page', async (t) => {
       await d.invoke('plugin:fs|remove', { path: join(work, 'Draft.novel'), recursive: true });
       assert.equal(existsSync(join(work, 'Draft.novel')), false);
       assert.equal(readFileSync(join(outside, 'keep.txt'), 'utf8'), 'keep');
+    });
+
+    await t.test('open, write and reading lines one at a time take the same path checks', async () => {
+      const file = join(work, 'journal.txt');
+      const rid = await d.invoke('plugin:fs|open', { path: file, options: { write: true, create: true, truncate: true } });
+      assert.equal(typeof rid, 'number');
+      assert.equal(await d.invoke('plugin:fs|write', { rid, data: 'first\r\n' }), 7);
+      assert.equal(await d.run(`return await window.__TESSALIND__.invoke('plugin:fs|write',
+        { rid: args[0], data: new TextEncoder().encode('Café ✓\\n') })`, rid), 10);
+      await d.invoke('plugin:resources|close', { rid });
+      assert.equal(readFileSync(file, 'utf8'), 'first\r\nCafé ✓\n');
+      assert.match(await rejects(d.invoke('plugin:fs|write', { rid, data: 'x' })), /no open file with the handle/);
+      assert.match(await rejects(d.invoke('plugin:fs|open', { path: file, options: { write: true, createNew: true } })),
+        /journal\.txt: File exists/);
+      const append = await d.invoke('plugin:fs|open', { path: file, options: { append: true } });
+      await d.invoke('plugin:fs|write', { rid: append, data: 'last' });
+      await d.invoke('plugin:resources|close', { rid: append });
+      assert.equal(readFileSync(file, 'utf8'), 'first\r\nCafé ✓\nlast');
+      const readOnly = await d.invoke('plugin:fs|open', { path: file });
+      assert.match(await rejects(d.invoke('plugin:fs|write', { rid: readOnly, data: 'x' })), /not opened for writing/);
+      // Lines one at a time only in the application's own folders, as reading all of them.
+      assert.match(await rejects(d.invoke('plugin:fs|read_text_file_lines_next', { rid: readOnly })), /forbidden path/);
+      await d.invoke('plugin:resources|close', { rid: readOnly });
+
+      const notes = join(appData, 'lines.txt');
+      writeFileSync(notes, 'one\r\ntwo\n\nfour');
+      const lines = await d.invoke('plugin:fs|open', { path: notes });
+      const got = [];
+      for (let line; (line = await d.invoke('plugin:fs|read_text_file_lines_next', { rid: lines })) !== null;) got.push(line);
+      assert.deepEqual(got, ['one', 'two', '', 'four']);
+      await d.invoke('plugin:resources|close', { rid: lines });
+
+      // The denied folder, reached directly, through a link, or through a dangling link that a created file
+      // would follow; the refused files are not made.
+      const webview = join(appData, 'webview');
+      assert.match(await rejects(d.invoke('plugin:fs|open', { path: join(webview, 'x'), options: { write: true, create: true } })),
+        /forbidden path/);
+      symlinkSync(join(webview, 'planted-by-open.txt'), join(work, 'dangling-open'));
+      assert.match(await rejects(d.invoke('plugin:fs|open', { path: join(work, 'dangling-open'),
+        options: { write: true, create: true } })), /forbidden path/);
+      assert.equal(existsSync(join(webview, 'planted-by-open.txt')), false);
+      assert.match(await rejects(d.invoke('plugin:fs|open', { path: join(work, 'missing.txt') })),
+        /missing\.txt: No such file or directory/);
+      assert.match(await rejects(d.invoke('plugin:fs|open', { path: work })), /Is a directory/);
+      assert.match(await rejects(d.invoke('plugin:fs|open', { path: file, options: { create: true } })),
+        /needs write or append/);
+    });
+
+    await t.test('ill-formed text (a lone surrogate) arrives as U+FFFD at every size, never as a refusal', async () => {
+      for (const size of [10, 40000]) {
+        const path = join(work, `surrogate-${size}.txt`);
+        const r = await d.run(`
+          const text = 'a\\uD800b' + 'x'.repeat(args[1]);
+          await window.__TESSALIND__.invoke('plugin:fs|write_text_file', { path: args[0], contents: text });
+          return (await window.__TESSALIND__.invoke('plugin:fs|read_text_file', { path: args[0] })).slice(0, 3);`,
+        path, size);
+        assert.equal(r, 'a\uFFFDb', `a text of ${size} characters`);
+      }
     });
 
     await t.test('a long text travels unchanged, next to the call\'s other arguments', async () => {

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { hostBinary, launchDesktop, makeDataDir, removeDataDir } from '../lib/desktop.mjs';
@@ -43,6 +43,14 @@ test('the window shows the interface from its own scheme; storage and the window
             tx.onerror = () => reject(tx.error);
           };
         });`);
+      // The served sprite of link icons.
+      const sprite = await d.run(`const r = await fetch('/icons.svg');
+        return [r.status, r.headers.get('content-type'), (await r.text()).match(/<symbol /g).length];`);
+      assert.deepEqual(sprite, [200, 'image/svg+xml', 6]);
+      // The window carries the program's icon, as the title bar, the task bar and the switcher read it.
+      const x = (cmd, args) => execFileSync(cmd, args, { env: { ...process.env, DISPLAY: d.display } }).toString();
+      const icons = x('xdotool', ['search', '--name', '^Tessalind$']).trim().split('\n').map((id) => x('xprop', ['-id', id, '_NET_WM_ICON']));
+      assert.ok(icons.some((p) => /^_NET_WM_ICON\(CARDINAL\) = \s*Icon \(32 x 32\):/.test(p)), icons.join('\n'));
       // No state yet: the configured size, centred.
       assert.deepEqual(await d.windowRect(), CENTRED);
       await d.setWindowRect({ x: 40, y: 30, width: 1000, height: 700 });

@@ -1,7 +1,7 @@
 // A stand-in for the desktop program in end-to-end tests: the page's desktop calls are answered from a
 // temporary folder through Playwright's exposeBinding (on a page or a whole context). Paths outside that
 // folder are refused.
-import { mkdtemp, mkdir, readFile, readdir, rename, rm, writeFile, access } from 'node:fs/promises';
+import { mkdtemp, mkdir, readFile, readdir, rename, rm, writeFile, access, stat } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { basename, dirname, join, resolve, sep } from 'node:path';
 import { makePng } from './png.mjs';
@@ -54,11 +54,13 @@ export async function installFakeDesktop(target, { name = 'Tessalind', version =
     'plugin:fs|write_file': ({ path, data }) => replaceFile(path, Buffer.from(data, 'base64')),
     'plugin:fs|mkdir': ({ path }) => mkdir(inside(path), { recursive: true }),
     'plugin:fs|read_dir': async ({ path }) =>
-      (await readdir(inside(path), { withFileTypes: true })).map((d) => ({
+      Promise.all((await readdir(inside(path), { withFileTypes: true })).map(async (d) => ({
         name: d.name,
         isDirectory: d.isDirectory(),
         isFile: d.isFile(),
-      })),
+        isSymlink: d.isSymbolicLink(),
+        ...(d.isFile() ? { size: (await stat(join(inside(path), d.name))).size } : {}),
+      }))),
     'plugin:fs|remove': ({ path, recursive }) => rm(inside(path), { recursive: !!recursive }),
     'plugin:dialog|open': () => dialogAnswers.shift() ?? null,
     'plugin:dialog|save': () => dialogAnswers.shift() ?? null,

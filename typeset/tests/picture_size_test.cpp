@@ -228,3 +228,20 @@ TEST(PictureSize, ProbesPlainNamesInTheBundleOnce) {
     probe_picture(bundle.path(), "a.gif", sizes);
     EXPECT_EQ(sizes["a.gif"].width, 33);
 }
+
+// A received folder may hold links: the book never reads through one, as a picture or as the images folder.
+TEST(PictureSize, LinksInTheBundleAreUnreadable) {
+    TempDir outside, bundle, linked_bundle;
+    Bytes gif = header_cases()[2].bytes;
+    write(outside.path() / "private.gif", gif);
+    write(bundle.path() / "images" / "plain.gif", gif);
+    fs::create_symlink(outside.path() / "private.gif", bundle.path() / "images" / "link.gif");
+    fs::create_directory_symlink(outside.path(), linked_bundle.path() / "images");
+
+    PictureSizes sizes = picture_sizes({"plain.gif", "link.gif"}, bundle.path());
+    EXPECT_EQ(sizes.size(), 1u);
+    EXPECT_TRUE(sizes.count("plain.gif"));
+    EXPECT_FALSE(bundle_image_path(bundle.path(), "link.gif"));
+    EXPECT_FALSE(bundle_image_path(linked_bundle.path(), "private.gif"));
+    EXPECT_TRUE(picture_sizes({"private.gif"}, linked_bundle.path()).empty());
+}

@@ -3,8 +3,12 @@
 
 export interface DirEntry {
   name: string;
+  /** Both false for a symbolic link, whatever it points at. */
   isDirectory: boolean;
   isFile: boolean;
+  isSymlink?: boolean;
+  /** Bytes of a plain file, where the desktop tells it. */
+  size?: number;
 }
 
 export interface FileFilter {

@@ -5,6 +5,9 @@ import Dexie from 'dexie';
 // The desktop program's file system, in memory: paths to bytes.
 const files = new Map<string, Uint8Array>();
 const reads: string[] = [];
+// Symbolic links of a received folder; reading or writing through one fails the test.
+const links = new Set<string>();
+const through = (p: string) => [...links].some((l) => p === l || p.startsWith(l + '/'));
 vi.mock('../desktop', async () => {
   const { joinPath } = await import('../desktop/types');
   const inFolder = (dir: string) =>
@@ -14,14 +17,21 @@ vi.mock('../desktop', async () => {
     fs: {
       exists: async (p: string) => files.has(p) || [...files.keys()].some((k) => k.startsWith(p + '/')),
       readFile: async (p: string) => {
+        if (through(p)) throw new Error(`read through a link: ${p}`);
         reads.push(p);
         const b = files.get(p);
         if (!b) throw new Error(`no such file: ${p}`);
         return b;
       },
-      writeFile: async (p: string, b: Uint8Array) => void files.set(p, b),
+      writeFile: async (p: string, b: Uint8Array) => {
+        if (through(p)) throw new Error(`wrote through a link: ${p}`);
+        files.set(p, b);
+      },
       mkdir: async () => {},
-      readDir: async (p: string) => inFolder(p).map((name) => ({ name, isFile: true, isDirectory: false })),
+      readDir: async (p: string) => [
+        ...inFolder(p).map((name) => ({ name, isFile: true, isDirectory: false })),
+        ...[...links].filter((l) => l.slice(0, l.lastIndexOf('/')) === p).map((l) => ({ name: l.slice(p.length + 1), isFile: false, isDirectory: false, isSymlink: true })),
+      ],
       remove: async (p: string) => void files.delete(p),
     },
   };
@@ -39,6 +49,7 @@ const named = (n: number, ext = 'png') => `0000000${n}-0000-4000-8000-0000000000
 
 beforeEach(async () => {
   files.clear();
+  links.clear();
   reads.length = 0;
   closeDatabase();
   await Dexie.delete(DATABASE_NAME);
@@ -116,6 +127,32 @@ describe('picture store', () => {
     expect(await store.reconcilePictures('p', folder)).toEqual({ mirrored: 0, restored: 0 });
     expect(warn).toHaveBeenCalledWith('Could not reconcile the images folder:', expect.any(Error));
     readFile.mockRestore();
+    warn.mockRestore();
+  });
+
+  test('links in a received folder are never read or written through: a linked picture, or a linked images folder', async () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    files.set(`${folder}/images/${named(7)}`, bytes(7));
+    links.add(`${folder}/images/${named(8)}`);
+    expect(await store.reconcilePictures('p', folder)).toEqual({ mirrored: 1, restored: 0 });
+    expect(await repo.listImageNames('p')).toEqual([named(7)]);
+    expect(await store.pictureBytes('p', folder, named(8))).toBeUndefined();
+
+    files.clear();
+    links.clear();
+    reads.length = 0;
+    links.add(`${folder}/images`);
+    await repo.putImage('p', named(9), bytes(9), 'image/png');
+    expect(await store.reconcilePictures('p', folder)).toEqual({ mirrored: 0, restored: 0 });
+    expect(await store.pictureBytes('p', folder, named(10))).toBeUndefined();
+    const name = await store.importPicture('p', folder, '/in/x.svg').catch(() => 'none');
+    expect(name).toBe('none');  // the source is missing: nothing is written anywhere
+    files.set('/in/x.svg', bytes(60, 115, 118, 103));
+    const imported = await store.importPicture('p', folder, '/in/x.svg');
+    expect((await repo.getImage('p', imported))?.bytes).toEqual(bytes(60, 115, 118, 103));
+    await store.removePicture('p', folder, named(9));
+    expect([...files.keys()].filter((k) => k.startsWith(`${folder}/`))).toEqual([]);
+    expect(reads.filter((r) => r.startsWith(folder))).toEqual([]);
     warn.mockRestore();
   });
 

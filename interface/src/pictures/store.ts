@@ -5,6 +5,7 @@ import { desktop, isDesktop, joinPath } from '../desktop';
 import * as repo from '../db/repository';
 import { extensionOf, isGeneratedPictureName, isPictureFileName, isPlainFileName, newPictureName, pictureExtensions, pictureMimeType, pictureTypes } from './names';
 import { looksPhotographic } from './photographic';
+import { isLinkIn, listFolder, plainFiles, reportLinks } from '../project/links';
 import { narrowInWorker } from './narrowing';
 import { svgRefusal, svgText } from './svgSafety';
 
@@ -17,7 +18,20 @@ export const DOWNSCALE_QUALITY = 0.9;
 
 const SVG = 'image/svg+xml';
 
-const imagesFolder = (folder: string) => joinPath(folder, 'images');
+const IMAGES = 'images';
+const imagesFolder = (folder: string) => joinPath(folder, IMAGES);
+
+/**
+ * The project's `images` folder when it may be used: not when it is a link, which may lead anywhere
+ * (it is then left alone, and the writer told once). Undefined when it is a link.
+ */
+async function usableImagesFolder(folder: string): Promise<string | undefined> {
+  if (await isLinkIn(folder, IMAGES)) {
+    reportLinks(folder, [IMAGES]);
+    return undefined;
+  }
+  return imagesFolder(folder);
+}
 
 /** The file of a picture in the folder, or none when its name may not reach a path. */
 function pictureFile(folder: string, name: string): string | undefined {
@@ -98,9 +112,13 @@ export async function importPicture(projectId: string, folder: string, sourcePat
   const refused = pictureTypes[ext] === SVG ? svgRefusal(svgText(source)) : undefined;
   if (refused) throw new Error(refused);
   const { bytes, mime } = await convertPicture(source, pictureTypes[ext]);
-  await desktop.fs.mkdir(imagesFolder(folder));
   const name = newPictureName(mime);
-  await desktop.fs.writeFile(joinPath(imagesFolder(folder), name), bytes);
+  // The database copy is always made; the folder's only when its images folder is its own.
+  const dir = await usableImagesFolder(folder);
+  if (dir) {
+    await desktop.fs.mkdir(dir);
+    await desktop.fs.writeFile(joinPath(dir, name), bytes);
+  }
   await repo.putImage(projectId, name, bytes, mime);
   return name;
 }
@@ -113,7 +131,11 @@ export async function pictureBytes(projectId: string, folder: string | null, nam
   const file = pictureFile(folder, name);
   if (!file) return undefined;
   try {
-    if (!(await desktop.fs.exists(file))) return undefined;
+    const dir = await usableImagesFolder(folder);
+    if (!dir || !(await desktop.fs.exists(dir))) return undefined;
+    const listing = await listFolder(dir);
+    if (listing.links.includes(name)) reportLinks(folder, [name]);
+    if (!plainFiles(listing.entries, (n) => n === name).length) return undefined;
     const bytes = await desktop.fs.readFile(file);
     await repo.putImage(projectId, name, bytes, pictureMimeType(name));
     return bytes;
@@ -161,7 +183,7 @@ export async function removePicture(projectId: string, folder: string | null, na
   await repo.deleteImage(projectId, name);
   if (!isDesktop || !folder) return;
   const file = pictureFile(folder, name);
-  if (file && (await desktop.fs.exists(file))) await desktop.fs.remove(file);
+  if (file && (await usableImagesFolder(folder)) && (await desktop.fs.exists(file))) await desktop.fs.remove(file);
 }
 
 const RESTORE_WRITERS = 4;
@@ -175,12 +197,16 @@ export async function reconcilePictures(
 ): Promise<{ mirrored: number; restored: number }> {
   const counts = { mirrored: 0, restored: 0 };
   if (!isDesktop) return counts;
-  const dir = imagesFolder(folder);
   try {
+    // A linked images folder is left alone: nothing is read from it or written to it.
+    const dir = await usableImagesFolder(folder);
+    if (!dir) return counts;
     const [folderNames, storedNames] = await Promise.all([
       (async () => {
         if (!(await desktop.fs.exists(dir))) return [];
-        return (await desktop.fs.readDir(dir)).filter((e) => e.isFile && isPlainFileName(e.name) && isPictureFileName(e.name)).map((e) => e.name);
+        const listing = await listFolder(dir);
+        reportLinks(folder, listing.links);
+        return plainFiles(listing.entries, (n) => isPlainFileName(n) && isPictureFileName(n));
       })(),
       repo.listImageNames(projectId),
     ]);

@@ -16,13 +16,25 @@ import {
   writeProjectFolder,
   type Backup,
 } from './folder';
+import { withLinksNote } from './links';
 import { PROJECT_JSON, joinPath, projectFolderName } from './paths';
-import { buildProjectFile, failureText, fileAge, projectFileText, readProjectFile, replaceProjectRows } from './projectFile';
+import {
+  ProjectFileError,
+  buildProjectFile,
+  checkProjectFileSize,
+  failureText,
+  fileAge,
+  projectFileText,
+  NOT_JSON,
+  readProjectValue,
+  replaceProjectRows,
+} from './projectFile';
+import { parseJsonOffPage } from './parseJson';
 import { folderDisplayName } from './time';
 
 export const NEEDS_DESKTOP = 'Saving to a folder needs the desktop app.';
 
-const notice = (text: string) => getApp().setNotice(text);
+const notice = (text: string) => getApp().setNotice(withLinksNote(text));
 const currentTitle = () => {
   const app = getApp();
   return app.projects.find((p) => p.id === app.currentProjectId)?.title ?? '';
@@ -81,7 +93,7 @@ export const autosave = (folder: string) => writeProjectFolder(folder, { onlyWhe
  * then that folder's and saved; without one it differs from any folder it had. True when loaded.
  */
 export async function loadProjectFile(text: string, folder: string | null, confirm: ConfirmLoad, restoring = false): Promise<boolean> {
-  const file = readProjectFile(text);
+  const file = readProjectValue(await parseJsonOffPage(text).catch(() => Promise.reject(new ProjectFileError(NOT_JSON))));
   const { exists, age } = await fileAge(file);
   if (!(await confirm(file, age, restoring || exists))) return false;
   // Pending edits of the open project land before its rows may be replaced.
@@ -109,16 +121,36 @@ export async function loadProjectFile(text: string, folder: string | null, confi
   return true;
 }
 
+export const LINKED_PROJECT_FILE =
+  'The project file in that folder is a link to a file elsewhere. Tessalind opens only a project file that is in the folder itself.';
+
+/**
+ * The text of the file `name` in `dir`, read only when it is a plain file there (not a link) of a size a
+ * project file may have; undefined when there is no such entry.
+ */
+async function readProjectText(dir: string, name: string): Promise<string | undefined> {
+  const entry = (await desktop.fs.readDir(dir)).find((e) => e.name === name);
+  if (!entry) return undefined;
+  if (entry.isSymlink) throw new ProjectFileError(LINKED_PROJECT_FILE);
+  checkProjectFileSize(entry.size);
+  return desktop.fs.readTextFile(joinPath(dir, name));
+}
+
+const parentAndName = (path: string): [string, string] => {
+  const at = path.search(/[\\/][^\\/]*$/);
+  return at < 0 ? ['.', path] : [path.slice(0, at) || '/', path.slice(at + 1)];
+};
+
 export async function openProjectFolder(confirm: ConfirmLoad = confirmA): Promise<void> {
   try {
     const folder = await desktop.dialog.open({ directory: true });
     if (!folder) return;
-    const path = joinPath(folder, PROJECT_JSON);
-    if (!(await desktop.fs.exists(path))) {
+    const text = await readProjectText(folder, PROJECT_JSON);
+    if (text === undefined) {
       notice('That folder has no project.json inside it.');
       return;
     }
-    await loadProjectFile(await desktop.fs.readTextFile(path), folder, confirm);
+    await loadProjectFile(text, folder, confirm);
   } catch (e) {
     notice(failureText(e));
   }
@@ -129,7 +161,9 @@ export async function importProjectFile(confirm: ConfirmLoad): Promise<void> {
   try {
     const path = await desktop.dialog.open({ filters: [{ name: 'Novel project file', extensions: ['json'] }] });
     if (!path) return;
-    if (await loadProjectFile(await desktop.fs.readTextFile(path), null, confirm)) notice('Imported. Use Save as to turn it into a project folder.');
+    const text = await readProjectText(...parentAndName(path));
+    if (text === undefined) throw new ProjectFileError('That file is no longer there.');
+    if (await loadProjectFile(text, null, confirm)) notice('Imported. Use Save as to turn it into a project folder.');
   } catch (e) {
     notice(failureText(e));
   }
@@ -146,7 +180,9 @@ export async function openProjectText(text: string, confirm: ConfirmLoad = confi
 
 export async function restoreBackup(backup: Backup, confirm: ConfirmLoad): Promise<void> {
   try {
-    await loadProjectFile(await desktop.fs.readTextFile(backup.path), null, confirm, true);
+    const text = await readProjectText(...parentAndName(backup.path));
+    if (text === undefined) throw new ProjectFileError('That backup is no longer there.');
+    await loadProjectFile(text, null, confirm, true);
   } catch (e) {
     notice(failureText(e));
   }

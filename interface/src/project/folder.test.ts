@@ -5,6 +5,8 @@ import Dexie from 'dexie';
 // The desktop program's file system, in memory, with a hook that can hold a write of project.json.
 const files = new Map<string, string | Uint8Array>();
 const dirs = new Set<string>();
+// Symbolic links of a received folder, by path; nothing may read through one.
+const links = new Set<string>();
 const log: string[] = [];
 let holdProjectJson: Promise<void> | null = null;
 vi.mock('../desktop', async () => {
@@ -19,6 +21,7 @@ vi.mock('../desktop', async () => {
       exists: async (p: string) => files.has(p) || dirs.has(p),
       readTextFile: async (p: string) => String(files.get(p) ?? ''),
       readFile: async (p: string) => {
+        if ([...links].some((l) => p === l || p.startsWith(l + '/'))) throw new Error(`read through the link ${p}`);
         const v = files.get(p);
         return typeof v === 'string' ? new TextEncoder().encode(v) : v!;
       },
@@ -30,14 +33,17 @@ vi.mock('../desktop', async () => {
         log.push(`end ${p}`);
       },
       writeFile: async (p: string, b: Uint8Array) => {
+        if ([...links].some((l) => p.startsWith(l + '/'))) throw new Error(`wrote through the link ${p}`);
         need(p);
         files.set(p, b);
       },
       mkdir: async (p: string) => {
         for (let d = p; d !== ''; d = parent(d)) dirs.add(d);
       },
-      readDir: async (p: string) =>
-        [...files.keys()].filter((k) => parent(k) === p).map((k) => ({ name: k.slice(p.length + 1), isFile: true, isDirectory: false })),
+      readDir: async (p: string) => [
+        ...[...files.keys()].filter((k) => parent(k) === p).map((k) => ({ name: k.slice(p.length + 1), isFile: true, isDirectory: false })),
+        ...[...links].filter((k) => parent(k) === p).map((k) => ({ name: k.slice(p.length + 1), isFile: false, isDirectory: false, isSymlink: true })),
+      ],
       remove: async (p: string) => void files.delete(p),
     },
     dialog: { save: vi.fn(), open: vi.fn() },
@@ -66,6 +72,7 @@ class MemoryStorage {
 beforeEach(async () => {
   files.clear();
   dirs.clear();
+  links.clear();
   log.length = 0;
   holdProjectJson = null;
   closeDatabase();
@@ -123,6 +130,44 @@ describe('the project folder', () => {
     expect(list[0].name).toBe('project.json.old.bak');
     expect(list[0].time).toBe('old');
     expect(new TextDecoder().decode(files.get(list[1].path) as Uint8Array)).toBe('v0');
+  });
+
+  it('a save sweeps every temporary file of ours in the folder and in backups, and nothing else', async () => {
+    await folder.writeProjectFile(dir, 'v0');
+    await folder.writeProjectFile(dir, 'v1');
+    const ours = [`${dir}/.project.json.tmp-0123456789abcdef`, `${dir}/backups/.project.json.2020-01-01T00-00-01-000Z.bak.tmp-fedcba9876543210`];
+    const others = [
+      `${dir}/.notes.txt.tmp-0123456789abcdef`,
+      `${dir}/backups/.project.json.x.bak.tmp-zz`,
+      `${dir}/backups/.holiday.jpg.tmp-0123456789abcdef`,
+      `${dir}/project.json.tmp-0123456789abcdef`,
+    ];
+    for (const p of [...ours, ...others]) files.set(p, 'x');
+    links.add(`${dir}/.project.json.tmp-aaaaaaaaaaaaaaaa`);
+    await folder.writeProjectFile(dir, 'v2');
+    for (const p of ours) expect(files.has(p), p).toBe(false);
+    for (const p of others) expect(files.has(p), p).toBe(true);
+    expect(links.has(`${dir}/.project.json.tmp-aaaaaaaaaaaaaaaa`)).toBe(true);
+  });
+
+  it('links in a received folder are never followed: no backup through them, none listed, and the writer is told once', async () => {
+    await getApp().newProject('Salt');
+    dirs.add(dir);
+    links.add(`${dir}/project.json`);
+    await folder.writeProjectFile(dir, 'v0');
+    expect(dirs.has(`${dir}/backups`)).toBe(false);
+    expect(getApp().notice).toMatch(/links to places outside it/);
+    getApp().setNotice(null);
+
+    links.clear();
+    files.set(`${dir}/project.json`, 'v1');
+    links.add(`${dir}/backups`);
+    files.set('/elsewhere/project.json.2000-01-01T00-00-00-000Z.bak', 'foreign');
+    await folder.writeProjectFile(dir, 'v2');
+    expect([...files.keys()].filter((k) => k.startsWith(`${dir}/backups/`))).toEqual([]);
+    expect(files.get('/elsewhere/project.json.2000-01-01T00-00-00-000Z.bak')).toBe('foreign');
+    expect(await folder.listBackups(dir)).toEqual([]);
+    expect(getApp().notice ?? null).toBe(null);
   });
 
   it('a save that starts while another writes the same folder waits for it, and only a clean write counts as saved', async () => {

@@ -5,6 +5,7 @@ import type { Id } from '../db/types';
 import { reconcilePictures, referencedPictures } from '../pictures/store';
 import { appStore, getApp } from '../store';
 import { readJsonPref, readProjectPaths, writeJsonPref } from '../store/prefs';
+import { isLinkIn, listFolder, plainFiles, reportLinks, showLinksNoteWith } from './links';
 import { flushPendingWrites } from './pending';
 import { buildProjectFile, failureText, projectFileText } from './projectFile';
 import {
@@ -19,6 +20,8 @@ import {
   projectFolderName,
   withProjectExtension,
 } from './paths';
+
+showLinksNoteWith((text) => getApp().setNotice(text));
 
 // ---- remembered folders -----------------------------------------------------------------------
 
@@ -76,19 +79,22 @@ export function inFolderTurn<T>(work: () => Promise<T>): Promise<T> {
   return mine;
 }
 
-/** Copies an existing `project.json` into `backups` and keeps the newest 20 there. */
+/**
+ * Copies an existing `project.json` into `backups` and keeps the newest 20 there. A link in the
+ * project's place or as `backups` is never followed: what it points at is neither copied nor trimmed.
+ */
 export async function backupProjectFile(folder: string): Promise<void> {
-  const current = joinPath(folder, PROJECT_JSON);
-  if (!(await desktop.fs.exists(current))) return;
+  const top = await listFolder(folder);
+  reportLinks(folder, top.links);
+  if (!plainFiles(top.entries, (n) => n === PROJECT_JSON).length || top.links.includes(BACKUPS)) return;
   // Bytes travel faster than text and are copied as they are.
-  const bytes = await desktop.fs.readFile(current);
+  const bytes = await desktop.fs.readFile(joinPath(folder, PROJECT_JSON));
   const dir = joinPath(folder, BACKUPS);
   await desktop.fs.mkdir(dir);
   await desktop.fs.writeFile(joinPath(dir, backupFileName(new Date())), bytes);
-  const names = (await desktop.fs.readDir(dir))
-    .filter((e) => e.isFile && isBackupFileName(e.name))
-    .map((e) => e.name)
-    .sort((a, b) => (a < b ? -1 : a > b ? 1 : 0));
+  const listing = await listFolder(dir);
+  reportLinks(folder, listing.links);
+  const names = plainFiles(listing.entries, isBackupFileName).sort((a, b) => (a < b ? -1 : a > b ? 1 : 0));
   for (const name of names.slice(0, Math.max(0, names.length - BACKUPS_KEPT))) await desktop.fs.remove(joinPath(dir, name));
 }
 
@@ -103,15 +109,32 @@ export async function writeProjectFile(folder: string, text: string): Promise<vo
   await removeLeftoverTemporaries(folder);
 }
 
-/** A program ended half-way through a write leaves its temporary file; the next save clears it away. */
+/**
+ * A program ended half-way through a write leaves its temporary file (the desktop writes `.NAME.tmp-`
+ * and 16 hexadecimal digits beside NAME, then renames it); the next save clears away every one of ours,
+ * of the project file in the folder and of the backups in `backups`, and nothing else.
+ */
 async function removeLeftoverTemporaries(folder: string): Promise<void> {
-  try {
-    for (const entry of await desktop.fs.readDir(folder)) {
-      if (entry.isFile && entry.name.startsWith(`.${PROJECT_JSON}.tmp-`)) await desktop.fs.remove(joinPath(folder, entry.name));
+  const places: [string, (name: string) => boolean][] = [
+    [folder, (n) => n === PROJECT_JSON],
+    [joinPath(folder, BACKUPS), isBackupFileName],
+  ];
+  for (const [dir, ours] of places) {
+    try {
+      if (dir !== folder && (await isLinkIn(folder, BACKUPS))) continue;
+      const { entries } = await listFolder(dir);
+      for (const name of plainFiles(entries, (n) => isOurTemporary(n, ours))) await desktop.fs.remove(joinPath(dir, name));
+    } catch (e) {
+      console.warn('Could not tidy the project folder:', e);
     }
-  } catch (e) {
-    console.warn('Could not tidy the project folder:', e);
   }
+}
+
+const TEMPORARY = /^\.(.+)\.tmp-[0-9a-f]{16}$/;
+/** A temporary file the desktop wrote for a file whose name passes `ours`. */
+export function isOurTemporary(name: string, ours: (target: string) => boolean): boolean {
+  const m = TEMPORARY.exec(name);
+  return !!m && ours(m[1]!);
 }
 
 export interface Backup {
@@ -124,9 +147,13 @@ export async function listBackups(folder: string): Promise<Backup[]> {
   if (!isDesktop) return [];
   const dir = joinPath(folder, BACKUPS);
   if (!(await desktop.fs.exists(dir))) return [];
-  return (await desktop.fs.readDir(dir))
-    .filter((e) => e.isFile && isBackupFileName(e.name))
-    .map((e) => e.name)
+  if (await isLinkIn(folder, BACKUPS)) {
+    reportLinks(folder, [BACKUPS]);
+    return [];
+  }
+  const listing = await listFolder(dir);
+  reportLinks(folder, listing.links);
+  return plainFiles(listing.entries, isBackupFileName)
     .sort((a, b) => (a < b ? 1 : a > b ? -1 : 0))
     .map((name) => ({ name, path: joinPath(dir, name), time: backupTime(backupStamp(name)) }));
 }

@@ -3,6 +3,8 @@ import { useRef } from 'react';
 import { isDesktop } from '../desktop';
 import { projectCommands } from './commands';
 import { confirmA, type ConfirmLoad } from './ConfirmHost';
+import { MOST_PROJECT_FILE_BYTES, tooLargeText } from './projectFile';
+import { getApp } from '../store';
 
 /** `open` starts the choice; `fileInput` is the hidden picker the browser needs, placed once in the view. */
 export function useOpenProject(confirm: ConfirmLoad = confirmA) {
@@ -21,7 +23,10 @@ export function useOpenProject(confirm: ConfirmLoad = confirmA) {
       onChange={async (e) => {
         const chosen = e.target.files?.[0];
         e.target.value = '';
-        if (chosen) await projectCommands().openProjectText(await chosen.text(), confirm);
+        if (!chosen) return;
+        // Refused before it is read: a file far larger than any project would hold the page for minutes.
+        if (chosen.size > MOST_PROJECT_FILE_BYTES) getApp().setNotice(`Error: ${tooLargeText(chosen.size)}`);
+        else await projectCommands().openProjectText(await chosen.text(), confirm);
       }}
     />
   );

@@ -44,6 +44,20 @@ export class ProjectFileError extends Error {
   }
 }
 
+/**
+ * The largest project file opened: far above any real book (a million words with fifty kept copies
+ * is well under it), so a file beyond it is no project and is refused before it is read.
+ */
+export const MOST_PROJECT_FILE_BYTES = 256 * 1024 * 1024;
+
+export const tooLargeText = (bytes: number) =>
+  `That project file is ${Math.round(bytes / (1024 * 1024))} MB, more than the ${MOST_PROJECT_FILE_BYTES / (1024 * 1024)} MB a project file may be, so it was not opened.`;
+
+/** Refuses a project file of `bytes` before it is read. */
+export function checkProjectFileSize(bytes: number | undefined): void {
+  if (bytes !== undefined && bytes > MOST_PROJECT_FILE_BYTES) throw new ProjectFileError(tooLargeText(bytes));
+}
+
 /** The notice for a failure: this module's own with "Error: ", the desktop's in its own words. */
 export function failureText(e: unknown): string {
   if (e instanceof ProjectFileError) return `Error: ${e.message}`;
@@ -76,8 +90,15 @@ export function readProjectFile(text: string): ProjectFile {
   try {
     value = parseWellFormedJson(text);
   } catch {
-    throw new ProjectFileError('That file is not valid JSON.');
+    throw new ProjectFileError(NOT_JSON);
   }
+  return readProjectValue(value);
+}
+
+export const NOT_JSON = 'That file is not valid JSON.';
+
+/** The same check of a file's already parsed value. */
+export function readProjectValue(value: unknown): ProjectFile {
   if (!isRecord(value) || value.format !== PROJECT_FILE_FORMAT) throw new ProjectFileError('That file was not exported from this app.');
   if (typeof value.version !== 'number' || !READABLE_VERSIONS.includes(value.version)) {
     throw new ProjectFileError(`Unsupported backup version: ${String(value.version)}`);

@@ -23,7 +23,8 @@ struct PictureSize {
 using PictureSizes = std::unordered_map<std::string, PictureSize>;
 
 // The file of `name` in the bundle's `images` folder, or nothing when `name` is not one plain file
-// name (empty, a separator, "." or "..", a NUL): such names count as unreadable.
+// name (empty, a separator, "." or "..", a NUL), or when the images folder or the file is a symbolic link:
+// such names count as unreadable.
 std::optional<std::filesystem::path> bundle_image_path(const std::filesystem::path& bundle, std::string_view name);
 
 // Measures each name in order (see probe_picture); without a bundle the map stays empty.

@@ -7,7 +7,15 @@ std::optional<std::filesystem::path> bundle_image_path(const std::filesystem::pa
     // One plain file name only: anything that could reach outside the images folder is unreadable.
     if (name.empty() || name == "." || name == "..") return std::nullopt;
     if (name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) return std::nullopt;
-    return bundle / "images" / std::filesystem::path(std::string(name));
+    // Nothing in the bundle leads elsewhere: a link, as the images folder or as a picture, counts as
+    // unreadable, so a received folder cannot make the book read a file outside it.
+    std::filesystem::path images = bundle / "images";
+    std::filesystem::path path = images / std::filesystem::path(std::string(name));
+    std::error_code ec;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(images, ec)) ||
+        std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec)))
+        return std::nullopt;
+    return path;
 }
 
 void probe_picture(const std::filesystem::path& bundle, std::string_view name, PictureSizes& sizes) {
