@@ -8,6 +8,7 @@ import { join } from 'node:path';
 import { crc32, deflateRawSync } from 'node:zlib';
 import { useServedInterface } from '../lib/served.mjs';
 import { installFakeDesktop } from '../lib/desktop-fake.mjs';
+import { emptyStore } from '../lib/app.mjs';
 
 const app = useServedInterface();
 
@@ -176,6 +177,8 @@ test('a Word file that unpacks to far more than any manuscript is refused while 
   const fake = await installFakeDesktop(page);
   try {
     await page.goto(app.server.url);
+    // From an empty store, whatever the tests before kept, so the start screen offers the import.
+    await emptyStore(page);
     await page.getByTestId('start-screen').waitFor();
     const before = await projectCount(page);
     const path = join(fake.root, 'bomb.docx');
