@@ -76,6 +76,7 @@ struct ContentsEntry {
     std::string title;
     std::uint64_t page = 0;  // folio number of the first page of the entry's section
     bool isPart = false;     // a part, rather than a chapter or a matter page
+    bool isMatter = false;   // a matter page (an afterword, acknowledgements), rather than a chapter
 };
 
 }  // namespace typeset

@@ -377,7 +377,7 @@ private:
             static constexpr std::string_view kUnlisted[] = {"epigraph", "copyright", "dedication", "blank"};
             const bool unlisted =
                 m->kind && std::find(std::begin(kUnlisted), std::end(kUnlisted), *m->kind) != std::end(kUnlisted);
-            if (body_started_ && !unlisted) out_.contents.push_back(ContentsEntry{m->title, folio_, false});
+            if (body_started_ && !unlisted) out_.contents.push_back(ContentsEntry{m->title, folio_, false, true});
         }
     }
 
