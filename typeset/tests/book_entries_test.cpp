@@ -315,6 +315,34 @@ TEST_F(BookEntries, CustomDrawingTooLargeForAnOrnamentIsLeftOutWithAWarning) {
     }
 }
 
+// A custom scene ornament used at 200 breaks is one drawing in the PDF, as it is at 4: the layout
+// shares the drawing between its placements and the writer writes it once.
+TEST_F(BookEntries, AnOrnamentUsedAtEveryBreakIsWrittenOnce) {
+    std::string paths;
+    for (int i = 0; i < 500; ++i) paths += "<path d=\"M" + std::to_string(i % 40) + " 1 l 3 4 l -2 2 z\"/>";
+    put(root / "bundle" / "images" / "leaf.svg", "<svg viewBox=\"0 0 45 10\">" + paths + "</svg>");
+    std::string st = style;
+    st.insert(st.find("\"bodyPt\""), R"("customOrnaments": {"scene": {"file": "leaf.svg", "widthEm": 4}}, )");
+    auto forms_in = [&](int breaks) {
+        std::string blocks = R"({"type": "paragraph", "runs": [{"text": "Rain."}]})";
+        for (int i = 0; i < breaks; ++i)
+            blocks += R"(, {"type": "sceneBreak", "text": "*"}, {"type": "paragraph", "runs": [{"text": "Rain."}]})";
+        std::vector<std::string> warnings;
+        auto bytes = render_pdf(R"({"title": "T", "author": "A", "blocks": [)" + blocks + "]}", st, root / "res",
+                                root / "bundle", warnings);
+        EXPECT_TRUE(bytes.ok()) << bytes.error();
+        if (!bytes) return std::size_t(0);
+        const std::string pdf(bytes->begin(), bytes->end());
+        std::size_t forms = 0;
+        for (std::size_t at = pdf.find("/Subtype/Form"); at != std::string::npos; at = pdf.find("/Subtype/Form", at + 1))
+            ++forms;
+        return forms;
+    };
+    const std::size_t few = forms_in(4);
+    EXPECT_GE(few, 1u);
+    EXPECT_EQ(forms_in(200), few);
+}
+
 TEST_F(BookEntries, MissingDirStopsAtTheFirstPageWithoutACallback) {
     std::vector<Message> messages;
     auto result = preview(style, {2, 1}, messages, root / "nowhere");

@@ -29,7 +29,7 @@ struct FilledRect {
 
 // A filled vector drawing: a drawing point (px, py) lands at (x + px * scale, y + py * scale).
 struct OrnamentPlacement {
-    std::vector<PathSegment> segments;  // in the drawing's own units
+    Outline segments;  // in the drawing's own units, shared by every placement of the drawing
     double x = 0, y = 0;
     double scale = 1;                   // points per drawing unit
 };

@@ -202,7 +202,9 @@ Result<PreviewResult> render_preview(std::string document, std::string_view prin
         const std::size_t in_flight = kPagesInFlightPerThread * group.threads();
         // Each thread at work keeps a cache of its own: glyphs and scaled pictures of one page serve the
         // next that thread draws.
-        work::Spares<RasterCache> caches([] { return std::make_unique<RasterCache>(); });
+        // The drawings they rasterise are shared, so a drawing is made once per size for the call.
+        const RasterCache first;
+        work::Spares<RasterCache> caches([&first] { return std::make_unique<RasterCache>(first.sibling()); });
         std::optional<Error> failed;
         work::ordered<Result<std::vector<std::uint8_t>>>(
             group, chosen.size(), in_flight,
