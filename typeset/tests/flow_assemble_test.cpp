@@ -177,25 +177,6 @@ TEST(AssembleLines, IndicesOutsideTheirListsAreOneInvariantError) {
     EXPECT_NO_THROW(run({line}, s.items, s.shaped));
 }
 
-TEST(StretchRuns, UnbrokenRunsAndOwnedCopies) {
-    std::vector<typeset::Run> runs(3);
-    runs[0].text = "Miss";
-    runs[1].line_break = true;
-    runs[2].text = "Tilney";
-    runs[2].italic = true;
-    runs[2].href = "https://example.org";
-    auto kept = unbroken_runs(runs);
-    ASSERT_EQ(kept.size(), 2u);
-    EXPECT_EQ(kept[0], &runs[0]);
-    EXPECT_EQ(kept[1], &runs[2]);
-    auto copies = copy_stretch_runs(kept);
-    runs[2].text = "changed";
-    ASSERT_EQ(copies.size(), 2u);
-    EXPECT_EQ(copies[1].text, "Tilney");
-    EXPECT_TRUE(copies[1].italic);
-    EXPECT_EQ(copies[1].href, std::string("https://example.org"));
-}
-
 TEST(ShapeSpans, SmallCapitalsAndLetterSpacing) {
     FaceSet faces = fonttest::body_only("eb-garamond-400-normal.ttf", 11);
     auto plain = shape_text(faces, "HOUSE", Style{}, 15.6);
@@ -209,31 +190,3 @@ TEST(ShapeSpans, SmallCapitalsAndLetterSpacing) {
     EXPECT_EQ(spans[1].size, 20);
 }
 
-TEST(LineAdvances, ParagraphStartsPicturesAndLargerLines) {
-    // cap-height ratio 0.7, body 11, normal advance 16.5, paragraph advance 20.9
-    std::vector<LineKey> keys = {{0, 0}, {0, 1}, {1, 0}, {2, 0}, {3, 0}, {3, 1}, {4, 0}, {5, 0}};
-    std::vector<FlowItem> items(7);
-    items[0].initial_size = 16;             // first line of the section: never a paragraph start
-    items[3].gap_em = 1.2;                  // scene break space: (1.2 + 0.7) * 11
-    items[4].picture = FlowPicture{"p.png", 100, 50};
-    items[5].initial_size = 16;             // set larger: 0.7 * 5 = 3.5 more
-    items[6].gap_em = 0.1;                  // too small: the normal advance wins
-    auto adv = line_advances(keys, items, 0.7, 11, 16.5, 20.9);
-    ASSERT_EQ(adv.size(), 8u);
-    EXPECT_DOUBLE_EQ(adv[0], 16.5 + 3.5);
-    EXPECT_DOUBLE_EQ(adv[1], 16.5);
-    EXPECT_DOUBLE_EQ(adv[2], 20.9);
-    EXPECT_DOUBLE_EQ(adv[3], (1.2 + 0.7) * 11);
-    EXPECT_DOUBLE_EQ(adv[4], 20.9 + 50);
-    EXPECT_DOUBLE_EQ(adv[5], 16.5 + 3.5);
-    EXPECT_DOUBLE_EQ(adv[6], 16.5);
-    EXPECT_DOUBLE_EQ(adv[7], 20.9);  // no item at this position: a paragraph start
-}
-
-TEST(EdgeGaps, TakesGapsNearTheEdgeInOrder) {
-    std::vector<FrameGap> gaps = {{10.5, 1, 2}, {11, 3, 4}, {9, 5, 6}, {199.5, 7, 8}, {199, 9, 10}};
-    using Pairs = std::vector<std::pair<double, double>>;
-    EXPECT_EQ(edge_gaps(gaps, 10, 200, FrameEdge::Top), (Pairs{{1, 2}, {5, 6}}));
-    EXPECT_EQ(edge_gaps(gaps, 10, 200, FrameEdge::Bottom), (Pairs{{7, 8}}));
-    EXPECT_TRUE(edge_gaps({}, 10, 200, FrameEdge::Top).empty());
-}

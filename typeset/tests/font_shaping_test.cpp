@@ -126,16 +126,8 @@ TEST(SpaceWidth, IsTheRomanBodySpaceAtTheBodySize) {
     EXPECT_TRUE(faces.shape_cache.empty());
 }
 
-TEST(ParagraphSteps, PieceTextsShapedPiecesAndHyphens) {
+TEST(ParagraphSteps, HyphensOfTheFourBodyFaces) {
     FaceSet faces = garamond_body(11);
-    std::vector<TextPiece> pieces = {{"Catherine", Style{}, true, false, {}},
-                                     {"Morland", kItalic, false, true, std::string("https://example.org")}};
-    EXPECT_EQ(piece_texts(pieces), (std::vector<std::string>{"Catherine", "Morland"}));
-    std::vector<ShapedRun> runs = shape_pieces(pieces, faces);
-    ASSERT_EQ(runs.size(), 2u);
-    EXPECT_EQ(runs[1], shape_text(faces, "Morland", kItalic, 11));
-    EXPECT_EQ(faces.shape_cache.size(), 2u);
-
     std::array<ShapedRun, 4> hyphens = shape_hyphens(faces);
     const Style order[] = {Style{}, kItalic, kBold, kBoldItalic};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(hyphens[i], shape_text(faces, "-", order[i], 11)) << i;

@@ -195,8 +195,6 @@ double cap_height_ratio(const FaceSet& faces);
 double descender_ratio(const FaceSet& faces);
 
 // Steps of the paragraph driver.
-std::vector<std::string> piece_texts(const std::vector<TextPiece>& pieces);
-std::vector<ShapedRun> shape_pieces(const std::vector<TextPiece>& pieces, FaceSet& faces);
 // "-" in the Body faces roman, italic, bold, bold italic: index (italic ? 1 : 0) + (bold ? 2 : 0).
 std::array<ShapedRun, 4> shape_hyphens(FaceSet& faces);
 // The same four runs as they stand in the cache.

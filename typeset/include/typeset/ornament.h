@@ -118,9 +118,6 @@ struct OrnamentFile {
 // The catalogue row of a built-in ornament, matched byte for byte; nothing for any other name.
 std::optional<OrnamentFile> ornament_file(std::string_view name);
 
-// The names of the built-in ornaments in catalogue order.
-const std::vector<std::string_view>& ornament_names();
-
 // Reads every built-in drawing found in `folder` (the `ornaments` folder). Missing or unreadable
 // files, and files that are not UTF-8, are left out silently.
 OrnamentSet load_ornaments(const std::filesystem::path& folder);

@@ -104,24 +104,4 @@ std::vector<FlowItem> assemble_lines(std::vector<LineBox> lines, const std::vect
     return assemble_lines(std::move(lines), items, words, shared, shared_hyphens, style, align);
 }
 
-std::vector<const Run*> unbroken_runs(const std::vector<Run>& runs) {
-    std::vector<const Run*> kept;
-    for (const Run& r : runs) {
-        if (r.line_break) continue;
-        if (kept.empty()) kept.reserve(4);
-        kept.push_back(&r);
-    }
-    return kept;
-}
-
-std::vector<Run> copy_stretch_runs(const std::vector<const Run*>& runs) {
-    std::vector<Run> copies;
-    copies.reserve(runs.size());
-    for (const Run* r : runs) {
-        if (!r) throw InvariantError("line assembly: a stretch holds no run");
-        copies.push_back(*r);
-    }
-    return copies;
-}
-
 }  // namespace typeset

@@ -119,20 +119,6 @@ ShapedRun GlyphSlice::copy() const {
 
 double space_width(const FaceSet& faces) { return shape_text(faces, " ", Style{}, faces.size).width; }
 
-std::vector<std::string> piece_texts(const std::vector<TextPiece>& pieces) {
-    std::vector<std::string> texts;
-    texts.reserve(pieces.size());
-    for (const TextPiece& p : pieces) texts.push_back(p.text);
-    return texts;
-}
-
-std::vector<ShapedRun> shape_pieces(const std::vector<TextPiece>& pieces, FaceSet& faces) {
-    std::vector<ShapedRun> runs;
-    runs.reserve(pieces.size());
-    for (const TextPiece& p : pieces) runs.push_back(*cached_run(faces, p.text, p.style));
-    return runs;
-}
-
 std::array<std::shared_ptr<const ShapedRun>, 4> cached_hyphens(FaceSet& faces) {
     return {cached_run(faces, "-", Style{false, false, Role::Body}), cached_run(faces, "-", Style{false, true, Role::Body}),
             cached_run(faces, "-", Style{true, false, Role::Body}), cached_run(faces, "-", Style{true, true, Role::Body})};

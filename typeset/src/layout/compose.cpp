@@ -416,8 +416,12 @@ Composition FlowingComposer::finish() { return composer_->finish(); }
 Composition compose_pages(const std::vector<Section>& sections, double leading, double indent_em, FaceSet& faces,
                           const PageGeometry& geometry, const Document& document, const OrnamentSet& ornaments,
                           const PictureSizes& pictures) {
-    Composer composer(leading, indent_em, faces, geometry, document, ornaments, pictures);
-    for (std::size_t i = 0; i < sections.size(); ++i) composer.flow(sections[i], i, nullptr, true);
+    // The road a book takes, each section handed over whole.
+    FlowingComposer composer(leading, indent_em, faces, geometry, document, ornaments, pictures);
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        Section section = sections[i];
+        composer.take(section, i, true);
+    }
     return composer.finish();
 }
 
