@@ -75,7 +75,7 @@ public:
         return advances;
     }
     double space_width() { return real_ ? typeset::space_width(faces_) : 0.23 * kBodyPt; }
-    double hyphen_width() { return real_ ? shape_hyphens(faces_)[0].width : 0.3 * kBodyPt; }
+    double hyphen_width() { return real_ ? cached_hyphens(faces_)[0]->width : 0.3 * kBodyPt; }
 
 private:
     // Rough old-style widths in em.

@@ -81,8 +81,8 @@ TEST(ShapeCached, TheSharedRunIsTheCachedOneAndOutlivesTheCache) {
         EXPECT_EQ(faces.shape_cache.size(), 202u);
 
         const auto hyphens = cached_hyphens(faces);
-        const std::array<ShapedRun, 4> copies = shape_hyphens(faces);
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(*hyphens[i], copies[i]) << i;
+        const auto again = cached_hyphens(faces);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(hyphens[i].get(), again[i].get()) << i;
         kept = GlyphSlice(heaven, 2, 5);
     }
     // The lines of a book point into a cache that went with its call.
@@ -128,9 +128,9 @@ TEST(SpaceWidth, IsTheRomanBodySpaceAtTheBodySize) {
 
 TEST(ParagraphSteps, HyphensOfTheFourBodyFaces) {
     FaceSet faces = garamond_body(11);
-    std::array<ShapedRun, 4> hyphens = shape_hyphens(faces);
+    const auto hyphens = cached_hyphens(faces);
     const Style order[] = {Style{}, kItalic, kBold, kBoldItalic};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(hyphens[i], shape_text(faces, "-", order[i], 11)) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(*hyphens[i], shape_text(faces, "-", order[i], 11)) << i;
     // A bold italic word takes the fourth hyphen, and the bold faces are really wider.
-    EXPECT_NE(hyphens[3], hyphens[0]);
+    EXPECT_NE(*hyphens[3], *hyphens[0]);
 }

@@ -103,15 +103,9 @@ struct PageRange {
 // --- Line assembly -----------------------------------------------------------------------------
 
 // One flow item per breaker line, in order. `words` and `shaped` are parallel (the stretch's text
-// pieces and their shaped runs); `hyphens` are "-" in the Body faces roman, italic, bold, bold italic.
-// An index outside its list is an InvariantError.
-std::vector<FlowItem> assemble_lines(std::vector<LineBox> lines, const std::vector<BreakItem>& items,
-                                     const std::vector<TextPiece>& words, const std::vector<ShapedRun>& shaped,
-                                     const std::array<ShapedRun, 4>& hyphens, const PrintStyle& style,
-                                     std::optional<Align> align);
-
-// The same with the shaped runs shared (from the shaping cache, say) rather than copied: the lines'
-// fragments point into them. No pointer may be null.
+// pieces and their shaped runs, shared from the shaping cache: the lines' fragments point into them);
+// `hyphens` are "-" in the Body faces roman, italic, bold, bold italic. No pointer may be null. An
+// index outside its list is an InvariantError.
 std::vector<FlowItem> assemble_lines(std::vector<LineBox> lines, const std::vector<BreakItem>& items,
                                      const std::vector<TextPiece>& words,
                                      std::span<const std::shared_ptr<const ShapedRun>> shaped,

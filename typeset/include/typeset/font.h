@@ -194,10 +194,8 @@ double cap_height_ratio(const FaceSet& faces);
 // else 0.22.
 double descender_ratio(const FaceSet& faces);
 
-// Steps of the paragraph driver.
-// "-" in the Body faces roman, italic, bold, bold italic: index (italic ? 1 : 0) + (bold ? 2 : 0).
-std::array<ShapedRun, 4> shape_hyphens(FaceSet& faces);
-// The same four runs as they stand in the cache.
+// "-" in the Body faces roman, italic, bold, bold italic, as they stand in the shaping cache: index
+// (italic ? 1 : 0) + (bold ? 2 : 0).
 std::array<std::shared_ptr<const ShapedRun>, 4> cached_hyphens(FaceSet& faces);
 
 }  // namespace typeset

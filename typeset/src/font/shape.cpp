@@ -124,9 +124,4 @@ std::array<std::shared_ptr<const ShapedRun>, 4> cached_hyphens(FaceSet& faces) {
             cached_run(faces, "-", Style{true, false, Role::Body}), cached_run(faces, "-", Style{true, true, Role::Body})};
 }
 
-std::array<ShapedRun, 4> shape_hyphens(FaceSet& faces) {
-    const auto runs = cached_hyphens(faces);
-    return {*runs[0], *runs[1], *runs[2], *runs[3]};
-}
-
 }  // namespace typeset
