@@ -68,7 +68,7 @@ public:
     FaceSet& faces() { return faces_; }
 
     std::vector<double> shape(const std::string& text) {
-        if (real_) return shape_cached(faces_, text, Style{}).advances;
+        if (real_) return cached_run(faces_, text, Style{})->advances;
         std::vector<double> advances;
         for (unsigned char c : text)
             if ((c & 0xC0) != 0x80) advances.push_back(table_em(c) * kBodyPt);

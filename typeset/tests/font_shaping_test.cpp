@@ -50,20 +50,16 @@ TEST(ShapeText, EmptyTextGivesAnEmptyRun) {
 
 TEST(ShapeCached, AHitShapesOnceAndStylesAreKeptApart) {
     FaceSet faces = garamond_body(11);
-    ShapedRun first = shape_cached(faces, "heaven", Style{});
+    ShapedRun first = *cached_run(faces, "heaven", Style{});
     ASSERT_EQ(faces.shape_cache.size(), 1u);
     EXPECT_EQ(first, shape_text(faces, "heaven", Style{}, 11));
     // A hit returns the stored run without shaping again: a marked entry comes back as marked.
     ShapedRun marked = *faces.shape_cache.begin()->second;
     marked.width = 12345;
     faces.shape_cache.begin()->second = std::make_shared<const ShapedRun>(marked);
-    EXPECT_EQ(shape_cached(faces, "heaven", Style{}).width, 12345);
+    EXPECT_EQ(cached_run(faces, "heaven", Style{})->width, 12345);
     EXPECT_EQ(faces.shape_cache.size(), 1u);
-    // The caller's copy is its own.
-    ShapedRun copy = shape_cached(faces, "heaven", Style{});
-    copy.glyphs.clear();
-    EXPECT_FALSE(faces.shape_cache.begin()->second->glyphs.empty());
-    shape_cached(faces, "heaven", kItalic);
+    cached_run(faces, "heaven", kItalic);
     EXPECT_EQ(faces.shape_cache.size(), 2u);
 }
 

@@ -177,11 +177,8 @@ const Face& face_for(const FaceSet& faces, const Style& style);
 // Shapes the whole text in the style's face at the size. Never fails; does not touch the cache.
 ShapedRun shape_text(const FaceSet& faces, std::string_view text, const Style& style, double size);
 
-// shape_text at the body size, through the cache; the caller gets its own copy.
-ShapedRun shape_cached(FaceSet& faces, std::string_view text, const Style& style);
-
-// The same run as it stands in the cache, without a copy: the cache only grows, and a slice of it keeps
-// it alive however long the cache lives.
+// shape_text at the body size through the cache: the run as it stands there, without a copy. The cache
+// only grows, and a slice of the run keeps it alive however long the cache lives.
 const std::shared_ptr<const ShapedRun>& cached_run(FaceSet& faces, std::string_view text, const Style& style);
 
 // The width of one space in the roman Body face at the body size.

@@ -63,10 +63,6 @@ const std::shared_ptr<const ShapedRun>& cached_run(FaceSet& faces, std::string_v
     return faces.shape_cache.emplace(ShapeKey{style, std::string(text)}, std::move(run)).first->second;
 }
 
-ShapedRun shape_cached(FaceSet& faces, std::string_view text, const Style& style) {
-    return *cached_run(faces, text, style);
-}
-
 GlyphSlice::GlyphSlice(ShapedRun run) {
     const std::size_t n = std::min(run.glyphs.size(), run.advances.size());
     if (n > UINT32_MAX) throw InvariantError("glyph slice: more glyphs than a slice can count");
