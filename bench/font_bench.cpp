@@ -61,12 +61,12 @@ int main() {
 
     t0 = std::chrono::steady_clock::now();
     double total = 0;
-    for (const std::string& word : words) total += shape_cached(faces, word, Style{}).width;
+    for (const std::string& word : words) total += cached_run(faces, word, Style{})->width;
     double cached = seconds_since(t0);
 
     // Every word again: now all hits.
     t0 = std::chrono::steady_clock::now();
-    for (const std::string& word : words) shape_cached(faces, word, Style{});
+    for (const std::string& word : words) cached_run(faces, word, Style{});
     double hits = seconds_since(t0);
 
     t0 = std::chrono::steady_clock::now();
@@ -83,9 +83,9 @@ int main() {
     double flow = seconds_since(t0);
 
     std::printf("faces: 4 EB Garamond faces loaded in %.1f ms\n", load * 1e3);
-    std::printf("shape_cached: %zu words in %.1f ms (%zu distinct), total width %.0f pt\n", words.size(),
+    std::printf("cached_run: %zu words in %.1f ms (%zu distinct), total width %.0f pt\n", words.size(),
                 cached * 1e3, faces.shape_cache.size(), total);
-    std::printf("shape_cached, all hits: %zu words in %.1f ms\n", words.size(), hits * 1e3);
+    std::printf("cached_run, all hits: %zu words in %.1f ms\n", words.size(), hits * 1e3);
     std::printf("shape_text:   %zu words in %.1f ms, total width %.0f pt\n", words.size(), uncached * 1e3, total2);
     std::printf("paginate_lines: %zu lines into %zu pages in %.2f ms\n", keys.size(), pages.size(), flow * 1e3);
     return total == total2 ? 0 : 1;

@@ -68,14 +68,14 @@ public:
     FaceSet& faces() { return faces_; }
 
     std::vector<double> shape(const std::string& text) {
-        if (real_) return shape_cached(faces_, text, Style{}).advances;
+        if (real_) return cached_run(faces_, text, Style{})->advances;
         std::vector<double> advances;
         for (unsigned char c : text)
             if ((c & 0xC0) != 0x80) advances.push_back(table_em(c) * kBodyPt);
         return advances;
     }
     double space_width() { return real_ ? typeset::space_width(faces_) : 0.23 * kBodyPt; }
-    double hyphen_width() { return real_ ? shape_hyphens(faces_)[0].width : 0.3 * kBodyPt; }
+    double hyphen_width() { return real_ ? cached_hyphens(faces_)[0]->width : 0.3 * kBodyPt; }
 
 private:
     // Rough old-style widths in em.

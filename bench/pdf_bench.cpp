@@ -91,7 +91,7 @@ std::vector<Page> novel_pages(FaceSet& faces, const std::vector<std::string>& wo
             }
         }
         const std::string folio = std::to_string(p + 1);
-        ShapedRun shaped = shape_cached(faces, folio, Style{});
+        ShapedRun shaped = *cached_run(faces, folio, Style{});
         GlyphRun run;
         run.shaped = GlyphSlice(shaped);
         run.width = shaped.width;

@@ -228,14 +228,13 @@ TEST_F(BookEntries, WithoutBundleThereAreNoPictureWarnings) {
     EXPECT_TRUE(warnings.empty());
 }
 
-TEST_F(BookEntries, UnusableChapterArtWarnsAlsoWhenMeasured) {
+TEST_F(BookEntries, UnusableChapterArtGivesOnlyTheChapterArtWarning) {
     put(root / "bundle" / "images" / "art.png", gif());
     std::string st = style;
     st.insert(st.find("\"bodyPt\""), R"("chapterArt": {"file": "art.png", "placement": "mark"}, )");
     std::vector<std::string> warnings;
     ASSERT_TRUE(pdf(st, root / "bundle", warnings).ok());
     EXPECT_EQ(warnings, (std::vector<std::string>{
-                            "art.png is not a picture the typesetter can read, so the book is set without it.",
                             "plate.png is not a picture the typesetter can read, so the book is set without it.",
                             "The chapter artwork art.png is not a picture the typesetter can read, so the openers "
                             "are set without it."}));
@@ -281,23 +280,67 @@ TEST_F(BookEntries, AbsurdStyleNumbersEndBothEntriesBeforeAnyPage) {
     EXPECT_EQ(out, "print style: page.margins.bottom must be a number from 0 to 12, not 1e+308\n1\n");
 }
 
-TEST_F(BookEntries, CustomDrawingTooLargeForAnOrnamentEndsBothEntries) {
-    std::string paths;
+TEST_F(BookEntries, CustomDrawingTooLargeForAnOrnamentIsLeftOutWithAWarning) {
+    std::string paths, nested;
     for (std::size_t i = 0; i <= kMostDrawingShapes; ++i) paths += R"(<path d="M1 1 L2 2 Z"/>)";
+    for (std::size_t i = 0; i <= kMostDrawingNesting; ++i) nested = "<g>" + nested + R"(<rect width="1" height="1"/></g>)";
     put(root / "bundle" / "images" / "many.svg", "<svg viewBox=\"0 0 10 10\">" + paths + "</svg>");
+    put(root / "bundle" / "images" / "deep.svg", "<svg viewBox=\"0 0 10 10\">" + nested + "</svg>");
+    struct Case {
+        const char* slot;
+        const char* warning;
+    };
+    for (const Case& c :
+         {Case{R"("customOrnaments": {"scene": {"file": "many.svg", "widthEm": 4}})",
+               "The drawing many.svg holds more than 10000 paths, more than an ornament may have, so the book is set "
+               "without it."},
+          Case{R"("chapterFrame": {"style": "cornersBracket", "corner": "deep.svg"})",
+               "The drawing deep.svg nests its groups more than 32 deep, more than an ornament may, so the book is "
+               "set without it."}}) {
+        std::string st = style;
+        st.insert(st.find("\"bodyPt\""), std::string(c.slot) + ", ");
+        std::vector<std::string> warnings;
+        auto bytes = pdf(st, root / "bundle", warnings);
+        ASSERT_TRUE(bytes.ok()) << bytes.error();
+        EXPECT_EQ(warnings, (std::vector<std::string>{
+                                c.warning,
+                                "plate.png is not a picture the typesetter can read, so the book is set without it."}));
+        put(root / "book.pdf", std::string(bytes->begin(), bytes->end()));
+        const auto check = tooltest::run_command("qpdf --check " + (root / "book.pdf").string() + " 2>&1");
+        EXPECT_EQ(check.status, 0) << check.text;
+        std::vector<Message> messages;
+        auto result = preview(st, {}, messages);
+        ASSERT_TRUE(result.ok()) << result.error();
+        EXPECT_EQ(messages.size(), result->page_count);
+    }
+}
+
+// A custom scene ornament used at 200 breaks is one drawing in the PDF, as it is at 4: the layout
+// shares the drawing between its placements and the writer writes it once.
+TEST_F(BookEntries, AnOrnamentUsedAtEveryBreakIsWrittenOnce) {
+    std::string paths;
+    for (int i = 0; i < 500; ++i) paths += "<path d=\"M" + std::to_string(i % 40) + " 1 l 3 4 l -2 2 z\"/>";
+    put(root / "bundle" / "images" / "leaf.svg", "<svg viewBox=\"0 0 45 10\">" + paths + "</svg>");
     std::string st = style;
-    st.insert(st.find("\"bodyPt\""), R"("customOrnaments": {"scene": {"file": "many.svg", "widthEm": 4}}, )");
-    const std::string message = "the drawing many.svg holds more than 10000 paths, more than an ornament may have";
-    std::vector<std::string> warnings;
-    auto bytes = pdf(st, root / "bundle", warnings);
-    ASSERT_FALSE(bytes.ok());
-    EXPECT_EQ(bytes.error(), message);
-    std::vector<Message> messages;
-    auto result = preview(st, {1}, messages);
-    ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error(), message);
-    // Without a bundle there are no custom drawings to refuse.
-    EXPECT_TRUE(pdf(st, std::nullopt, warnings).ok());
+    st.insert(st.find("\"bodyPt\""), R"("customOrnaments": {"scene": {"file": "leaf.svg", "widthEm": 4}}, )");
+    auto forms_in = [&](int breaks) {
+        std::string blocks = R"({"type": "paragraph", "runs": [{"text": "Rain."}]})";
+        for (int i = 0; i < breaks; ++i)
+            blocks += R"(, {"type": "sceneBreak", "text": "*"}, {"type": "paragraph", "runs": [{"text": "Rain."}]})";
+        std::vector<std::string> warnings;
+        auto bytes = render_pdf(R"({"title": "T", "author": "A", "blocks": [)" + blocks + "]}", st, root / "res",
+                                root / "bundle", warnings);
+        EXPECT_TRUE(bytes.ok()) << bytes.error();
+        if (!bytes) return std::size_t(0);
+        const std::string pdf(bytes->begin(), bytes->end());
+        std::size_t forms = 0;
+        for (std::size_t at = pdf.find("/Subtype/Form"); at != std::string::npos; at = pdf.find("/Subtype/Form", at + 1))
+            ++forms;
+        return forms;
+    };
+    const std::size_t few = forms_in(4);
+    EXPECT_GE(few, 1u);
+    EXPECT_EQ(forms_in(200), few);
 }
 
 TEST_F(BookEntries, MissingDirStopsAtTheFirstPageWithoutACallback) {

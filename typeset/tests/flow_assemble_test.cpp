@@ -30,6 +30,18 @@ std::array<ShapedRun, 4> hyphen_shapes() {
     return h;
 }
 
+// Line assembly over runs made here: each shared, as the shaping cache shares them with the lines.
+std::vector<FlowItem> assemble(std::vector<LineBox> lines, const std::vector<BreakItem>& items,
+                               const std::vector<TextPiece>& words, const std::vector<ShapedRun>& shaped,
+                               const std::array<ShapedRun, 4>& hyphens, const PrintStyle& style,
+                               std::optional<Align> align) {
+    std::vector<std::shared_ptr<const ShapedRun>> shared;
+    for (const ShapedRun& run : shaped) shared.push_back(std::make_shared<const ShapedRun>(run));
+    std::array<std::shared_ptr<const ShapedRun>, 4> shared_hyphens;
+    for (std::size_t h = 0; h < 4; ++h) shared_hyphens[h] = std::make_shared<const ShapedRun>(hyphens[h]);
+    return assemble_lines(std::move(lines), items, words, shared, shared_hyphens, style, align);
+}
+
 struct Stretch {
     std::vector<TextPiece> pieces;
     std::vector<ShapedRun> shaped;
@@ -56,7 +68,7 @@ TEST(AssembleLines, JustifiedLineSpreadsItsSlackOverTheCountedGaps) {
     Stretch s;
     for (const char* w : {"It", "was", "a", "dark"}) s.word(w, 4);
     LineBox line{0, 4, 12, 300, 291, 3, false, false};
-    auto out = assemble_lines({line}, s.items, s.pieces, s.shaped, hyphen_shapes(), justified(true), std::nullopt);
+    auto out = assemble({line}, s.items, s.pieces, s.shaped, hyphen_shapes(), justified(true), std::nullopt);
     ASSERT_EQ(out.size(), 1u);
     const FlowItem& l = out[0];
     ASSERT_EQ(l.runs.size(), 4u);
@@ -91,7 +103,7 @@ TEST(AssembleLines, WhenTheGapsKeepTheirNaturalWidth) {
     for (const Case& c : cases) {
         Stretch s;
         for (const char* w : {"one", "two", "six"}) s.word(w, 4);
-        auto out = assemble_lines({c.line}, s.items, s.pieces, s.shaped, hyphen_shapes(), justified(c.justified),
+        auto out = assemble({c.line}, s.items, s.pieces, s.shaped, hyphen_shapes(), justified(c.justified),
                                   Align::Center);
         ASSERT_EQ(out[0].runs.size(), 3u) << c.name;
         EXPECT_DOUBLE_EQ(out[0].runs[0].gap, c.gap) << c.name;
@@ -104,7 +116,7 @@ TEST(AssembleLines, WhenTheGapsKeepTheirNaturalWidth) {
     Stretch s;
     s.word("alone", 0);
     s.word("word", 0);
-    auto out = assemble_lines({LineBox{0, 2, 0, 300, 45, 0, false, false}}, s.items, s.pieces, s.shaped,
+    auto out = assemble({LineBox{0, 2, 0, 300, 45, 0, false, false}}, s.items, s.pieces, s.shaped,
                               hyphen_shapes(), justified(true), std::nullopt);
     EXPECT_EQ(out[0].runs[0].gap, 0);
 }
@@ -119,7 +131,7 @@ TEST(AssembleLines, HyphenatedWordGetsASoftHyphenFragment) {
                BreakItem{0, 6, 9, 15, 0, 0, BreakKind::Forced}};
     std::vector<LineBox> lines = {LineBox{0, 1, 0, 100, 18, 0, true, false},
                                   LineBox{1, 3, 0, 100, 30, 0, false, true}};
-    auto out = assemble_lines(lines, s.items, s.pieces, s.shaped, hyphen_shapes(), justified(true), std::nullopt);
+    auto out = assemble(lines, s.items, s.pieces, s.shaped, hyphen_shapes(), justified(true), std::nullopt);
     ASSERT_EQ(out.size(), 2u);
     ASSERT_EQ(out[0].runs.size(), 2u);
     EXPECT_EQ(out[0].runs[0].text, "won");
@@ -140,7 +152,7 @@ TEST(AssembleLines, HyphenatedWordGetsASoftHyphenFragment) {
     EXPECT_EQ(out[1].runs[0].href, std::string("https://example.org"));
 
     // A line flagged hyphenated but holding no item gets neither fragments nor a hyphen.
-    auto empty = assemble_lines({LineBox{1, 1, 0, 100, 0, 0, true, false}}, s.items, s.pieces, s.shaped,
+    auto empty = assemble({LineBox{1, 1, 0, 100, 0, 0, true, false}}, s.items, s.pieces, s.shaped,
                                 hyphen_shapes(), justified(true), std::nullopt);
     EXPECT_TRUE(empty[0].runs.empty());
 }
@@ -152,7 +164,7 @@ TEST(AssembleLines, ClusterRangeThatIsReversedOrSplitsACharacterTakesTheWholeTex
     s.shaped.push_back(ShapedRun{{1, 2, 3}, {5, 5, 5}, {0, 2, 1}, 15});
     s.items = {BreakItem{0, 0, 1, 5, 0, 0, BreakKind::Hyphen}, BreakItem{0, 1, 2, 5, 0, 0, BreakKind::Hyphen},
                BreakItem{0, 2, 3, 5, 0, 0, BreakKind::Forced}};
-    auto out = assemble_lines({LineBox{0, 3, 0, 100, 15, 0, false, true}}, s.items, s.pieces, s.shaped,
+    auto out = assemble({LineBox{0, 3, 0, 100, 15, 0, false, true}}, s.items, s.pieces, s.shaped,
                               hyphen_shapes(), justified(false), std::nullopt);
     ASSERT_EQ(out[0].runs.size(), 3u);
     EXPECT_EQ(out[0].runs[0].text, "n\xC3\xA9");  // clusters 0..2 split é
@@ -165,7 +177,7 @@ TEST(AssembleLines, IndicesOutsideTheirListsAreOneInvariantError) {
     Stretch s;
     s.word("word", 0);
     auto run = [&](std::vector<LineBox> lines, std::vector<BreakItem> items, std::vector<ShapedRun> shaped) {
-        assemble_lines(std::move(lines), items, s.pieces, shaped, hyphen_shapes(), justified(true), std::nullopt);
+        assemble(std::move(lines), items, s.pieces, shaped, hyphen_shapes(), justified(true), std::nullopt);
     };
     const LineBox line{0, 1, 0, 100, 20, 0, false, true};
     EXPECT_THROW(run({LineBox{0, 2, 0, 100, 20, 0, false, true}}, s.items, s.shaped), InvariantError);
@@ -175,25 +187,6 @@ TEST(AssembleLines, IndicesOutsideTheirListsAreOneInvariantError) {
     EXPECT_THROW(run({line}, {BreakItem{0, 3, 2, 20, 0, 0, BreakKind::Forced}}, s.shaped), InvariantError);
     EXPECT_THROW(run({line}, s.items, {}), InvariantError);
     EXPECT_NO_THROW(run({line}, s.items, s.shaped));
-}
-
-TEST(StretchRuns, UnbrokenRunsAndOwnedCopies) {
-    std::vector<typeset::Run> runs(3);
-    runs[0].text = "Miss";
-    runs[1].line_break = true;
-    runs[2].text = "Tilney";
-    runs[2].italic = true;
-    runs[2].href = "https://example.org";
-    auto kept = unbroken_runs(runs);
-    ASSERT_EQ(kept.size(), 2u);
-    EXPECT_EQ(kept[0], &runs[0]);
-    EXPECT_EQ(kept[1], &runs[2]);
-    auto copies = copy_stretch_runs(kept);
-    runs[2].text = "changed";
-    ASSERT_EQ(copies.size(), 2u);
-    EXPECT_EQ(copies[1].text, "Tilney");
-    EXPECT_TRUE(copies[1].italic);
-    EXPECT_EQ(copies[1].href, std::string("https://example.org"));
 }
 
 TEST(ShapeSpans, SmallCapitalsAndLetterSpacing) {
@@ -209,31 +202,3 @@ TEST(ShapeSpans, SmallCapitalsAndLetterSpacing) {
     EXPECT_EQ(spans[1].size, 20);
 }
 
-TEST(LineAdvances, ParagraphStartsPicturesAndLargerLines) {
-    // cap-height ratio 0.7, body 11, normal advance 16.5, paragraph advance 20.9
-    std::vector<LineKey> keys = {{0, 0}, {0, 1}, {1, 0}, {2, 0}, {3, 0}, {3, 1}, {4, 0}, {5, 0}};
-    std::vector<FlowItem> items(7);
-    items[0].initial_size = 16;             // first line of the section: never a paragraph start
-    items[3].gap_em = 1.2;                  // scene break space: (1.2 + 0.7) * 11
-    items[4].picture = FlowPicture{"p.png", 100, 50};
-    items[5].initial_size = 16;             // set larger: 0.7 * 5 = 3.5 more
-    items[6].gap_em = 0.1;                  // too small: the normal advance wins
-    auto adv = line_advances(keys, items, 0.7, 11, 16.5, 20.9);
-    ASSERT_EQ(adv.size(), 8u);
-    EXPECT_DOUBLE_EQ(adv[0], 16.5 + 3.5);
-    EXPECT_DOUBLE_EQ(adv[1], 16.5);
-    EXPECT_DOUBLE_EQ(adv[2], 20.9);
-    EXPECT_DOUBLE_EQ(adv[3], (1.2 + 0.7) * 11);
-    EXPECT_DOUBLE_EQ(adv[4], 20.9 + 50);
-    EXPECT_DOUBLE_EQ(adv[5], 16.5 + 3.5);
-    EXPECT_DOUBLE_EQ(adv[6], 16.5);
-    EXPECT_DOUBLE_EQ(adv[7], 20.9);  // no item at this position: a paragraph start
-}
-
-TEST(EdgeGaps, TakesGapsNearTheEdgeInOrder) {
-    std::vector<FrameGap> gaps = {{10.5, 1, 2}, {11, 3, 4}, {9, 5, 6}, {199.5, 7, 8}, {199, 9, 10}};
-    using Pairs = std::vector<std::pair<double, double>>;
-    EXPECT_EQ(edge_gaps(gaps, 10, 200, FrameEdge::Top), (Pairs{{1, 2}, {5, 6}}));
-    EXPECT_EQ(edge_gaps(gaps, 10, 200, FrameEdge::Bottom), (Pairs{{7, 8}}));
-    EXPECT_TRUE(edge_gaps({}, 10, 200, FrameEdge::Top).empty());
-}

@@ -50,20 +50,16 @@ TEST(ShapeText, EmptyTextGivesAnEmptyRun) {
 
 TEST(ShapeCached, AHitShapesOnceAndStylesAreKeptApart) {
     FaceSet faces = garamond_body(11);
-    ShapedRun first = shape_cached(faces, "heaven", Style{});
+    ShapedRun first = *cached_run(faces, "heaven", Style{});
     ASSERT_EQ(faces.shape_cache.size(), 1u);
     EXPECT_EQ(first, shape_text(faces, "heaven", Style{}, 11));
     // A hit returns the stored run without shaping again: a marked entry comes back as marked.
     ShapedRun marked = *faces.shape_cache.begin()->second;
     marked.width = 12345;
     faces.shape_cache.begin()->second = std::make_shared<const ShapedRun>(marked);
-    EXPECT_EQ(shape_cached(faces, "heaven", Style{}).width, 12345);
+    EXPECT_EQ(cached_run(faces, "heaven", Style{})->width, 12345);
     EXPECT_EQ(faces.shape_cache.size(), 1u);
-    // The caller's copy is its own.
-    ShapedRun copy = shape_cached(faces, "heaven", Style{});
-    copy.glyphs.clear();
-    EXPECT_FALSE(faces.shape_cache.begin()->second->glyphs.empty());
-    shape_cached(faces, "heaven", kItalic);
+    cached_run(faces, "heaven", kItalic);
     EXPECT_EQ(faces.shape_cache.size(), 2u);
 }
 
@@ -81,8 +77,8 @@ TEST(ShapeCached, TheSharedRunIsTheCachedOneAndOutlivesTheCache) {
         EXPECT_EQ(faces.shape_cache.size(), 202u);
 
         const auto hyphens = cached_hyphens(faces);
-        const std::array<ShapedRun, 4> copies = shape_hyphens(faces);
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(*hyphens[i], copies[i]) << i;
+        const auto again = cached_hyphens(faces);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(hyphens[i].get(), again[i].get()) << i;
         kept = GlyphSlice(heaven, 2, 5);
     }
     // The lines of a book point into a cache that went with its call.
@@ -126,19 +122,11 @@ TEST(SpaceWidth, IsTheRomanBodySpaceAtTheBodySize) {
     EXPECT_TRUE(faces.shape_cache.empty());
 }
 
-TEST(ParagraphSteps, PieceTextsShapedPiecesAndHyphens) {
+TEST(ParagraphSteps, HyphensOfTheFourBodyFaces) {
     FaceSet faces = garamond_body(11);
-    std::vector<TextPiece> pieces = {{"Catherine", Style{}, true, false, {}},
-                                     {"Morland", kItalic, false, true, std::string("https://example.org")}};
-    EXPECT_EQ(piece_texts(pieces), (std::vector<std::string>{"Catherine", "Morland"}));
-    std::vector<ShapedRun> runs = shape_pieces(pieces, faces);
-    ASSERT_EQ(runs.size(), 2u);
-    EXPECT_EQ(runs[1], shape_text(faces, "Morland", kItalic, 11));
-    EXPECT_EQ(faces.shape_cache.size(), 2u);
-
-    std::array<ShapedRun, 4> hyphens = shape_hyphens(faces);
+    const auto hyphens = cached_hyphens(faces);
     const Style order[] = {Style{}, kItalic, kBold, kBoldItalic};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(hyphens[i], shape_text(faces, "-", order[i], 11)) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(*hyphens[i], shape_text(faces, "-", order[i], 11)) << i;
     // A bold italic word takes the fourth hyphen, and the bold faces are really wider.
-    EXPECT_NE(hyphens[3], hyphens[0]);
+    EXPECT_NE(*hyphens[3], *hyphens[0]);
 }

@@ -264,6 +264,7 @@ TEST_F(Compose, ContentsEntries) {
     EXPECT_EQ(c.c.contents[2].title, "Two");
     EXPECT_EQ(c.c.contents[3].title, "Afterword");
     EXPECT_EQ(c.c.contents[3].page, 5u);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(c.c.contents[i].isMatter, i == 3) << i;
 }
 
 }  // namespace

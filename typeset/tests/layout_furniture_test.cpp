@@ -646,7 +646,7 @@ TEST_F(Contents, NoEntriesNoPages) { EXPECT_TRUE(build({}).empty()); }
 
 TEST_F(Contents, EntriesWithLeadersAndNumbers) {
     std::vector<Page> pages = build({{"Part One", 1, true}, {"The Harbour", 3, false}, {"Part Two", 41, true},
-                                     {"Afterword", 213, false}});
+                                     {"Afterword", 213, false, true}});
     ASSERT_EQ(pages.size(), 2u);  // fits one page, and the count is even
     EXPECT_TRUE(pages[1].runs.empty());
     // The title comes first, in the chapter face.
@@ -654,17 +654,29 @@ TEST_F(Contents, EntriesWithLeadersAndNumbers) {
     EXPECT_EQ(pages[0].runs[0].style.role, Role::Chapter);
     auto runs = entry_runs(pages[0]);
     ASSERT_EQ(runs.size(), 12u);  // title, leader, number for each
-    // A part is flush with the text block; chapters are indented.
+    // A part is flush with the text block; chapters are indented under it; back matter belongs to no
+    // part and stands level with the parts.
     EXPECT_DOUBLE_EQ(runs[0]->x, kGeometry.inside);
     EXPECT_DOUBLE_EQ(runs[3]->x, kGeometry.inside + 0.8 * kBody);
-    // Numbers end at the right edge; the leader starts clear of the title and ends clear of the number.
+    EXPECT_EQ(runs[9]->text, "Afterword");
+    EXPECT_DOUBLE_EQ(runs[9]->x, kGeometry.inside);
+    // Numbers end at the right edge. Every leader ends at one edge, clear of the widest number, and
+    // starts no nearer the title than the clearance; it holds as many dots and spaces as fit between.
     EXPECT_EQ(runs[5]->text, "3");
     EXPECT_NEAR(runs[5]->x + runs[5]->width, kGeometry.inside + kW, 1e-9);
-    EXPECT_EQ(runs[4]->text.substr(0, 4), ". . ");
-    EXPECT_NEAR(runs[4]->x, runs[3]->x + runs[3]->width + 0.4 * kBody, 1e-9);
-    const double period = shape_text(faces, ".", Style{}, kBody).width;
-    const double room = runs[5]->x - 0.4 * kBody - runs[4]->x;
-    EXPECT_EQ(runs[4]->text.size(), 2 * std::size_t(std::floor(room / (2 * period))));
+    const double widest = shape_text(faces, "213", Style{}, kBody).width;
+    const double leader_end = kGeometry.inside + kW - widest - 0.4 * kBody;
+    const double step = shape_text(faces, ". ", Style{}, kBody).width;
+    for (std::size_t e = 0; e < 4; ++e) {
+        const GlyphRun& title = *runs[3 * e];
+        const GlyphRun& leader = *runs[3 * e + 1];
+        SCOPED_TRACE(title.text);
+        EXPECT_EQ(leader.text.substr(0, 4), ". . ");
+        EXPECT_NEAR(leader.x + leader.width, leader_end, 1e-9);
+        EXPECT_GE(leader.x, title.x + title.width + 0.4 * kBody - 1e-9);
+        const double room = leader_end - (title.x + title.width + 0.4 * kBody);
+        EXPECT_EQ(leader.text.size(), 2 * std::size_t(std::floor(room / step)));
+    }
     // The first part has no space above; a later one 1.1 pitches above and 1.4 below.
     EXPECT_NEAR(runs[3]->y - runs[0]->y, 1.4 * pitch(), 1e-9);
     EXPECT_NEAR(runs[6]->y - runs[3]->y, pitch() + 1.1 * pitch(), 1e-9);

@@ -88,11 +88,12 @@ protected:
         document_ = new Document(parse_document(fixture("opener-book.json")).value());
         base_ = new PrintStyle(parse_print_style(fixture("opener-style.json")).value());
         PrintStyle all = *base_;
-        ornaments_ = new OrnamentSet(load_drawings(all, TS_RESOURCES, std::nullopt).value());
+        std::vector<std::string> warnings;
+        ornaments_ = new OrnamentSet(load_drawings(all, TS_RESOURCES, std::nullopt, warnings));
         // The bands come with the catalogue; the style names the one it draws.
         all.look.chapter.ornament = "classicBand";
-        auto bands = load_drawings(all, TS_RESOURCES, std::nullopt);
-        for (auto& [name, drawing] : bands.value()) ornaments_->emplace(name, drawing);
+        for (auto& [name, drawing] : load_drawings(all, TS_RESOURCES, std::nullopt, warnings))
+            ornaments_->emplace(name, drawing);
     }
     static void TearDownTestSuite() {
         delete faces_;

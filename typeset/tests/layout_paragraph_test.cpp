@@ -36,7 +36,7 @@ protected:
                 ASSERT_TRUE(add_face(faces, Style{bold, italic, Role::Body}, read_font(name))) << name;
             }
         space = space_width(faces);
-        hyphen = shape_hyphens(faces)[0].width;
+        hyphen = cached_hyphens(faces)[0]->width;
     }
 
     std::vector<FlowItem> set(const std::vector<typeset::Run>& runs, const PrintStyle& style, double measure = 300,

@@ -40,7 +40,6 @@ TEST(OrnamentCatalogue, FileAndWidthFactorByExactName) {
         EXPECT_EQ(f->width_factor, r.factor);
     }
     for (const char* name : {"none", "", "Star", "fleuron ", "fleuron.svg"}) EXPECT_FALSE(ornament_file(name)) << name;
-    EXPECT_EQ(ornament_names().size(), 22u);
 }
 
 TEST(OrnamentCatalogue, LoadsWhatCanBeRead) {
@@ -101,10 +100,9 @@ TEST(OrnamentCatalogue, CustomDrawingTooLargeIsRefusedNamingIt) {
 // inside its box.
 TEST(OrnamentCatalogue, InstalledDrawingsAreComplete) {
     OrnamentSet set = load_ornaments(fs::path(TS_RESOURCES) / "ornaments");
-    for (std::string_view name : ornament_names()) {
-        auto it = set.find(std::string(name));
-        ASSERT_NE(it, set.end()) << name;
-        const OrnamentDrawing& d = it->second;
+    EXPECT_EQ(set.size(), 22u);  // every row of the catalogue
+    for (const auto& [name, d] : set) {
+        ASSERT_TRUE(ornament_file(name)) << name;
         EXPECT_FALSE(d.segments.empty()) << name;
         EXPECT_FALSE(d.segments.front().kind != PathSegment::Kind::MoveTo) << name;
         for (const auto& s : d.segments) {

@@ -352,6 +352,37 @@ TEST_F(PdfWriterTest, DrawsAtPagePositionsWithFramesCentredOnTheirEdges) {
     EXPECT_EQ(r.at(272, 30), 255);
 }
 
+// A drawing placed on every page is written once, as one form every use places: 200 uses hold one
+// outline, drawn at each place and size; an unusable outline gives no form.
+TEST_F(PdfWriterTest, ADrawingUsedManyTimesIsWrittenOnce) {
+    // A square of 10 units, far from the drawing's origin.
+    const Outline square{PathSegment::move_to({5000, 5000}), PathSegment::line_to({5010, 5000}),
+                         PathSegment::line_to({5010, 5010}), PathSegment::line_to({5000, 5010}), PathSegment::close()};
+    const Outline broken{PathSegment::move_to({0, 0}), PathSegment::line_to({std::nan(""), 1})};
+    std::vector<Page> pages(50);
+    for (Page& page : pages) {
+        for (int i = 0; i < 4; ++i) page.ornaments.push_back({square, 20.0 + 60 * i - 5000 * 2, 20 - 5000 * 2, 2});
+        page.ornaments.push_back({broken, 0, 0, 1});
+    }
+    pages[0].ornaments.push_back({square, 100 - 5000 * 4, 100 - 5000 * 4, 4});  // 100..140 at four times the size
+    const std::string path = write(assets(300, 400), pages);
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::size_t forms = 0;
+    for (std::size_t at = bytes.find("/Subtype/Form"); at != std::string::npos; at = bytes.find("/Subtype/Form", at + 1))
+        ++forms;
+    EXPECT_EQ(forms, 1u);
+    const Raster r = render(path, dir_);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(r.at(21 + 60 * i, 21), 0) << i;
+        EXPECT_EQ(r.at(38 + 60 * i, 38), 0) << i;
+        EXPECT_EQ(r.at(42 + 60 * i, 30), 255) << i;
+    }
+    EXPECT_EQ(r.at(101, 101), 0);
+    EXPECT_EQ(r.at(138, 138), 0);
+    EXPECT_EQ(r.at(142, 120), 255);
+}
+
 TEST_F(PdfWriterTest, GlyphsAreDrawnWithTheirOwnOutlines) {
     // A full stop only inks near its baseline and an l rises well above it: drawn from the wrong glyph
     // outline, the ink would land elsewhere.

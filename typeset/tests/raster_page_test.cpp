@@ -301,6 +301,49 @@ TEST(RasterPage, AbsurdNumbersNeitherCrashNorStopThePage) {
     EXPECT_TRUE(png.ok());
 }
 
+// A drawing placed many times is rasterised once per size, by whichever thread of the request needs it
+// first: 200 uses on pages drawn by two caches of one request make one mask, and each use is drawn.
+TEST(RasterPage, ADrawingUsedManyTimesIsRasterisedOncePerSize) {
+    const Outline square{PathSegment::move_to({0, 0}), PathSegment::line_to({4, 0}), PathSegment::line_to({4, 4}),
+                         PathSegment::line_to({0, 4}), PathSegment::close()};
+    Page page;
+    for (int i = 0; i < 200; ++i) {
+        OrnamentPlacement o;
+        o.segments = square;  // shared, as the layout shares a drawing between its placements
+        o.x = 1 + 6 * (i % 20) + 0.25 * (i % 3);
+        o.y = 1 + 6 * (i / 20);
+        o.scale = 1;
+        page.ornaments.push_back(o);
+    }
+    RasterCache cache;
+    RasterCache other = cache.sibling();
+    const Image first = render(page, 130, 70, 72, cache);
+    const Image second = render(page, 130, 70, 72, other);
+    EXPECT_EQ(cache.entries->drawings->slots.size(), 1u);
+    EXPECT_EQ(first.dark_pixels(), 200u * 16);
+    EXPECT_EQ(first.rgba, second.rgba);
+    // Another size is another mask; a cache of another request shares nothing.
+    page.ornaments[0].scale = 2;
+    render(page, 130, 70, 72, other);
+    EXPECT_EQ(cache.entries->drawings->slots.size(), 2u);
+    RasterCache unrelated;
+    EXPECT_TRUE(unrelated.entries->drawings->slots.empty());
+}
+
+// A drawing scaled far beyond any page has no mask; it is filled where it stands, clipped to the page.
+TEST(RasterPage, ADrawingTooLargeForAMaskIsFilledInPlace) {
+    Page page;
+    OrnamentPlacement o;
+    o.segments = {PathSegment::move_to({0, 0}), PathSegment::line_to({1, 0}), PathSegment::line_to({1, 1}),
+                  PathSegment::line_to({0, 1}), PathSegment::close()};
+    o.x = -5000;
+    o.y = -5000;
+    o.scale = 10000;
+    page.ornaments.push_back(o);
+    const Image img = render(page, 20, 20, 72);
+    EXPECT_EQ(img.dark_pixels(), 400u);
+}
+
 TEST(RasterBlend, OpaqueBlackOverThePixelByCoverage) {
     struct Case {
         std::uint8_t before[4];  // colour, colour, colour, alpha in pixmap order below

@@ -27,6 +27,10 @@ TEST(SmartPunctuation, Texts) {
         {"\r\"x", 0, "\r”x"},
         {"say \"\"", 0, "say “”"},
         {"—\"yes\"", 0, "—“yes”"},
+        {"–\"yes\" -\"no\" \u00a0\"so\"", 0, "–“yes” -“no” \u00a0“so”"},
+        {"(\"a\") [\"b\"] {\"c\"}", 0, "(“a”) [“b”] {“c”}"},
+        {"('tis) —'Hello' ['twas]", 0, "(’tis) —‘Hello’ [’twas]"},
+        {"’tis rock ’n’ roll", 0, "’tis rock ’n’ roll"},
         {"\"x", U'“', "“x"},
         {"\"x", U'a', "”x"},
         {"'x'", U'5', "’x’"},
@@ -53,6 +57,12 @@ typeset::Run run(const char* text, const char* href = nullptr) {
     return r;
 }
 
+typeset::Run line_break() {
+    typeset::Run r;
+    r.line_break = true;
+    return r;
+}
+
 struct RunsCase {
     std::vector<typeset::Run> runs;
     std::vector<std::string> expected;
@@ -73,6 +83,14 @@ TEST(SmartPunctuation, RunLists) {
         {{run("see '"), run("http://a.b/'x'...", "http://a.b/'x'..."), run("'")},
          {"see ‘", "http://a.b/'x'...", "’"}},
         {{run("\"", "elsewhere")}, {"“"}},
+        // A line break passes nothing on: the quote that begins the next line opens.
+        {{run("The note read:"), line_break(), run("\"Come home,\" it said.")},
+         {"The note read:", "", "“Come home,” it said."}},
+        {{run("and then"), line_break(), run("'Hello,' and 'tis so")}, {"and then", "", "‘Hello,’ and ’tis so"}},
+        {{run("He said \""), line_break(), run("\"")}, {"He said “", "", "“"}},
+        // Dashes and opening brackets carry across runs as they stand inside one.
+        {{run("Then —"), run("\"no\"")}, {"Then —", "“no”"}},
+        {{run("see ("), run("'tis"), run("\")")}, {"see (", "’tis", "”)"}},
     };
     for (const RunsCase& c : cases) {
         std::vector<typeset::Run> out = typeset::smarten_runs(c.runs);

@@ -114,6 +114,7 @@ int run_layout(const std::vector<std::string>& args) {
         std::fprintf(stderr, "%s\n", inputs.error().c_str());
         return 1;
     }
+    for (const std::string& warning : inputs->warnings) std::fprintf(stderr, "%s\n", warning.c_str());
     try {
         auto laid = typeset::gutter_layout(*document, *style, inputs->faces, inputs->ornaments,
                                                       inputs->pictures);

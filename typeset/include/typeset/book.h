@@ -61,9 +61,10 @@ std::array<Style, 8> wanted_faces();
 const std::string& face_font_id(const PrintStyle& style, const Style& face);
 
 // The built-in ornaments and, with a bundle, the custom drawings the style names (scene, chapter and
-// part ornaments, the frame corner). Fails when a custom drawing holds more than an ornament may.
-Result<OrnamentSet> load_drawings(const PrintStyle& style, const std::filesystem::path& resources,
-                                  const std::optional<std::filesystem::path>& bundle);
+// part ornaments, the frame corner). A custom drawing that holds more than an ornament may is left
+// out, with a warning that names it.
+OrnamentSet load_drawings(const PrintStyle& style, const std::filesystem::path& resources,
+                          const std::optional<std::filesystem::path>& bundle, std::vector<std::string>& warnings);
 
 // The pictures a book may show: its picture blocks, and the chapter art and facing pictures of the
 // style and of every chapter's overrides.
@@ -78,11 +79,13 @@ enum class FaceCheck { EveryFace, RomanBodyOnly };
 Result<FaceSet> load_faces(const PrintStyle& style, const std::filesystem::path& resources,
                            FaceCheck check = FaceCheck::RomanBodyOnly);
 
-// Everything a layout pass reads besides the two records, loaded as the entries load them.
+// Everything a layout pass reads besides the two records, loaded as the entries load them, and the
+// warnings about drawings left out on the way.
 struct LayoutInputs {
     FaceSet faces;
     OrnamentSet ornaments;
     PictureSizes pictures;
+    std::vector<std::string> warnings;
 };
 Result<LayoutInputs> load_layout_inputs(const Document& document, const PrintStyle& style,
                                         const std::filesystem::path& resources,

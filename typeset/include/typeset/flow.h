@@ -80,15 +80,6 @@ struct ShapedSpan {
     std::string text;
 };
 
-// Where a heading frame's rule is interrupted.
-struct FrameGap {
-    double y = 0;
-    double x0 = 0;
-    double x1 = 0;
-};
-
-enum class FrameEdge { Top, Bottom };
-
 // Widow and orphan minimums: lines of a paragraph at the foot of a page before a break inside it,
 // and lines it carries onto the next page.
 struct BreakRule {
@@ -112,40 +103,20 @@ struct PageRange {
 // --- Line assembly -----------------------------------------------------------------------------
 
 // One flow item per breaker line, in order. `words` and `shaped` are parallel (the stretch's text
-// pieces and their shaped runs); `hyphens` are "-" in the Body faces roman, italic, bold, bold italic.
-// An index outside its list is an InvariantError.
-std::vector<FlowItem> assemble_lines(std::vector<LineBox> lines, const std::vector<BreakItem>& items,
-                                     const std::vector<TextPiece>& words, const std::vector<ShapedRun>& shaped,
-                                     const std::array<ShapedRun, 4>& hyphens, const PrintStyle& style,
-                                     std::optional<Align> align);
-
-// The same with the shaped runs shared (from the shaping cache, say) rather than copied: the lines'
-// fragments point into them. No pointer may be null.
+// pieces and their shaped runs, shared from the shaping cache: the lines' fragments point into them);
+// `hyphens` are "-" in the Body faces roman, italic, bold, bold italic. No pointer may be null. An
+// index outside its list is an InvariantError.
 std::vector<FlowItem> assemble_lines(std::vector<LineBox> lines, const std::vector<BreakItem>& items,
                                      const std::vector<TextPiece>& words,
                                      std::span<const std::shared_ptr<const ShapedRun>> shaped,
                                      const std::array<std::shared_ptr<const ShapedRun>, 4>& hyphens,
                                      const PrintStyle& style, std::optional<Align> align);
 
-// The runs of a paragraph that are not forced line breaks, in order.
-std::vector<const Run*> unbroken_runs(const std::vector<Run>& runs);
-
-// Owned copies of the runs of one stretch.
-std::vector<Run> copy_stretch_runs(const std::vector<const Run*>& runs);
-
 // Shapes each span in the face at the base size (0.78 of it for small capitals) and adds the letter
 // spacing to every advance, the last included.
 std::vector<ShapedSpan> shape_spans(std::vector<CaseSpan> spans, double size, const Style& style,
                                     double letter_spacing, const FaceSet& faces);
 
-// The vertical advance of each line of a section.
-std::vector<double> line_advances(const std::vector<LineKey>& keys, const std::vector<FlowItem>& items,
-                                  double cap_height_ratio, double body_size, double normal_advance,
-                                  double paragraph_advance);
-
-// The (x0, x1) spans of the gaps lying at the frame's top or bottom edge, in the given order.
-std::vector<std::pair<double, double>> edge_gaps(const std::vector<FrameGap>& gaps, double top, double bottom,
-                                                 FrameEdge edge);
 
 // --- Page flow -------------------------------------------------------------------------------
 

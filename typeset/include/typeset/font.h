@@ -177,11 +177,8 @@ const Face& face_for(const FaceSet& faces, const Style& style);
 // Shapes the whole text in the style's face at the size. Never fails; does not touch the cache.
 ShapedRun shape_text(const FaceSet& faces, std::string_view text, const Style& style, double size);
 
-// shape_text at the body size, through the cache; the caller gets its own copy.
-ShapedRun shape_cached(FaceSet& faces, std::string_view text, const Style& style);
-
-// The same run as it stands in the cache, without a copy: the cache only grows, and a slice of it keeps
-// it alive however long the cache lives.
+// shape_text at the body size through the cache: the run as it stands there, without a copy. The cache
+// only grows, and a slice of the run keeps it alive however long the cache lives.
 const std::shared_ptr<const ShapedRun>& cached_run(FaceSet& faces, std::string_view text, const Style& style);
 
 // The width of one space in the roman Body face at the body size.
@@ -194,12 +191,8 @@ double cap_height_ratio(const FaceSet& faces, Role role = Role::Body);
 // else 0.22.
 double descender_ratio(const FaceSet& faces);
 
-// Steps of the paragraph driver.
-std::vector<std::string> piece_texts(const std::vector<TextPiece>& pieces);
-std::vector<ShapedRun> shape_pieces(const std::vector<TextPiece>& pieces, FaceSet& faces);
-// "-" in the Body faces roman, italic, bold, bold italic: index (italic ? 1 : 0) + (bold ? 2 : 0).
-std::array<ShapedRun, 4> shape_hyphens(FaceSet& faces);
-// The same four runs as they stand in the cache.
+// "-" in the Body faces roman, italic, bold, bold italic, as they stand in the shaping cache: index
+// (italic ? 1 : 0) + (bold ? 2 : 0).
 std::array<std::shared_ptr<const ShapedRun>, 4> cached_hyphens(FaceSet& faces);
 
 }  // namespace typeset

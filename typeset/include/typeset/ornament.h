@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,10 +36,39 @@ struct PathSegment {
     bool operator==(const PathSegment&) const = default;
 };
 
+// The segments of one drawing, read once and shared: every placement of a drawing holds the same
+// copy, so a drawing used on every page is held, written into a PDF and rasterised once, not once per
+// use. Reads like a vector of segments; never changed once made.
+class Outline {
+public:
+    Outline() = default;
+    Outline(std::vector<PathSegment> segments)
+        : shared_(std::make_shared<const std::vector<PathSegment>>(std::move(segments))) {}
+    Outline(std::initializer_list<PathSegment> segments) : Outline(std::vector<PathSegment>(segments)) {}
+
+    const std::vector<PathSegment>& segments() const {
+        static const std::vector<PathSegment> none;
+        return shared_ ? *shared_ : none;
+    }
+    std::size_t size() const { return segments().size(); }
+    bool empty() const { return segments().empty(); }
+    auto begin() const { return segments().begin(); }
+    auto end() const { return segments().end(); }
+    const PathSegment& front() const { return segments().front(); }
+    const PathSegment& operator[](std::size_t i) const { return segments()[i]; }
+    bool operator==(const Outline& other) const { return segments() == other.segments(); }
+
+    // The shared copy: the same for every placement of one drawing, kept alive by its holders.
+    const std::shared_ptr<const std::vector<PathSegment>>& shared() const { return shared_; }
+
+private:
+    std::shared_ptr<const std::vector<PathSegment>> shared_;
+};
+
 // Filled outlines in the drawing's units with every group transform applied; the box starts at (0, 0).
 // Every coordinate is finite, and both box sizes are finite and positive.
 struct OrnamentDrawing {
-    std::vector<PathSegment> segments;
+    Outline segments;
     double view_width = 100;
     double view_height = 100;
 };
@@ -86,9 +117,6 @@ struct OrnamentFile {
 
 // The catalogue row of a built-in ornament, matched byte for byte; nothing for any other name.
 std::optional<OrnamentFile> ornament_file(std::string_view name);
-
-// The names of the built-in ornaments in catalogue order.
-const std::vector<std::string_view>& ornament_names();
 
 // Reads every built-in drawing found in `folder` (the `ornaments` folder). Missing or unreadable
 // files, and files that are not UTF-8, are left out silently.

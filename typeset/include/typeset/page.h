@@ -29,7 +29,7 @@ struct FilledRect {
 
 // A filled vector drawing: a drawing point (px, py) lands at (x + px * scale, y + py * scale).
 struct OrnamentPlacement {
-    std::vector<PathSegment> segments;  // in the drawing's own units
+    Outline segments;  // in the drawing's own units, shared by every placement of the drawing
     double x = 0, y = 0;
     double scale = 1;                   // points per drawing unit
 };
@@ -76,6 +76,7 @@ struct ContentsEntry {
     std::string title;
     std::uint64_t page = 0;  // folio number of the first page of the entry's section
     bool isPart = false;     // a part, rather than a chapter or a matter page
+    bool isMatter = false;   // a matter page (an afterword, acknowledgements), rather than a chapter
 };
 
 }  // namespace typeset

@@ -27,13 +27,17 @@ struct Pixmap {
 // The byte of a pixel that holds alpha.
 int pixmap_alpha_index();
 
-// What one preview request shares between its pages: glyph masks and outlines and scaled pictures,
-// each made once. Its entries are the rasteriser's own (raster/cache.hh).
+// What one preview request shares between its pages: glyph masks and outlines, scaled pictures and
+// rasterised drawings, each made once. Its entries are the rasteriser's own (raster/cache.hh).
 struct RasterCache {
     RasterCache();
     ~RasterCache();
     RasterCache(RasterCache&&) noexcept;
     RasterCache& operator=(RasterCache&&) noexcept;
+
+    // A cache for another thread of the same request: it keeps glyphs and pictures of its own but
+    // shares the rasterised drawings, which are the costly ones to make twice.
+    RasterCache sibling() const;
 
     struct Entries;
     std::unique_ptr<Entries> entries;

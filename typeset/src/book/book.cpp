@@ -62,6 +62,12 @@ fs::path face_path(const fs::path& resources, const PrintStyle& style, const Sty
 
 bool is_roman_body(const Style& face) { return face == Style{}; }
 
+// An error text as the start of a warning's sentence.
+std::string sentence(std::string text) {
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = char(text[0] - 'a' + 'A');
+    return text;
+}
+
 std::string not_a_font(const Style& face) { return "the face for " + to_string(face) + " is not a font this can read"; }
 
 struct LaidOutBook {
@@ -95,9 +101,12 @@ PdfAssets embed_faces(const PageGeometry& geometry, const FaceSet& faces) {
 
 void register_pictures(PdfAssets& assets, const PictureSizes& sizes, const PrintStyle& style, const fs::path& bundle,
                        std::vector<std::string>& warnings) {
-    // Sorted, so the warnings come in the same order on every run.
+    const std::string& art = style.chapter_art.file;
+    // Sorted, so the warnings come in the same order on every run. The chapter art is measured for its
+    // proportions but registered below, with the warning of its own.
     std::vector<std::string> names;
-    for (const auto& [name, size] : sizes) names.push_back(name);
+    for (const auto& [name, size] : sizes)
+        if (name != art) names.push_back(name);
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         auto path = bundle_image_path(bundle, name);
@@ -107,7 +116,6 @@ void register_pictures(PdfAssets& assets, const PictureSizes& sizes, const Print
         else if (!add_pdf_picture(assets, name, *bytes))
             warnings.push_back(name + " is not a picture the typesetter can read, so the book is set without it.");
     }
-    const std::string& art = style.chapter_art.file;
     if (art.empty()) return;
     auto path = bundle_image_path(bundle, art);
     if (!path) return;
@@ -161,6 +169,7 @@ Result<std::vector<std::uint8_t>> render_pdf(std::string document, std::string_v
         if (!records) return Error{records.error()};
         auto inputs = load_layout_inputs(records->document, records->style, resources, bundle, FaceCheck::EveryFace);
         if (!inputs) return Error{inputs.error()};
+        warnings.insert(warnings.end(), inputs->warnings.begin(), inputs->warnings.end());
         auto book = lay_out(*records, *inputs);
         if (!book) return Error{book.error()};
         PdfAssets assets = embed_faces(book->geometry, inputs->faces);
@@ -193,7 +202,9 @@ Result<PreviewResult> render_preview(std::string document, std::string_view prin
         const std::size_t in_flight = kPagesInFlightPerThread * group.threads();
         // Each thread at work keeps a cache of its own: glyphs and scaled pictures of one page serve the
         // next that thread draws.
-        work::Spares<RasterCache> caches([] { return std::make_unique<RasterCache>(); });
+        // The drawings they rasterise are shared, so a drawing is made once per size for the call.
+        const RasterCache first;
+        work::Spares<RasterCache> caches([&first] { return std::make_unique<RasterCache>(first.sibling()); });
         std::optional<Error> failed;
         work::ordered<Result<std::vector<std::uint8_t>>>(
             group, chosen.size(), in_flight,
@@ -237,14 +248,16 @@ std::array<Style, 8> wanted_faces() {
             Style{false, false, Role::Part},    Style{false, false, Role::Title}};
 }
 
-Result<OrnamentSet> load_drawings(const PrintStyle& style, const fs::path& resources,
-                                  const std::optional<fs::path>& bundle) {
+OrnamentSet load_drawings(const PrintStyle& style, const fs::path& resources, const std::optional<fs::path>& bundle,
+                          std::vector<std::string>& warnings) {
     OrnamentSet drawings = load_ornaments(resources / "ornaments");
     if (bundle) {
         const CustomOrnaments& custom = style.custom_ornaments;
         for (const std::string* file :
              {&custom.scene.file, &custom.chapter.file, &custom.part.file, &style.chapter_frame.corner})
-            if (auto added = add_custom_ornament(drawings, *bundle, *file); !added) return Error{added.error()};
+            // A drawing too large for an ornament is left out like any other unusable one; the book is set.
+            if (auto added = add_custom_ornament(drawings, *bundle, *file); !added)
+                warnings.push_back(sentence(added.error()) + ", so the book is set without it.");
     }
     return drawings;
 }
@@ -310,10 +323,10 @@ Result<LayoutInputs> load_layout_inputs(const Document& document, const PrintSty
                                         const std::optional<fs::path>& bundle, FaceCheck check) {
     auto faces = load_faces(style, resources, check);
     if (!faces) return Error{faces.error()};
-    auto ornaments = load_drawings(style, resources, bundle);
-    if (!ornaments) return Error{ornaments.error()};
+    std::vector<std::string> warnings;
+    OrnamentSet ornaments = load_drawings(style, resources, bundle, warnings);
     PictureSizes pictures = picture_sizes(picture_names(document, style), bundle);
-    return LayoutInputs{std::move(*faces), std::move(*ornaments), std::move(pictures)};
+    return LayoutInputs{std::move(*faces), std::move(ornaments), std::move(pictures), std::move(warnings)};
 }
 
 std::vector<std::uint64_t> filter_wanted_pages(const std::vector<std::uint64_t>& wanted, std::uint64_t count) {

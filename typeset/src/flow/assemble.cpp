@@ -92,36 +92,4 @@ std::vector<FlowItem> assemble_lines(std::vector<LineBox> lines, const std::vect
     return out;
 }
 
-std::vector<FlowItem> assemble_lines(std::vector<LineBox> lines, const std::vector<BreakItem>& items,
-                                     const std::vector<TextPiece>& words, const std::vector<ShapedRun>& shaped,
-                                     const std::array<ShapedRun, 4>& hyphens, const PrintStyle& style,
-                                     std::optional<Align> align) {
-    std::vector<std::shared_ptr<const ShapedRun>> shared;
-    shared.reserve(shaped.size());
-    for (const ShapedRun& run : shaped) shared.push_back(std::make_shared<const ShapedRun>(run));
-    std::array<std::shared_ptr<const ShapedRun>, 4> shared_hyphens;
-    for (std::size_t h = 0; h < 4; ++h) shared_hyphens[h] = std::make_shared<const ShapedRun>(hyphens[h]);
-    return assemble_lines(std::move(lines), items, words, shared, shared_hyphens, style, align);
-}
-
-std::vector<const Run*> unbroken_runs(const std::vector<Run>& runs) {
-    std::vector<const Run*> kept;
-    for (const Run& r : runs) {
-        if (r.line_break) continue;
-        if (kept.empty()) kept.reserve(4);
-        kept.push_back(&r);
-    }
-    return kept;
-}
-
-std::vector<Run> copy_stretch_runs(const std::vector<const Run*>& runs) {
-    std::vector<Run> copies;
-    copies.reserve(runs.size());
-    for (const Run* r : runs) {
-        if (!r) throw InvariantError("line assembly: a stretch holds no run");
-        copies.push_back(*r);
-    }
-    return copies;
-}
-
 }  // namespace typeset

@@ -63,10 +63,6 @@ const std::shared_ptr<const ShapedRun>& cached_run(FaceSet& faces, std::string_v
     return faces.shape_cache.emplace(ShapeKey{style, std::string(text)}, std::move(run)).first->second;
 }
 
-ShapedRun shape_cached(FaceSet& faces, std::string_view text, const Style& style) {
-    return *cached_run(faces, text, style);
-}
-
 GlyphSlice::GlyphSlice(ShapedRun run) {
     const std::size_t n = std::min(run.glyphs.size(), run.advances.size());
     if (n > UINT32_MAX) throw InvariantError("glyph slice: more glyphs than a slice can count");
@@ -119,28 +115,9 @@ ShapedRun GlyphSlice::copy() const {
 
 double space_width(const FaceSet& faces) { return shape_text(faces, " ", Style{}, faces.size).width; }
 
-std::vector<std::string> piece_texts(const std::vector<TextPiece>& pieces) {
-    std::vector<std::string> texts;
-    texts.reserve(pieces.size());
-    for (const TextPiece& p : pieces) texts.push_back(p.text);
-    return texts;
-}
-
-std::vector<ShapedRun> shape_pieces(const std::vector<TextPiece>& pieces, FaceSet& faces) {
-    std::vector<ShapedRun> runs;
-    runs.reserve(pieces.size());
-    for (const TextPiece& p : pieces) runs.push_back(*cached_run(faces, p.text, p.style));
-    return runs;
-}
-
 std::array<std::shared_ptr<const ShapedRun>, 4> cached_hyphens(FaceSet& faces) {
     return {cached_run(faces, "-", Style{false, false, Role::Body}), cached_run(faces, "-", Style{false, true, Role::Body}),
             cached_run(faces, "-", Style{true, false, Role::Body}), cached_run(faces, "-", Style{true, true, Role::Body})};
-}
-
-std::array<ShapedRun, 4> shape_hyphens(FaceSet& faces) {
-    const auto runs = cached_hyphens(faces);
-    return {*runs[0], *runs[1], *runs[2], *runs[3]};
 }
 
 }  // namespace typeset

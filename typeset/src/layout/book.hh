@@ -63,8 +63,8 @@ private:
 // Turns sections into pages: right-hand starts, blank and facing-picture pages, openers, the flow
 // cut into pages with widows and orphans kept, and the folio counter. `leading` and `indent_em`
 // are the book style's.
-// The sections are left as they are (the tests compose the same ones more than once); a book is
-// composed by a FlowingComposer while it is walked.
+// The sections are left as they are (the tests compose the same ones more than once): each is copied
+// and handed whole to a FlowingComposer, which composes a book while it is walked.
 Composition compose_pages(const std::vector<Section>& sections, double leading, double indent_em,
                           FaceSet& faces, const PageGeometry& geometry, const Document& document,
                           const OrnamentSet& ornaments, const PictureSizes& pictures);

@@ -389,7 +389,7 @@ private:
             static constexpr std::string_view kUnlisted[] = {"epigraph", "copyright", "dedication", "blank"};
             const bool unlisted =
                 m->kind && std::find(std::begin(kUnlisted), std::end(kUnlisted), *m->kind) != std::end(kUnlisted);
-            if (body_started_ && !unlisted) out_.contents.push_back(ContentsEntry{m->title, folio_, false});
+            if (body_started_ && !unlisted) out_.contents.push_back(ContentsEntry{m->title, folio_, false, true});
         }
     }
 
@@ -428,8 +428,12 @@ Composition FlowingComposer::finish() { return composer_->finish(); }
 Composition compose_pages(const std::vector<Section>& sections, double leading, double indent_em, FaceSet& faces,
                           const PageGeometry& geometry, const Document& document, const OrnamentSet& ornaments,
                           const PictureSizes& pictures) {
-    Composer composer(leading, indent_em, faces, geometry, document, ornaments, pictures);
-    for (std::size_t i = 0; i < sections.size(); ++i) composer.flow(sections[i], i, nullptr, true);
+    // The road a book takes, each section handed over whole.
+    FlowingComposer composer(leading, indent_em, faces, geometry, document, ornaments, pictures);
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        Section section = sections[i];
+        composer.take(section, i, true);
+    }
     return composer.finish();
 }
 

@@ -2,6 +2,7 @@
 // page number at the right edge of the text block.
 #include "layout/contents.hh"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -15,7 +16,8 @@ namespace {
 constexpr const char* kTitle = "Contents";
 // The first entry stands this far below the title block, in body sizes, plus a cap height.
 constexpr double kFirstEntryDropEm = 1.6;
-// Chapters and matter are indented under parts.
+// Chapters are indented under parts; so is matter in a book without parts, where it stands level
+// with the chapters. In a book with parts, matter belongs to no part and stands level with them.
 constexpr double kEntryIndentEm = 0.8;
 // The leader keeps this much clear of the title and the number, in body sizes.
 constexpr double kLeaderClearEm = 0.4;
@@ -50,6 +52,14 @@ std::vector<Page> build_contents(const std::vector<ContentsEntry>& entries, cons
                                                  Role::Chapter, faces, left_edge(), text_width, title_top);
     double baseline = below_title + kFirstEntryDropEm * body + cap_height;
     const double period = shape(faces, ".", kEntryStyle, body).width;
+    // A dot and its space, as the face sets them: the leader fills its room up to less than one step.
+    const double dot_step = shape(faces, ". ", kEntryStyle, body).width;
+    const bool has_parts = std::any_of(entries.begin(), entries.end(), [](const ContentsEntry& e) { return e.isPart; });
+    // Every leader ends at one right edge: clear of the widest number, so the dots stand in one column
+    // whatever the width of each entry's own number.
+    double widest_number = 0;
+    for (const ContentsEntry& entry : entries)
+        widest_number = std::max(widest_number, entry_run(faces, std::to_string(entry.page), 0, 0).width);
 
     auto next_line = [&](double step) {
         baseline += step;
@@ -65,7 +75,8 @@ std::vector<Page> build_contents(const std::vector<ContentsEntry>& entries, cons
             pages.emplace_back();
             baseline = g.top + cap_height;  // a part's space above is not carried over
         }
-        const double indent = entry.isPart ? 0 : kEntryIndentEm * body;
+        const bool top_level = entry.isPart || (entry.isMatter && has_parts);
+        const double indent = top_level ? 0 : kEntryIndentEm * body;
         GlyphRun number = entry_run(faces, std::to_string(entry.page), 0, baseline);
         // A title too long for its line runs on below, so that it never reaches the number.
         const double room_for_title = text_width - indent - number.width - kLeaderClearEm * body;
@@ -80,14 +91,18 @@ std::vector<Page> build_contents(const std::vector<ContentsEntry>& entries, cons
         number.x = left + text_width - number.width;
         number.y = baseline;
         const double leader_start = title.x + title.width + kLeaderClearEm * body;
-        const double room = number.x - kLeaderClearEm * body - leader_start;
+        const double leader_end = left + text_width - widest_number - kLeaderClearEm * body;
+        const double room = leader_end - leader_start;
         page.runs.push_back(std::move(title));
-        if (period > 0 && room > 0) {
-            const double count = std::floor(room / (2 * period));
+        if (period > 0 && dot_step > 0 && room > 0) {
+            const double count = std::floor(room / dot_step);
             if (count >= 1) {
                 std::string dots;
                 for (double k = 0; k < count; ++k) dots += ". ";
-                page.runs.push_back(entry_run(faces, dots, leader_start, baseline));
+                // Set back from the edge, so its last dot stands where every other leader's does.
+                GlyphRun leader = entry_run(faces, dots, 0, baseline);
+                leader.x = std::max(leader_start, leader_end - leader.width);
+                page.runs.push_back(std::move(leader));
             }
         }
         page.runs.push_back(std::move(number));

@@ -40,7 +40,7 @@ inline std::optional<double> builtin_width_factor(std::string_view name) {
 }
 
 struct DrawingRef {
-    const std::vector<PathSegment>* segments = nullptr;
+    const Outline* segments = nullptr;
     double width = 0;
     double height = 0;
 };

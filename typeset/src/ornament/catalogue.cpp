@@ -62,15 +62,6 @@ std::optional<OrnamentFile> ornament_file(std::string_view name) {
     return std::nullopt;
 }
 
-const std::vector<std::string_view>& ornament_names() {
-    static const std::vector<std::string_view> names = [] {
-        std::vector<std::string_view> v;
-        for (const Row& row : kCatalogue) v.push_back(row.name);
-        return v;
-    }();
-    return names;
-}
-
 OrnamentSet load_ornaments(const std::filesystem::path& folder) {
     OrnamentSet set;
     for (const Row& row : kCatalogue) {

@@ -288,7 +288,7 @@ bool read_drawing(std::string_view svg, OrnamentDrawing& drawing, std::size_t mo
         if (n.size() >= 3) drawing.view_width = usable_side(n[2]);
         if (n.size() >= 4) drawing.view_height = usable_side(n[3]);
     }
-    std::vector<PathSegment>& out = drawing.segments;
+    std::vector<PathSegment> out;
     for (const SvgChunk& chunk : split_chunks(svg)) {
         for (std::string_view piece : pieces_after(chunk.text, "<path"))
             if (!read_path(piece, chunk.transform, out, most)) return false;
@@ -297,6 +297,7 @@ bool read_drawing(std::string_view svg, OrnamentDrawing& drawing, std::size_t mo
         for (std::string_view piece : pieces_after(chunk.text, "<rect")) read_rect(piece, chunk.transform, out);
         if (out.size() > most) return false;
     }
+    drawing.segments = Outline(std::move(out));
     return true;
 }
 

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <new>
+#include <optional>
+#include <unordered_map>
 #include <string_view>
 
 #include "pdf/pdf_font.hh"
@@ -59,41 +61,88 @@ void put_point(std::string& c, double x, double y) {
     put_num(c, y);
 }
 
-// Appends the ornament's outline and a fill; nothing when the outline has nothing to fill.
-void draw_ornament(std::string& c, const OrnamentPlacement& o, double page_height) {
-    if (!finite(o.x, o.y, o.scale)) return;
+// A drawing is written once, as a form the pages place wherever they use it: a scene-break ornament
+// on every other page costs one outline in the file, not one per break. Its points are moved to start
+// at (0, 0) and scaled to span kFormSpan units, so three decimals keep them exact to a millionth of the
+// drawing, whatever units the drawing came in; each use maps those units onto the page.
+constexpr double kFormSpan = 1000;
+
+struct DrawingForm {
+    const std::vector<PathSegment>* segments = nullptr;
+    double min_x = 0, min_y = 0;  // the drawing's corner, in its own units
+    double per_unit = 1;          // form units per drawing unit
+    double width = 0, height = 0; // in form units
+};
+
+// The form of an outline; nothing when the outline has a point that is not finite or nothing to fill.
+std::optional<DrawingForm> drawing_form(const std::vector<PathSegment>& segments) {
     bool drawable = false;
-    for (const PathSegment& s : o.segments) {
-        if (!finite(s.to.x, s.to.y, s.c1.x, s.c1.y) || !finite(s.c2.x, s.c2.y)) return;
-        drawable = drawable || s.kind == PathSegment::Kind::LineTo || s.kind == PathSegment::Kind::CubicTo;
-    }
-    if (!drawable) return;
-    auto px = [&](const PathPoint& p) { return o.x + o.scale * p.x; };
-    auto py = [&](const PathPoint& p) { return page_height - (o.y + o.scale * p.y); };
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    auto extend = [&](const PathPoint& p) {
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    };
     PathPoint start{};
-    bool open = false;  // a subpath is under way, so lines may follow without a move
-    for (const PathSegment& s : o.segments) {
+    bool open = false;  // as the content is written: a line with no move starts at the last move
+    for (const PathSegment& s : segments) {
+        if (!finite(s.to.x, s.to.y, s.c1.x, s.c1.y) || !finite(s.c2.x, s.c2.y)) return std::nullopt;
         switch (s.kind) {
             case PathSegment::Kind::MoveTo:
                 start = s.to;
-                put_point(c, px(s.to), py(s.to));
+                extend(s.to);
+                open = true;
+                break;
+            case PathSegment::Kind::CubicTo:
+                extend(s.c1);  // a curve lies within its control points
+                extend(s.c2);
+                [[fallthrough]];
+            case PathSegment::Kind::LineTo:
+                if (!open) extend(start);
+                open = true;
+                extend(s.to);
+                drawable = true;
+                break;
+            case PathSegment::Kind::Close: open = false; break;
+        }
+    }
+    if (!drawable) return std::nullopt;
+    const double span = std::max(x1 - x0, y1 - y0);
+    if (!(span > 0) || !std::isfinite(span)) return std::nullopt;  // a point fills nothing
+    DrawingForm form{&segments, x0, y0, kFormSpan / span, 0, 0};
+    form.width = (x1 - x0) * form.per_unit;
+    form.height = (y1 - y0) * form.per_unit;
+    return form;
+}
+
+// The form's content: the outline in form units, y downward as in the drawing, and a fill.
+std::string form_content(const DrawingForm& form) {
+    std::string c;
+    auto put = [&](const PathPoint& p) {
+        put_point(c, (p.x - form.min_x) * form.per_unit, (p.y - form.min_y) * form.per_unit);
+    };
+    PathPoint start{};
+    bool open = false;  // a subpath is under way, so lines may follow without a move
+    for (const PathSegment& s : *form.segments) {
+        switch (s.kind) {
+            case PathSegment::Kind::MoveTo:
+                start = s.to;
+                put(s.to);
                 c.append(" m\n");
                 open = true;
                 break;
             case PathSegment::Kind::LineTo:
             case PathSegment::Kind::CubicTo:
                 if (!open) {
-                    put_point(c, px(start), py(start));
+                    put(start);
                     c.append(" m\n");
                     open = true;
                 }
                 if (s.kind == PathSegment::Kind::CubicTo) {
-                    put_point(c, px(s.c1), py(s.c1));
+                    put(s.c1);
                     c.push_back(' ');
-                    put_point(c, px(s.c2), py(s.c2));
+                    put(s.c2);
                     c.push_back(' ');
                 }
-                put_point(c, px(s.to), py(s.to));
+                put(s.to);
                 c.append(s.kind == PathSegment::Kind::CubicTo ? " c\n" : " l\n");
                 break;
             case PathSegment::Kind::Close:
@@ -103,6 +152,35 @@ void draw_ornament(std::string& c, const OrnamentPlacement& o, double page_heigh
         }
     }
     c.append("f\n");
+    return c;
+}
+
+void write_form(pdf::PdfFile& file, int object, const DrawingForm& form, pdf::Deflater& deflater) {
+    // One unit of room around the outline, so the form's clip never shaves its edge.
+    std::string dict = "/Type/XObject/Subtype/Form/BBox[-1 -1 ";
+    put_num(dict, form.width + 1);
+    dict.push_back(' ');
+    put_num(dict, form.height + 1);
+    dict.append("]/Resources<<>>");
+    file.packed_stream(object, dict, form_content(form), deflater);
+}
+
+// One use of a form: the drawing's corner lands at its place on the page, y turned upward.
+void place_form(std::string& c, const OrnamentPlacement& o, const DrawingForm& form, int index, double page_height) {
+    if (!finite(o.x, o.y, o.scale) || o.scale == 0) return;
+    const double scale = o.scale / form.per_unit;
+    const double x = o.x + o.scale * form.min_x;
+    const double y = page_height - (o.y + o.scale * form.min_y);
+    if (!finite(scale, x, y)) return;
+    c.append("q ");
+    put_num(c, scale, 6);
+    c.append(" 0 0 ");
+    put_num(c, -scale, 6);
+    c.push_back(' ');
+    put_point(c, x, y);
+    c.append(" cm /D");
+    put_int(c, index);
+    c.append(" Do Q\n");
 }
 
 // A rectangle given by its top-left corner in page coordinates, as a PDF path.
@@ -129,19 +207,24 @@ std::string uri_bytes(std::string_view href) {
     return out;
 }
 
-// What the pages draw with: the fonts and glyphs in use, the pictures placed, and for every run and
-// placement the index of its font or picture (-1: not drawn).
+// What the pages draw with: the fonts and glyphs in use, the pictures placed, the drawings placed, and
+// for every run and placement the index of its font, picture or drawing (-1: not drawn).
 struct Inventory {
     pdf::FontTable fonts;
     std::vector<const PdfPicture*> pictures;
+    std::vector<DrawingForm> drawings;
     std::vector<std::vector<int>> run_fonts;
     std::vector<std::vector<int>> placement_pictures;
+    std::vector<std::vector<int>> placement_drawings;
 };
 
 Inventory take_inventory(const PdfAssets& assets, const std::vector<Page>& pages) {
     Inventory inv;
     inv.run_fonts.resize(pages.size());
     inv.placement_pictures.resize(pages.size());
+    inv.placement_drawings.resize(pages.size());
+    // Outlines by their shared copy, each looked at once however often it is placed.
+    std::unordered_map<const void*, int> drawing_index;
     for (std::size_t p = 0; p < pages.size(); ++p) {
         for (const GlyphRun& run : pages[p].runs) {
             const PdfFont* font = font_of(assets, run.style);
@@ -162,6 +245,17 @@ Inventory take_inventory(const PdfAssets& assets, const std::vector<Page>& pages
                 index = static_cast<int>(known - inv.pictures.begin());
             }
             inv.placement_pictures[p].push_back(index);
+        }
+        for (const OrnamentPlacement& placement : pages[p].ornaments) {
+            const std::vector<PathSegment>& segments = placement.segments.segments();
+            auto [known, added] = drawing_index.try_emplace(&segments, -1);
+            if (added) {
+                if (auto form = drawing_form(segments)) {
+                    known->second = static_cast<int>(inv.drawings.size());
+                    inv.drawings.push_back(*form);
+                }
+            }
+            inv.placement_drawings[p].push_back(known->second);
         }
     }
     for (pdf::FontUse& use : inv.fonts.uses) {
@@ -217,7 +311,10 @@ void draw_page(std::string& content, const Page& page, std::size_t p, const Inve
     }
     text.finish();
 
-    for (const OrnamentPlacement& o : page.ornaments) draw_ornament(content, o, box_h);
+    for (std::size_t k = 0; k < page.ornaments.size(); ++k) {
+        const int index = inv.placement_drawings[p][k];
+        if (index >= 0) place_form(content, page.ornaments[k], inv.drawings[std::size_t(index)], index, box_h);
+    }
 
     for (const OutlineRect& f : page.outlines) {
         if (!finite(f.x, f.y, f.width, f.height) || !std::isfinite(f.lineWidth) || f.lineWidth < 0) continue;
@@ -317,7 +414,8 @@ void write_picture(pdf::PdfFile& file, int object, const PdfPicture& pic) {
     file.stream(object, dict, pic.data, !pic.jpeg);
 }
 
-void write_resources(pdf::PdfFile& file, int object, const Inventory& inv, const std::vector<int>& picture_objs) {
+void write_resources(pdf::PdfFile& file, int object, const Inventory& inv, const std::vector<int>& picture_objs,
+                     const std::vector<int>& drawing_objs) {
     std::string& res = file.begin(object);
     res.append("<</ProcSet[/PDF/Text/ImageB/ImageC]");
     if (!inv.fonts.uses.empty()) {
@@ -331,13 +429,20 @@ void write_resources(pdf::PdfFile& file, int object, const Inventory& inv, const
         }
         res.append(">>");
     }
-    if (!picture_objs.empty()) {
+    if (!picture_objs.empty() || !drawing_objs.empty()) {
         res.append("/XObject<<");
         for (std::size_t k = 0; k < picture_objs.size(); ++k) {
             res.append("/I");
             put_int(res, static_cast<long long>(k));
             res.push_back(' ');
             put_int(res, picture_objs[k]);
+            res.append(" 0 R");
+        }
+        for (std::size_t k = 0; k < drawing_objs.size(); ++k) {
+            res.append("/D");
+            put_int(res, static_cast<long long>(k));
+            res.push_back(' ');
+            put_int(res, drawing_objs[k]);
             res.append(" 0 R");
         }
         res.append(">>");
@@ -413,6 +518,8 @@ Result<std::vector<std::uint8_t>> write_document(const PdfAssets& assets, const 
     for (pdf::FontUse& use : inv.fonts.uses) use.object = file.reserve();
     std::vector<int> picture_objs;
     for (std::size_t k = 0; k < inv.pictures.size(); ++k) picture_objs.push_back(file.reserve());
+    std::vector<int> drawing_objs;
+    for (std::size_t k = 0; k < inv.drawings.size(); ++k) drawing_objs.push_back(file.reserve());
 
     // The pages, each with its content stream and link annotations.
     std::vector<int> page_objs;
@@ -453,7 +560,8 @@ Result<std::vector<std::uint8_t>> write_document(const PdfAssets& assets, const 
     // The shared resources: subset fonts and pictures.
     for (const pdf::FontUse& use : inv.fonts.uses) pdf::write_font(file, strong, use);
     for (std::size_t k = 0; k < inv.pictures.size(); ++k) write_picture(file, picture_objs[k], *inv.pictures[k]);
-    write_resources(file, resources_obj, inv, picture_objs);
+    for (std::size_t k = 0; k < inv.drawings.size(); ++k) write_form(file, drawing_objs[k], inv.drawings[k], strong);
+    write_resources(file, resources_obj, inv, picture_objs, drawing_objs);
 
     write_page_tree(file, pages_obj, box_w, box_h, resources_obj, page_objs);
     write_info(file, info_obj, title, author);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -85,10 +86,38 @@ struct ScaledPictureKey {
     bool operator==(const ScaledPictureKey&) const = default;
 };
 
+// A drawing at one size: its shared outline and the f32 pixels per drawing unit, by its bits.
+struct DrawingMaskKey {
+    const void* outline = nullptr;
+    std::uint32_t scale_bits = 0;
+    bool operator==(const DrawingMaskKey&) const = default;
+};
+
 struct RasterKeyHash {
     std::size_t operator()(const GlyphMaskKey& k) const noexcept;
     std::size_t operator()(const GlyphOutlineKey& k) const noexcept;
     std::size_t operator()(const ScaledPictureKey& k) const noexcept;
+    std::size_t operator()(const DrawingMaskKey& k) const noexcept;
+};
+
+// A drawing rasterised once at one size: its coverage around the whole-pixel point where a placement
+// puts the drawing's origin. A drawing whose mask would be too large is filled where it stands instead.
+struct PreparedDrawing {
+    std::shared_ptr<const GlyphMask> mask;  // empty: nothing to draw, or fill in place
+    bool fill_in_place = false;
+};
+
+// The drawings of one call, shared by the caches of all its threads, so that a drawing placed on
+// many pages is rasterised once per size however many threads draw them.
+struct DrawingMasks {
+    struct Slot {
+        std::mutex mutex;
+        bool made = false;
+        PreparedDrawing prepared;
+        std::shared_ptr<const std::vector<PathSegment>> outline;  // keeps the key's address in use
+    };
+    std::mutex mutex;
+    std::unordered_map<DrawingMaskKey, std::unique_ptr<Slot>, RasterKeyHash> slots;
 };
 
 // The glyph rasteriser's parsed faces of one request (kept in glyphs.cpp).
@@ -100,7 +129,12 @@ struct RasterCache::Entries {
     std::unordered_map<GlyphMaskKey, std::shared_ptr<const GlyphMask>, RasterKeyHash> glyph_masks;
     std::unordered_map<GlyphOutlineKey, std::shared_ptr<const PixelPath>, RasterKeyHash> glyph_outlines;
     std::shared_ptr<GlyphSource> glyph_source;  // made on first use
+    std::shared_ptr<DrawingMasks> drawings = std::make_shared<DrawingMasks>();
 };
+
+// The largest drawing mask made, in pixels: beyond it (a drawing scaled far past the page) the drawing
+// is filled in place, clipped to the page.
+inline constexpr std::uint64_t kMaxDrawingMaskPixels = std::uint64_t(1) << 24;
 
 // Glyphs up to this many pixels are drawn from cached coverage masks, larger ones as filled paths.
 inline constexpr float kLargestMaskGlyph = 100.0f;

@@ -80,6 +80,10 @@ std::size_t RasterKeyHash::operator()(const GlyphOutlineKey& k) const noexcept {
     return mix(mix(StyleHash{}(k.style), k.glyph), k.scale_bits);
 }
 
+std::size_t RasterKeyHash::operator()(const DrawingMaskKey& k) const noexcept {
+    return mix(std::hash<const void*>{}(k.outline), k.scale_bits);
+}
+
 std::size_t RasterKeyHash::operator()(const ScaledPictureKey& k) const noexcept {
     return mix(mix(std::hash<std::string>{}(k.name), k.width), k.height);
 }

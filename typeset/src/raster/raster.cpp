@@ -1,6 +1,7 @@
 // One laid-out page drawn into pixels: pictures, glyph runs, rules, frames and ornaments in that
 // order, at single-precision page coordinates times the pixel scale.
 #include <algorithm>
+#include <bit>
 #include <cairo.h>
 #include <cmath>
 #include <cstring>
@@ -243,33 +244,112 @@ void draw_frames(cairo_t* cr, const Page& page, float s) {
     }
 }
 
-void draw_ornaments(cairo_t* cr, const Page& page, float s) {
-    for (const OrnamentPlacement& o : page.ornaments) {
-        PixelPath path;
-        auto point = [&](const PathPoint& p) {
-            path.points.push_back(s * float(o.scale * p.x + o.x));
-            path.points.push_back(s * float(o.scale * p.y + o.y));
-        };
-        for (const PathSegment& seg : o.segments) {
-            switch (seg.kind) {
-                case PathSegment::Kind::MoveTo:
-                    path.verbs.push_back(PixelPath::Verb::Move);
-                    point(seg.to);
-                    break;
-                case PathSegment::Kind::LineTo:
-                    path.verbs.push_back(PixelPath::Verb::Line);
-                    point(seg.to);
-                    break;
-                case PathSegment::Kind::CubicTo:
-                    path.verbs.push_back(PixelPath::Verb::Cubic);
-                    point(seg.c1);
-                    point(seg.c2);
-                    point(seg.to);
-                    break;
-                case PathSegment::Kind::Close: path.verbs.push_back(PixelPath::Verb::Close); break;
-            }
+// The outline at `k` pixels per drawing unit, its origin at (x, y).
+std::optional<PixelPath> drawing_path(const Outline& outline, float k, float x, float y) {
+    PixelPath path;
+    auto point = [&](const PathPoint& p) {
+        path.points.push_back(float(k * p.x) + x);
+        path.points.push_back(float(k * p.y) + y);
+    };
+    for (const PathSegment& seg : outline) {
+        switch (seg.kind) {
+            case PathSegment::Kind::MoveTo:
+                path.verbs.push_back(PixelPath::Verb::Move);
+                point(seg.to);
+                break;
+            case PathSegment::Kind::LineTo:
+                path.verbs.push_back(PixelPath::Verb::Line);
+                point(seg.to);
+                break;
+            case PathSegment::Kind::CubicTo:
+                path.verbs.push_back(PixelPath::Verb::Cubic);
+                point(seg.c1);
+                point(seg.c2);
+                point(seg.to);
+                break;
+            case PathSegment::Kind::Close: path.verbs.push_back(PixelPath::Verb::Close); break;
         }
-        if (auto finished = finish_path(std::move(path))) fill_path(cr, *finished, 0, 0);
+    }
+    return finish_path(std::move(path));
+}
+
+// The drawing's coverage at `k` pixels per unit around its origin, with a pixel of room on each side.
+PreparedDrawing rasterise_drawing(const Outline& outline, float k) {
+    auto path = drawing_path(outline, k, 0, 0);
+    if (!path) return {};
+    float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (std::size_t i = 0; i + 1 < path->points.size(); i += 2) {
+        x0 = std::fmin(x0, path->points[i]), x1 = std::fmax(x1, path->points[i]);
+        y0 = std::fmin(y0, path->points[i + 1]), y1 = std::fmax(y1, path->points[i + 1]);
+    }
+    const double left = std::floor(double(x0)) - 1, top = std::floor(double(y0)) - 1;
+    const double w = std::ceil(double(x1)) + 1 - left, h = std::ceil(double(y1)) + 1 - top;
+    if (!(w * h <= double(kMaxDrawingMaskPixels)) || w > double(kMaxSurfaceSide) || h > double(kMaxSurfaceSide))
+        return PreparedDrawing{nullptr, true};
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, int(w), int(h));
+    cairo_t* cr = cairo_create(surface);
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        throw std::bad_alloc();
+    }
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    fill_path(cr, *path, -left, -top);
+    cairo_surface_flush(surface);
+    auto mask = std::make_shared<GlyphMask>();
+    mask->left = std::int32_t(left);
+    mask->top = std::int32_t(top);
+    mask->width = std::uint32_t(w);
+    mask->height = std::uint32_t(h);
+    mask->coverage.resize(std::size_t(mask->width) * mask->height);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (std::uint32_t r = 0; r < mask->height; ++r)
+        std::memcpy(mask->coverage.data() + std::size_t(r) * mask->width, data + std::ptrdiff_t(r) * stride,
+                    mask->width);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return PreparedDrawing{std::move(mask), false};
+}
+
+// The drawing at one size, made by whichever thread of the request asks first.
+const PreparedDrawing& prepared_drawing(RasterCache& cache, const Outline& outline, float k) {
+    DrawingMasks& masks = *cache.entries->drawings;
+    DrawingMasks::Slot* slot;
+    {
+        std::lock_guard lock(masks.mutex);
+        auto& entry = masks.slots[DrawingMaskKey{outline.shared().get(), std::bit_cast<std::uint32_t>(k)}];
+        if (!entry) {
+            entry = std::make_unique<DrawingMasks::Slot>();
+            entry->outline = outline.shared();
+        }
+        slot = entry.get();
+    }
+    std::lock_guard lock(slot->mutex);
+    if (!slot->made) {
+        slot->prepared = rasterise_drawing(outline, k);
+        slot->made = true;
+    }
+    return slot->prepared;
+}
+
+// Each drawing is laid from its mask at the whole pixel nearest its origin; one too large for a mask is
+// filled where it stands.
+void draw_ornaments(cairo_t* cr, Pixmap& pixmap, const Page& page, float s, RasterCache& cache) {
+    cairo_surface_t* target = cairo_get_target(cr);
+    for (const OrnamentPlacement& o : page.ornaments) {
+        if (o.segments.empty()) continue;
+        const float k = s * float(o.scale);
+        const float x = s * float(o.x), y = s * float(o.y);
+        if (!std::isfinite(k) || !std::isfinite(x) || !std::isfinite(y)) continue;
+        const PreparedDrawing& prepared = prepared_drawing(cache, o.segments, k);
+        if (prepared.mask) {
+            cairo_surface_flush(target);
+            blend_glyph_mask(pixmap, *prepared.mask, saturate_i32(std::round(x)), saturate_i32(std::round(y)));
+            cairo_surface_mark_dirty(target);
+        } else if (prepared.fill_in_place) {
+            if (auto path = drawing_path(o.segments, k, x, y)) fill_path(cr, *path, 0, 0);
+        }
     }
 }
 
@@ -279,6 +359,12 @@ RasterCache::RasterCache() : entries(std::make_unique<Entries>()) {}
 RasterCache::~RasterCache() = default;
 RasterCache::RasterCache(RasterCache&&) noexcept = default;
 RasterCache& RasterCache::operator=(RasterCache&&) noexcept = default;
+
+RasterCache RasterCache::sibling() const {
+    RasterCache cache;
+    cache.entries->drawings = entries->drawings;
+    return cache;
+}
 
 Result<Pixmap> draw_page(const Page& page, const FaceSet& faces, double width, double height, double ppi,
                          const DecodedPictures& pictures, RasterCache& cache) {
@@ -299,7 +385,7 @@ Result<Pixmap> draw_page(const Page& page, const FaceSet& faces, double width, d
     cairo_surface_mark_dirty(surface.surface);
     draw_rules(cr, page, s);
     draw_frames(cr, page, s);
-    draw_ornaments(cr, page, s);
+    draw_ornaments(cr, *pixmap, page, s, cache);
     cairo_surface_flush(surface.surface);
     return std::move(*pixmap);
 }

@@ -172,6 +172,9 @@ std::vector<Run> smarten_runs(const std::vector<Run>& runs) {
         Run converted = run;
         if (!(run.href && *run.href == run.text)) converted.text = smart_punctuation(run.text, carried);
         if (!converted.text.empty()) carried = last_char(converted.text);
+        // A line break starts the text again: what stood before it decides nothing after it, so a
+        // quote that begins the new line opens.
+        if (run.line_break) carried = 0;
         out.push_back(std::move(converted));
     }
     return out;
