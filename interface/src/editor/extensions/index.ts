@@ -8,6 +8,7 @@ import { AutoMention, type AutoMentionOptions } from './autoMention';
 import { Mention } from './mention';
 import { PastedTables } from './pastedTables';
 import { MentionSuggestion, type MentionSuggestionOptions } from './mentionSuggestion';
+import { SelectionGuard } from './viewListeners';
 import { SplitShortcut } from './splitShortcut';
 import { Typography } from './typography';
 import { Verse } from './verse';
@@ -47,6 +48,7 @@ export function editorExtensions(setup: EditorSetup = {}): AnyExtension[] {
     Placeholder.configure({ placeholder: PLACEHOLDER }),
     SplitShortcut.configure({ onSplit: setup.onSplit ?? null }),
     PastedTables,
+    SelectionGuard,
   ];
 }
 
