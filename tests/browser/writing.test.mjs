@@ -226,6 +226,43 @@ describe('pictures and the status line', { concurrency: false }, () => {
   });
 });
 
+describe('titles and headers', { concurrency: false }, () => {
+  test('binder and timeline titles use the room beside them, a longer one shows whole on hover, and a note has a header of its own', async () => {
+    const long = 'An unpromising heroine, and the long road that brings her at last to Bath';
+    const page = await seededPage(app, [
+      { title: 'An unpromising girl', scenes: [{ title: 'Catherine at Fullerton', content: docOf(para('She came.')), wordCount: 2 }] },
+      { title: long, scenes: [{ title: 'Lodgings', content: '', wordCount: 0 }] },
+    ]);
+    try {
+      await page.setViewportSize({ width: 1280, height: 800 });
+      // Whole where it fits: the text is no wider than its field.
+      const fits = (locator) => locator.evaluate((el) => el.scrollWidth <= el.clientWidth + 1);
+      for (const title of ['An unpromising girl', 'Catherine at Fullerton']) assert.ok(await fits(page.locator(`nav input[value="${title}"]`)), title);
+      const cut = page.locator(`nav input[value="${long}"]`);
+      assert.equal(await cut.getAttribute('title'), long);
+
+      await page.setViewportSize({ width: 1600, height: 1000 });
+      await rail(page, 'Timeline');
+      await page.getByRole('button', { name: 'New event' }).click();
+      const event = page.getByLabel('Event title');
+      // Beside an empty time, which keeps only the room its placeholder needs.
+      await event.fill('Meets Henry Tilney in the Lower Rooms after the dance');
+      await page.waitForFunction(() => document.querySelector('input[aria-label="Event title"]').title === 'Meets Henry Tilney in the Lower Rooms after the dance');
+      assert.ok(await fits(event));
+
+      await rail(page, 'Research');
+      await page.getByRole('button', { name: 'New note' }).click();
+      const centre = page.getByRole('main');
+      await centre.locator('.editor-title').getByText('New note').waitFor();
+      assert.equal(await centre.getByRole('button', { name: 'Corkboard' }).count(), 0);
+      assert.equal(await centre.locator('.word-count').count(), 0);
+      await centre.getByText('not counted').waitFor();
+    } finally {
+      await page.close();
+    }
+  });
+});
+
 describe('the keyboard', { concurrency: false }, () => {
   const book = [
     { title: 'An unpromising heroine', scenes: [{ title: 'Arrival', content: docOf(para('She came.')), wordCount: 2 }] },
