@@ -4,7 +4,7 @@
 import { windowEditor } from '../editor/SceneEditor';
 
 /** The regions in their order on screen, each found by what it is. */
-export const REGION_SELECTORS = ['nav[aria-label="Views"]', 'nav[aria-label="Project"]', 'main', 'aside[aria-label="Inspector"]'] as const;
+const REGION_SELECTORS = ['nav[aria-label="Views"]', 'nav[aria-label="Project"]', 'main', 'aside[aria-label="Inspector"]'] as const;
 
 const lastFocused = new WeakMap<Element, HTMLElement>();
 
@@ -35,6 +35,8 @@ function landingIn(region: HTMLElement): HTMLElement {
 
 /** Moves the focus to the next region (or the previous one, `back`) from where it is now. */
 export function moveBetweenRegions(back: boolean): void {
+  // An open dialog keeps the keyboard until it closes.
+  if (document.querySelector('[role="dialog"]')) return;
   const all = regions();
   if (all.length === 0) return;
   const here = all.findIndex((r) => r.contains(document.activeElement));
