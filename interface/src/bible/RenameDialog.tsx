@@ -6,6 +6,7 @@ import { getApp, useApp } from '../store';
 import { flushPendingSave } from '../store/pendingSave';
 import type { EntityRow } from '../db/types';
 import { countMentions } from './repository';
+import { focusWhenReady } from '../ui/focus';
 import { mentionsToChange, newAliasRow, renameChange, renameProblems, renameRows, type RenameRow } from './rename';
 
 const plural = (n: number, one: string, many: string) => (n === 1 ? one : many);
@@ -85,6 +86,7 @@ export function RenameDialog({ entry, onClose }: { entry: EntityRow; onClose: ()
                 value={row.value}
                 disabled={row.removed}
                 aria-label={row.isName ? 'Name' : 'Alias'}
+                data-alias-key={row.key}
                 placeholder={row.isName ? 'Required' : 'Alias'}
                 onChange={(e) => edit(row.key, { value: e.target.value })}
                 onKeyDown={(e) => {
@@ -110,7 +112,15 @@ export function RenameDialog({ entry, onClose }: { entry: EntityRow; onClose: ()
           );
         })}
       </div>
-      <button className="ui-btn ui-btn-outline rename-add" onClick={() => setRows((list) => [...list, newAliasRow()])}>
+      <button
+        className="ui-btn ui-btn-outline rename-add"
+        onClick={() => {
+          const row = newAliasRow();
+          setRows((list) => [...list, row]);
+          // The writer means to type the alias next.
+          focusWhenReady(() => document.querySelector<HTMLElement>(`[data-alias-key="${row.key}"]`));
+        }}
+      >
         Add alias
       </button>
       <p className={problems.size > 0 ? 'rename-summary danger' : 'rename-summary'}>

@@ -25,6 +25,7 @@ import { DragCard, SortableRow } from '../ui/sortable';
 import { MatterList } from '../matter/MatterList';
 import { ProjectSwitcher } from '../shell/ProjectSwitcher';
 import { focusText } from '../editor/SceneEditor';
+import { dragInstructions, manuscriptAnnouncements } from './announce';
 import { binderCollision, chapterDropId, dragLabel, sceneDragId, sceneDropTarget } from './moves';
 import { foldedSummary, groupedNumber, hiddenScenesKey, shownIds } from './tree';
 import { JumpList } from './JumpList';
@@ -107,6 +108,7 @@ export function Binder({ onNewProject }: { onNewProject: () => void }) {
   }, [selectedSceneId, selectedMatterId, whole]);
 
   const sensors = useSensors(useSensor(PointerSensor, pointerOptions), useSensor(KeyboardSensor, keyboardOptions));
+  const announcing = useMemo(() => ({ announcements: manuscriptAnnouncements(() => getApp().manuscript), screenReaderInstructions: dragInstructions }), []);
 
   const onDragStart = (e: DragStartEvent) => {
     setDragging(e.active.id);
@@ -183,6 +185,7 @@ export function Binder({ onNewProject }: { onNewProject: () => void }) {
           onDragMove={onDragMove}
           onDragEnd={onDragEnd}
           onDragCancel={() => setDragging(null)}
+          accessibility={announcing}
         >
           {visible && visible.size === 0 && <p className="binder-none">Nothing by that name.</p>}
           {parts.map((part) => (
@@ -329,20 +332,18 @@ const Chapter = memo(function Chapter({
           aria-label="Chapter title"
           placeholder="Untitled chapter"
           value={chapter.title}
+          title={chapter.title || undefined}
           onCommit={(title) => void getApp().renameChapter(chapter.id, title)}
           onKeyDown={leaveOnEnterOrEscape}
         />
-        <button className="ui-icon-btn ui-icon-btn-sm row-tool" title="New scene" aria-label="New scene" onClick={() => void getApp().addScene(chapter.id)}>
-          {icons.plus13}
-        </button>
-        <button
-          className="ui-icon-btn ui-icon-btn-sm ui-icon-btn-danger row-tool"
-          title="Delete chapter"
-          aria-label="Delete chapter"
-          onClick={() => onDeleteChapter(chapter)}
-        >
-          {icons.trash}
-        </button>
+        <span className="row-tools">
+          <button className="ui-icon-btn ui-icon-btn-sm" title="New scene" aria-label="New scene" onClick={() => void getApp().addScene(chapter.id)}>
+            {icons.plus13}
+          </button>
+          <button className="ui-icon-btn ui-icon-btn-sm ui-icon-btn-danger" title="Delete chapter" aria-label="Delete chapter" onClick={() => onDeleteChapter(chapter)}>
+            {icons.trash}
+          </button>
+        </span>
       </div>
       {folded ? (
         <div className="binder-folded">{foldedSummary(chapter.scenes)}</div>
@@ -412,6 +413,7 @@ const Scene = memo(function Scene({ scene, hidden, selected, onDelete }: ScenePr
             aria-label="Scene title"
             placeholder="Untitled scene"
             value={scene.title}
+            title={scene.title || undefined}
             onCommit={(title) => void getApp().renameScene(scene.id, title)}
             onFocus={() => {
               if (getApp().selectedSceneId !== scene.id || getApp().selectedMatterId !== null) getApp().selectScene(scene.id);
@@ -423,17 +425,19 @@ const Scene = memo(function Scene({ scene, hidden, selected, onDelete }: ScenePr
               if (enter) focusText();
             }}
           />
-          <button
-            className="ui-icon-btn ui-icon-btn-sm ui-icon-btn-danger row-tool"
-            title="Delete scene"
-            aria-label="Delete scene"
-            onClick={(e) => {
-              e.stopPropagation();
-              onDelete(scene);
-            }}
-          >
-            {icons.trash}
-          </button>
+          <span className="row-tools">
+            <button
+              className="ui-icon-btn ui-icon-btn-sm ui-icon-btn-danger"
+              title="Delete scene"
+              aria-label="Delete scene"
+              onClick={(e) => {
+                e.stopPropagation();
+                onDelete(scene);
+              }}
+            >
+              {icons.trash}
+            </button>
+          </span>
         </div>
       </SortableRow>
     </div>

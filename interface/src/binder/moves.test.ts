@@ -3,6 +3,7 @@ import type { ClientRect, DroppableContainer } from '@dnd-kit/core';
 import type { ChapterNode, ManuscriptTree, PartNode, SceneRow } from '../db/types';
 import { manuscriptTree, sceneRow } from '../db/fixtures';
 import { binderCollision, chapterDropTarget, dragLabel, parseDragId, placeAt, sceneDropTarget } from './moves';
+import { manuscriptAnnouncements } from './announce';
 
 const scene = (id: string, chapterId: string, order: number): SceneRow => sceneRow({ id, chapterId, title: `Scene ${id}`, order });
 const chapter = (id: string, partId: string, order: number, sceneIds: string[]): ChapterNode => ({
@@ -222,5 +223,27 @@ describe('binder collision', () => {
     expect(collide('scene:a1', { x: 900, y: 900 }, rect(0, 245, 200, 30))).toEqual(['scene:a2', 'scene:a1']);
     // Any other dragged kind considers every candidate: here only the part zone overlaps.
     expect(collide('chapter-drop:A', { x: 900, y: 900 }, rect(0, 245, 200, 30))).toEqual(['part-drop:P']);
+  });
+});
+
+describe('drag announcements', () => {
+  const said = manuscriptAnnouncements(() => tree);
+  const event = (active: string, over: string | null) =>
+    ({ active: { id: active }, over: over === null ? null : { id: over } }) as unknown as Parameters<NonNullable<typeof said.onDragEnd>>[0];
+  it.each([
+    ['scene:a1', 'scene:b1', "Scene 'Scene a1' moved to chapter 'Chapter B', position 1"],
+    ['scene:a1', 'chapter-drop:C', "Scene 'Scene a1' moved to chapter 'Chapter C', position 1"],
+    ['scene:a1', 'scene:a3', "Scene 'Scene a1' moved to chapter 'Chapter A', position 3"],
+    ['chapter:A', 'part-drop:Q', "Chapter 'Chapter A' moved to part 'Q', position 2"],
+    ['scene:a1', null, "Scene 'Scene a1' was put back where it was"],
+    ['scene:a1', 'scene:a1', "Scene 'Scene a1' was put back where it was"],
+  ])('%s dropped on %s: %s', (active, over, words) => {
+    expect(said.onDragEnd(event(active, over))).toBe(words);
+  });
+
+  it('names what is picked up, and says nothing new while it is over its own row', () => {
+    expect(said.onDragStart(event('scene:b1', null))).toBe("Picked up scene 'Scene b1'");
+    expect(said.onDragOver(event('scene:b1', 'scene:b1'))).toBeUndefined();
+    expect(said.onDragOver(event('scene:b1', 'scene:d1'))).toBe("Scene 'Scene b1' is over chapter 'Chapter D', position 1");
   });
 });

@@ -168,7 +168,8 @@ export function CompileView() {
         <span className="word-count compile-counts">
           {book.wordCount.toLocaleString()} words · {book.chapterCount} chapters · {book.sceneCount} scenes
         </span>
-        <button className="ui-btn ui-btn-solid" disabled={running || book.sceneCount === 0} onClick={() => void run()}>
+        {/* Only marked busy while it runs: a disabled button would drop the keyboard to the page. */}
+        <button className="ui-btn ui-btn-solid" disabled={book.sceneCount === 0} aria-disabled={running} onClick={() => !running && void run()}>
           {running ? 'Compiling…' : 'Compile'}
         </button>
         <ExportProgress stage={running ? (stage ?? 'Compiling…') : null} />

@@ -63,7 +63,9 @@ export function PictureBlock({ node, updateAttributes, selected, extension }: Re
       <span className="picture-thumb" data-drag-handle>
         {url ? <img src={url} alt="" draggable={false} /> : <ImageOff size={16} aria-hidden />}
       </span>
-      <span className="picture-name">{name || 'No image chosen'}</span>
+      <span className="picture-name" title={name || undefined}>
+        {name || 'No image chosen'}
+      </span>
       <input
         className={`picture-alt${alt.trim() === '' ? ' missing' : ''}`}
         value={alt}
@@ -73,17 +75,20 @@ export function PictureBlock({ node, updateAttributes, selected, extension }: Re
         aria-invalid={alt.trim() === ''}
         onChange={(e) => updateAttributes({ alt: e.target.value })}
       />
-      {note && <span className={`picture-resolution status-${gradeClass[note.grade]}`}>{note.text}</span>}
-      <select aria-label="How wide the image runs" value={placement} onChange={(e) => updateAttributes({ placement: e.target.value })}>
-        {placements.map((p) => (
-          <option key={p} value={p}>
-            {placementLabels[p]}
-          </option>
-        ))}
-      </select>
-      <button type="button" className="ui-icon-btn" title="View the image" aria-label="View the image" disabled={!name} onClick={() => setViewing(true)}>
-        <Eye size={14} aria-hidden />
-      </button>
+      {/* Kept together: on a narrow column they move under the description as one group. */}
+      <span className="picture-tools">
+        {note && <span className={`picture-resolution status-${gradeClass[note.grade]}`}>{note.text}</span>}
+        <select aria-label="How wide the image runs" value={placement} onChange={(e) => updateAttributes({ placement: e.target.value })}>
+          {placements.map((p) => (
+            <option key={p} value={p}>
+              {placementLabels[p]}
+            </option>
+          ))}
+        </select>
+        <button type="button" className="ui-icon-btn" title="View the image" aria-label="View the image" disabled={!name} onClick={() => setViewing(true)}>
+          <Eye size={14} aria-hidden />
+        </button>
+      </span>
       {viewing && <ViewDialog name={name} onClose={() => setViewing(false)} />}
     </NodeViewWrapper>
   );

@@ -2,7 +2,7 @@
 // splits scenes, places pictures and keeps the caret line near the middle of the view.
 import { useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import { EditorContent, ReactNodeViewRenderer, useEditor, type Editor } from '@tiptap/react';
-import type { Transaction } from '@tiptap/pm/state';
+import { Selection, type Transaction } from '@tiptap/pm/state';
 import { undoDepth } from '@tiptap/pm/history';
 import { Highlighter, ImagePlus, Maximize2, Minimize2, ScanSearch, Scissors } from 'lucide-react';
 import { findById, findScene, getApp, useApp, type AppState } from '../store';
@@ -18,7 +18,8 @@ import { focusWhenReady } from '../ui/focus';
 import { Title } from '../ui/titles';
 import { cutDocument, hasText, sceneWords, selectionTitle } from './content';
 import { editorExtensions } from './extensions';
-import { replaceDocument, useShownDocument } from './loading';
+import { releasingDragHandle } from './extensions/viewListeners';
+import { rememberCaret, replaceDocument, useShownDocument } from './loading';
 import { PictureBlock, PictureContext } from './PictureBlock';
 import { useDocumentSaving, type DocumentKind, type Shown } from './saving';
 import { useEditorScrolling } from './scrolling';
@@ -103,7 +104,7 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
   const extensions = useMemo(
     () =>
       editorExtensions({
-        pictureView: ReactNodeViewRenderer(PictureBlock),
+        pictureView: releasingDragHandle(ReactNodeViewRenderer(PictureBlock)),
         describeResolution: describePictureForPrint,
         onSplit: () => splitRef.current(false),
         mentionItems: mentionCandidates,
@@ -153,6 +154,7 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
     const unregisterFlush = registerPendingWrite(flushThis);
     return () => {
       unregisterFlush();
+      rememberCaret(editor, session.current.shown);
       if (currentEditor === editor) {
         currentEditor = null;
         registerEditorUndo(null);
@@ -191,8 +193,11 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
     const firstJson = first.toJSON();
     const secondJson = second.toJSON();
     const firstStored = JSON.stringify(firstJson);
-    replaceDocument(editor, first);
+    // The scene left keeps its caret at the cut; the new one opens at its first line with the caret there.
+    const end = Selection.atEnd(first);
+    replaceDocument(editor, first, { anchor: end.anchor, head: end.head });
     markLoaded(firstStored);
+    s.focusOnOpen = true;
     await getApp().splitScene(
       s.shown.id,
       { content: firstStored, wordCount: sceneWords(firstJson) },

@@ -1,6 +1,8 @@
-// The selection toolbar: floats above a non-empty selection, except inside a code block.
+// The selection toolbar: floats above a non-empty selection of text, except inside a code block. A
+// selected picture or rule has nothing for it to format, and it would cover the line above.
 import { useLayoutEffect, useRef, useState } from 'react';
 import { useEditorState, type Editor } from '@tiptap/react';
+import { NodeSelection } from '@tiptap/pm/state';
 import { AlignCenter, AlignRight, Bold, Heading2, Heading3, Italic, Link, Quote, Scissors, Strikethrough, Text } from 'lucide-react';
 
 export const TOOLBAR_GAP = 8;
@@ -17,7 +19,7 @@ export function SelectionToolbar({ editor, canSplit, onSplitNamed }: ToolbarProp
     editor,
     selector: ({ editor: e }) => {
       const { selection } = e.state;
-      if (selection.empty || e.isActive('codeBlock')) return null;
+      if (selection.empty || selection instanceof NodeSelection || e.isActive('codeBlock')) return null;
       return {
         from: selection.from,
         to: selection.to,

@@ -3,11 +3,12 @@
 // the shown document, unless the writer has typed since.
 import { useEffect, type MutableRefObject } from 'react';
 import type { Editor } from '@tiptap/react';
-import { EditorState } from '@tiptap/pm/state';
+import { EditorState, Selection, TextSelection } from '@tiptap/pm/state';
 import { Fragment, type Node as PMNode } from '@tiptap/pm/model';
 import { getApp } from '../store';
 import { MISFIT_NOTICE, loadDocument } from './content';
 import type { DocumentKind, Session, Shown } from './saving';
+import { TARGET_SHARE, scrollingBox } from './typewriter';
 
 /** A document that ends with a picture or a rule gets its trailing paragraph when it is loaded. */
 export function withTrailingParagraph(doc: PMNode): PMNode {
@@ -15,16 +16,59 @@ export function withTrailingParagraph(doc: PMNode): PMNode {
   return doc.copy(doc.content.append(Fragment.from(doc.type.schema.nodes.paragraph.create())));
 }
 
-/** Replaces the editor's document, with a new undo history. */
-export function replaceDocument(ed: Editor, doc: PMNode): void {
-  ed.view.updateState(EditorState.create({ doc: withTrailingParagraph(doc), plugins: ed.state.plugins }));
+/**
+ * Where the caret goes in a document just opened: in its first text, even when a picture comes first
+ * (a picture selected on opening is not where the writer means to type).
+ */
+export function startSelection(doc: PMNode): Selection {
+  return Selection.findFrom(doc.resolve(0), 1, true) ?? Selection.atStart(doc);
+}
+
+/** Replaces the editor's document, with a new undo history and the caret at `at` or at the start. */
+export function replaceDocument(ed: Editor, doc: PMNode, at?: { anchor: number; head: number }): void {
+  const full = withTrailingParagraph(doc);
+  ed.view.updateState(EditorState.create({ doc: full, plugins: ed.state.plugins, selection: (at && caretIn(full, at)) ?? startSelection(full) }));
+}
+
+/** The caret left in each document since the program started, so that going back finds it where it was. */
+const carets = new Map<string, { anchor: number; head: number }>();
+const caretKey = (shown: Shown) => `${shown.kind}:${shown.id}`;
+
+export function rememberCaret(ed: Editor, shown: Shown | null): void {
+  if (!shown || ed.isDestroyed) return;
+  const { anchor, head } = ed.state.selection;
+  carets.set(caretKey(shown), { anchor, head });
+}
+
+/** A remembered caret, as long as it still lands in text of the document (the text may have changed since). */
+function caretIn(doc: PMNode, at: { anchor: number; head: number }): Selection | null {
+  const size = doc.content.size;
+  if (at.anchor > size || at.head > size) return null;
+  const sel = TextSelection.between(doc.resolve(at.anchor), doc.resolve(at.head));
+  return sel instanceof TextSelection ? sel : null;
+}
+
+/** Shows a document just opened from its top, or with its remembered caret on the middle line. */
+function scrollOnOpen(ed: Editor, remembered: boolean): void {
+  const box = scrollingBox(ed.view.dom, true);
+  if (!box) return;
+  if (!remembered) {
+    box.scrollTop = 0;
+    return;
+  }
+  const caret = ed.view.coordsAtPos(ed.state.selection.head);
+  const y = (caret.top + caret.bottom) / 2 - box.getBoundingClientRect().top;
+  box.scrollTop = Math.max(0, box.scrollTop + y - TARGET_SHARE * box.clientHeight);
 }
 
 /** Loads a document without counting an edit; a fresh load also starts a new undo history. */
 function load(ed: Editor, session: Session, stored: string, fresh: boolean) {
   const { doc, fitted } = loadDocument(ed.schema, stored);
-  if (fresh) replaceDocument(ed, doc);
-  else ed.commands.setContent(doc.toJSON(), { emitUpdate: false });
+  if (fresh) {
+    const at = session.shown ? carets.get(caretKey(session.shown)) : undefined;
+    replaceDocument(ed, doc, at);
+    scrollOnOpen(ed, at !== undefined && ed.state.selection instanceof TextSelection && ed.state.selection.anchor === at.anchor);
+  } else ed.commands.setContent(doc.toJSON(), { emitUpdate: false });
   if (!fitted) getApp().setNotice(MISFIT_NOTICE);
   session.misfit = fitted ? null : { id: session.shown?.id ?? '', content: stored };
 }
@@ -48,6 +92,7 @@ export function useShownDocument(
     const target = shownOfKey(shownKey);
     if (!target || !s.shown || s.shown.id !== target.id) {
       if (s.timer !== undefined) void save(editor);
+      rememberCaret(editor, s.shown);
       s.shown = target;
       s.misfit = null;
       if (!target || content === null) return;
@@ -55,6 +100,10 @@ export function useShownDocument(
       s.loaded = content;
       s.savedEdits = s.edits;
       setSaved(true);
+      if (s.focusOnOpen) {
+        s.focusOnOpen = false;
+        editor.commands.focus(undefined, { scrollIntoView: false });
+      }
       return;
     }
     if (content === null || content === s.loaded || content === s.inFlight || s.edits !== s.savedEdits) return;

@@ -27,6 +27,8 @@ export interface Session {
   saving: Promise<void> | null;
   /** The stored text of a shown document that did not fit, kept as a copy before its first save. */
   misfit: { id: string; content: string } | null;
+  /** The next document opened takes the keyboard (the scene a split has just made). */
+  focusOnOpen?: boolean;
 }
 
 /** A copy of stored text that did not fit the editor, taken before the plain version replaces it. */

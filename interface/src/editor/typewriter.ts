@@ -7,10 +7,11 @@ export const TARGET_SHARE = 0.42;
 export const TYPING_SLACK = 0.09;
 export const SELECTION_SLACK = 0.18;
 
-function scrollingBox(from: HTMLElement): HTMLElement | null {
+/** The nearest enclosing box that scrolls vertically; with `any`, also one whose content fits it for now. */
+export function scrollingBox(from: HTMLElement, any = false): HTMLElement | null {
   for (let el = from.parentElement; el; el = el.parentElement) {
     const overflow = getComputedStyle(el).overflowY;
-    if ((overflow === 'auto' || overflow === 'scroll') && el.scrollHeight > el.clientHeight) return el;
+    if ((overflow === 'auto' || overflow === 'scroll') && (any || el.scrollHeight > el.clientHeight)) return el;
   }
   return null;
 }

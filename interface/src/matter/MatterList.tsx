@@ -5,6 +5,7 @@ import { filterByTitle, getApp, useApp } from '../store';
 import type { MatterPosition, MatterRow } from '../db/types';
 import { DebouncedInput, leaveOnEnterOrEscape } from '../ui/debounced';
 import { useConfirm } from '../ui/Modal';
+import { focusWhenReady } from '../ui/focus';
 import { matterMenuTitles } from './kinds';
 import './matter.css';
 
@@ -70,7 +71,10 @@ export function MatterList({ position, find }: { position: MatterPosition; find:
                 className="matter-menu-item"
                 onClick={() => {
                   setMenu(false);
-                  void getApp().addMatter(position, title);
+                  // The keyboard goes to the new page's title, not to the page body the closed menu leaves.
+                  void getApp()
+                    .addMatter(position, title)
+                    .then(() => focusWhenReady(() => document.querySelector<HTMLElement>(`[data-binder-id="${getApp().selectedMatterId}"] .matter-title`)));
                 }}
               >
                 {title}

@@ -1,10 +1,11 @@
 // The Research rail's left panel: notes in the writer's order, renamed in place, arranged by dragging.
-import { useState } from 'react';
+import { useMemo, useState } from 'react';
 import { DndContext, DragOverlay, type DragEndEvent } from '@dnd-kit/core';
 import { SortableContext, verticalListSortingStrategy } from '@dnd-kit/sortable';
 import { Plus, Trash2 } from 'lucide-react';
 import { getApp, useApp } from '../store';
-import { DragCard, SortableRow } from '../ui/sortable';
+import { DragCard, SortableRow, listAnnouncements } from '../ui/sortable';
+import { dragInstructions } from '../binder/announce';
 import { DebouncedInput, leaveOnEnterOrEscape } from '../ui/debounced';
 import { useConfirm } from '../ui/Modal';
 import { usePlanningSensors } from '../planning/drag';
@@ -28,6 +29,17 @@ export function NoteList() {
     );
     if (to !== null) void getApp().moveNote(String(e.active.id), to);
   };
+  const announcing = useMemo(
+    () => ({
+      announcements: listAnnouncements(
+        'Note',
+        (id) => getApp().notes.find((n) => n.id === id)?.title,
+        (id, under) => dropIndex(getApp().notes.map((n) => n.id), String(id), under === undefined ? null : String(under)),
+      ),
+      screenReaderInstructions: dragInstructions,
+    }),
+    [],
+  );
   const remove = async (id: Id, title: string) => {
     if (await confirm.ask('Delete this note?', `"${title}" and its contents will be removed.`)) void getApp().removeNote(id);
   };
@@ -38,7 +50,7 @@ export function NoteList() {
       {notes.length === 0 && (
         <p className="hint">Notes hold anything that is not the book: reference, clippings, images. They never compile and never count toward your word total.</p>
       )}
-      <DndContext sensors={sensors} onDragStart={(e) => setDragging(String(e.active.id))} onDragCancel={() => setDragging(null)} onDragEnd={onDragEnd}>
+      <DndContext sensors={sensors} accessibility={announcing} onDragStart={(e) => setDragging(String(e.active.id))} onDragCancel={() => setDragging(null)} onDragEnd={onDragEnd}>
         <SortableContext items={notes.map((n) => n.id)} strategy={verticalListSortingStrategy}>
           {notes.map((note) => (
             <SortableRow key={note.id} id={note.id}>

@@ -15,6 +15,9 @@ import { sortableKeyboardCoordinates, type SortingStrategy } from '@dnd-kit/sort
 import { chapterOfScene, getApp } from '../store';
 import type { ManuscriptTree } from '../db/types';
 import { binderCollision, chapterDropTarget, parseDragId, sceneDropTarget } from '../binder/moves';
+import { dragInstructions, manuscriptAnnouncements } from '../binder/announce';
+
+const planningAccessibility = { announcements: manuscriptAnnouncements(() => getApp().manuscript), screenReaderInstructions: dragInstructions };
 
 export function usePlanningSensors() {
   return useSensors(
@@ -38,6 +41,7 @@ export function usePlanningDrag(tree: ManuscriptTree | null, drop: (dragged: Uni
   const dndProps = {
     sensors,
     collisionDetection: binderCollision,
+    accessibility: planningAccessibility,
     onDragStart: (e: DragStartEvent) => setDragging(e.active.id),
     onDragOver: (e: DragOverEvent) => setLanding(landingArea(tree, e.active.id, e.over?.id)),
     onDragCancel: settle,

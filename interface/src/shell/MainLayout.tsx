@@ -55,48 +55,51 @@ export function MainLayout({
 
   return (
     <div className={`main-layout${focusMode ? ' focus-mode' : ''}`} data-testid="main-layout" style={chromeVars}>
-      <div className={`side ${chrome}`} inert={focusMode}>
-        <NavigationRail />
+      <div className="main-row">
+        <div className={`side ${chrome}`} inert={focusMode}>
+          <NavigationRail />
+        </div>
+        <PanelGroup
+          className="panels"
+          panels={[
+            { id: 'left', defaultSize: 20, minSize: 12, maxSize: 32, collapsible: true, className: `side ${chrome}`, content: <nav inert={focusMode} className="panel-fill" aria-label="Project">{left}</nav> },
+            {
+              id: 'center',
+              defaultSize: 56,
+              minSize: 30,
+              className: `centre ${editor}`,
+              content: (
+                <main className="panel-fill" style={editorVars} data-mentions={appearance.mentions}>
+                  <h1 className="sr-only">{projectTitle}</h1>
+                  {centre}
+                </main>
+              ),
+            },
+            {
+              id: 'right',
+              defaultSize: 24,
+              minSize: 15,
+              maxSize: 38,
+              collapsible: true,
+              className: `side ${chrome}`,
+              content: (
+                <aside inert={focusMode} className="panel-fill right-panel" aria-label="Inspector">
+                  <SprintBar />
+                  {right}
+                </aside>
+              ),
+            },
+          ]}
+        />
       </div>
-      <PanelGroup
-        className="panels"
-        panels={[
-          { id: 'left', defaultSize: 20, minSize: 12, maxSize: 32, collapsible: true, className: `side ${chrome}`, content: <nav inert={focusMode} className="panel-fill" aria-label="Project">{left}</nav> },
-          {
-            id: 'center',
-            defaultSize: 56,
-            minSize: 30,
-            className: `centre ${editor}`,
-            content: (
-              <main className="panel-fill" style={editorVars} data-mentions={appearance.mentions}>
-                <h1 className="sr-only">{projectTitle}</h1>
-                {centre}
-              </main>
-            ),
-          },
-          {
-            id: 'right',
-            defaultSize: 24,
-            minSize: 15,
-            maxSize: 38,
-            collapsible: true,
-            className: `side ${chrome}`,
-            content: (
-              <aside inert={focusMode} className="panel-fill right-panel" aria-label="Inspector">
-                <SprintBar />
-                {right}
-              </aside>
-            ),
-          },
-        ]}
-      />
       {hasNotice && (
         <div className={chrome}>
           <NoticeLine />
         </div>
       )}
+      {/* A line of its own under the panels: nothing they show ever sits beneath it. */}
       {isDesktop && (
-        <div className={chrome}>
+        <div className={`status-bar side ${chrome}`} inert={focusMode}>
           <StatusLine />
         </div>
       )}

@@ -1,7 +1,8 @@
-// Window-wide keys: save, undo, find, and leaving focus mode.
+// Window-wide keys: save, undo, find, moving between regions, and leaving focus mode.
 import { useEffect } from 'react';
 import { projectCommands } from '../project/commands';
 import { getApp } from '../store';
+import { moveBetweenRegions, trackRegionFocus } from './regions';
 
 type UndoDepth = () => number;
 let editorUndoDepth: UndoDepth | null = null;
@@ -48,11 +49,18 @@ export function useShortcuts() {
       } else if (ctrl && key === 'f') {
         e.preventDefault();
         getApp().setRail('search');
+      } else if (e.key === 'F6' && !ctrl && !e.altKey) {
+        e.preventDefault();
+        moveBetweenRegions(e.shiftKey);
       } else if (e.key === 'Escape' && getApp().focusMode && !document.querySelector('[role="dialog"]')) {
         getApp().setFocusMode(false);
       }
     };
     window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
+    window.addEventListener('focusin', trackRegionFocus);
+    return () => {
+      window.removeEventListener('keydown', onKey);
+      window.removeEventListener('focusin', trackRegionFocus);
+    };
   }, []);
 }

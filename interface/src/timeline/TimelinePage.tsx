@@ -1,10 +1,11 @@
 // The timeline rail's centre: the story's events in the order they happened, arranged by dragging.
-import { useState } from 'react';
+import { useMemo, useState } from 'react';
 import { DndContext, DragOverlay, type DragEndEvent } from '@dnd-kit/core';
 import { SortableContext, verticalListSortingStrategy } from '@dnd-kit/sortable';
 import { Plus, Trash2, X } from 'lucide-react';
 import { allScenes, getApp, useApp } from '../store';
-import { DragCard, SortableRow } from '../ui/sortable';
+import { DragCard, SortableRow, listAnnouncements } from '../ui/sortable';
+import { dragInstructions } from '../binder/announce';
 import { leaveOnEnterOrEscape } from '../ui/debounced';
 import { usePlanningSensors } from '../planning/drag';
 import type { EntityRow, Id } from '../db/types';
@@ -109,6 +110,17 @@ export function TimelinePage() {
     );
     if (to !== null) void getApp().moveEvent(String(e.active.id), to);
   };
+  const announcing = useMemo(
+    () => ({
+      announcements: listAnnouncements(
+        'Event',
+        (id) => getApp().events.find((ev) => ev.id === id)?.title,
+        (id, under) => dropIndex(getApp().events.map((ev) => ev.id), String(id), under === undefined ? null : String(under)),
+      ),
+      screenReaderInstructions: dragInstructions,
+    }),
+    [],
+  );
   const draggedTitle = events.find((e) => e.id === dragging)?.title;
 
   return (
@@ -133,7 +145,7 @@ export function TimelinePage() {
       ) : shown.length === 0 ? (
         <p className="panel-empty">Nothing matches those filters.</p>
       ) : (
-        <DndContext sensors={sensors} onDragStart={(e) => setDragging(String(e.active.id))} onDragCancel={() => setDragging(null)} onDragEnd={onDragEnd}>
+        <DndContext sensors={sensors} accessibility={announcing} onDragStart={(e) => setDragging(String(e.active.id))} onDragCancel={() => setDragging(null)} onDragEnd={onDragEnd}>
           <SortableContext items={shown.map((r) => r.event.id)} strategy={verticalListSortingStrategy}>
             <div className="timeline-list">
               {shown.map((row) => {
@@ -146,6 +158,7 @@ export function TimelinePage() {
                           className="timeline-title"
                           placeholder="What happened"
                           aria-label="Event title"
+                          title={row.event.title || undefined}
                           value={row.event.title}
                           onText={(title) => getApp().patchEvent(row.event.id, { title })}
                           onKeyDown={leaveOnEnterOrEscape}
@@ -154,6 +167,8 @@ export function TimelinePage() {
                           className="timeline-when"
                           placeholder="When"
                           aria-label="When it happened"
+                          // As wide as its text: an empty or short time leaves its room to the title.
+                          style={{ width: `${Math.max(4, row.event.whenLabel.length) + 2}ch` }}
                           value={row.event.whenLabel}
                           onText={(whenLabel) => getApp().patchEvent(row.event.id, { whenLabel })}
                           onKeyDown={leaveOnEnterOrEscape}

@@ -1,5 +1,6 @@
 // A row of a sortable list and the card that follows the pointer while dragging, over dnd-kit.
 import type { ReactNode } from 'react';
+import type { Announcements, UniqueIdentifier } from '@dnd-kit/core';
 import { useSortable } from '@dnd-kit/sortable';
 import { CSS } from '@dnd-kit/utilities';
 import { GripVertical } from 'lucide-react';
@@ -40,4 +41,30 @@ export function DragCard({ label }: { label: string }) {
       <span className="drag-card-label">{label}</span>
     </div>
   );
+}
+
+/**
+ * What a screen reader hears while a row of a flat list (notes, events) is dragged: "Note 'Maps' moved
+ * to position 3", from the list as it stands; `newIndex` is the drop rule of the list.
+ */
+export function listAnnouncements(
+  noun: string,
+  titleOf: (id: UniqueIdentifier) => string | undefined,
+  newIndex: (dragged: UniqueIdentifier, under: UniqueIdentifier | undefined) => number | null,
+): Announcements {
+  const name = (id: UniqueIdentifier) => `${noun} '${(titleOf(id) ?? '').trim() || 'Untitled'}'`;
+  const place = (id: UniqueIdentifier, under: UniqueIdentifier | undefined) => newIndex(id, under);
+  return {
+    onDragStart: ({ active }) => `Picked up ${name(active.id).charAt(0).toLowerCase()}${name(active.id).slice(1)}`,
+    onDragOver: ({ active, over }) => {
+      if (over?.id === active.id) return undefined;
+      const at = place(active.id, over?.id);
+      return at === null ? `${name(active.id)} is not over a place it can go` : `${name(active.id)} is over position ${at + 1}`;
+    },
+    onDragEnd: ({ active, over }) => {
+      const at = place(active.id, over?.id);
+      return at === null ? `${name(active.id)} was put back where it was` : `${name(active.id)} moved to position ${at + 1}`;
+    },
+    onDragCancel: ({ active }) => `${name(active.id)} was put back where it was`,
+  };
 }

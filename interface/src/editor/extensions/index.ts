@@ -8,6 +8,7 @@ import { AutoMention, type AutoMentionOptions } from './autoMention';
 import { Mention } from './mention';
 import { PastedTables } from './pastedTables';
 import { MentionSuggestion, type MentionSuggestionOptions } from './mentionSuggestion';
+import { SelectionGuard } from './viewListeners';
 import { SplitShortcut } from './splitShortcut';
 import { Typography } from './typography';
 import { Verse } from './verse';
@@ -49,6 +50,7 @@ export function editorExtensions(setup: EditorSetup = {}): AnyExtension[] {
     SplitShortcut.configure({ onSplit: setup.onSplit ?? null }),
     PastedTables,
     WellFormedText,
+    SelectionGuard,
   ];
 }
 
