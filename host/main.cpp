@@ -12,7 +12,7 @@
 #include <glib.h>
 
 #include "app/application.h"
-#include "app/config.h"
+#include "core/config.h"
 #include "platform/platform.h"
 
 namespace tessalind {

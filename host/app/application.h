@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "app/config.h"
-#include "app/log.h"
+#include "core/config.h"
+#include "core/log.h"
 #include "app/main_link.h"
 #include "bridge/dispatcher.h"
 #include "platform/platform.h"
@@ -63,10 +63,5 @@ class Application final : public platform::Delegate {
   bool close_pending_ = false;
   int64_t close_asked_ms_ = 0;
 };
-
-// Writes a file through a temporary name in the same folder and a rename, so a reader sees the old
-// content or the new one, never a part. Returns an error text, or empty. `pause_ms` (tests only) holds the
-// write half-way through for that long, so a test can end the program while a file is being written.
-std::string write_file_atomically(const std::filesystem::path& path, std::string_view bytes, unsigned pause_ms = 0);
 
 }  // namespace tessalind

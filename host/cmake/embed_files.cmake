@@ -22,7 +22,7 @@ if(i EQUAL 0)
 endif()
 file(WRITE ${OUT}
 "// Generated from the interface build; do not edit.\n"
-"#include \"app/embedded.h\"\n\n"
+"#include \"core/embedded.h\"\n\n"
 "${asm}\n"
 "namespace {\nstruct Raw { const char* path; const char* begin; const char* end; };\n"
 "const Raw kRaw[] = {\n${table}};\n}\n\n"

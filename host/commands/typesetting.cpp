@@ -5,9 +5,9 @@
 #include <exception>
 #include <memory>
 
-#include "app/application.h"
+#include "core/files.h"
 #include "bridge/args.h"
-#include "commands/job_pool.h"
+#include "core/job_pool.h"
 #include "typeset/book.h"
 
 namespace tessalind {

@@ -139,6 +139,8 @@ std::string icns(const std::vector<std::pair<std::string, std::string>>& images)
 }
 
 void write(const fs::path& path, const std::string& bytes) {
+    // On a fresh build nothing else may have made the folder yet.
+    fs::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary);
     out << bytes;
     if (!out) throw std::runtime_error("could not write " + path.string());
@@ -150,7 +152,7 @@ std::string window_icon_source(const typeset::Pixmap& pix) {
     const int r = a == 3 ? 2 : 1, g = a == 3 ? 1 : 2, b = a == 3 ? 0 : 3;  // B G R A or A R G B in memory
     std::ostringstream src;
     src << "// Made at build time from the program's icon drawing; do not edit.\n"
-           "#include \"app/window_icon.h\"\n\nnamespace tessalind {\n\nnamespace {\nconst unsigned char kRgba[] = {";
+           "#include \"core/window_icon.h\"\n\nnamespace tessalind {\n\nnamespace {\nconst unsigned char kRgba[] = {";
     for (size_t i = 0; i < pix.bytes.size(); i += 4) {
         unsigned alpha = pix.bytes[i + a];
         auto straight = [&](int k) { return alpha ? std::min(255u, (pix.bytes[i + k] * 255u + alpha / 2) / alpha) : 0u; };

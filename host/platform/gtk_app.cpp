@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/window_icon.h"
+#include "core/window_icon.h"
 #include "bridge/body.h"
 #include "platform/gtk_internal.hh"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
-#include "app/window_state.h"
+#include "core/config.h"
+#include "core/window_state.h"
 #include "bridge/call.h"
 
 namespace tessalind::platform {

@@ -9,12 +9,12 @@
 #include <span>
 #include <string>
 
-#include "app/config.h"
-#include "app/job_folders.h"
-#include "app/log.h"
-#include "app/permissions.h"
+#include "core/config.h"
+#include "core/job_folders.h"
+#include "core/log.h"
+#include "core/permissions.h"
 #include "bridge/dispatcher.h"
-#include "commands/job_pool.h"
+#include "core/job_pool.h"
 #include "platform/platform.h"
 #include "services/file_handles.h"
 

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/application.h"
-#include "app/permissions.h"
+#include "core/files.h"
+#include "core/permissions.h"
 #include "bridge/args.h"
 #include "services/env.h"
 

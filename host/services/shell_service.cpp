@@ -1,5 +1,5 @@
 // Opening web addresses of the maker's site in the desktop's browser.
-#include "app/permissions.h"
+#include "core/permissions.h"
 #include "bridge/args.h"
 #include "services/env.h"
 

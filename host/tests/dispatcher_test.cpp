@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/embedded.h"
+#include "core/embedded.h"
 #include "bridge/args.h"
 #include "bridge/dispatcher.h"
 

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <thread>
 
-#include "app/job_folders.h"
+#include "core/job_folders.h"
 
 using namespace tessalind;
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/log.h"
+#include "core/log.h"
 
 namespace fs = std::filesystem;
 using tessalind::LogFile;

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/config.h"
-#include "app/permissions.h"
+#include "core/config.h"
+#include "core/permissions.h"
 
 namespace fs = std::filesystem;
 using namespace tessalind;

@@ -13,7 +13,7 @@
 
 #include "app/application.h"
 #include "app/main_link.h"
-#include "commands/job_pool.h"
+#include "core/job_pool.h"
 #include "quiet_platform.h"
 
 using namespace tessalind;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/window_state.h"
+#include "core/window_state.h"
 
 using namespace tessalind;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/embedded.h"
+#include "core/embedded.h"
 
 namespace tessalind {
 

@@ -1,4 +1,4 @@
-#include "app/window_state.h"
+#include "core/window_state.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>

@@ -1,4 +1,4 @@
-#include "commands/job_pool.h"
+#include "core/job_pool.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -1,4 +1,4 @@
-#include "app/job_folders.h"
+#include "core/job_folders.h"
 
 #include <dirent.h>
 #include <fcntl.h>

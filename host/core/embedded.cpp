@@ -1,4 +1,4 @@
-#include "app/embedded.h"
+#include "core/embedded.h"
 
 #include <algorithm>
 #include <cctype>

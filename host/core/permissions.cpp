@@ -1,4 +1,4 @@
-#include "app/permissions.h"
+#include "core/permissions.h"
 
 #include <sys/stat.h>
 
