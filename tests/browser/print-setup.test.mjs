@@ -175,7 +175,8 @@ test('an uploaded SVG ornament is checked as the typesetter reads it, stored, an
 
     await setup.getByRole('button', { name: 'Remove the custom scene break artwork' }).click();
     await choose.waitFor();
-    assert.deepEqual(await images(folder), []);
+    // The file goes once the new style is set, after the button has changed back.
+    await waitUntil(async () => (await images(folder)).length === 0, 'the artwork file to be removed');
   } finally {
     await close();
   }

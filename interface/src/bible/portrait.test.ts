@@ -17,6 +17,16 @@ vi.mock('../desktop', async () => {
       },
       writeFile: async (p: string, b: Uint8Array) => void files.set(p, b),
       mkdir: async () => {},
+      // The folder's own entries, as the host lists them: no links here.
+      readDir: async (dir: string) => {
+        const names = new Map<string, boolean>();
+        for (const p of files.keys()) {
+          if (!p.startsWith(`${dir}/`)) continue;
+          const [name, ...rest] = p.slice(dir.length + 1).split('/');
+          names.set(name!, names.get(name!) || rest.length > 0);
+        }
+        return [...names].map(([name, isDirectory]) => ({ name, isDirectory, isFile: !isDirectory, isSymlink: false }));
+      },
       remove: async (p: string) => void files.delete(p),
     },
     dialog: { open: async () => chosen.shift() ?? null },
