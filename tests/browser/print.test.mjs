@@ -28,6 +28,17 @@ const newSampleShown = (page, old) =>
     old,
   );
 
+/** Waits until the full book's pages 1 to `n` are read and on screen (the list holds the pages near
+ * the view, and a book of a few pages is near it wherever it is scrolled). */
+const fullPagesShown = (page, n) =>
+  page.waitForFunction((n) => {
+    const alts = new Set([...document.querySelectorAll('.print-full-page img')].map((i) => i.alt));
+    return Array.from({ length: n }, (_, i) => `Page ${i + 1}`).every((a) => alts.has(a));
+  }, n);
+
+/** Waits until the spread viewer's pages have been read (a page being read is a blank box). */
+const spreadRead = (page) => page.waitForFunction(() => !document.querySelector('[data-testid="spread-viewer"] [data-page-waiting]'));
+
 /** A desktop page with a seeded book, open on the print view with its first sample shown. */
 async function openPrint(setup) {
   const page = await app.browser.context.newPage();
@@ -129,7 +140,7 @@ test('the full book streams page by page into spreads', async () => {
   });
   try {
     await page.getByRole('button', { name: 'Full book' }).click();
-    await page.getByRole('img', { name: 'Page 5' }).waitFor();
+    await fullPagesShown(page, 5);
     assert.match(await page.getByTestId('print-header-line').textContent(), / · 5 pages · /);
     // Pages are decoded as they come into view: each one shows its own image once it is there.
     for (const img of await page.locator('.print-full-page img').all()) {
@@ -146,6 +157,7 @@ test('the full book streams page by page into spreads', async () => {
     const seen = [];
     for (let k = 0; k < 3; k++) {
       await viewer.getByText(`5 pages · spread ${k + 1} of 3`).waitFor();
+      await spreadRead(page);
       seen.push(await spread());
       await page.keyboard.press('ArrowRight');
     }
@@ -161,7 +173,13 @@ test('the full book streams page by page into spreads', async () => {
     assert.equal(await viewer.locator('.guide-text').count(), 2);
     await page.keyboard.press('Escape');
     await viewer.waitFor({ state: 'detached' });
-    assert.deepEqual(await readdir(fake.folders.Temp), []);
+    // The pages stay in the job's folder, read as they come into view, while the list shows them ...
+    await fullPagesShown(page, 5);
+    assert.equal((await readdir(fake.folders.Temp)).length, 1);
+    // ... and the folder goes when the view closes.
+    await page.getByRole('button', { name: 'Manuscript' }).click();
+    await page.getByTestId('print-panel').waitFor({ state: 'detached' });
+    await waitUntil(async () => (await readdir(fake.folders.Temp)).length === 0, 'the job folder to go');
   } finally {
     await close();
   }
@@ -173,7 +191,7 @@ test('the spread guides show their tips over their lines and tell a screen reade
   });
   try {
     await page.getByRole('button', { name: 'Full book' }).click();
-    await page.getByRole('img', { name: 'Page 3' }).waitFor();
+    await fullPagesShown(page, 3);
     await page.getByRole('button', { name: 'Spreads' }).click();
     const viewer = page.getByTestId('spread-viewer');
     await viewer.getByLabel('Your margins').check();
@@ -236,7 +254,7 @@ test('page images are released when superseded and when the view closes', async 
     }
     assert.equal(await live(), 2, 'only the sample on screen holds page images');
     await page.getByRole('button', { name: 'Full book' }).click();
-    await page.getByRole('img', { name: 'Page 5' }).waitFor();
+    await fullPagesShown(page, 5);
     assert.equal(await live(), 7);
     // A new setting brings the sample back and lets the whole book go.
     const old = await sampleSources(page);
