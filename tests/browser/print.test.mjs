@@ -270,6 +270,56 @@ test('page images are released when superseded and when the view closes', async 
   }
 });
 
+test('a long book holds only the pages near the view, reads each as it comes near, and lets all go on leaving', async () => {
+  const { page, fake, close } = await openPrint((f) => {
+    f.typeset.pagesFor = (call) => (call.style.chaptersRecto ? 60 : 1);
+  });
+  try {
+    const live = () => page.evaluate(() => window.__livePages.size);
+    const pageReads = () => fake.calls.filter((c) => c === 'plugin:fs|read_file').length;
+    const readsBefore = pageReads();
+    await page.getByRole('button', { name: 'Full book' }).click();
+    await page.getByRole('button', { name: 'Spreads' }).waitFor();
+    await fullPagesShown(page, 3);
+    const list = () =>
+      page.evaluate(() => {
+        const scroller = document.querySelector('.print-scroll');
+        const figures = [...document.querySelectorAll('.print-full-page')];
+        return { figures: figures.length, height: figures[0].getBoundingClientRect().height, span: scroller.scrollHeight, alts: figures.map((f) => f.querySelector('img')?.alt) };
+      });
+    const top = await list();
+    assert.ok(top.figures < 20, `${top.figures} pages in the document`);
+    assert.ok(top.span > 60 * top.height, 'the scroll spans the whole book');
+    assert.ok(pageReads() - readsBefore < 20, `${pageReads() - readsBefore} page files read`);
+    assert.ok((await live()) <= top.figures + 1, 'only the pages in the document (and the sample) hold images');
+
+    await page.locator('.print-scroll').evaluate((el) => el.scrollTo({ top: el.scrollHeight }));
+    await page.getByRole('img', { name: 'Page 60' }).waitFor();
+    const end = await list();
+    assert.equal(end.alts.includes('Page 1'), false);
+    assert.ok(end.span === top.span, 'scrolling does not change the book’s length');
+    await page.waitForFunction(() => !document.querySelector('[data-page-waiting]'));
+    assert.ok((await live()) <= end.figures + 1);
+
+    // The spread viewer holds the spread shown and its neighbours.
+    await page.getByRole('button', { name: 'Spreads' }).click();
+    const viewer = page.getByTestId('spread-viewer');
+    await viewer.getByRole('slider', { name: 'Which spread' }).fill('15');
+    await viewer.getByText('60 pages · spread 16 of 31').waitFor();
+    await spreadRead(page);
+    assert.deepEqual(await viewer.locator('img[alt^="Page"]').evaluateAll((imgs) => imgs.map((i) => i.alt)), ['Page 30', 'Page 31']);
+    assert.ok((await live()) <= 6 + 1, `${await live()} page images held`);
+
+    await page.keyboard.press('Escape');
+    await page.getByRole('button', { name: 'Manuscript' }).click();
+    await page.getByTestId('print-panel').waitFor({ state: 'detached' });
+    assert.equal(await live(), 0);
+    await waitUntil(async () => (await readdir(fake.folders.Temp)).length === 0, 'the job folder to go');
+  } finally {
+    await close();
+  }
+});
+
 test('a book with nothing in it has nothing to print', async () => {
   const page = await app.browser.context.newPage();
   const fake = await installFakeDesktop(page);
