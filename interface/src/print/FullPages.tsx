@@ -76,7 +76,8 @@ export function FullPages({ holder, count, aspect, scroller }: {
     figures.push(
       <figure key={i} className="print-full-page">
         {url ? (
-          <img className="print-page" src={url} alt={`Page ${i + 1}`} decoding="async" style={{ aspectRatio: aspect }} />
+          // The pages around the view are read ahead, but decoded only as they reach it.
+          <img className="print-page" src={url} alt={`Page ${i + 1}`} loading="lazy" decoding="async" style={{ aspectRatio: aspect }} />
         ) : (
           <div className="print-page print-page-waiting" data-page-waiting={i + 1} style={{ aspectRatio: aspect }} />
         )}
