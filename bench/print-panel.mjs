@@ -1,7 +1,9 @@
 // The print panel in the desktop program with the benchmark novel and the real typesetter:
 // - the live sample: from a change of the print style to its new sample page decoded on screen (120 ms of
 //   it is the panel's wait for further changes);
-// - Full book: from the button to page 1 (the first spread) and to every page of the novel on screen;
+// - Full book: from the button to page 1 (the first spread), to the call's end and to the pages around the
+//   view decoded, with the longest gap between the page's frames meanwhile (its longest block);
+// - memory before and after 5 Full book opens, each looked at in Spreads and left again;
 // - 100 changes in quick succession: how many samples land (every stale one must be dropped), the
 //   program's memory before and after, and the job folders left in its temporary folder.
 // Usage: node bench/print-panel.mjs [RUNS]   (needs an X display; bench/print-panel.sh gives it one)
@@ -75,7 +77,7 @@ const d = await launchDesktop(dir);
 try {
   const chapters = novelChapters(text, { align: false, joinShortRemainder: false });
   const words = chapters.flatMap((c) => c.scenes).reduce((n, s) => n + s.wordCount, 0);
-  await createProject(d, 'Northanger Abbey');
+  await createProject(d, 'Northanger Abbey', join(dir, 'Northanger Abbey'));
   await seedAndReload(d, chapters);
   const opening = await d.run(`${PAGE_HELPERS}
     const t0 = performance.now();
@@ -134,10 +136,23 @@ try {
   raw.shift();
   console.log(`  the same sample's work through the bridge alone (${raw[0].pages} pages): typeset ${ms(median(raw.map((r) => r.typeset)))}, pages read ${ms(median(raw.map((r) => r.read)))} (median)`);
 
+  // The longest gap between frames with nothing running, for comparison: on a loaded machine the page's
+  // frames are late without any work of its own.
+  const idleGap = await d.run(`let on = true, worst = 0, last = performance.now();
+    const tick = () => { const now = performance.now(); worst = Math.max(worst, now - last); last = now; if (on) requestAnimationFrame(tick); };
+    requestAnimationFrame(tick);
+    await new Promise((r) => setTimeout(r, 3000));
+    on = false;
+    return worst;`);
+  console.log(`  longest gap between frames over 3 s with nothing running: ${ms(idleGap)}`);
+
   const fullRuns = [];
   for (let i = 0; i < 3; i++) {
     fullRuns.push(
       await d.run(`${PAGE_HELPERS}
+        let on = true, worst = 0, last = performance.now();
+        const tick = () => { const now = performance.now(); worst = Math.max(worst, now - last); last = now; if (on) requestAnimationFrame(tick); };
+        requestAnimationFrame(tick);
         const t0 = performance.now();
         button('Full book').click();
         const first = await wait(() => document.querySelector('img[alt="Page 1"]'), 'page 1', 60000);
@@ -145,13 +160,64 @@ try {
         const t1 = performance.now();
         await wait(() => button('Spreads'), 'every page', 60000);
         const t2 = performance.now();
-        const pages = document.querySelectorAll('.print-full-page img');
-        await pages[pages.length - 1].decode();
-        return { first: t1 - t0, returned: t2 - t0, all: performance.now() - t0, pages: pages.length };`),
+        // The pages in view decoded (those further off wait until they come near, in either version).
+        const box = document.querySelector('.print-scroll').getBoundingClientRect();
+        const inView = [...document.querySelectorAll('.print-full-page img')].filter((i) => { const r = i.getBoundingClientRect(); return r.bottom > box.top && r.top < box.bottom; });
+        await Promise.all(inView.map((i) => i.decode()));
+        const t3 = performance.now();
+        await new Promise((r) => setTimeout(r, 500));
+        on = false;
+        const count = Number(/· (\\d+) pages ·/.exec(document.querySelector('[data-testid="print-header-line"]').textContent)?.[1] ?? 0);
+        return { first: t1 - t0, returned: t2 - t0, all: t3 - t0, block: worst, pages: count, inDocument: document.querySelectorAll('.print-full-page').length };`),
     );
   }
   const f = fullRuns.at(-1);
-  console.log(`  full book of ${f.pages} pages: page 1 on screen ${ms(median(fullRuns.map((r) => r.first)))}, every page ${ms(median(fullRuns.map((r) => r.all)))}, the call's end ${ms(median(fullRuns.map((r) => r.returned)))} (median of ${fullRuns.length})`);
+  console.log(
+    `  full book of ${f.pages} pages (${f.inDocument} in the document): page 1 on screen ${ms(median(fullRuns.map((r) => r.first)))}, the call's end ${ms(median(fullRuns.map((r) => r.returned)))}, ` +
+      `the pages in view decoded ${ms(median(fullRuns.map((r) => r.all)))}; longest gap between frames ${ms(median(fullRuns.map((r) => r.block)))} median, ${ms(Math.max(...fullRuns.map((r) => r.block)))} worst (${fullRuns.length} runs)`,
+  );
+
+  // Memory over 5 Full book opens, each looked at in Spreads (a few spreads on) and closed; then the
+  // sample comes back (a new setting drops the full book) and the program settles.
+  await d.run(TIME_SAMPLE, 'Trim size', '5.5x8.5');
+  await new Promise((r) => setTimeout(r, 2000));
+  // Page images are PNG object addresses: count those made and not yet released.
+  await d.run(`if (!window.__livePages) {
+      window.__livePages = new Set();
+      const create = URL.createObjectURL.bind(URL), revoke = URL.revokeObjectURL.bind(URL);
+      URL.createObjectURL = (blob) => { const url = create(blob); if (blob?.type === 'image/png') window.__livePages.add(url); return url; };
+      URL.revokeObjectURL = (url) => { window.__livePages.delete(url); revoke(url); };
+    }`);
+  const held = () => d.run(`return window.__livePages.size + ' page images held, ' + document.images.length + ' images in the document'`);
+  const memBefore = programMemory(d.driver.pid);
+  const heldBefore = await held();
+  const memAt = [];
+  for (let i = 0; i < 10; i++) {
+    if (i === 5) {
+      await new Promise((r) => setTimeout(r, 2000));
+      memAt.push(programMemory(d.driver.pid));
+    }
+    await d.run(`${PAGE_HELPERS}
+      button('Full book').click();
+      (await wait(() => button('Spreads'), 'the full book', 60000)).click();
+      await wait(() => document.querySelector('[data-testid="spread-viewer"]'), 'the spreads');
+      for (let k = 0; k < 4; k++) {
+        window.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowRight' }));
+        await new Promise((r) => setTimeout(r, 100));
+      }
+      window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
+      await wait(() => !document.querySelector('[data-testid="spread-viewer"]'), 'the spreads to close');`);
+  }
+  await new Promise((r) => setTimeout(r, 2000));
+  const memOpen = programMemory(d.driver.pid);
+  await d.run(TIME_SAMPLE, 'Trim size', '6x9');
+  await new Promise((r) => setTimeout(r, 3000));
+  const memAfter = programMemory(d.driver.pid);
+  const kept = readdirSync(temp).filter((n) => n.startsWith('tessalind-print-')).length;
+  console.log(
+    `  Full book opens with Spreads: memory ${memBefore.toFixed(0)} MB before (${heldBefore}), ${memAt[0].toFixed(0)} MB after 5, ${memOpen.toFixed(0)} MB after 10 with the last still listed, ` +
+      `${memAfter.toFixed(0)} MB once the sample is back (${await held()}); ${kept} job folders left`,
+  );
   console.log(`  machine load while measuring: ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')} on ${availableParallelism()} cores`);
 
   // Back to the sample, then 100 changes 15 ms apart.

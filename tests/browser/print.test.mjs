@@ -28,6 +28,17 @@ const newSampleShown = (page, old) =>
     old,
   );
 
+/** Waits until the full book's pages 1 to `n` are read and on screen (the list holds the pages near
+ * the view, and a book of a few pages is near it wherever it is scrolled). */
+const fullPagesShown = (page, n) =>
+  page.waitForFunction((n) => {
+    const alts = new Set([...document.querySelectorAll('.print-full-page img')].map((i) => i.alt));
+    return Array.from({ length: n }, (_, i) => `Page ${i + 1}`).every((a) => alts.has(a));
+  }, n);
+
+/** Waits until the spread viewer's pages have been read (a page being read is a blank box). */
+const spreadRead = (page) => page.waitForFunction(() => !document.querySelector('[data-testid="spread-viewer"] [data-page-waiting]'));
+
 /** A desktop page with a seeded book, open on the print view with its first sample shown. */
 async function openPrint(setup) {
   const page = await app.browser.context.newPage();
@@ -129,7 +140,7 @@ test('the full book streams page by page into spreads', async () => {
   });
   try {
     await page.getByRole('button', { name: 'Full book' }).click();
-    await page.getByRole('img', { name: 'Page 5' }).waitFor();
+    await fullPagesShown(page, 5);
     assert.match(await page.getByTestId('print-header-line').textContent(), / · 5 pages · /);
     // Pages are decoded as they come into view: each one shows its own image once it is there.
     for (const img of await page.locator('.print-full-page img').all()) {
@@ -146,6 +157,7 @@ test('the full book streams page by page into spreads', async () => {
     const seen = [];
     for (let k = 0; k < 3; k++) {
       await viewer.getByText(`5 pages · spread ${k + 1} of 3`).waitFor();
+      await spreadRead(page);
       seen.push(await spread());
       await page.keyboard.press('ArrowRight');
     }
@@ -161,7 +173,13 @@ test('the full book streams page by page into spreads', async () => {
     assert.equal(await viewer.locator('.guide-text').count(), 2);
     await page.keyboard.press('Escape');
     await viewer.waitFor({ state: 'detached' });
-    assert.deepEqual(await readdir(fake.folders.Temp), []);
+    // The pages stay in the job's folder, read as they come into view, while the list shows them ...
+    await fullPagesShown(page, 5);
+    assert.equal((await readdir(fake.folders.Temp)).length, 1);
+    // ... and the folder goes when the view closes.
+    await page.getByRole('button', { name: 'Manuscript' }).click();
+    await page.getByTestId('print-panel').waitFor({ state: 'detached' });
+    await waitUntil(async () => (await readdir(fake.folders.Temp)).length === 0, 'the job folder to go');
   } finally {
     await close();
   }
@@ -173,7 +191,7 @@ test('the spread guides show their tips over their lines and tell a screen reade
   });
   try {
     await page.getByRole('button', { name: 'Full book' }).click();
-    await page.getByRole('img', { name: 'Page 3' }).waitFor();
+    await fullPagesShown(page, 3);
     await page.getByRole('button', { name: 'Spreads' }).click();
     const viewer = page.getByTestId('spread-viewer');
     await viewer.getByLabel('Your margins').check();
@@ -236,7 +254,7 @@ test('page images are released when superseded and when the view closes', async 
     }
     assert.equal(await live(), 2, 'only the sample on screen holds page images');
     await page.getByRole('button', { name: 'Full book' }).click();
-    await page.getByRole('img', { name: 'Page 5' }).waitFor();
+    await fullPagesShown(page, 5);
     assert.equal(await live(), 7);
     // A new setting brings the sample back and lets the whole book go.
     const old = await sampleSources(page);
@@ -247,6 +265,56 @@ test('page images are released when superseded and when the view closes', async 
     await page.getByRole('button', { name: 'Manuscript' }).click();
     await page.getByTestId('print-panel').waitFor({ state: 'detached' });
     assert.equal(await live(), 0);
+  } finally {
+    await close();
+  }
+});
+
+test('a long book holds only the pages near the view, reads each as it comes near, and lets all go on leaving', async () => {
+  const { page, fake, close } = await openPrint((f) => {
+    f.typeset.pagesFor = (call) => (call.style.chaptersRecto ? 60 : 1);
+  });
+  try {
+    const live = () => page.evaluate(() => window.__livePages.size);
+    const pageReads = () => fake.calls.filter((c) => c === 'plugin:fs|read_file').length;
+    const readsBefore = pageReads();
+    await page.getByRole('button', { name: 'Full book' }).click();
+    await page.getByRole('button', { name: 'Spreads' }).waitFor();
+    await fullPagesShown(page, 3);
+    const list = () =>
+      page.evaluate(() => {
+        const scroller = document.querySelector('.print-scroll');
+        const figures = [...document.querySelectorAll('.print-full-page')];
+        return { figures: figures.length, height: figures[0].getBoundingClientRect().height, span: scroller.scrollHeight, alts: figures.map((f) => f.querySelector('img')?.alt) };
+      });
+    const top = await list();
+    assert.ok(top.figures < 20, `${top.figures} pages in the document`);
+    assert.ok(top.span > 60 * top.height, 'the scroll spans the whole book');
+    assert.ok(pageReads() - readsBefore < 20, `${pageReads() - readsBefore} page files read`);
+    assert.ok((await live()) <= top.figures + 1, 'only the pages in the document (and the sample) hold images');
+
+    await page.locator('.print-scroll').evaluate((el) => el.scrollTo({ top: el.scrollHeight }));
+    await page.getByRole('img', { name: 'Page 60' }).waitFor();
+    const end = await list();
+    assert.equal(end.alts.includes('Page 1'), false);
+    assert.ok(end.span === top.span, 'scrolling does not change the book’s length');
+    await page.waitForFunction(() => !document.querySelector('[data-page-waiting]'));
+    assert.ok((await live()) <= end.figures + 1);
+
+    // The spread viewer holds the spread shown and its neighbours.
+    await page.getByRole('button', { name: 'Spreads' }).click();
+    const viewer = page.getByTestId('spread-viewer');
+    await viewer.getByRole('slider', { name: 'Which spread' }).fill('15');
+    await viewer.getByText('60 pages · spread 16 of 31').waitFor();
+    await spreadRead(page);
+    assert.deepEqual(await viewer.locator('img[alt^="Page"]').evaluateAll((imgs) => imgs.map((i) => i.alt)), ['Page 30', 'Page 31']);
+    assert.ok((await live()) <= 6 + 1, `${await live()} page images held`);
+
+    await page.keyboard.press('Escape');
+    await page.getByRole('button', { name: 'Manuscript' }).click();
+    await page.getByTestId('print-panel').waitFor({ state: 'detached' });
+    assert.equal(await live(), 0);
+    await waitUntil(async () => (await readdir(fake.folders.Temp)).length === 0, 'the job folder to go');
   } finally {
     await close();
   }

@@ -43,10 +43,15 @@ test('the print view in the desktop program: sample, full book and a PDF that pa
       button('Full book').click();
       await wait(() => button('Spreads'), 'the whole book', 60000);
       const line = document.querySelector('[data-testid="print-header-line"]').textContent;
-      return { line, shown: document.querySelectorAll('.print-full-page img').length };`);
+      // The list holds the pages near the view; its end shows the last page.
+      const scroller = document.querySelector('.print-scroll');
+      scroller.scrollTo({ top: scroller.scrollHeight });
+      const count = /· (\\d+) pages ·/.exec(line)?.[1];
+      const last = await wait(() => document.querySelector('img[alt="Page ' + count + '"]'), 'the last page');
+      return { line, last: last.alt };`);
     const pages = Number(/ · (\d+) pages · /.exec(full.line)?.[1]);
     assert.ok(pages > 6, full.line);
-    assert.equal(full.shown, pages);
+    assert.equal(full.last, `Page ${pages}`);
 
     const out = join(dir, 'The salt road.pdf');
     await d.invoke('test_queue_dialog_answer', { answer: out });
@@ -57,6 +62,10 @@ test('the print view in the desktop program: sample, full book and a PDF that pa
     assert.equal(notice, `Exported to ${out}`);
     execFileSync('qpdf', ['--check', out], { stdio: 'pipe' });
     assert.equal(Number(execFileSync('qpdf', ['--show-npages', out]).toString()), pages);
+    // The full book's pages stay in its job folder while they are listed; leaving the view lets them go.
+    await d.run(`${PAGE_HELPERS}
+      button('Manuscript').click();
+      await wait(() => !document.querySelector('[data-testid="print-panel"]'), 'the print view to close');`);
     await d.waitFor(async () => readdirSync(temp).filter((n) => n.startsWith('tessalind-print-')).length === 0, 'every job folder to go');
   } finally {
     await d.quit();

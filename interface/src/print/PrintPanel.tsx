@@ -5,8 +5,10 @@ import { AlertTriangle, BookOpen, Loader2 } from 'lucide-react';
 import { isDesktop } from '../desktop';
 import { pictureBytes } from '../pictures/store';
 import { getApp, useApp } from '../store';
-import { exportPdf, runTypesetter, type Sheet } from './bridge';
+import { exportPdf, previewBook, runTypesetter, type BookPages, type Sheet } from './bridge';
+import { FullPages } from './FullPages';
 import { leadingRun, pageUrl, releasePages } from './pages';
+import { createPageHolder, type PageHolder } from './pageWindow';
 import { chosenSection, headerLine, marginWarning, panelPages, SAMPLE_DESCRIPTION, sampleSections, sampleStyle, sectionDocument } from './sections';
 import { SpreadViewer } from './SpreadViewer';
 import { trimSize } from './style';
@@ -17,6 +19,16 @@ import './print.css';
 export const SAMPLE_DELAY_MS = 120;
 
 const errorText = (e: unknown) => (e instanceof Error ? e.message : String(e));
+
+/** Lets go of a full book: its images, its job folder, and any of its messages still on their way. */
+function dropFull(full: { gen: number; announced: boolean[]; files?: BookPages; holder?: PageHolder }) {
+  full.gen++;
+  full.holder?.release();
+  void full.files?.close();
+  full.holder = undefined;
+  full.files = undefined;
+  full.announced = [];
+}
 
 function Card({ title, children }: { title: string; children: React.ReactNode }) {
   return (
@@ -60,8 +72,10 @@ function PrintPanelBody() {
   const sampleHeld = useRef<string[]>([]);
   const sampleSeq = useRef(0);
 
-  // Full-book pages live in a ref, filled as messages arrive; `shown` is how many are on screen.
-  const full = useRef<{ gen: number; urls: (string | undefined)[] }>({ gen: 0, urls: [] });
+  // The full book's pages stay in its job folder and are read as they come near the view; the ref
+  // holds that folder, the images held from it and which pages have been announced. `shown` is how
+  // many pages the list has.
+  const full = useRef<{ gen: number; announced: boolean[]; files?: BookPages; holder?: PageHolder }>({ gen: 0, announced: [] });
   const [shown, setShown] = useState(0);
   const [fullCount, setFullCount] = useState(0);
   const [sheet, setSheet] = useState<Sheet | undefined>();
@@ -72,12 +86,11 @@ function PrintPanelBody() {
   const frame = useRef<number | undefined>(undefined);
 
   const clearFull = useCallback(() => {
-    full.current.gen++;
-    releasePages(full.current.urls);
-    full.current.urls = [];
+    dropFull(full.current);
     if (frame.current !== undefined) cancelAnimationFrame(frame.current);
     frame.current = undefined;
     setShown(0);
+    setViewer(false);
   }, []);
 
   // Live sample: 120 ms after the last change; a result that arrives after a further change is dropped.
@@ -113,9 +126,7 @@ function PrintPanelBody() {
       sampleSeq.current++;
       releasePages(sampleHeld.current);
       sampleHeld.current = [];
-      full.current.gen++;
-      releasePages(full.current.urls);
-      full.current.urls = [];
+      dropFull(full.current);
       if (frame.current !== undefined) cancelAnimationFrame(frame.current);
     },
     [],
@@ -123,7 +134,7 @@ function PrintPanelBody() {
 
   const refresh = () => {
     frame.current = undefined;
-    const run = leadingRun(full.current.urls);
+    const run = leadingRun(full.current.announced);
     setShown((prev) => (run > prev ? run : prev));
   };
 
@@ -134,19 +145,20 @@ function PrintPanelBody() {
     setError(null);
     clearFull();
     const gen = full.current.gen;
+    const { pages, done } = previewBook(book, style, {
+      ppi: 96,
+      folder,
+      onPage: (page, count) => {
+        if (full.current.gen !== gen) return;
+        full.current.announced[page - 1] = true;
+        setFullCount(count);
+        if (frame.current === undefined) frame.current = requestAnimationFrame(refresh);
+      },
+    });
+    full.current.files = pages;
+    full.current.holder = createPageHolder({ read: pages.read });
     try {
-      const result = await runTypesetter(book, style, {
-        mode: 'preview',
-        ppi: 96,
-        folder,
-        onPage: (page, bytes, count) => {
-          if (full.current.gen !== gen || page < 1) return;
-          releasePages([full.current.urls[page - 1]]);
-          full.current.urls[page - 1] = pageUrl(bytes);
-          setFullCount(count);
-          if (frame.current === undefined) frame.current = requestAnimationFrame(refresh);
-        },
-      });
+      const result = await done;
       if (full.current.gen === gen) {
         if (frame.current !== undefined) cancelAnimationFrame(frame.current);
         refresh();
@@ -184,14 +196,14 @@ function PrintPanelBody() {
   const words = book?.wordCount ?? 0;
   const warning = marginWarning(style, words, fullCount);
   const trim = trimSize(style.page.trimId);
-  const fullPages = full.current.urls.slice(0, shown);
   const title = book?.title ?? '';
+  const holder = full.current.holder;
 
-  if (viewer && shown > 0) {
-    return <SpreadViewer pages={full.current.urls} count={shown} sheet={sheet} title={title} onClose={() => setViewer(false)} />;
+  if (viewer && shown > 0 && holder) {
+    return <SpreadViewer holder={holder} count={shown} sheet={sheet} title={title} onClose={() => setViewer(false)} />;
   }
 
-  let area: React.ReactNode;
+  let area: React.ReactNode = undefined;
   if (nothing) {
     area = (
       <Card title="Nothing to print">
@@ -210,15 +222,6 @@ function PrintPanelBody() {
         Choose Full book to see every page. The preview is the typesetter’s own output, so what you see is exactly what the PDF will contain.
       </Card>
     );
-  } else {
-    // Pages are decoded only as they come near the view: a long book's every page decoded at once
-    // would hold hundreds of megabytes and the page's thread for seconds.
-    area = fullPages.map((url, i) => (
-      <figure key={url} className="print-full-page">
-        <img className="print-page" src={url} alt={`Page ${i + 1}`} loading="lazy" decoding="async" style={{ aspectRatio: `auto ${trim.width} / ${trim.height}` }} />
-        <figcaption>{i + 1}</figcaption>
-      </figure>
-    ));
   }
 
   return (
@@ -280,7 +283,13 @@ function PrintPanelBody() {
             {shown === 0 && <span className="print-bar-note">{SAMPLE_DESCRIPTION}</span>}
           </div>
         )}
-        <div className="print-pages">{area}</div>
+        {area === undefined && holder ? (
+          // Only the pages near the view are read and decoded: a long book's every page at once would
+          // hold hundreds of megabytes and the page's thread for seconds.
+          <FullPages holder={holder} count={shown} aspect={sheet ? sheet.width / sheet.height : trim.width / trim.height} scroller={scroller} />
+        ) : (
+          <div className="print-pages">{area}</div>
+        )}
       </div>
     </div>
   );

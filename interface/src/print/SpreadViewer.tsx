@@ -2,6 +2,8 @@
 import { useEffect, useState } from 'react';
 import { ChevronLeft, ChevronRight, X } from 'lucide-react';
 import type { Sheet } from './bridge';
+import { useHeldPages } from './FullPages';
+import { spreadWindow, type PageHolder } from './pageWindow';
 import { guideLooks, SheetGuides } from './SheetGuides';
 import { spreadCount, spreadPages, type GuideKind } from './sections';
 
@@ -16,7 +18,9 @@ function SpreadPage({ n, url, side, sheet, show, height }: {
   height: number;
 }) {
   const aspect = sheet ? sheet.width / sheet.height : NO_SHEET_ASPECT;
-  if (n === null || !url) return <div className="spread-page spread-blank" data-testid={`spread-${side}`} style={{ height, width: height * aspect }} />;
+  // A page still being read is a white box of the page's size, like a missing one.
+  if (n === null || !url)
+    return <div className="spread-page spread-blank" data-testid={`spread-${side}`} data-page-waiting={n ?? undefined} style={{ height, width: height * aspect }} />;
   return (
     <div className="spread-page" data-testid={`spread-${side}`} style={{ height }}>
       <img src={url} alt={`Page ${n}`} style={{ height }} />
@@ -25,8 +29,8 @@ function SpreadPage({ n, url, side, sheet, show, height }: {
   );
 }
 
-export function SpreadViewer({ pages, count, sheet, title, onClose }: {
-  pages: readonly (string | undefined)[];
+export function SpreadViewer({ holder, count, sheet, title, onClose }: {
+  holder: PageHolder;
   count: number;
   sheet?: Sheet;
   title: string;
@@ -36,6 +40,7 @@ export function SpreadViewer({ pages, count, sheet, title, onClose }: {
   const [spread, setSpread] = useState(0);
   const [show, setShow] = useState<Record<GuideKind, boolean>>({ trim: true, safe: true, text: false });
   const [windowHeight, setWindowHeight] = useState(() => window.innerHeight);
+  useHeldPages(holder);
   const go = (k: number) => setSpread(Math.max(0, Math.min(total - 1, k)));
 
   useEffect(() => {
@@ -57,13 +62,15 @@ export function SpreadViewer({ pages, count, sheet, title, onClose }: {
     };
   }, [onClose, total]);
 
-  // The next spread's pages are decoded ahead, so stepping on shows them at once.
+  // The spread shown and the one on either side are read and held, so stepping on shows its pages at
+  // once; every other page is let go.
+  useEffect(() => holder.want(spreadWindow(spread, count)), [holder, spread, count]);
+  // The next spread's images are decoded ahead as well, once read.
+  const ahead = spreadPages(spread + 1, count).map((n) => (n ? holder.url(n) : undefined));
+  const aheadKey = ahead.join(' ');
   useEffect(() => {
-    for (const n of spreadPages(spread + 1, count)) {
-      const url = n ? pages[n - 1] : undefined;
-      if (url) new Image().src = url;
-    }
-  }, [spread, count, pages]);
+    for (const url of aheadKey.split(' ')) if (url) new Image().src = url;
+  }, [aheadKey]);
 
   const height = Math.min(windowHeight * 0.78, 900);
   const [left, right] = spreadPages(spread, count);
@@ -88,9 +95,9 @@ export function SpreadViewer({ pages, count, sheet, title, onClose }: {
         </button>
       </header>
       <div className="spread-pages">
-        <SpreadPage n={left} url={left ? pages[left - 1] : undefined} side="verso" sheet={sheet} show={show} height={height} />
+        <SpreadPage n={left} url={left ? holder.url(left) : undefined} side="verso" sheet={sheet} show={show} height={height} />
         <div className="spread-rule" />
-        <SpreadPage n={right} url={right ? pages[right - 1] : undefined} side="recto" sheet={sheet} show={show} height={height} />
+        <SpreadPage n={right} url={right ? holder.url(right) : undefined} side="recto" sheet={sheet} show={show} height={height} />
       </div>
       <footer className="spread-foot">
         <button className="ui-icon-btn" title="The spread before (←)" aria-label="The spread before" disabled={spread === 0} onClick={() => go(spread - 1)}>

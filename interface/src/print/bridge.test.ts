@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { DesktopHost } from '../desktop';
 import { browserHost } from '../desktop/none';
-import { exportPdf, jobFolderName, runTypesetter } from './bridge';
+import { exportPdf, jobFolderName, previewBook, runTypesetter } from './bridge';
 import type { Block, PrintDocument } from './document';
 import { defaultPrintStyle } from './style';
 
@@ -150,5 +150,58 @@ describe('the typesetter bridge', () => {
     const empty = memoryHost({ pdf: async () => [] });
     await expect(exportPdf(book([]), defaultPrintStyle(), null, () => {}, { host: empty.host })).rejects.toThrow('The typesetter produced no file.');
     expect(empty.jobFolders()).toEqual([]);
+  });
+});
+
+describe('the whole-book preview', () => {
+  it('keeps its page files until closed, reads any page on demand, and gives nothing after closing', async () => {
+    const { host, jobFolders, calls } = memoryHost();
+    const seen: [number, number][] = [];
+    const { pages, done } = previewBook(book([]), defaultPrintStyle(), { folder: null, host, onPage: (p, count) => seen.push([p, count]) });
+    const result = await done;
+    expect(seen).toEqual([[1, 3], [2, 3], [3, 3]]);
+    expect(result.pageCount).toBe(3);
+    expect(result.sheet?.width).toBe(432);
+    expect(calls[0].args.ppi).toBe(96);
+    expect(jobFolders()).toHaveLength(1);
+    expect((await pages.read(3))?.[0]).toBe(3);
+    expect((await pages.read(1))?.[0]).toBe(1);
+    expect(await pages.read(4)).toBeUndefined();
+    await pages.close();
+    expect(jobFolders()).toEqual([]);
+    expect(await pages.read(2)).toBeUndefined();
+  });
+
+  it('closed while the typesetter runs, removes the folder once it has stopped; a failed run keeps the pages it announced', async () => {
+    let finish!: () => void;
+    const held = new Promise<void>((r) => (finish = r));
+    const slow = memoryHost({
+      preview: async (_args, onPage) => {
+        onPage?.({ count: 2, page: 1, name: 'page-1.png' });
+        await held;
+        return [2, [], null];
+      },
+    });
+    const run = previewBook(book([]), defaultPrintStyle(), { folder: null, host: slow.host, onPage: () => {} });
+    await new Promise((r) => setTimeout(r, 0));
+    expect(slow.jobFolders()).toHaveLength(1);
+    const closing = run.pages.close();
+    expect(slow.jobFolders()).toHaveLength(1);
+    finish();
+    await closing;
+    expect(slow.jobFolders()).toEqual([]);
+
+    const failing = memoryHost({
+      preview: async (args, onPage) => {
+        failing.files.set(`${args.dir}/page-1.png`, new Uint8Array([7]));
+        onPage?.({ count: 2, page: 1, name: 'page-1.png' });
+        throw new Error('The typesetter stopped.');
+      },
+    });
+    const broken = previewBook(book([]), defaultPrintStyle(), { folder: null, host: failing.host, onPage: () => {} });
+    await expect(broken.done).rejects.toThrow('The typesetter stopped.');
+    expect((await broken.pages.read(1))?.[0]).toBe(7);
+    await broken.pages.close();
+    expect(failing.jobFolders()).toEqual([]);
   });
 });

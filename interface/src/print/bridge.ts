@@ -226,6 +226,94 @@ export async function runTypesetter(document: PrintDocument, style: PrintStyle, 
   });
 }
 
+/** The page files of a whole-book preview, kept in its job folder and read one at a time. */
+export interface BookPages {
+  /** Page `page` (from 1) once it has been announced; undefined when it cannot be read or the pages are closed. */
+  read(page: number): Promise<Uint8Array | undefined>;
+  /** Removes the job folder (after the run and any read in flight); reads after this give nothing. */
+  close(): Promise<void>;
+}
+
+export interface BookPreviewOptions {
+  ppi?: number;
+  folder: string | null;
+  /** Each page as its file is announced: its number and the page count known then. */
+  onPage: (page: number, count: number) => void;
+  host?: DesktopHost;
+}
+
+/**
+ * Typesets the whole book for viewing without reading its pages back: they stay in the job folder
+ * and are read as the panel needs them, so a long book costs the images on screen, not all of them.
+ * The folder outlives the run until `pages.close()`, also when the run fails (the pages announced
+ * before the failure stay viewable).
+ */
+export function previewBook(
+  document: PrintDocument,
+  style: PrintStyle,
+  options: BookPreviewOptions,
+): { pages: BookPages; done: Promise<Omit<TypesetResult, 'pages' | 'pdf'>> } {
+  const host = options.host ?? desktop;
+  const names = new Map<number, string>();
+  const reads = new Set<Promise<unknown>>();
+  let dir: string | undefined;
+  let closed = false;
+  let finished = false;
+  let removed: Promise<void> | undefined;
+  const remove = () => (removed ??= dir ? host.fs.remove(dir, { recursive: true }).catch(() => {}) : Promise.resolve());
+
+  const done = (async () => {
+    try {
+      const resources = await folders(host).resources;
+      const made = joinPath(await folders(host).temp, jobFolderName());
+      await host.fs.mkdir(made);
+      dir = made;
+      const reply = await host.typeset.preview(
+        { document: JSON.stringify(document), printStyle: JSON.stringify(style), resources, bundle: options.folder, ppi: options.ppi ?? 96, wanted: [], dir },
+        (m: { count: number; page: number; name: string }) => {
+          if (closed || typeof m?.name !== 'string' || !isPlainFileName(m.name) || !(m.page >= 1)) return;
+          names.set(m.page, m.name);
+          try {
+            options.onPage(m.page, m.count);
+          } catch (e) {
+            console.warn('A preview page could not be shown:', e);
+          }
+        },
+      );
+      const [count, , sheet] = Array.isArray(reply) ? reply : [];
+      return { pageCount: typeof count === 'number' ? count : 0, sheet: readSheet(sheet), warnings: [] };
+    } finally {
+      finished = true;
+      // Closed while the typesetter still wrote into it: the folder goes now that it has stopped.
+      if (closed) await Promise.all(reads).then(remove);
+    }
+  })();
+
+  const pages: BookPages = {
+    read(page) {
+      const name = names.get(page);
+      if (closed || !dir || !name) return Promise.resolve(undefined);
+      const read = host.fs.readFile(joinPath(dir, name)).then(
+        (bytes) => (closed ? undefined : bytes),
+        () => undefined,
+      );
+      reads.add(read);
+      void read.then(() => reads.delete(read));
+      return read;
+    },
+    async close() {
+      closed = true;
+      if (!finished) return done.then(
+        () => removed,
+        () => removed,
+      );
+      await Promise.all(reads);
+      await remove();
+    },
+  };
+  return { pages, done };
+}
+
 export interface ExportOptions {
   readPicture?: (name: string) => Promise<Uint8Array | undefined>;
   host?: DesktopHost;

@@ -9,7 +9,7 @@ export function releasePages(urls: readonly (string | undefined)[]): void {
 }
 
 /** The length of the run of pages from page 1 without a gap. */
-export function leadingRun(urls: readonly (string | undefined)[]): number {
+export function leadingRun(urls: readonly unknown[]): number {
   let n = 0;
   while (n < urls.length && urls[n]) n++;
   return n;
