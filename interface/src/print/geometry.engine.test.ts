@@ -7,22 +7,13 @@ import { join, resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { BLEED, effectiveMargins, minimumGutter, textWidthInches } from './geometry';
 import { defaultPrintStyle, trimSizes, type PrintStyle } from './style';
+import type { Sheet } from './bridge';
 
 const build = process.env.TESSALIND_BUILD ?? resolve(import.meta.dirname, '../../../build');
 const tool = join(build, 'typeset', 'typeset-tool');
 
-interface EngineGeometry {
-  pages: number;
-  width: number;
-  height: number;
-  trimWidth: number;
-  trimHeight: number;
-  inside: number;
-  outside: number;
-  top: number;
-  bottom: number;
-  safeGutter: number;
-}
+/** The engine's sheet for a page count, as the preview reports it (the safe edge aside). */
+type EngineGeometry = Omit<Sheet, 'safeEdge'> & { pages: number };
 
 const PAGES = [24, 150, 151, 300, 301, 500, 501, 700, 701];
 
