@@ -1,6 +1,6 @@
 // The story bible's store actions: pictures of an entry, relationships, and renaming or deleting an
 // entry everywhere its text is linked. Composed into the application store.
-import * as repo from '../db/repository';
+import * as repo from './rows';
 import type { EntityImage, EntityRow, Id, Relationship } from '../db/types';
 import { choosePictureFile, importPicture, referencedPictures, removePicture } from '../pictures/store';
 import { flushPendingSave } from '../store/pendingSave';

@@ -2,6 +2,8 @@
 // project and mark it unsaved; views subscribe to single fields through `useApp`.
 import { createStore, type StoreApi } from 'zustand/vanilla';
 import * as repo from '../db/repository';
+import * as searchRepo from '../search/repository';
+import * as bibleRows from '../bible/rows';
 import { flushPendingWrites } from '../project/pending';
 import { writeProvisionalProject } from '../import/write';
 import type { ImportedManuscript } from '../import/types';
@@ -162,8 +164,8 @@ export interface AppActions extends BibleActions {
   replaceAcross(
     pattern: RegExp,
     replacement: Replacement,
-    options: repo.ReplaceOptions,
-    scope?: repo.ReplaceScope,
+    options: searchRepo.ReplaceOptions,
+    scope?: searchRepo.ReplaceScope,
   ): Promise<{ places: number; occurrences: number }>;
   replaceOne(id: Id, pattern: RegExp, replacement: string, match: number): Promise<boolean>;
 
@@ -326,7 +328,7 @@ export function createAppStore(): AppStore {
         ['matter', spliceOrdered(now.matter, rows.matter, (r) => `${r.position} ${r.order}`), () => repo.listMatter(projectId)],
         ['notes', spliceOrdered(now.notes, rows.notes), () => repo.listNotes(projectId)],
         ['events', spliceOrdered(now.events, rows.events), () => repo.listEvents(projectId)],
-        ['entities', spliceEntities(now.entities, rows.entities), () => repo.listEntities(projectId)],
+        ['entities', spliceEntities(now.entities, rows.entities), () => bibleRows.listEntities(projectId)],
       ] as const;
       for (const [field, laid, reread] of lists) {
         const list = laid ?? (await reread());
@@ -419,7 +421,7 @@ export function createAppStore(): AppStore {
         const repairs: string[] = [];
         const [tree, entities, matter, events, notes, projects] = await Promise.all([
           repo.loadManuscript(project.id, (notice) => repairs.push(notice)),
-          repo.listEntities(project.id),
+          bibleRows.listEntities(project.id),
           repo.listMatter(project.id),
           repo.listEvents(project.id),
           repo.listNotes(project.id),
@@ -646,16 +648,16 @@ export function createAppStore(): AppStore {
         const projectId = get().currentProjectId;
         if (!projectId || !get().manuscript) return { places: 0, occurrences: 0 };
         await flushPendingSave();
-        const { places, occurrences, changed } = await repo.replaceInRows(projectId, pattern, replacement, options, scope);
-        const touched = repo.touchedBy(changed);
+        const { places, occurrences, changed } = await searchRepo.replaceInRows(projectId, pattern, replacement, options, scope);
+        const touched = searchRepo.touchedBy(changed);
         await commitRows(touched);
         if (places > 0) {
           const n = occurrences;
-          const changedScope = repo.scopeOf(changed);
+          const changedScope = searchRepo.scopeOf(changed);
           await undoable(
             `replacing ${n} ${n === 1 ? 'match' : 'matches'}`,
-            () => repo.restoreReplaceScope(changed),
-            () => repo.captureReplaceScope(projectId, changedScope),
+            () => searchRepo.restoreReplaceScope(changed),
+            () => searchRepo.captureReplaceScope(projectId, changedScope),
             touched,
           );
         }
@@ -666,12 +668,12 @@ export function createAppStore(): AppStore {
         const projectId = get().currentProjectId;
         if (!projectId) return false;
         await flushPendingSave();
-        const scope: repo.ReplaceScope = { scenes: new Set([id]), matter: new Set([id]), chapters: new Set(), parts: new Set() };
-        const before = await repo.captureReplaceScope(projectId, scope);
-        if (!(await repo.replaceMatchInRow(id, pattern, replacement, match))) return false;
-        const touched = repo.touchedBy(before);
+        const scope: searchRepo.ReplaceScope = { scenes: new Set([id]), matter: new Set([id]), chapters: new Set(), parts: new Set() };
+        const before = await searchRepo.captureReplaceScope(projectId, scope);
+        if (!(await searchRepo.replaceMatchInRow(id, pattern, replacement, match))) return false;
+        const touched = searchRepo.touchedBy(before);
         await commitRows(touched);
-        await undoable('replacing a match', () => repo.restoreReplaceScope(before), () => repo.captureReplaceScope(projectId, scope), touched);
+        await undoable('replacing a match', () => searchRepo.restoreReplaceScope(before), () => searchRepo.captureReplaceScope(projectId, scope), touched);
         return true;
       },
 
@@ -766,26 +768,26 @@ export function createAppStore(): AppStore {
       async addEntity(type, name) {
         const projectId = get().currentProjectId;
         if (!projectId) return undefined;
-        const id = await repo.createEntity(projectId, type, name);
+        const id = await bibleRows.createEntity(projectId, type, name);
         await commit();
         set({ selectedEntityId: id });
-        await undoable('new entry', () => repo.deleteEntityRow(id), () => repo.getEntity(id));
+        await undoable('new entry', () => bibleRows.deleteEntityRow(id), () => bibleRows.getEntity(id));
         return id;
       },
 
       async patchEntity(id, patch) {
-        await repo.updateEntity(id, patch);
+        await bibleRows.updateEntity(id, patch);
         await commitRows({ entities: [id] });
       },
 
       async removeEntity(id) {
-        await repo.deleteEntity(id);
+        await bibleRows.deleteEntity(id);
         if (get().selectedEntityId === id) set({ selectedEntityId: null });
         await commit();
       },
 
       async addField(entityId, group, label) {
-        await repo.addEntityField(entityId, group, label);
+        await bibleRows.addEntityField(entityId, group, label);
         await commitRows({ entities: [entityId] });
       },
 
