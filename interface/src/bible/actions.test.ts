@@ -4,14 +4,15 @@ import * as repo from '../db/repository';
 import * as bibleRows from './rows';
 import type { DocNode } from '../db/types';
 import { freshStore } from '../store/testing';
-import { registerPendingSave } from '../store/pendingSave';
+import { registerPendingWrite } from '../db/pending';
 import { galleryImages, portraitName } from './entries';
 import { mentionTexts } from './mentions';
 import { countMentions, rewriteMentions } from './repository';
 
 const { state } = freshStore();
+let unregister = () => {};
 afterEach(() => {
-  registerPendingSave(null);
+  unregister();
 });
 
 const mention = (t: string, id: string): DocNode => ({ type: 'text', text: t, marks: [{ type: 'mention', attrs: { entityId: id, entityType: 'character' } }] });
@@ -93,7 +94,7 @@ describe('renaming and deleting everywhere', () => {
 
   it('writes the open editor’s waiting save before it rewrites', async () => {
     const { hale, second } = await book();
-    registerPendingSave(() => repo.updateScene(second, { content: stored(mention('Smith', hale), plain(' typed just now')) }));
+    unregister = registerPendingWrite(() => repo.updateScene(second, { content: stored(mention('Smith', hale), plain(' typed just now')) }), 'editor');
     await state().renameEntityEverywhere(hale, { name: 'Hale', aliases: ['Smyth'], renames: new Map([['Smith', 'Smyth']]), removed: [] });
     const doc = await sceneText(second);
     expect(mentionTexts(doc, hale)).toEqual(['Smyth']);

@@ -3,7 +3,7 @@
 import * as repo from './rows';
 import type { EntityImage, EntityRow, Id, Relationship } from '../db/types';
 import { choosePictureFile, importPicture, referencedPictures, removePicture } from '../pictures/store';
-import { flushPendingSave } from '../store/pendingSave';
+import { flushPendingWrites } from '../db/pending';
 import type { AppData, AppState } from '../store/appStore';
 import { galleryImages, portraitName } from './entries';
 import {
@@ -93,7 +93,7 @@ export function bibleActions({ get, set, commit }: StoreParts): BibleActions {
 
   /** Undo of a rename or deletion: the scenes only where they still hold what the operation wrote. */
   const undoRewrite = (before: EntityRow, scenes: RewrittenScene[], deleted: boolean) => async () => {
-    await flushPendingSave();
+    await flushPendingWrites('editor');
     await restoreRewrittenScenes(scenes);
     await restoreEntry(before, deleted);
   };
@@ -169,7 +169,7 @@ export function bibleActions({ get, set, commit }: StoreParts): BibleActions {
     async renameEntityEverywhere(id, change) {
       const projectId = get().currentProjectId;
       if (!projectId) return 0;
-      await flushPendingSave();
+      await flushPendingWrites('editor');
       const before = await repo.getEntity(id);
       if (!before) return 0;
       const scenes = await renameEverywhereScenes(projectId, id, change);
@@ -182,7 +182,7 @@ export function bibleActions({ get, set, commit }: StoreParts): BibleActions {
     async deleteEntityEverywhere(id) {
       const projectId = get().currentProjectId;
       if (!projectId) return 0;
-      await flushPendingSave();
+      await flushPendingWrites('editor');
       const before = await repo.getEntity(id);
       if (!before) return 0;
       const scenes = await deleteEverywhereScenes(projectId, id);

@@ -8,8 +8,7 @@ import { Highlighter, ImagePlus, Maximize2, Minimize2, ScanSearch, Scissors } fr
 import { findById, findScene, getApp, useApp, type AppState } from '../store';
 import { describePictureForPrint } from '../print/resolution';
 import { registerEditorUndo } from '../shell/shortcuts';
-import { registerPendingSave } from '../store/pendingSave';
-import { registerPendingWrite } from '../project/pending';
+import { registerPendingWrite } from '../db/pending';
 import { useSearchHighlight } from '../search/useSearchHighlight';
 import { choosePictureFile, importPicture } from '../pictures/store';
 import { autoLinkOn, currentTerms, mentionCandidates, openEntry, setHighlightAll, useHighlightAll } from '../bible/editorMentions';
@@ -146,17 +145,15 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
     if (!editor) return;
     currentEditor = editor;
     const flushThis = () => flush(editor);
-    registerPendingSave(flushThis);
     // Ctrl+Z goes to the store's undo once the editor has no undo steps of its own.
     registerEditorUndo(() => undoDepth(editor.state));
-    // A project save, switch or close writes the waiting typing out too.
-    const unregisterFlush = registerPendingWrite(flushThis);
+    // A change to the same rows elsewhere, a project save, switch or close writes the waiting typing out first.
+    const unregisterFlush = registerPendingWrite(flushThis, 'editor');
     return () => {
       unregisterFlush();
       if (currentEditor === editor) {
         currentEditor = null;
         registerEditorUndo(null);
-        registerPendingSave(null);
       }
       if (session.current.timer !== undefined) void save(editor);
       scrolling.cancel();

@@ -5,7 +5,7 @@ import type { Id } from '../db/types';
 import { reconcilePictures, referencedPictures } from '../pictures/store';
 import { appStore, getApp } from '../store';
 import { readJsonPref, readProjectPaths, writeJsonPref } from '../store/prefs';
-import { flushPendingWrites } from './pending';
+import { flushPendingWrites } from '../db/pending';
 import { buildProjectFile, failureText, projectFileText } from './projectFile';
 import {
   BACKUPS,
@@ -58,10 +58,9 @@ export function followUnsavedChanges(): () => void {
   });
 }
 
-/** Pending editor and style writes reach the database. */
+/** Pending editor, field and style writes reach the database. */
 export async function flushAll(): Promise<void> {
   await flushPendingWrites();
-  await getApp().flushStyles();
 }
 
 // ---- writing ----------------------------------------------------------------------------------

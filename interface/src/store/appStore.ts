@@ -4,7 +4,7 @@ import { createStore, type StoreApi } from 'zustand/vanilla';
 import * as repo from '../db/repository';
 import * as searchRepo from '../search/repository';
 import * as bibleRows from '../bible/rows';
-import { flushPendingWrites } from '../project/pending';
+import { flushPendingWrites, registerPendingWrite } from '../db/pending';
 import { writeProvisionalProject } from '../import/write';
 import type { ImportedManuscript } from '../import/types';
 import { bibleActions, type BibleActions } from '../bible/actions';
@@ -34,7 +34,6 @@ import {
 } from './prefs';
 import type { Replacement } from '../search/replace';
 import { findScene, localDay, manuscriptWords } from './selectors';
-import { flushPendingSave } from './pendingSave';
 import {
   defaultBookContent,
   defaultBookStyle,
@@ -374,6 +373,9 @@ export function createAppStore(): AppStore {
       for (const [projectId, fields] of batch) await repo.updateProject(projectId, fields as Partial<ProjectRow>);
     };
 
+    // A save, switch or close sends the style settings still waiting on the timer with the other pending writes.
+    registerPendingWrite(writeStyles, 'styles');
+
     const scheduleStyle = (field: StyleField, value: unknown) => {
       const projectId = get().currentProjectId;
       if (projectId) pendingStyles.set(projectId, { ...pendingStyles.get(projectId), [field]: value });
@@ -452,7 +454,6 @@ export function createAppStore(): AppStore {
 
       async switchProject(id) {
         await flushPendingWrites();
-        await writeStyles();
         writePref('projectId', id);
         set({ undoStack: [], currentProjectId: id, ...resetView() });
         await get().load();
@@ -473,7 +474,6 @@ export function createAppStore(): AppStore {
 
       async removeProject(id) {
         await flushPendingWrites();
-        await writeStyles();
         await repo.deleteProject(id);
         const first = (await repo.listProjects())[0];
         set({ currentProjectId: first?.id ?? null, ...resetView() });
@@ -647,7 +647,7 @@ export function createAppStore(): AppStore {
       async replaceAcross(pattern, replacement, options, scope) {
         const projectId = get().currentProjectId;
         if (!projectId || !get().manuscript) return { places: 0, occurrences: 0 };
-        await flushPendingSave();
+        await flushPendingWrites('editor');
         const { places, occurrences, changed } = await searchRepo.replaceInRows(projectId, pattern, replacement, options, scope);
         const touched = searchRepo.touchedBy(changed);
         await commitRows(touched);
@@ -667,7 +667,7 @@ export function createAppStore(): AppStore {
       async replaceOne(id, pattern, replacement, match) {
         const projectId = get().currentProjectId;
         if (!projectId) return false;
-        await flushPendingSave();
+        await flushPendingWrites('editor');
         const scope: searchRepo.ReplaceScope = { scenes: new Set([id]), matter: new Set([id]), chapters: new Set(), parts: new Set() };
         const before = await searchRepo.captureReplaceScope(projectId, scope);
         if (!(await searchRepo.replaceMatchInRow(id, pattern, replacement, match))) return false;
@@ -863,7 +863,7 @@ export function createAppStore(): AppStore {
           return;
         }
         set({ undoStack: stack.slice(0, -1) });
-        await flushPendingSave();
+        await flushPendingWrites('editor');
         if (entry.unchanged && !(await entry.unchanged())) {
           set({ notice: `Could not undo ${entry.label}: it has changed since, so nothing was undone.` });
           return;
