@@ -2,7 +2,11 @@
 // project and mark it unsaved; views subscribe to single fields through `useApp`.
 import { createStore, type StoreApi } from 'zustand/vanilla';
 import * as repo from '../db/repository';
-import * as searchRepo from '../search/repository';
+import { replaceActions, type ReplaceActions } from '../search/slice';
+import { matterActions, type MatterActions } from '../matter/slice';
+import { noteActions, type NoteActions } from '../notes/slice';
+import { eventActions, type EventActions } from '../timeline/slice';
+import { quoted, type SliceKit } from './kit';
 import * as bibleRows from '../bible/rows';
 import { flushPendingWrites, registerPendingWrite } from '../db/pending';
 import { writeProvisionalProject } from '../import/write';
@@ -15,7 +19,6 @@ import type {
   EventRow,
   Id,
   ManuscriptTree,
-  MatterPosition,
   MatterRow,
   NoteRow,
   PartRow,
@@ -32,7 +35,6 @@ import {
   writePref,
   type CompileSettings,
 } from './prefs';
-import type { Replacement } from '../search/replace';
 import { findScene, localDay, manuscriptWords } from './selectors';
 import {
   defaultBookContent,
@@ -49,8 +51,6 @@ import { snapshotActions, type SnapshotActions } from '../snapshots/slice';
 import { spliceEntities, spliceOrdered, spliceTree } from './refresh';
 import { sceneFieldActions, type SceneFieldActions } from '../planning/slice';
 import { keepSnapshot } from '../snapshots/repository';
-import { copyrightPageContent, matterKind } from '../matter/kinds';
-import { writeDocument } from '../db/text';
 
 export const UNDO_LIMIT = 50;
 export const STYLE_WRITE_DELAY_MS = 800;
@@ -131,7 +131,7 @@ export interface AppData {
 
 type StyleField = 'bookStyle' | 'printStyle' | 'bookContent';
 
-export interface AppActions extends BibleActions {
+export interface AppActions extends BibleActions, ReplaceActions, MatterActions, NoteActions, EventActions {
   load(): Promise<void>;
   switchProject(id: Id): Promise<void>;
   newProject(title: string, author?: string, targetWords?: number): Promise<Id>;
@@ -160,26 +160,6 @@ export interface AppActions extends BibleActions {
   moveScene(id: Id, chapterId: Id, index: number): Promise<void>;
   splitScene(id: Id, patch: Partial<SceneRow>, second: repo.SecondScene): Promise<void>;
   mergeScene(id: Id): Promise<void>;
-  replaceAcross(
-    pattern: RegExp,
-    replacement: Replacement,
-    options: searchRepo.ReplaceOptions,
-    scope?: searchRepo.ReplaceScope,
-  ): Promise<{ places: number; occurrences: number }>;
-  replaceOne(id: Id, pattern: RegExp, replacement: string, match: number): Promise<boolean>;
-
-  addMatter(position: MatterPosition, title: string, content?: string): Promise<void>;
-  patchMatter(id: Id, patch: Partial<MatterRow>): Promise<void>;
-  removeMatter(id: Id): Promise<void>;
-  moveMatter(id: Id, position: MatterPosition, index: number): Promise<void>;
-  addNote(): Promise<void>;
-  patchNote(id: Id, patch: Partial<NoteRow>): Promise<void>;
-  removeNote(id: Id): Promise<void>;
-  moveNote(id: Id, index: number): Promise<void>;
-  addEvent(fields?: Partial<EventRow>, after?: Id): Promise<void>;
-  patchEvent(id: Id, patch: Partial<EventRow>): Promise<void>;
-  removeEvent(id: Id): Promise<void>;
-  moveEvent(id: Id, index: number): Promise<void>;
 
   selectEntity(id: Id | null): void;
   /** Creates an entry, with the given name or a free default one, as one undoable step; gives its id. */
@@ -268,7 +248,6 @@ export function initialData(): AppData {
   };
 }
 
-const quoted = (title: string) => `"${title}"`;
 const fingerprint = (v: unknown) => JSON.stringify(v ?? null);
 
 export function createAppStore(): AppStore {
@@ -364,6 +343,9 @@ export function createAppStore(): AppStore {
       if (!tabs.some((t) => t.id === 'copies')) return {};
       return { tabs: tabs.filter((t) => t.id !== 'copies'), activeTabId: activeTabId === 'copies' ? 'scene' : activeTabId };
     };
+
+    // What each feature's slice works with.
+    const kit: SliceKit = { get, set, commit, commitRows, undoable, closeCopiesTab };
 
     const writeStyles = async () => {
       clearTimeout(styleTimer);
@@ -644,122 +626,10 @@ export function createAppStore(): AppStore {
         );
       },
 
-      async replaceAcross(pattern, replacement, options, scope) {
-        const projectId = get().currentProjectId;
-        if (!projectId || !get().manuscript) return { places: 0, occurrences: 0 };
-        await flushPendingWrites('editor');
-        const { places, occurrences, changed } = await searchRepo.replaceInRows(projectId, pattern, replacement, options, scope);
-        const touched = searchRepo.touchedBy(changed);
-        await commitRows(touched);
-        if (places > 0) {
-          const n = occurrences;
-          const changedScope = searchRepo.scopeOf(changed);
-          await undoable(
-            `replacing ${n} ${n === 1 ? 'match' : 'matches'}`,
-            () => searchRepo.restoreReplaceScope(changed),
-            () => searchRepo.captureReplaceScope(projectId, changedScope),
-            touched,
-          );
-        }
-        return { places, occurrences };
-      },
-
-      async replaceOne(id, pattern, replacement, match) {
-        const projectId = get().currentProjectId;
-        if (!projectId) return false;
-        await flushPendingWrites('editor');
-        const scope: searchRepo.ReplaceScope = { scenes: new Set([id]), matter: new Set([id]), chapters: new Set(), parts: new Set() };
-        const before = await searchRepo.captureReplaceScope(projectId, scope);
-        if (!(await searchRepo.replaceMatchInRow(id, pattern, replacement, match))) return false;
-        const touched = searchRepo.touchedBy(before);
-        await commitRows(touched);
-        await undoable('replacing a match', () => searchRepo.restoreReplaceScope(before), () => searchRepo.captureReplaceScope(projectId, scope), touched);
-        return true;
-      },
-
-      // ---- matter, notes, events ----
-
-      async addMatter(position, title, given) {
-        const projectId = get().currentProjectId;
-        if (!projectId) return;
-        const project = get().projects.find((p) => p.id === projectId);
-        const content =
-          given ?? (matterKind({ title }) === 'copyright' && project ? writeDocument(copyrightPageContent(project, new Date().getFullYear())) : '');
-        const id = await repo.createMatter(projectId, position, title, content);
-        await commit();
-        set({ selectedMatterId: id, ...closeCopiesTab() });
-        await undoable(`adding ${title}`, () => repo.deleteMatter(id), () => repo.getMatter(id));
-      },
-
-      async patchMatter(id, patch) {
-        await repo.updateMatter(id, patch);
-        await commitRows({ matter: [id] });
-      },
-
-      async removeMatter(id) {
-        const row = await repo.getMatter(id);
-        await repo.deleteMatter(id);
-        if (get().selectedMatterId === id) set({ selectedMatterId: null });
-        await commit();
-        if (row) await undoable(`deleting ${quoted(row.title)}`, () => repo.putMatter(row), () => repo.getMatter(id));
-      },
-
-      async moveMatter(id, position, index) {
-        await repo.reorderMatter(id, position, index);
-        await commit();
-      },
-
-      async addNote() {
-        const projectId = get().currentProjectId;
-        if (!projectId) return;
-        const id = await repo.createNote(projectId);
-        await commit();
-        set({ selectedNoteId: id, ...closeCopiesTab() });
-        await undoable('new note', () => repo.deleteNote(id), () => repo.getNote(id));
-      },
-
-      async patchNote(id, patch) {
-        await repo.updateNote(id, patch);
-        await commitRows({ notes: [id] });
-      },
-
-      async removeNote(id) {
-        const row = await repo.getNote(id);
-        await repo.deleteNote(id);
-        if (get().selectedNoteId === id) set({ selectedNoteId: null });
-        await commit();
-        if (row) await undoable(`deleting ${quoted(row.title)}`, () => repo.putNote(row), () => repo.getNote(id));
-      },
-
-      async moveNote(id, index) {
-        await repo.reorderNote(id, index);
-        await commit();
-      },
-
-      async addEvent(fields, after) {
-        const projectId = get().currentProjectId;
-        if (!projectId) return;
-        const id = await repo.createEvent(projectId, fields, after);
-        await commit();
-        await undoable('new event', () => repo.deleteEvent(id), () => repo.getEvent(id));
-      },
-
-      async patchEvent(id, patch) {
-        await repo.updateEvent(id, patch);
-        await commitRows({ events: [id] });
-      },
-
-      async removeEvent(id) {
-        const row = await repo.getEvent(id);
-        await repo.deleteEvent(id);
-        await commit();
-        if (row) await undoable(`deleting ${quoted(row.title)}`, () => repo.putEvent(row), () => repo.getEvent(id));
-      },
-
-      async moveEvent(id, index) {
-        await repo.reorderEvent(id, index);
-        await commit();
-      },
+      ...replaceActions(kit),
+      ...matterActions(kit),
+      ...noteActions(kit),
+      ...eventActions(kit),
 
       // ---- story bible ----
 
