@@ -6,25 +6,21 @@ import { replaceActions, type ReplaceActions } from '../search/slice';
 import { matterActions, type MatterActions } from '../matter/slice';
 import { noteActions, type NoteActions } from '../notes/slice';
 import { eventActions, type EventActions } from '../timeline/slice';
-import { quoted, type SliceKit } from './kit';
+import type { SliceKit } from './kit';
 import * as bibleRows from '../bible/rows';
 import { flushPendingWrites, registerPendingWrite } from '../db/pending';
 import { writeProvisionalProject } from '../import/write';
 import type { ImportedManuscript } from '../import/types';
-import { bibleActions, type BibleActions } from '../bible/actions';
+import { bibleActions, entryActions, type BibleActions, type EntryActions } from '../bible/actions';
+import { manuscriptActions, type ManuscriptActions } from '../binder/slice';
 import type {
-  ChapterRow,
   EntityRow,
-  EntityType,
   EventRow,
   Id,
   ManuscriptTree,
   MatterRow,
   NoteRow,
-  PartRow,
   ProjectRow,
-  SceneRow,
-  SceneStatus,
 } from '../db/types';
 import {
   readCollapsedChapters,
@@ -50,7 +46,6 @@ import {
 import { snapshotActions, type SnapshotActions } from '../snapshots/slice';
 import { spliceEntities, spliceOrdered, spliceTree } from './refresh';
 import { sceneFieldActions, type SceneFieldActions } from '../planning/slice';
-import { keepSnapshot } from '../snapshots/repository';
 
 export const UNDO_LIMIT = 50;
 export const STYLE_WRITE_DELAY_MS = 800;
@@ -131,7 +126,7 @@ export interface AppData {
 
 type StyleField = 'bookStyle' | 'printStyle' | 'bookContent';
 
-export interface AppActions extends BibleActions, ReplaceActions, MatterActions, NoteActions, EventActions {
+export interface AppActions extends ManuscriptActions, EntryActions, BibleActions, ReplaceActions, MatterActions, NoteActions, EventActions {
   load(): Promise<void>;
   switchProject(id: Id): Promise<void>;
   newProject(title: string, author?: string, targetWords?: number): Promise<Id>;
@@ -144,29 +139,7 @@ export interface AppActions extends BibleActions, ReplaceActions, MatterActions,
   discardImport(): Promise<void>;
   keepImport(): Promise<void>;
 
-  addPart(title?: string): Promise<void>;
-  patchPart(id: Id, patch: Partial<PartRow>): Promise<void>;
-  removePart(id: Id): Promise<void>;
-  addChapter(partId: Id): Promise<void>;
-  renameChapter(id: Id, title: string): Promise<void>;
-  patchChapter(id: Id, patch: Partial<ChapterRow>): Promise<void>;
-  removeChapter(id: Id): Promise<void>;
-  moveChapter(id: Id, partId: Id, index: number): Promise<void>;
-  addScene(chapterId: Id): Promise<void>;
-  renameScene(id: Id, title: string): Promise<void>;
-  patchScene(id: Id, patch: Partial<SceneRow>): Promise<void>;
-  setStatus(id: Id, status: SceneStatus): Promise<void>;
-  removeScene(id: Id): Promise<void>;
-  moveScene(id: Id, chapterId: Id, index: number): Promise<void>;
-  splitScene(id: Id, patch: Partial<SceneRow>, second: repo.SecondScene): Promise<void>;
-  mergeScene(id: Id): Promise<void>;
 
-  selectEntity(id: Id | null): void;
-  /** Creates an entry, with the given name or a free default one, as one undoable step; gives its id. */
-  addEntity(type: EntityType, name?: string): Promise<Id | undefined>;
-  patchEntity(id: Id, patch: Partial<EntityRow>): Promise<void>;
-  removeEntity(id: Id): Promise<void>;
-  addField(entityId: Id, group: string, label: string): Promise<void>;
 
   selectScene(id: Id | null): void;
   selectMatter(id: Id | null): void;
@@ -486,146 +459,7 @@ export function createAppStore(): AppStore {
         await commit();
       },
 
-      // ---- manuscript ----
-
-      async addPart(title) {
-        const projectId = get().currentProjectId;
-        if (!projectId) return;
-        const id = await repo.createPart(projectId, title);
-        await commit();
-        await undoable('new part', () => repo.deletePartRow(id), async () => [
-          await repo.capturePart(id),
-        ]);
-      },
-
-      async patchPart(id, patch) {
-        await repo.updatePart(id, patch);
-        await commitRows({ parts: [id] });
-      },
-
-      async removePart(id) {
-        const capture = await repo.capturePart(id);
-        await repo.deletePart(id);
-        await commit();
-        if (capture) await undoable(`deleting ${quoted(capture.part.title)}`, () => repo.restorePart(capture), () => repo.capturePart(id));
-      },
-
-      async addChapter(partId) {
-        const projectId = get().currentProjectId;
-        if (!projectId) return;
-        const id = await repo.createChapter(projectId, partId);
-        await commit();
-        await undoable('new chapter', () => repo.deleteChapterRow(id), () => repo.captureChapter(id));
-      },
-
-      async renameChapter(id, title) {
-        await repo.updateChapter(id, { title });
-        await commitRows({ chapters: [id] });
-      },
-
-      async patchChapter(id, patch) {
-        await repo.updateChapter(id, patch);
-        await commitRows({ chapters: [id] });
-      },
-
-      async removeChapter(id) {
-        const capture = await repo.captureChapter(id);
-        await repo.deleteChapter(id);
-        await commit();
-        if (capture) await undoable(`deleting ${quoted(capture.chapter.title)}`, () => repo.restoreChapter(capture), () => repo.captureChapter(id));
-      },
-
-      async moveChapter(id, partId, index) {
-        const chapter = get().manuscript?.parts.flatMap((p) => p.chapters).find((c) => c.id === id);
-        const parts = [chapter?.partId ?? partId, partId];
-        const before = await repo.captureChapterOrder(parts);
-        await repo.reorderChapter(id, partId, index);
-        await commit();
-        await undoable('moving a chapter', () => repo.restoreChapterOrder(before), () => repo.captureChapterOrder(parts));
-      },
-
-      async addScene(chapterId) {
-        const projectId = get().currentProjectId;
-        if (!projectId) return;
-        const id = await repo.createScene(projectId, chapterId);
-        await commit();
-        set({ selectedSceneId: id, selectedMatterId: null, ...closeCopiesTab() });
-        await undoable('new scene', () => repo.deleteSceneRow(id), () => repo.getScene(id));
-      },
-
-      async renameScene(id, title) {
-        await repo.updateScene(id, { title });
-        await commitRows({ scenes: [id] });
-      },
-
-      async patchScene(id, patch) {
-        await repo.updateScene(id, patch);
-        await commitRows({ scenes: [id] });
-      },
-
-      async setStatus(id, status) {
-        await repo.setSceneStatus(id, status);
-        await commitRows({ scenes: [id] });
-      },
-
-      async removeScene(id) {
-        const row = await repo.getScene(id);
-        await repo.deleteScene(id);
-        if (get().selectedSceneId === id) set({ selectedSceneId: null });
-        await commit();
-        if (row) await undoable(`deleting ${quoted(row.title)}`, () => repo.putScene(row), () => repo.getScene(id));
-      },
-
-      async moveScene(id, chapterId, index) {
-        const row = await repo.getScene(id);
-        if (!row) return;
-        const chapters = [row.chapterId, chapterId];
-        const before = await repo.captureSceneOrder(chapters);
-        await repo.reorderScene(id, chapterId, index);
-        await commit();
-        await undoable('moving a scene', () => repo.restoreSceneOrder(before), () => repo.captureSceneOrder(chapters));
-      },
-
-      async splitScene(id, patch, second) {
-        const row = await repo.getScene(id);
-        if (row) await keepSnapshot(row.projectId, { id: row.id, title: row.title, content: row.content, kind: 'scene' }, 'Before splitting', true);
-        const newId = await repo.splitSceneRow(id, patch, second);
-        if (!newId) return;
-        await commit();
-        set({ selectedSceneId: newId, selectedMatterId: null, ...closeCopiesTab() });
-        await undoable(
-          'split',
-          async () => void (await repo.mergeSceneRow(newId)),
-          async () => [await repo.getScene(id), await repo.getScene(newId)],
-        );
-      },
-
-      async mergeScene(id) {
-        const chapterScenes = get().manuscript?.parts.flatMap((p) => p.chapters).find((c) => c.scenes.some((s) => s.id === id))?.scenes ?? [];
-        const position = chapterScenes.findIndex((s) => s.id === id);
-        const merged = await repo.getScene(id);
-        const aboveBefore = position > 0 ? await repo.getScene(chapterScenes[position - 1].id) : undefined;
-        const aboveId = await repo.mergeSceneRow(id);
-        if (!aboveId) {
-          set({ notice: 'This is the first scene in its chapter — there is nothing above it.' });
-          return;
-        }
-        await commit();
-        set({ selectedSceneId: aboveId, selectedMatterId: null, ...closeCopiesTab() });
-        const above = aboveBefore?.id === aboveId ? aboveBefore : await repo.getScene(aboveId);
-        if (!merged || !above) return;
-        await undoable(
-          'merge',
-          async () =>
-            void (await repo.splitSceneRow(
-              aboveId,
-              { content: above.content, wordCount: above.wordCount },
-              { title: merged.title, content: merged.content, wordCount: merged.wordCount },
-            )),
-          () => repo.getScene(aboveId),
-        );
-      },
-
+      ...manuscriptActions(kit),
       ...replaceActions(kit),
       ...matterActions(kit),
       ...noteActions(kit),
@@ -633,35 +467,8 @@ export function createAppStore(): AppStore {
 
       // ---- story bible ----
 
-      selectEntity: (selectedEntityId) => set({ selectedEntityId }),
-
-      async addEntity(type, name) {
-        const projectId = get().currentProjectId;
-        if (!projectId) return undefined;
-        const id = await bibleRows.createEntity(projectId, type, name);
-        await commit();
-        set({ selectedEntityId: id });
-        await undoable('new entry', () => bibleRows.deleteEntityRow(id), () => bibleRows.getEntity(id));
-        return id;
-      },
-
-      async patchEntity(id, patch) {
-        await bibleRows.updateEntity(id, patch);
-        await commitRows({ entities: [id] });
-      },
-
-      async removeEntity(id) {
-        await bibleRows.deleteEntity(id);
-        if (get().selectedEntityId === id) set({ selectedEntityId: null });
-        await commit();
-      },
-
-      async addField(entityId, group, label) {
-        await bibleRows.addEntityField(entityId, group, label);
-        await commitRows({ entities: [entityId] });
-      },
-
-      ...bibleActions({ get, set, commit }),
+      ...entryActions(kit),
+      ...bibleActions(kit),
 
       // ---- selection, tabs and the rest ----
 
@@ -799,8 +606,8 @@ export function createAppStore(): AppStore {
 
       clearSprint: () => set({ sprint: null }),
 
-      ...snapshotActions(set, get),
-      ...sceneFieldActions(set, get),
+      ...snapshotActions(kit),
+      ...sceneFieldActions(kit),
     };
   });
 }

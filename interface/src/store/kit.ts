@@ -30,15 +30,23 @@ export interface RowTable<Row> {
   remove(id: Id): Promise<void>;
 }
 
-type RowList = 'matter' | 'notes' | 'events';
+type RowList = Exclude<keyof Touched, 'project'>;
 type Selection = 'selectedMatterId' | 'selectedNoteId';
+
+/** The patch action of one kind of row: writes the patch and lays the written row over the store. */
+export function patchAction<Row>(kit: SliceKit, update: (id: Id, patch: Partial<Row>) => Promise<void>, list: RowList) {
+  return async (id: Id, patch: Partial<Row>): Promise<void> => {
+    await update(id, patch);
+    await kit.commitRows({ [list]: [id] });
+  };
+}
 
 /**
  * The add / patch / remove actions of a list whose rows have titles: each writes, reloads and marks
  * the project unsaved; adding and removing are undoable, and a removed row is no longer selected.
  */
 export function rowActions<Row extends { title: string }>(kit: SliceKit, table: RowTable<Row>, list: RowList, selection?: Selection) {
-  const { get, set, commit, commitRows, undoable } = kit;
+  const { get, set, commit, undoable } = kit;
   return {
     /** Adds the row `create` writes; `select` gives what the store shows afterwards. */
     async add(create: () => Promise<Id>, label: string, select?: (id: Id) => Partial<AppState>): Promise<void> {
@@ -48,10 +56,7 @@ export function rowActions<Row extends { title: string }>(kit: SliceKit, table: 
       await undoable(label, () => table.remove(id), () => table.get(id));
     },
 
-    async patch(id: Id, patch: Partial<Row>): Promise<void> {
-      await table.update(id, patch);
-      await commitRows({ [list]: [id] });
-    },
+    patch: patchAction<Row>(kit, table.update, list),
 
     async remove(id: Id): Promise<void> {
       const row = await table.get(id);
