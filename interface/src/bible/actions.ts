@@ -2,7 +2,7 @@
 // entry everywhere its text is linked. Composed into the application store.
 import * as repo from './rows';
 import type { EntityImage, EntityRow, EntityType, Id, Relationship } from '../db/types';
-import { choosePictureFile, importPicture, referencedPictures, removePicture } from '../pictures/store';
+import { choosePictureFile, importPicture, NO_FOLDER_NOTICE, referencedPictures, removePicture } from '../pictures/store';
 import { flushPendingWrites } from '../db/pending';
 import type { AppData, AppState } from '../store/appStore';
 import { patchAction, type SliceKit } from '../store/kit';
@@ -18,8 +18,6 @@ import {
   type NameChange,
   type RewrittenScene,
 } from './repository';
-
-export const NO_FOLDER_NOTICE = 'Save the project to a folder first, so there is somewhere to keep the image.';
 
 export interface EntryActions {
   selectEntity(id: Id | null): void;

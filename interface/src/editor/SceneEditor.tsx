@@ -7,10 +7,10 @@ import { undoDepth } from '@tiptap/pm/history';
 import { Highlighter, ImagePlus, Maximize2, Minimize2, ScanSearch, Scissors } from 'lucide-react';
 import { findById, findScene, getApp, useApp, type AppState } from '../store';
 import { describePictureForPrint } from '../print/resolution';
-import { registerEditorUndo } from '../shell/shortcuts';
+import { registerEditorUndo } from '../ui/undoKeys';
 import { registerPendingWrite } from '../db/pending';
 import { useSearchHighlight } from '../search/useSearchHighlight';
-import { choosePictureFile, importPicture } from '../pictures/store';
+import { choosePictureFile, importPicture, NO_FOLDER_NOTICE } from '../pictures/store';
 import { autoLinkOn, currentTerms, mentionCandidates, openEntry, setHighlightAll, useHighlightAll } from '../bible/editorMentions';
 import { linkMentions } from '../bible/mentions';
 import { focusWhenReady } from '../ui/focus';
@@ -27,7 +27,6 @@ import './editor.css';
 
 export { SAVE_DELAY_MS, type DocumentKind } from './saving';
 export const SPLIT_NOTICE = 'Put the cursor where the new scene should start.';
-export const NO_FOLDER_NOTICE = 'Save the project to a folder first, so there is somewhere to keep the image.';
 
 function currentOf(s: AppState): (Shown & { title: string; content: string }) | null {
   if (s.rail === 'research') {
