@@ -9,8 +9,7 @@ import { eventActions, type EventActions } from '../timeline/slice';
 import type { SliceKit } from './kit';
 import * as bibleRows from '../bible/rows';
 import { flushPendingWrites, registerPendingWrite } from '../db/pending';
-import { writeProvisionalProject } from '../import/write';
-import type { ImportedManuscript } from '../import/types';
+import { importActions, type ImportActions } from '../import/slice';
 import { bibleActions, entryActions, type BibleActions, type EntryActions } from '../bible/actions';
 import { manuscriptActions, type ManuscriptActions } from '../binder/slice';
 import type {
@@ -126,18 +125,12 @@ export interface AppData {
 
 type StyleField = 'bookStyle' | 'printStyle' | 'bookContent';
 
-export interface AppActions extends ManuscriptActions, EntryActions, BibleActions, ReplaceActions, MatterActions, NoteActions, EventActions {
+export interface AppActions extends ImportActions, ManuscriptActions, EntryActions, BibleActions, ReplaceActions, MatterActions, NoteActions, EventActions {
   load(): Promise<void>;
   switchProject(id: Id): Promise<void>;
   newProject(title: string, author?: string, targetWords?: number): Promise<Id>;
   patchProject(patch: Partial<ProjectRow>): Promise<void>;
   removeProject(id: Id): Promise<void>;
-  setImportedFrom(v: string): void;
-  setImportWarnings(v: string[]): void;
-  /** Writes an imported book as a provisional project; its id, or null when nothing was written. */
-  importManuscript(book: ImportedManuscript): Promise<Id | null>;
-  discardImport(): Promise<void>;
-  keepImport(): Promise<void>;
 
 
 
@@ -435,29 +428,7 @@ export function createAppStore(): AppStore {
         await get().load();
       },
 
-      setImportedFrom: (importedFrom) => set({ importedFrom }),
-      setImportWarnings: (importWarnings) => set({ importWarnings }),
-
-      async importManuscript(book) {
-        await flushPendingWrites();
-        const id = await writeProvisionalProject(book);
-        set({ projects: await repo.listProjects() });
-        return id;
-      },
-
-      async discardImport() {
-        const project = get().projects.find((p) => p.id === get().currentProjectId);
-        if (!project?.provisional) return;
-        await get().removeProject(project.id);
-        set({ notice: 'Import discarded.' });
-      },
-
-      async keepImport() {
-        const id = get().currentProjectId;
-        if (!id) return;
-        await repo.updateProject(id, { provisional: false });
-        await commit();
-      },
+      ...importActions(kit),
 
       ...manuscriptActions(kit),
       ...replaceActions(kit),
