@@ -1,4 +1,5 @@
-// The store's actions for replacing across the project or one match at a time.
+// The store's actions for searching: the query, showing a match, and replacing across the project or
+// one match at a time.
 import { flushPendingWrites } from '../db/pending';
 import type { Id } from '../db/types';
 import type { SliceKit } from '../store/kit';
@@ -13,6 +14,32 @@ export interface ReplaceActions {
     scope?: repo.ReplaceScope,
   ): Promise<{ places: number; occurrences: number }>;
   replaceOne(id: Id, pattern: RegExp, replacement: string, match: number): Promise<boolean>;
+}
+
+export interface SearchActions {
+  setSearchQuery(v: string): void;
+  setSearchOption(option: 'caseSensitive' | 'wholeWord', value: boolean): void;
+  focusMatch(sceneId: Id, index: number): void;
+  focusMatterMatch(matterId: Id, index: number): void;
+}
+
+/** The search box's query and options, and showing one match in its document. */
+export function searchActions({ get, set }: SliceKit): SearchActions {
+  return {
+    setSearchQuery: (searchQuery) => set({ searchQuery, activeMatch: null }),
+    setSearchOption: (option, value) =>
+      set(option === 'caseSensitive' ? { searchCaseSensitive: value } : { searchWholeWord: value }),
+
+    focusMatch(sceneId, index) {
+      get().selectScene(sceneId);
+      set({ selectedMatterId: null, activeMatch: { documentId: sceneId, index, nonce: Date.now() } });
+    },
+
+    focusMatterMatch(matterId, index) {
+      get().selectMatter(matterId);
+      set({ activeMatch: { documentId: matterId, index, nonce: Date.now() } });
+    },
+  };
 }
 
 export function replaceActions({ get, commitRows, undoable }: SliceKit): ReplaceActions {

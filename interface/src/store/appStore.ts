@@ -2,7 +2,9 @@
 // project and mark it unsaved; views subscribe to single fields through `useApp`.
 import { createStore, type StoreApi } from 'zustand/vanilla';
 import * as repo from '../db/repository';
-import { replaceActions, type ReplaceActions } from '../search/slice';
+import { replaceActions, searchActions, type ReplaceActions, type SearchActions } from '../search/slice';
+import { compileActions, type CompileActions } from '../compile/slice';
+import { sprintActions, type SprintActions } from '../stats/slice';
 import { matterActions, type MatterActions } from '../matter/slice';
 import { noteActions, type NoteActions } from '../notes/slice';
 import { eventActions, type EventActions } from '../timeline/slice';
@@ -125,7 +127,7 @@ export interface AppData {
 
 type StyleField = 'bookStyle' | 'printStyle' | 'bookContent';
 
-export interface AppActions extends ImportActions, ManuscriptActions, EntryActions, BibleActions, ReplaceActions, MatterActions, NoteActions, EventActions {
+export interface AppActions extends ImportActions, SearchActions, CompileActions, SprintActions, ManuscriptActions, EntryActions, BibleActions, ReplaceActions, MatterActions, NoteActions, EventActions {
   load(): Promise<void>;
   switchProject(id: Id): Promise<void>;
   newProject(title: string, author?: string, targetWords?: number): Promise<Id>;
@@ -144,15 +146,9 @@ export interface AppActions extends ImportActions, ManuscriptActions, EntryActio
   selectTab(id: string): void;
   setNotice(v: string | null): void;
   setRail(v: string): void;
-  setSearchQuery(v: string): void;
-  setSearchOption(option: 'caseSensitive' | 'wholeWord', value: boolean): void;
-  focusMatch(sceneId: Id, index: number): void;
-  focusMatterMatch(matterId: Id, index: number): void;
   pushUndo(entry: UndoEntry): void;
   undo(): Promise<void>;
   setAutoLink(v: boolean): void;
-  setCompile(partial: Partial<CompileSettings>): void;
-  toggleChapterIncluded(id: Id): void;
   setBookStyle(v: BookStyle): void;
   setPrintStyle(v: PrintStyle): void;
   setBookContent(partial: Partial<BookContent>): void;
@@ -162,10 +158,6 @@ export interface AppActions extends ImportActions, ManuscriptActions, EntryActio
   markDirty(): void;
   markSaved(folder: string): void;
   setFocusMode(v: boolean): void;
-  startSprint(minutes: number, goal: number | null): void;
-  stopSprint(): void;
-  finishSprint(): void;
-  clearSprint(): void;
 }
 
 export type AppState = AppData & AppActions & SnapshotActions & SceneFieldActions;
@@ -487,19 +479,7 @@ export function createAppStore(): AppStore {
       selectTab: (activeTabId) => set({ activeTabId }),
       setNotice: (notice) => set({ notice }),
       setRail: (rail) => set({ rail }),
-      setSearchQuery: (searchQuery) => set({ searchQuery, activeMatch: null }),
-      setSearchOption: (option, value) =>
-        set(option === 'caseSensitive' ? { searchCaseSensitive: value } : { searchWholeWord: value }),
-
-      focusMatch(sceneId, index) {
-        get().selectScene(sceneId);
-        set({ selectedMatterId: null, activeMatch: { documentId: sceneId, index, nonce: Date.now() } });
-      },
-
-      focusMatterMatch(matterId, index) {
-        get().selectMatter(matterId);
-        set({ activeMatch: { documentId: matterId, index, nonce: Date.now() } });
-      },
+      ...searchActions(kit),
 
       pushUndo: (entry) => set({ undoStack: [...get().undoStack, entry].slice(-UNDO_LIMIT) }),
 
@@ -524,16 +504,7 @@ export function createAppStore(): AppStore {
 
       setAutoLink: (autoLink) => set({ autoLink }),
 
-      setCompile(partial) {
-        const compile = { ...get().compile, ...partial };
-        writeJsonPref('compile', compile);
-        set({ compile });
-      },
-
-      toggleChapterIncluded(id) {
-        const ids = get().compile.excludedChapterIds;
-        get().setCompile({ excludedChapterIds: ids.includes(id) ? ids.filter((x) => x !== id) : [...ids, id] });
-      },
+      ...compileActions(kit),
 
       setBookStyle(bookStyle) {
         set({ bookStyle, dirty: true });
@@ -561,22 +532,7 @@ export function createAppStore(): AppStore {
       markSaved: (filePath) => set({ filePath, dirty: false, lastSavedAt: Date.now() }),
       setFocusMode: (focusMode) => set({ focusMode }),
 
-      startSprint(minutes, goal) {
-        set({ sprint: { startedAt: Date.now(), minutes, goal, startWords: manuscriptWords(get().manuscript), endedAt: null } });
-      },
-
-      stopSprint() {
-        const sprint = get().sprint;
-        if (sprint && sprint.endedAt === null) set({ sprint: { ...sprint, endedAt: Date.now() } });
-      },
-
-      finishSprint() {
-        const sprint = get().sprint;
-        if (sprint && sprint.endedAt === null) set({ sprint: { ...sprint, endedAt: sprint.startedAt + sprint.minutes * 60000 } });
-      },
-
-      clearSprint: () => set({ sprint: null }),
-
+      ...sprintActions(kit),
       ...snapshotActions(kit),
       ...sceneFieldActions(kit),
     };
