@@ -3,7 +3,7 @@
 import { useRef, useState } from 'react';
 import { Pencil, Plus, Trash2, X } from 'lucide-react';
 import { getApp, useApp } from '../store';
-import { flushPendingSave } from '../store/pendingSave';
+import { flushPendingWrites } from '../db/pending';
 import { usePrompt, useConfirm } from '../ui/Modal';
 import { DebouncedTextArea, leaveOnEnterOrEscape } from '../ui/debounced';
 import { LiveInput, LiveTextArea } from '../ui/LiveField';
@@ -188,7 +188,7 @@ function Page({ entry }: { entry: EntityRow }) {
   const gallery = galleryImages(entry);
 
   const remove = async () => {
-    await flushPendingSave();
+    await flushPendingWrites('editor');
     const count = [...(await countMentions(entry.projectId, entry.id)).values()].reduce((a, b) => a + b, 0);
     const quoted = `"${entry.name}"`;
     const body =

@@ -3,7 +3,7 @@ import { useEffect, useRef, useState } from 'react';
 import { Undo2, X } from 'lucide-react';
 import { Modal } from '../ui/Modal';
 import { getApp, useApp } from '../store';
-import { flushPendingSave } from '../store/pendingSave';
+import { flushPendingWrites } from '../db/pending';
 import type { EntityRow } from '../db/types';
 import { countMentions } from './repository';
 import { focusWhenReady } from '../ui/focus';
@@ -27,7 +27,7 @@ export function RenameDialog({ entry, onClose }: { entry: EntityRow; onClose: ()
     if (!projectId) return;
     let live = true;
     void (async () => {
-      await flushPendingSave();
+      await flushPendingWrites('editor');
       const counts = await countMentions(projectId, entry.id);
       if (live && !busy.current) setRows(renameRows(entry, counts));
     })();

@@ -1,16 +1,18 @@
 import 'fake-indexeddb/auto';
 import { afterEach, describe, expect, it } from 'vitest';
 import * as repo from '../db/repository';
+import * as bibleRows from './rows';
 import type { DocNode } from '../db/types';
 import { freshStore } from '../store/testing';
-import { registerPendingSave } from '../store/pendingSave';
+import { registerPendingWrite } from '../db/pending';
 import { galleryImages, portraitName } from './entries';
 import { mentionTexts } from './mentions';
 import { countMentions, rewriteMentions } from './repository';
 
 const { state } = freshStore();
+let unregister = () => {};
 afterEach(() => {
-  registerPendingSave(null);
+  unregister();
 });
 
 const mention = (t: string, id: string): DocNode => ({ type: 'text', text: t, marks: [{ type: 'mention', attrs: { entityId: id, entityType: 'character' } }] });
@@ -39,7 +41,7 @@ async function book() {
 describe('entries in the store', () => {
   it('names new entries after every type already there', async () => {
     await state().newProject('Book');
-    await repo.createEntity(state().currentProjectId!, 'location', 'new character');
+    await bibleRows.createEntity(state().currentProjectId!, 'location', 'new character');
     for (let i = 0; i < 3; i++) await state().addEntity('character');
     expect(state().entities.filter((e) => e.type === 'character').map((e) => e.name)).toEqual(['New character 2', 'New character 3', 'New character 4']);
     await state().addEntity('lore');
@@ -53,11 +55,11 @@ describe('entries in the store', () => {
     const id = state().selectedEntityId!;
     await state().patchEntity(id, { images: ['a.png', 'b.png'] });
     await state().setImageCaption(id, 'b.png', 'The key');
-    let e = (await repo.getEntity(id))!;
+    let e = (await bibleRows.getEntity(id))!;
     expect([e.portraitImage, e.images]).toEqual(['a.png', [{ name: 'b.png', caption: 'The key' }]]);
     await state().patchEntity(id, { images: [...e.images!, { name: 'c.png', caption: '' }] });
     await state().clearPortrait(id);
-    e = (await repo.getEntity(id))!;
+    e = (await bibleRows.getEntity(id))!;
     expect([portraitName(e), galleryImages(e).map((g) => g.name)]).toEqual(['b.png', ['c.png']]);
   });
 });
@@ -86,13 +88,13 @@ describe('renaming and deleting everywhere', () => {
     await state().undo();
     expect(mentionTexts(await sceneText(first), hale)).toEqual(['Smith', 'Hale']);
     expect((await repo.getScene(second))!.content).toBe(newer);
-    const back = (await repo.getEntity(hale))!;
+    const back = (await bibleRows.getEntity(hale))!;
     expect([back.aliases, back.role]).toEqual([['Smith'], 'Captain']);
   });
 
   it('writes the open editor’s waiting save before it rewrites', async () => {
     const { hale, second } = await book();
-    registerPendingSave(() => repo.updateScene(second, { content: stored(mention('Smith', hale), plain(' typed just now')) }));
+    unregister = registerPendingWrite(() => repo.updateScene(second, { content: stored(mention('Smith', hale), plain(' typed just now')) }), 'editor');
     await state().renameEntityEverywhere(hale, { name: 'Hale', aliases: ['Smyth'], renames: new Map([['Smith', 'Smyth']]), removed: [] });
     const doc = await sceneText(second);
     expect(mentionTexts(doc, hale)).toEqual(['Smyth']);
@@ -100,7 +102,7 @@ describe('renaming and deleting everywhere', () => {
 
   it('unlinks a deleted entry, and undo brings it and its links back but not what others held towards it', async () => {
     const { projectId, hale, first, second } = await book();
-    await repo.createEntity(projectId, 'character', 'Ann');
+    await bibleRows.createEntity(projectId, 'character', 'Ann');
     await state().load();
     const ann = state().entities.find((e) => e.name === 'Ann')!.id;
     await state().addRelation(ann, hale, 'friend', 'friend', '');

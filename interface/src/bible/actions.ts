@@ -1,10 +1,11 @@
-// The story bible's store actions: pictures of an entry, relationships, and renaming or deleting an
+// The story bible's store actions: its entries, pictures of an entry, relationships, and renaming or deleting an
 // entry everywhere its text is linked. Composed into the application store.
-import * as repo from '../db/repository';
-import type { EntityImage, EntityRow, Id, Relationship } from '../db/types';
-import { choosePictureFile, importPicture, referencedPictures, removePicture } from '../pictures/store';
-import { flushPendingSave } from '../store/pendingSave';
+import * as repo from './rows';
+import type { EntityImage, EntityRow, EntityType, Id, Relationship } from '../db/types';
+import { choosePictureFile, importPicture, NO_FOLDER_NOTICE, referencedPictures, removePicture } from '../pictures/store';
+import { flushPendingWrites } from '../db/pending';
 import type { AppData, AppState } from '../store/appStore';
+import { patchAction, type SliceKit } from '../store/kit';
 import { galleryImages, portraitName } from './entries';
 import {
   addRelationship,
@@ -18,7 +19,14 @@ import {
   type RewrittenScene,
 } from './repository';
 
-export const NO_FOLDER_NOTICE = 'Save the project to a folder first, so there is somewhere to keep the image.';
+export interface EntryActions {
+  selectEntity(id: Id | null): void;
+  /** Creates an entry, with the given name or a free default one, as one undoable step; gives its id. */
+  addEntity(type: EntityType, name?: string): Promise<Id | undefined>;
+  patchEntity(id: Id, patch: Partial<EntityRow>): Promise<void>;
+  removeEntity(id: Id): Promise<void>;
+  addField(entityId: Id, group: string, label: string): Promise<void>;
+}
 
 export interface BibleActions {
   setPortrait(id: Id): Promise<void>;
@@ -93,7 +101,7 @@ export function bibleActions({ get, set, commit }: StoreParts): BibleActions {
 
   /** Undo of a rename or deletion: the scenes only where they still hold what the operation wrote. */
   const undoRewrite = (before: EntityRow, scenes: RewrittenScene[], deleted: boolean) => async () => {
-    await flushPendingSave();
+    await flushPendingWrites('editor');
     await restoreRewrittenScenes(scenes);
     await restoreEntry(before, deleted);
   };
@@ -169,7 +177,7 @@ export function bibleActions({ get, set, commit }: StoreParts): BibleActions {
     async renameEntityEverywhere(id, change) {
       const projectId = get().currentProjectId;
       if (!projectId) return 0;
-      await flushPendingSave();
+      await flushPendingWrites('editor');
       const before = await repo.getEntity(id);
       if (!before) return 0;
       const scenes = await renameEverywhereScenes(projectId, id, change);
@@ -182,7 +190,7 @@ export function bibleActions({ get, set, commit }: StoreParts): BibleActions {
     async deleteEntityEverywhere(id) {
       const projectId = get().currentProjectId;
       if (!projectId) return 0;
-      await flushPendingSave();
+      await flushPendingWrites('editor');
       const before = await repo.getEntity(id);
       if (!before) return 0;
       const scenes = await deleteEverywhereScenes(projectId, id);
@@ -193,6 +201,37 @@ export function bibleActions({ get, set, commit }: StoreParts): BibleActions {
       await commit();
       get().pushUndo({ label: `deleting ${before.name}`, apply: undoRewrite(before, scenes, true) });
       return scenes.length;
+    },
+  };
+}
+
+/** Selecting, adding, changing and removing entries. */
+export function entryActions(kit: SliceKit): EntryActions {
+  const { get, set, commit, commitRows, undoable } = kit;
+  return {
+    selectEntity: (selectedEntityId) => set({ selectedEntityId }),
+
+    async addEntity(type, name) {
+      const projectId = get().currentProjectId;
+      if (!projectId) return undefined;
+      const id = await repo.createEntity(projectId, type, name);
+      await commit();
+      set({ selectedEntityId: id });
+      await undoable('new entry', () => repo.deleteEntityRow(id), () => repo.getEntity(id));
+      return id;
+    },
+
+    patchEntity: patchAction<EntityRow>(kit, repo.updateEntity, 'entities'),
+
+    async removeEntity(id) {
+      await repo.deleteEntity(id);
+      if (get().selectedEntityId === id) set({ selectedEntityId: null });
+      await commit();
+    },
+
+    async addField(entityId, group, label) {
+      await repo.addEntityField(entityId, group, label);
+      await commitRows({ entities: [entityId] });
     },
   };
 }

@@ -2,7 +2,7 @@
 // relationships as an entry's page and card show them.
 import type { EntityImage, EntityRow, EntityType, Id, ManuscriptTree, SceneRow } from '../db/types';
 import { mentionedEntityIds } from '../db/text';
-import { entityTypes as typeTable } from '../db/repository';
+import { entityTypes as typeTable } from './rows';
 
 export interface EntryTypeInfo {
   type: EntityType;

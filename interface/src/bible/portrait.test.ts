@@ -34,7 +34,8 @@ vi.mock('../desktop', async () => {
   return { desktop, isDesktop: true, joinPath };
 });
 
-const repo = await import('../db/repository');
+const repo = await import('../db/repository');const bibleRows = await import('./rows');
+
 const { freshStore } = await import('../store/testing');
 const { galleryImages, portraitName } = await import('./entries');
 
@@ -57,7 +58,7 @@ async function entryWithPictures(count: number) {
     chosen.push(`/in/p${i}.jpg`);
     await state().addEntityImage(id);
   }
-  const e = (await repo.getEntity(id))!;
+  const e = (await bibleRows.getEntity(id))!;
   const names = [portraitName(e)!, ...galleryImages(e).map((g) => g.name)];
   return { id, projectId: state().currentProjectId!, names };
 }
@@ -78,12 +79,12 @@ describe('portrait pictures', () => {
   it.each(cases)('%s a portrait that was the first gallery picture removes its file and database copy', async (_, act) => {
     const { id, projectId, names } = await entryWithPictures(2);
     // The second picture made the first one the explicit portrait; store it as the list's first instead.
-    await repo.updateEntity(id, { portraitImage: undefined, images: names.map((name) => ({ name, caption: '' })) });
+    await bibleRows.updateEntity(id, { portraitImage: undefined, images: names.map((name) => ({ name, caption: '' })) });
     await state().load();
     await act(id);
     expect(await kept(projectId, names[0])).toEqual([false, false]);
     expect(await kept(projectId, names[1])).toEqual([true, true]);
-    const e = (await repo.getEntity(id))!;
+    const e = (await bibleRows.getEntity(id))!;
     expect(galleryImages(e).map((g) => g.name)).not.toContain(names[0]);
     expect(portraitName(e)).not.toBe(names[0]);
   });
@@ -93,7 +94,7 @@ describe('portrait pictures', () => {
     const other = (await state().addEntity('location'))!;
     await state().patchEntity(other, { images: [{ name: names[0], caption: '' }] });
     await state().clearPortrait(id);
-    expect(portraitName((await repo.getEntity(id))!)).toBeUndefined();
+    expect(portraitName((await bibleRows.getEntity(id))!)).toBeUndefined();
     expect(await kept(projectId, names[0])).toEqual([true, true]);
   });
 });

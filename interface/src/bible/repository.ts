@@ -1,7 +1,7 @@
 // The story bible's writes that reach past one entry: relationships, and renaming or deleting an entry
 // together with the text linked to it in the scenes.
 import { database } from '../db/database';
-import { deleteEntity, listEntities, updateEntity } from '../db/repository';
+import { deleteEntity, listEntities, updateEntity } from './rows';
 import { documentText, newId } from '../db/text';
 import type { DocNode, EntityRow, EntityType, Id, Relationship } from '../db/types';
 import { countWords } from '../db/words';

@@ -3,6 +3,8 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import Dexie from 'dexie';
 import { closeDatabase, database, DATABASE_NAME, NovelDatabase } from './database';
 import * as repo from './repository';
+import * as searchRepo from '../search/repository';
+import * as bibleRows from '../bible/rows';
 import { contentText, writeDocument } from './text';
 import { countWords } from './words';
 
@@ -49,7 +51,7 @@ describe('projects', () => {
     expect([part.order, chapter.order, scene.order, chapter.numbered]).toEqual([0, 0, 0, true]);
     expect(scene.updatedAt).toBe(project.createdAt);
 
-    await repo.createEntity(project.id, 'character');
+    await bibleRows.createEntity(project.id, 'character');
     await repo.createMatter(project.id, 'front', 'Dedication');
     await repo.createNote(project.id);
     await repo.createEvent(project.id);
@@ -131,14 +133,14 @@ describe('split and merge', () => {
 describe('cascades and captures', () => {
   it('removes relationships pointing at a deleted entity but leaves events alone', async () => {
     const { project } = await newBook();
-    const a = await repo.createEntity(project.id, 'character');
-    const b = await repo.createEntity(project.id, 'character');
-    await repo.updateEntity(b, { relationships: [{ id: 'r', targetId: a, label: 'friend', inverseLabel: 'friend', note: '' }] });
+    const a = await bibleRows.createEntity(project.id, 'character');
+    const b = await bibleRows.createEntity(project.id, 'character');
+    await bibleRows.updateEntity(b, { relationships: [{ id: 'r', targetId: a, label: 'friend', inverseLabel: 'friend', note: '' }] });
     const ev = await repo.createEvent(project.id, { entityIds: [a] });
-    await repo.deleteEntity(a);
-    expect((await repo.getEntity(b))?.relationships).toEqual([]);
+    await bibleRows.deleteEntity(a);
+    expect((await bibleRows.getEntity(b))?.relationships).toEqual([]);
     expect((await repo.getEvent(ev))?.entityIds).toEqual([a]);
-    expect((await repo.getEntity(b))?.name).toBe('New character 2');
+    expect((await bibleRows.getEntity(b))?.name).toBe('New character 2');
   });
 
   it('restores a deleted chapter with its scenes', async () => {
@@ -155,18 +157,18 @@ describe('cascades and captures', () => {
     const { project, scene, chapter } = await newBook();
     await repo.updateScene(scene.id, { content: words('the cat sat\nthe cat ran'), title: 'A cat', synopsis: 'cat cat' });
     await repo.updateChapter(chapter.id, { title: 'Cat chapter' });
-    const before = await repo.captureReplaceScope(project.id);
+    const before = await searchRepo.captureReplaceScope(project.id);
     const pattern = /cat/gi;
-    const { places, occurrences, changed } = await repo.replaceInRows(project.id, pattern, 'dog', { prose: true, titles: true, synopses: true });
+    const { places, occurrences, changed } = await searchRepo.replaceInRows(project.id, pattern, 'dog', { prose: true, titles: true, synopses: true });
     expect({ places, occurrences }).toEqual({ places: 2, occurrences: 5 });
     // Only the rows that changed are kept for undo, as they were.
     expect(changed.scenes.map((s) => s.title)).toEqual(['A cat']);
     expect(changed.chapters).toEqual([{ id: chapter.id, title: 'Cat chapter' }]);
     expect(changed.matter).toEqual([]);
     expect(contentText((await repo.getScene(scene.id))!.content)).toBe('the dog sat\nthe dog ran\n');
-    expect(await repo.replaceMatchInRow(scene.id, /dog/gi, 'fox', 1)).toBe(true);
+    expect(await searchRepo.replaceMatchInRow(scene.id, /dog/gi, 'fox', 1)).toBe(true);
     expect(contentText((await repo.getScene(scene.id))!.content)).toBe('the dog sat\nthe fox ran\n');
-    await repo.restoreReplaceScope(before);
+    await searchRepo.restoreReplaceScope(before);
     expect((await repo.getScene(scene.id))!.title).toBe('A cat');
   });
 });

@@ -1,16 +1,13 @@
 // The asynchronous operations through which the interface reads and writes rows.
 import { database } from './database';
-import { contentText, documentText, joinDocuments, matterKind, newId, writeDocument } from './text';
+import { contentText, joinDocuments, matterKind, newId } from './text';
 import { countWords } from './words';
 import * as gate from './restore';
-import { replaceInDocument, replaceInText, replaceNthInDocument, type Replacement } from '../search/replace';
-import { placeAt } from '../binder/moves';
+import { placeAt } from './order';
 import type {
   ChapterNode,
   ChapterRow,
-  EntityField,
   EntityRow,
-  EntityType,
   EventRow,
   Id,
   ImageRow,
@@ -38,7 +35,7 @@ function nextOf(rows: { order: number }[]): number {
 }
 
 /** Drops keys whose value is undefined so a patch can remove optional fields. */
-function applyPatch<T extends object>(row: T, patch: Partial<T>): T {
+export function applyPatch<T extends object>(row: T, patch: Partial<T>): T {
   const out = { ...row, ...patch } as Record<string, unknown>;
   for (const key of Object.keys(patch)) if (out[key] === undefined) delete out[key];
   return out as T;
@@ -435,151 +432,6 @@ export async function mergeSceneRow(id: Id): Promise<Id | undefined> {
   return above;
 }
 
-// ---- replace ----------------------------------------------------------------------------------
-
-export interface ReplaceOptions {
-  prose: boolean;
-  titles: boolean;
-  synopses: boolean;
-}
-export interface ReplaceScope {
-  scenes?: Set<Id>;
-  matter?: Set<Id>;
-  chapters?: Set<Id>;
-  parts?: Set<Id>;
-}
-
-async function inScope<T extends { id: Id }>(
-  table: import('dexie').Table<T, string>,
-  projectId: Id,
-  ids: Set<Id> | undefined,
-): Promise<T[]> {
-  // A scope names a few rows: read those, not every row of the project.
-  if (ids) {
-    const rows = (await table.bulkGet([...ids])) as ((T & { projectId: Id }) | undefined)[];
-    return rows.filter((r): r is T & { projectId: Id } => r !== undefined && r.projectId === projectId);
-  }
-  return table.where('projectId').equals(projectId).toArray();
-}
-
-function replaceProse(content: string, pattern: RegExp, replacement: Replacement): { content: string; count: number; doc?: import('./types').DocNode } {
-  if (!/^\s*\{/u.test(content)) return { content, count: 0 };
-  let doc;
-  try {
-    doc = JSON.parse(content);
-  } catch {
-    return { content, count: 0 };
-  }
-  if (!doc || typeof doc !== 'object') return { content, count: 0 };
-  const result = replaceInDocument(doc, pattern, replacement);
-  return result.count > 0 ? { content: writeDocument(result.doc), count: result.count, doc: result.doc } : { content, count: 0 };
-}
-
-export async function replaceInRows(
-  projectId: Id,
-  pattern: RegExp,
-  replacement: Replacement,
-  options: ReplaceOptions,
-  scope?: ReplaceScope,
-): Promise<{ places: number; occurrences: number; changed: ReplaceCapture }> {
-  const db = database();
-  let places = 0;
-  let occurrences = 0;
-  // What the changed rows held before, so undo writes back only those.
-  const changed: ReplaceCapture = { scenes: [], matter: [], chapters: [], parts: [] };
-  for (const scene of await inScope(db.scenes, projectId, scope?.scenes)) {
-    const patch: Partial<SceneRow> = {};
-    if (options.prose) {
-      const r = replaceProse(scene.content, pattern, replacement);
-      if (r.count > 0 && r.doc) {
-        patch.content = r.content;
-        patch.wordCount = countWords(documentText(r.doc));
-        occurrences += r.count;
-      }
-    }
-    if (options.titles) {
-      const title = replaceInText(scene.title, pattern, replacement);
-      if (title !== scene.title) (patch.title = title), (occurrences += 1);
-    }
-    if (options.synopses) {
-      const synopsis = replaceInText(scene.synopsis, pattern, replacement);
-      if (synopsis !== scene.synopsis) (patch.synopsis = synopsis), (occurrences += 1);
-    }
-    if (Object.keys(patch).length) {
-      await updateScene(scene.id, patch);
-      const { id, content, wordCount, title, synopsis } = scene;
-      changed.scenes.push({ id, content, wordCount, title, synopsis });
-      places += 1;
-    }
-  }
-  for (const page of await inScope(db.matter, projectId, scope?.matter)) {
-    const patch: Partial<MatterRow> = {};
-    if (options.prose) {
-      const r = replaceProse(page.content, pattern, replacement);
-      if (r.count > 0) (patch.content = r.content), (occurrences += r.count);
-    }
-    if (options.titles) {
-      const title = replaceInText(page.title, pattern, replacement);
-      if (title !== page.title) (patch.title = title), (occurrences += 1);
-    }
-    if (Object.keys(patch).length) {
-      await updateMatter(page.id, patch);
-      changed.matter.push({ id: page.id, content: page.content, title: page.title });
-      places += 1;
-    }
-  }
-  if (options.titles) {
-    for (const chapter of await inScope(db.chapters, projectId, scope?.chapters)) {
-      const title = replaceInText(chapter.title, pattern, replacement);
-      if (title !== chapter.title) {
-        await updateChapter(chapter.id, { title });
-        changed.chapters.push({ id: chapter.id, title: chapter.title });
-        places += 1;
-        occurrences += 1;
-      }
-    }
-    for (const part of await inScope(db.parts, projectId, scope?.parts)) {
-      if (part.title === '') continue;
-      const title = replaceInText(part.title, pattern, replacement);
-      if (title !== part.title) {
-        await updatePart(part.id, { title });
-        changed.parts.push({ id: part.id, title: part.title });
-        places += 1;
-        occurrences += 1;
-      }
-    }
-  }
-  return { places, occurrences, changed };
-}
-
-export async function replaceMatchInRow(id: Id, pattern: RegExp, replacement: string, match: number): Promise<boolean> {
-  const db = database();
-  const nth = (content: string) => {
-    if (!/^\s*\{/u.test(content)) return undefined;
-    try {
-      const doc = JSON.parse(content);
-      if (!doc || typeof doc !== 'object') return undefined;
-      const r = replaceNthInDocument(doc, pattern, replacement, match);
-      return r.replaced ? r.doc : undefined;
-    } catch {
-      return undefined;
-    }
-  };
-  const scene = await db.scenes.get(id);
-  if (scene) {
-    const doc = nth(scene.content);
-    if (!doc) return false;
-    await updateScene(id, { content: writeDocument(doc), wordCount: countWords(documentText(doc)) });
-    return true;
-  }
-  const page = await db.matter.get(id);
-  if (!page) return false;
-  const doc = nth(page.content);
-  if (!doc) return false;
-  await updateMatter(id, { content: writeDocument(doc) });
-  return true;
-}
-
 // ---- matter, events, notes --------------------------------------------------------------------
 
 export async function listMatter(projectId: Id): Promise<MatterRow[]> {
@@ -718,89 +570,6 @@ export async function reorderNote(id: Id, index: number): Promise<void> {
     db.notes.where('projectId').equals(p as string).toArray(),
   );
 }
-
-// ---- entities ---------------------------------------------------------------------------------
-
-export const entityTypes: Record<EntityType, { singular: string; plural: string; fields: [string, string[]][] }> = {
-  character: { singular: 'Character', plural: 'Characters', fields: [['Basics', ['Age', 'Occupation']], ['Appearance', ['Build', 'Notable feature']]] },
-  location: { singular: 'Location', plural: 'Locations', fields: [['Details', ['Region', 'Population', 'Ruled by']], ['Atmosphere', ['Feels like', 'Sounds and smells']]] },
-  item: { singular: 'Item', plural: 'Items', fields: [['Details', ['Owner', 'Origin', 'Appearance']], ['Story', ['Significance']]] },
-  faction: { singular: 'Faction', plural: 'Factions', fields: [['Details', ['Led by', 'Seat of power', 'Size']], ['Story', ['Goal', 'Opposes']]] },
-  lore: { singular: 'Lore', plural: 'Lore', fields: [['Details', ['Kind', 'Known by']], ['Story', ['Why it matters']]] },
-};
-
-export async function listEntities(projectId: Id): Promise<EntityRow[]> {
-  const rows = gate.restoreAll(await database().entities.where('projectId').equals(projectId).toArray(), gate.restoreEntity);
-  return rows.sort((a, b) => a.name.localeCompare(b.name));
-}
-
-export async function uniqueEntityName(projectId: Id, base: string): Promise<string> {
-  const taken = new Set((await listEntities(projectId)).map((e) => e.name.trim().toLowerCase()));
-  if (!taken.has(base.trim().toLowerCase())) return base;
-  for (let n = 2; ; n++) if (!taken.has(`${base} ${n}`.toLowerCase())) return `${base} ${n}`;
-}
-
-export async function createEntity(projectId: Id, type: EntityType, name?: string): Promise<Id> {
-  const t = now();
-  const fields: EntityField[] = entityTypes[type].fields.flatMap(([group, labels]) =>
-    labels.map((label) => ({ id: newId(), group, label, value: '' })),
-  );
-  const row: EntityRow = {
-    id: newId(),
-    projectId,
-    type,
-    name: name ?? (await uniqueEntityName(projectId, `New ${entityTypes[type].singular.toLowerCase()}`)),
-    aliases: [],
-    role: '',
-    summary: '',
-    fields,
-    relationships: [],
-    order: t,
-    createdAt: t,
-    updatedAt: t,
-  };
-  await database().entities.add(row);
-  return row.id;
-}
-
-export async function updateEntity(id: Id, patch: Partial<EntityRow>): Promise<void> {
-  const db = database();
-  await db.transaction('rw', db.entities, async () => {
-    const row = await db.entities.get(id);
-    if (row) await db.entities.put(applyPatch(row, { ...patch, updatedAt: now() }));
-  });
-}
-
-/**
- * Changes an entry from the stored row in one transaction, so quick changes to different parts of it
- * (two fields typed one after the other) never undo each other.
- */
-export async function modifyEntity(id: Id, change: (row: EntityRow) => Partial<EntityRow>): Promise<void> {
-  const db = database();
-  await db.transaction('rw', db.entities, async () => {
-    const row = await db.entities.get(id);
-    if (row) await db.entities.put(applyPatch(row, { ...change(row), updatedAt: now() }));
-  });
-}
-
-export async function deleteEntity(id: Id): Promise<void> {
-  const db = database();
-  await db.transaction('rw', db.entities, async () => {
-    await db.entities.delete(id);
-    await db.entities.toCollection().modify((e) => {
-      if (e.relationships?.some((r) => r.targetId === id)) e.relationships = e.relationships.filter((r) => r.targetId !== id);
-    });
-  });
-}
-
-export async function addEntityField(id: Id, group: string, label: string): Promise<void> {
-  const row = await database().entities.get(id);
-  if (row) await updateEntity(id, { fields: [...row.fields, { id: newId(), group, label, value: '' }] });
-}
-
-export const getEntity = (id: Id) => database().entities.get(id);
-export const putEntity = async (row: EntityRow) => void (await database().entities.put(row));
-export const deleteEntityRow = async (id: Id) => database().entities.delete(id);
 
 // ---- snapshots (the rest of their operations live with the Copies tab) -------------------------
 
@@ -971,55 +740,6 @@ export async function restoreSceneTexts(list: SceneText[]): Promise<void> {
 export const deleteSceneRow = async (id: Id) => database().scenes.delete(id);
 export const deleteChapterRow = async (id: Id) => database().chapters.delete(id);
 export const deletePartRow = async (id: Id) => database().parts.delete(id);
-
-export interface ReplaceCapture {
-  scenes: { id: Id; content: string; wordCount: number; title: string; synopsis: string }[];
-  matter: { id: Id; content: string; title: string }[];
-  chapters: { id: Id; title: string }[];
-  parts: { id: Id; title: string }[];
-}
-
-export async function captureReplaceScope(projectId: Id, scope?: ReplaceScope): Promise<ReplaceCapture> {
-  const db = database();
-  return {
-    scenes: (await inScope(db.scenes, projectId, scope?.scenes)).map(({ id, content, wordCount, title, synopsis }) => ({
-      id,
-      content,
-      wordCount,
-      title,
-      synopsis,
-    })),
-    matter: (await inScope(db.matter, projectId, scope?.matter)).map(({ id, content, title }) => ({ id, content, title })),
-    chapters: (await inScope(db.chapters, projectId, scope?.chapters)).map(({ id, title }) => ({ id, title })),
-    parts: (await inScope(db.parts, projectId, scope?.parts)).map(({ id, title }) => ({ id, title })),
-  };
-}
-
-/** The scope that holds exactly the rows of a capture. */
-export function scopeOf(c: ReplaceCapture): ReplaceScope {
-  const ids = (rows: { id: Id }[]) => new Set(rows.map((r) => r.id));
-  return { scenes: ids(c.scenes), matter: ids(c.matter), chapters: ids(c.chapters), parts: ids(c.parts) };
-}
-
-/** The rows a capture names, as the store refreshes them. */
-export function touchedBy(c: ReplaceCapture): Touched {
-  const ids = (rows: { id: Id }[]) => rows.map((r) => r.id);
-  return { scenes: ids(c.scenes), matter: ids(c.matter), chapters: ids(c.chapters), parts: ids(c.parts) };
-}
-
-export async function restoreReplaceScope(c: ReplaceCapture): Promise<void> {
-  const db = database();
-  await db.transaction('rw', db.scenes, async () => {
-    for (const { id, ...fields } of c.scenes) await db.scenes.update(id, fields);
-  });
-  await db.transaction('rw', db.matter, async () => {
-    for (const { id, ...fields } of c.matter) await db.matter.update(id, fields);
-  });
-  await db.transaction('rw', [db.chapters, db.parts], async () => {
-    for (const { id, title } of c.chapters) await db.chapters.update(id, { title });
-    for (const { id, title } of c.parts) await db.parts.update(id, { title });
-  });
-}
 
 
 export async function createSnapshot(row: Omit<SnapshotRow, 'id' | 'takenAt'>): Promise<Id> {

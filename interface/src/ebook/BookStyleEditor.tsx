@@ -2,7 +2,7 @@
 // hand-made change makes the look `custom`; choosing a theme replaces every setting.
 import { getApp, useApp } from '../store';
 import { leaveOnEnterOrEscape, DebouncedInput } from '../ui/debounced';
-import { EditorSection, SelectControl, SliderControl, TickControl, useOpenSections } from './EditorSections';
+import { EditorSection, SelectControl, SliderControl, TickControl, useOpenSections } from '../ui/EditorSections';
 import { bookFonts, bookThemes, ebookOrnaments, themeStyle, type BookStyle, type TextCase } from './style';
 
 const allFonts = bookFonts.map((f) => [f.id, f.label] as const);

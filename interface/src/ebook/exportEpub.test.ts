@@ -3,7 +3,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Document } from '../compile';
 import { solidPng } from '../export/testPicture';
-import { readOpen } from './EditorSections';
+import { readOpen } from '../ui/EditorSections';
 import { fetchEbookFonts, gatherEpubPictures, readCover, type PictureReader } from './exportEpub';
 import { themeStyle } from './style';
 

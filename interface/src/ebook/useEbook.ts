@@ -2,10 +2,9 @@
 // cut into sections in the current look. The sections are kept while only the style sheet changes,
 // and across openings of the view while the book is the same.
 import { useMemo } from 'react';
-import { compileBook, compileSettingsFor, type Document } from '../compile';
+import { compileBook, compileSettingsFor, type BookContent, type Document } from '../compile';
 import type { ManuscriptTree, MatterRow } from '../db/types';
 import { useApp } from '../store';
-import type { BookContent } from '../store/styles';
 import { buildEbookSections, ebookCss, fontFaceCss, markupKey, type EbookBuild, type EbookSection } from './sections';
 import type { BookStyle } from './style';
 

@@ -7,11 +7,10 @@ import { undoDepth } from '@tiptap/pm/history';
 import { Highlighter, ImagePlus, Maximize2, Minimize2, ScanSearch, Scissors } from 'lucide-react';
 import { findById, findScene, getApp, useApp, type AppState } from '../store';
 import { describePictureForPrint } from '../print/resolution';
-import { registerEditorUndo } from '../shell/shortcuts';
-import { registerPendingSave } from '../store/pendingSave';
-import { registerPendingWrite } from '../project/pending';
+import { registerEditorUndo } from '../ui/undoKeys';
+import { registerPendingWrite } from '../db/pending';
 import { useSearchHighlight } from '../search/useSearchHighlight';
-import { choosePictureFile, importPicture } from '../pictures/store';
+import { choosePictureFile, importPicture, NO_FOLDER_NOTICE } from '../pictures/store';
 import { autoLinkOn, currentTerms, mentionCandidates, openEntry, setHighlightAll, useHighlightAll } from '../bible/editorMentions';
 import { linkMentions } from '../bible/mentions';
 import { focusWhenReady } from '../ui/focus';
@@ -29,7 +28,6 @@ import './editor.css';
 
 export { SAVE_DELAY_MS, type DocumentKind } from './saving';
 export const SPLIT_NOTICE = 'Put the cursor where the new scene should start.';
-export const NO_FOLDER_NOTICE = 'Save the project to a folder first, so there is somewhere to keep the image.';
 
 function currentOf(s: AppState): (Shown & { title: string; content: string }) | null {
   if (s.rail === 'research') {
@@ -147,18 +145,16 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
     if (!editor) return;
     currentEditor = editor;
     const flushThis = () => flush(editor);
-    registerPendingSave(flushThis);
     // Ctrl+Z goes to the store's undo once the editor has no undo steps of its own.
     registerEditorUndo(() => undoDepth(editor.state));
-    // A project save, switch or close writes the waiting typing out too.
-    const unregisterFlush = registerPendingWrite(flushThis);
+    // A change to the same rows elsewhere, a project save, switch or close writes the waiting typing out first.
+    const unregisterFlush = registerPendingWrite(flushThis, 'editor');
     return () => {
       unregisterFlush();
       rememberCaret(editor, session.current.shown);
       if (currentEditor === editor) {
         currentEditor = null;
         registerEditorUndo(null);
-        registerPendingSave(null);
       }
       if (session.current.timer !== undefined) void save(editor);
       scrolling.cancel();

@@ -9,6 +9,9 @@ import { isLinkIn, listFolder, plainFiles, reportLinks } from '../project/links'
 import { narrowInWorker } from './narrowing';
 import { svgRefusal, svgText } from './svgSafety';
 
+/** Pictures live in the project folder, so a project never saved to one has nowhere to keep them. */
+export const NO_FOLDER_NOTICE = 'Save the project to a folder first, so there is somewhere to keep the image.';
+
 export { isPictureFileName, pictureMimeType } from './names';
 export { referencedPictures } from './references';
 export { looksPhotographic } from './photographic';

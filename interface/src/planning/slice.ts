@@ -1,7 +1,7 @@
 // The store's actions for scene fields: values on scenes and the project's field definitions.
 import * as repo from '../db/repository';
 import type { Id, SceneFieldDef } from '../db/types';
-import type { AppState } from '../store/appStore';
+import type { SliceKit } from '../store/kit';
 import { normaliseSceneField, withFieldValue } from './fields';
 
 export interface SceneFieldActions {
@@ -10,9 +10,7 @@ export interface SceneFieldActions {
   removeSceneFieldDef(fieldId: Id): Promise<void>;
 }
 
-type Set = (partial: Partial<AppState>) => void;
-
-export function sceneFieldActions(set: Set, get: () => AppState): SceneFieldActions {
+export function sceneFieldActions({ set, get }: SliceKit): SceneFieldActions {
   const reload = async () => {
     await get().load();
     set({ dirty: true });

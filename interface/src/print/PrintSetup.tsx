@@ -5,7 +5,7 @@ import type { ChapterNode } from '../db/types';
 import { getApp, manuscriptWords, useApp } from '../store';
 import './print-setup.css';
 import { chooseBookPicture, chooseChapterPicture, chooseOrnament, removeBookPicture, removeOrnament } from './artwork';
-import { EditorSection } from '../ebook/EditorSections';
+import { EditorSection } from '../ui/EditorSections';
 import { ArtReading, Note, PictureBox, Select, Slider, Tick, usePrintSections } from './controls';
 import { artBox, effectiveMargins, estimatePageCount, marginProblems, minimumGutter, versoBox } from './geometry';
 import { bookFonts, bookThemes, findTheme, ornamentLabel, printOrnamentChoices, type Choice } from './looks';

@@ -4,7 +4,7 @@ import { useEffect, useState, type ReactNode } from 'react';
 import { AlertTriangle } from 'lucide-react';
 import { pictureSize } from '../pictures/store';
 import { usePictureUrl } from '../pictures/usePictureUrl';
-import { useOpenSections } from '../ebook/EditorSections';
+import { useOpenSections } from '../ui/EditorSections';
 import { prefKey } from '../store/prefs';
 import { gradePicture, type PrintBox } from './geometry';
 import type { Choice } from './looks';

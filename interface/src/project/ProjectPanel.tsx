@@ -2,7 +2,7 @@
 import { useEffect, useState } from 'react';
 import { Trash2 } from 'lucide-react';
 import type { ProjectRow } from '../db/types';
-import { NO_FOLDER_NOTICE } from '../editor/SceneEditor';
+import { NO_FOLDER_NOTICE } from '../pictures/store';
 import { choosePictureFile, importPicture, pictureUrl, removePicture } from '../pictures/store';
 import { getApp, useApp } from '../store';
 import { DebouncedInput, leaveOnEnterOrEscape } from '../ui/debounced';

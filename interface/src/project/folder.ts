@@ -5,8 +5,8 @@ import type { Id } from '../db/types';
 import { reconcilePictures, referencedPictures } from '../pictures/store';
 import { appStore, getApp } from '../store';
 import { readJsonPref, readProjectPaths, writeJsonPref } from '../store/prefs';
+import { flushPendingWrites } from '../db/pending';
 import { isLinkIn, listFolder, plainFiles, reportLinks, showLinksNoteWith } from './links';
-import { flushPendingWrites } from './pending';
 import { buildProjectFile, failureText, projectFileText } from './projectFile';
 import {
   BACKUPS,
@@ -61,10 +61,9 @@ export function followUnsavedChanges(): () => void {
   });
 }
 
-/** Pending editor and style writes reach the database. */
+/** Pending editor, field and style writes reach the database. */
 export async function flushAll(): Promise<void> {
   await flushPendingWrites();
-  await getApp().flushStyles();
 }
 
 // ---- writing ----------------------------------------------------------------------------------

@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import Dexie from 'dexie';
 import { closeDatabase, database, DATABASE_NAME } from '../db/database';
 import * as repo from '../db/repository';
+import * as bibleRows from '../bible/rows';
 import { buildProjectFile, fileAge, projectFileText, readProjectFile, replaceProjectRows } from './projectFile';
 import { openProjectQuestionInSettings } from './confirmOpen';
 
@@ -79,7 +80,7 @@ describe('building and loading a project file', () => {
   async function storedBook() {
     const p = await repo.createProject('Book', 'Ann', 5000);
     await repo.updateProject(p.id, { printStyle: { trim: '5x8' }, coverImage: 'c.png' });
-    await repo.createEntity(p.id, 'character', 'Mara');
+    await bibleRows.createEntity(p.id, 'character', 'Mara');
     await repo.createNote(p.id);
     await repo.putImage(p.id, 'c.png', new Uint8Array([1, 2]), 'image/png');
     return p;

@@ -2,7 +2,7 @@
 import { startTransition, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
 import { LoaderCircle, Search, X } from 'lucide-react';
 import { getApp, useApp } from '../store';
-import { flushPendingSave } from '../store/pendingSave';
+import { flushPendingWrites } from '../db/pending';
 import { useConfirm } from '../ui/Modal';
 import type { Id } from '../db/types';
 import { ambiguousTitles, findInMatter, findInScenes, findInTitles, type Snippet } from './find';
@@ -169,7 +169,7 @@ export function SearchPanel() {
     setBusy(true);
     try {
       // Count from the book as it stands once the editor's typing is stored, so the question is true.
-      await flushPendingSave();
+      await flushPendingWrites('editor');
       const options = { caseSensitive: app.searchCaseSensitive, wholeWord: app.searchWholeWord };
       const { manuscript, matter } = getApp();
       const scenes = findInScenes(manuscript, app.searchQuery, options);

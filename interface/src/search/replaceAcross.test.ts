@@ -2,7 +2,7 @@ import 'fake-indexeddb/auto';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import * as repo from '../db/repository';
 import { freshStore } from '../store/testing';
-import { registerPendingSave } from '../store/pendingSave';
+import { registerPendingWrite } from '../db/pending';
 import { searchPattern } from './pattern';
 
 const doc = (...texts: string[]) =>
@@ -13,8 +13,9 @@ const { state } = freshStore();
 beforeEach(async () => {
   await state().newProject('Book');
 });
+let unregister = () => {};
 afterEach(() => {
-  registerPendingSave(null);
+  unregister();
 });
 
 async function scene(fields: Partial<{ title: string; synopsis: string; content: string }>) {
@@ -44,19 +45,19 @@ describe('replacing across the book', () => {
 
   it('takes the editor typing still waiting first, and undo never overwrites newer text', async () => {
     const id = await scene({ content: doc('the old lamp') });
-    registerPendingSave(async () => {
+    unregister = registerPendingWrite(async () => {
       await repo.updateScene(id, { content: doc('the old lamp', 'typed lamp') });
-      registerPendingSave(null);
-    });
+      unregister();
+    }, 'editor');
     const pattern = searchPattern('lamp', false, true)!;
     expect(await state().replaceAcross(pattern, 'candle', everything)).toEqual({ places: 1, occurrences: 2 });
     expect(repoText((await repo.getScene(id))!.content)).toBe('the old candle\ntyped candle\n');
 
     // Typing after the replace, still waiting when undo is asked for, is stored first and wins.
-    registerPendingSave(async () => {
+    unregister = registerPendingWrite(async () => {
       await repo.updateScene(id, { content: doc('the old candle', 'typed candle', 'newer') });
-      registerPendingSave(null);
-    });
+      unregister();
+    }, 'editor');
     await state().undo();
     expect(state().notice).toMatch(/^Could not undo replacing 2 matches/);
     expect(repoText((await repo.getScene(id))!.content)).toBe('the old candle\ntyped candle\nnewer\n');

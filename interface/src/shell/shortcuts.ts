@@ -2,27 +2,8 @@
 import { useEffect } from 'react';
 import { projectCommands } from '../project/commands';
 import { getApp } from '../store';
+import { ownsUndo } from '../ui/undoKeys';
 import { moveBetweenRegions, trackRegionFocus } from './regions';
-
-type UndoDepth = () => number;
-let editorUndoDepth: UndoDepth | null = null;
-
-/** The rich-text editor tells how many steps of its own it can undo while it is mounted. */
-export function registerEditorUndo(depth: UndoDepth | null): void {
-  editorUndoDepth = depth;
-}
-
-/**
- * A text field keeps Ctrl+Z for itself; so does an editable area unless it is the rich-text editor
- * with no undo history of its own, whose Ctrl+Z undoes the last change to the project.
- */
-function ownsUndo(target: EventTarget | null): boolean {
-  const el = target as HTMLElement | null;
-  if (!el) return false;
-  if (el.tagName === 'TEXTAREA' || el.tagName === 'INPUT') return true;
-  if (!el.isContentEditable) return false;
-  return editorUndoDepth === null || editorUndoDepth() > 0;
-}
 
 export async function saveShortcut(saveAs: boolean) {
   const app = getApp();

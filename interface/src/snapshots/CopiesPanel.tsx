@@ -4,7 +4,7 @@ import { useEffect, useRef, useState } from 'react';
 import { RotateCcw, Trash2 } from 'lucide-react';
 import { getApp, useApp } from '../store';
 import { useConfirm } from '../ui/Modal';
-import { flushPendingSave } from '../store/pendingSave';
+import { flushPendingWrites } from '../db/pending';
 import type { Id, SnapshotRow } from '../db/types';
 import { changeSince, copiesKeptText, wordsText } from './copies';
 import { copyWords, countSnapshots, deleteSnapshot, listSnapshots, relabelSnapshot } from './repository';
@@ -88,7 +88,7 @@ export function CopiesPanel() {
   const restore = async (copy: SnapshotRow) => {
     if (!(await ask('Restore this copy?', 'The version you have now will be kept first, so this can be undone.'))) return;
     // Text typed in the editor is saved first, so the copy kept before restoring holds it.
-    await flushPendingSave();
+    await flushPendingWrites('editor');
     await getApp().restoreSnapshot(copy.id);
     refresh();
   };

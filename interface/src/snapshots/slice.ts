@@ -1,7 +1,7 @@
 // The store's actions for kept copies: keeping one by hand, and putting one back over its document.
 import * as repo from '../db/repository';
 import type { Id } from '../db/types';
-import type { AppState } from '../store/appStore';
+import type { SliceKit } from '../store/kit';
 import { getSnapshot, keepSnapshot, type SnapshotTarget } from './repository';
 import { snapshotTarget } from './target';
 
@@ -21,9 +21,7 @@ async function storedTarget(target: SnapshotTarget): Promise<SnapshotTarget | nu
   return row ? { ...target, title: row.title, content: row.content } : null;
 }
 
-type Set = (partial: Partial<AppState>) => void;
-
-export function snapshotActions(set: Set, get: () => AppState): SnapshotActions {
+export function snapshotActions({ set, get }: SliceKit): SnapshotActions {
   return {
     async takeSnapshot(label = '') {
       const target = snapshotTarget(get());

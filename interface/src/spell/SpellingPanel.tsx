@@ -3,7 +3,7 @@
 import { useMemo, useRef, useState } from 'react';
 import { X } from 'lucide-react';
 import { getApp, useApp } from '../store';
-import { flushPendingSave } from '../store/pendingSave';
+import { flushPendingWrites } from '../db/pending';
 import { allowedWords, matchCase, scopeDocuments, type FlaggedWord, type Scope } from './check';
 import { loadSpeller, spellerIfLoaded } from './speller';
 import './spelling.css';
@@ -48,7 +48,7 @@ export function SpellingPanel() {
     asking.current = null;
     setSuggestions(null);
     try {
-      await flushPendingSave();
+      await flushPendingWrites('editor');
       const speller = await loadSpeller();
       const app = getApp();
       const docs = scopeDocuments(scope, app.manuscript, app.matter, app.selectedSceneId);

@@ -1,6 +1,6 @@
 // Word history and sprint arithmetic: pure functions over the stored history and the sprint record.
 import type { WordHistory } from '../db/types';
-import type { Sprint } from '../store/appStore';
+import type { Sprint } from '../store';
 
 export interface HistoryEntry {
   /** A local date (2025-03-07) or a month (2025-03). */

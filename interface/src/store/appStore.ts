@@ -2,24 +2,26 @@
 // project and mark it unsaved; views subscribe to single fields through `useApp`.
 import { createStore, type StoreApi } from 'zustand/vanilla';
 import * as repo from '../db/repository';
-import { flushPendingWrites } from '../project/pending';
-import { writeProvisionalProject } from '../import/write';
-import type { ImportedManuscript } from '../import/types';
-import { bibleActions, type BibleActions } from '../bible/actions';
+import { replaceActions, searchActions, type ReplaceActions, type SearchActions } from '../search/slice';
+import { compileActions, type CompileActions } from '../compile/slice';
+import { sprintActions, type SprintActions } from '../stats/slice';
+import { matterActions, type MatterActions } from '../matter/slice';
+import { noteActions, type NoteActions } from '../notes/slice';
+import { eventActions, type EventActions } from '../timeline/slice';
+import type { SliceKit } from './kit';
+import * as bibleRows from '../bible/rows';
+import { flushPendingWrites, registerPendingWrite } from '../db/pending';
+import { importActions, type ImportActions } from '../import/slice';
+import { bibleActions, entryActions, type BibleActions, type EntryActions } from '../bible/actions';
+import { manuscriptActions, type ManuscriptActions } from '../binder/slice';
 import type {
-  ChapterRow,
   EntityRow,
-  EntityType,
   EventRow,
   Id,
   ManuscriptTree,
-  MatterPosition,
   MatterRow,
   NoteRow,
-  PartRow,
   ProjectRow,
-  SceneRow,
-  SceneStatus,
 } from '../db/types';
 import {
   readCollapsedChapters,
@@ -30,9 +32,7 @@ import {
   writePref,
   type CompileSettings,
 } from './prefs';
-import type { Replacement } from '../search/replace';
 import { findScene, localDay, manuscriptWords } from './selectors';
-import { flushPendingSave } from './pendingSave';
 import {
   defaultBookContent,
   defaultBookStyle,
@@ -47,9 +47,6 @@ import {
 import { snapshotActions, type SnapshotActions } from '../snapshots/slice';
 import { spliceEntities, spliceOrdered, spliceTree } from './refresh';
 import { sceneFieldActions, type SceneFieldActions } from '../planning/slice';
-import { keepSnapshot } from '../snapshots/repository';
-import { copyrightPageContent, matterKind } from '../matter/kinds';
-import { writeDocument } from '../db/text';
 
 export const UNDO_LIMIT = 50;
 export const STYLE_WRITE_DELAY_MS = 800;
@@ -130,62 +127,14 @@ export interface AppData {
 
 type StyleField = 'bookStyle' | 'printStyle' | 'bookContent';
 
-export interface AppActions extends BibleActions {
+export interface AppActions extends ImportActions, SearchActions, CompileActions, SprintActions, ManuscriptActions, EntryActions, BibleActions, ReplaceActions, MatterActions, NoteActions, EventActions {
   load(): Promise<void>;
   switchProject(id: Id): Promise<void>;
   newProject(title: string, author?: string, targetWords?: number): Promise<Id>;
   patchProject(patch: Partial<ProjectRow>): Promise<void>;
   removeProject(id: Id): Promise<void>;
-  setImportedFrom(v: string): void;
-  setImportWarnings(v: string[]): void;
-  /** Writes an imported book as a provisional project; its id, or null when nothing was written. */
-  importManuscript(book: ImportedManuscript): Promise<Id | null>;
-  discardImport(): Promise<void>;
-  keepImport(): Promise<void>;
 
-  addPart(title?: string): Promise<void>;
-  patchPart(id: Id, patch: Partial<PartRow>): Promise<void>;
-  removePart(id: Id): Promise<void>;
-  addChapter(partId: Id): Promise<void>;
-  renameChapter(id: Id, title: string): Promise<void>;
-  patchChapter(id: Id, patch: Partial<ChapterRow>): Promise<void>;
-  removeChapter(id: Id): Promise<void>;
-  moveChapter(id: Id, partId: Id, index: number): Promise<void>;
-  addScene(chapterId: Id): Promise<void>;
-  renameScene(id: Id, title: string): Promise<void>;
-  patchScene(id: Id, patch: Partial<SceneRow>): Promise<void>;
-  setStatus(id: Id, status: SceneStatus): Promise<void>;
-  removeScene(id: Id): Promise<void>;
-  moveScene(id: Id, chapterId: Id, index: number): Promise<void>;
-  splitScene(id: Id, patch: Partial<SceneRow>, second: repo.SecondScene): Promise<void>;
-  mergeScene(id: Id): Promise<void>;
-  replaceAcross(
-    pattern: RegExp,
-    replacement: Replacement,
-    options: repo.ReplaceOptions,
-    scope?: repo.ReplaceScope,
-  ): Promise<{ places: number; occurrences: number }>;
-  replaceOne(id: Id, pattern: RegExp, replacement: string, match: number): Promise<boolean>;
 
-  addMatter(position: MatterPosition, title: string, content?: string): Promise<void>;
-  patchMatter(id: Id, patch: Partial<MatterRow>): Promise<void>;
-  removeMatter(id: Id): Promise<void>;
-  moveMatter(id: Id, position: MatterPosition, index: number): Promise<void>;
-  addNote(): Promise<void>;
-  patchNote(id: Id, patch: Partial<NoteRow>): Promise<void>;
-  removeNote(id: Id): Promise<void>;
-  moveNote(id: Id, index: number): Promise<void>;
-  addEvent(fields?: Partial<EventRow>, after?: Id): Promise<void>;
-  patchEvent(id: Id, patch: Partial<EventRow>): Promise<void>;
-  removeEvent(id: Id): Promise<void>;
-  moveEvent(id: Id, index: number): Promise<void>;
-
-  selectEntity(id: Id | null): void;
-  /** Creates an entry, with the given name or a free default one, as one undoable step; gives its id. */
-  addEntity(type: EntityType, name?: string): Promise<Id | undefined>;
-  patchEntity(id: Id, patch: Partial<EntityRow>): Promise<void>;
-  removeEntity(id: Id): Promise<void>;
-  addField(entityId: Id, group: string, label: string): Promise<void>;
 
   selectScene(id: Id | null): void;
   selectMatter(id: Id | null): void;
@@ -197,15 +146,9 @@ export interface AppActions extends BibleActions {
   selectTab(id: string): void;
   setNotice(v: string | null): void;
   setRail(v: string): void;
-  setSearchQuery(v: string): void;
-  setSearchOption(option: 'caseSensitive' | 'wholeWord', value: boolean): void;
-  focusMatch(sceneId: Id, index: number): void;
-  focusMatterMatch(matterId: Id, index: number): void;
   pushUndo(entry: UndoEntry): void;
   undo(): Promise<void>;
   setAutoLink(v: boolean): void;
-  setCompile(partial: Partial<CompileSettings>): void;
-  toggleChapterIncluded(id: Id): void;
   setBookStyle(v: BookStyle): void;
   setPrintStyle(v: PrintStyle): void;
   setBookContent(partial: Partial<BookContent>): void;
@@ -215,10 +158,6 @@ export interface AppActions extends BibleActions {
   markDirty(): void;
   markSaved(folder: string): void;
   setFocusMode(v: boolean): void;
-  startSprint(minutes: number, goal: number | null): void;
-  stopSprint(): void;
-  finishSprint(): void;
-  clearSprint(): void;
 }
 
 export type AppState = AppData & AppActions & SnapshotActions & SceneFieldActions;
@@ -267,7 +206,6 @@ export function initialData(): AppData {
   };
 }
 
-const quoted = (title: string) => `"${title}"`;
 const fingerprint = (v: unknown) => JSON.stringify(v ?? null);
 
 export function createAppStore(): AppStore {
@@ -326,7 +264,7 @@ export function createAppStore(): AppStore {
         ['matter', spliceOrdered(now.matter, rows.matter, (r) => `${r.position} ${r.order}`), () => repo.listMatter(projectId)],
         ['notes', spliceOrdered(now.notes, rows.notes), () => repo.listNotes(projectId)],
         ['events', spliceOrdered(now.events, rows.events), () => repo.listEvents(projectId)],
-        ['entities', spliceEntities(now.entities, rows.entities), () => repo.listEntities(projectId)],
+        ['entities', spliceEntities(now.entities, rows.entities), () => bibleRows.listEntities(projectId)],
       ] as const;
       for (const [field, laid, reread] of lists) {
         const list = laid ?? (await reread());
@@ -364,6 +302,9 @@ export function createAppStore(): AppStore {
       return { tabs: tabs.filter((t) => t.id !== 'copies'), activeTabId: activeTabId === 'copies' ? 'scene' : activeTabId };
     };
 
+    // What each feature's slice works with.
+    const kit: SliceKit = { get, set, commit, commitRows, undoable, closeCopiesTab };
+
     const writeStyles = async () => {
       clearTimeout(styleTimer);
       styleTimer = undefined;
@@ -371,6 +312,9 @@ export function createAppStore(): AppStore {
       pendingStyles.clear();
       for (const [projectId, fields] of batch) await repo.updateProject(projectId, fields as Partial<ProjectRow>);
     };
+
+    // A save, switch or close sends the style settings still waiting on the timer with the other pending writes.
+    registerPendingWrite(writeStyles, 'styles');
 
     const scheduleStyle = (field: StyleField, value: unknown) => {
       const projectId = get().currentProjectId;
@@ -419,7 +363,7 @@ export function createAppStore(): AppStore {
         const repairs: string[] = [];
         const [tree, entities, matter, events, notes, projects] = await Promise.all([
           repo.loadManuscript(project.id, (notice) => repairs.push(notice)),
-          repo.listEntities(project.id),
+          bibleRows.listEntities(project.id),
           repo.listMatter(project.id),
           repo.listEvents(project.id),
           repo.listNotes(project.id),
@@ -450,7 +394,6 @@ export function createAppStore(): AppStore {
 
       async switchProject(id) {
         await flushPendingWrites();
-        await writeStyles();
         writePref('projectId', id);
         set({ undoStack: [], currentProjectId: id, ...resetView() });
         await get().load();
@@ -471,325 +414,24 @@ export function createAppStore(): AppStore {
 
       async removeProject(id) {
         await flushPendingWrites();
-        await writeStyles();
         await repo.deleteProject(id);
         const first = (await repo.listProjects())[0];
         set({ currentProjectId: first?.id ?? null, ...resetView() });
         await get().load();
       },
 
-      setImportedFrom: (importedFrom) => set({ importedFrom }),
-      setImportWarnings: (importWarnings) => set({ importWarnings }),
+      ...importActions(kit),
 
-      async importManuscript(book) {
-        await flushPendingWrites();
-        const id = await writeProvisionalProject(book);
-        set({ projects: await repo.listProjects() });
-        return id;
-      },
-
-      async discardImport() {
-        const project = get().projects.find((p) => p.id === get().currentProjectId);
-        if (!project?.provisional) return;
-        await get().removeProject(project.id);
-        set({ notice: 'Import discarded.' });
-      },
-
-      async keepImport() {
-        const id = get().currentProjectId;
-        if (!id) return;
-        await repo.updateProject(id, { provisional: false });
-        await commit();
-      },
-
-      // ---- manuscript ----
-
-      async addPart(title) {
-        const projectId = get().currentProjectId;
-        if (!projectId) return;
-        const id = await repo.createPart(projectId, title);
-        await commit();
-        await undoable('new part', () => repo.deletePartRow(id), async () => [
-          await repo.capturePart(id),
-        ]);
-      },
-
-      async patchPart(id, patch) {
-        await repo.updatePart(id, patch);
-        await commitRows({ parts: [id] });
-      },
-
-      async removePart(id) {
-        const capture = await repo.capturePart(id);
-        await repo.deletePart(id);
-        await commit();
-        if (capture) await undoable(`deleting ${quoted(capture.part.title)}`, () => repo.restorePart(capture), () => repo.capturePart(id));
-      },
-
-      async addChapter(partId) {
-        const projectId = get().currentProjectId;
-        if (!projectId) return;
-        const id = await repo.createChapter(projectId, partId);
-        await commit();
-        await undoable('new chapter', () => repo.deleteChapterRow(id), () => repo.captureChapter(id));
-      },
-
-      async renameChapter(id, title) {
-        await repo.updateChapter(id, { title });
-        await commitRows({ chapters: [id] });
-      },
-
-      async patchChapter(id, patch) {
-        await repo.updateChapter(id, patch);
-        await commitRows({ chapters: [id] });
-      },
-
-      async removeChapter(id) {
-        const capture = await repo.captureChapter(id);
-        await repo.deleteChapter(id);
-        await commit();
-        if (capture) await undoable(`deleting ${quoted(capture.chapter.title)}`, () => repo.restoreChapter(capture), () => repo.captureChapter(id));
-      },
-
-      async moveChapter(id, partId, index) {
-        const chapter = get().manuscript?.parts.flatMap((p) => p.chapters).find((c) => c.id === id);
-        const parts = [chapter?.partId ?? partId, partId];
-        const before = await repo.captureChapterOrder(parts);
-        await repo.reorderChapter(id, partId, index);
-        await commit();
-        await undoable('moving a chapter', () => repo.restoreChapterOrder(before), () => repo.captureChapterOrder(parts));
-      },
-
-      async addScene(chapterId) {
-        const projectId = get().currentProjectId;
-        if (!projectId) return;
-        const id = await repo.createScene(projectId, chapterId);
-        await commit();
-        set({ selectedSceneId: id, selectedMatterId: null, ...closeCopiesTab() });
-        await undoable('new scene', () => repo.deleteSceneRow(id), () => repo.getScene(id));
-      },
-
-      async renameScene(id, title) {
-        await repo.updateScene(id, { title });
-        await commitRows({ scenes: [id] });
-      },
-
-      async patchScene(id, patch) {
-        await repo.updateScene(id, patch);
-        await commitRows({ scenes: [id] });
-      },
-
-      async setStatus(id, status) {
-        await repo.setSceneStatus(id, status);
-        await commitRows({ scenes: [id] });
-      },
-
-      async removeScene(id) {
-        const row = await repo.getScene(id);
-        await repo.deleteScene(id);
-        if (get().selectedSceneId === id) set({ selectedSceneId: null });
-        await commit();
-        if (row) await undoable(`deleting ${quoted(row.title)}`, () => repo.putScene(row), () => repo.getScene(id));
-      },
-
-      async moveScene(id, chapterId, index) {
-        const row = await repo.getScene(id);
-        if (!row) return;
-        const chapters = [row.chapterId, chapterId];
-        const before = await repo.captureSceneOrder(chapters);
-        await repo.reorderScene(id, chapterId, index);
-        await commit();
-        await undoable('moving a scene', () => repo.restoreSceneOrder(before), () => repo.captureSceneOrder(chapters));
-      },
-
-      async splitScene(id, patch, second) {
-        const row = await repo.getScene(id);
-        if (row) await keepSnapshot(row.projectId, { id: row.id, title: row.title, content: row.content, kind: 'scene' }, 'Before splitting', true);
-        const newId = await repo.splitSceneRow(id, patch, second);
-        if (!newId) return;
-        await commit();
-        set({ selectedSceneId: newId, selectedMatterId: null, ...closeCopiesTab() });
-        await undoable(
-          'split',
-          async () => void (await repo.mergeSceneRow(newId)),
-          async () => [await repo.getScene(id), await repo.getScene(newId)],
-        );
-      },
-
-      async mergeScene(id) {
-        const chapterScenes = get().manuscript?.parts.flatMap((p) => p.chapters).find((c) => c.scenes.some((s) => s.id === id))?.scenes ?? [];
-        const position = chapterScenes.findIndex((s) => s.id === id);
-        const merged = await repo.getScene(id);
-        const aboveBefore = position > 0 ? await repo.getScene(chapterScenes[position - 1].id) : undefined;
-        const aboveId = await repo.mergeSceneRow(id);
-        if (!aboveId) {
-          set({ notice: 'This is the first scene in its chapter — there is nothing above it.' });
-          return;
-        }
-        await commit();
-        set({ selectedSceneId: aboveId, selectedMatterId: null, ...closeCopiesTab() });
-        const above = aboveBefore?.id === aboveId ? aboveBefore : await repo.getScene(aboveId);
-        if (!merged || !above) return;
-        await undoable(
-          'merge',
-          async () =>
-            void (await repo.splitSceneRow(
-              aboveId,
-              { content: above.content, wordCount: above.wordCount },
-              { title: merged.title, content: merged.content, wordCount: merged.wordCount },
-            )),
-          () => repo.getScene(aboveId),
-        );
-      },
-
-      async replaceAcross(pattern, replacement, options, scope) {
-        const projectId = get().currentProjectId;
-        if (!projectId || !get().manuscript) return { places: 0, occurrences: 0 };
-        await flushPendingSave();
-        const { places, occurrences, changed } = await repo.replaceInRows(projectId, pattern, replacement, options, scope);
-        const touched = repo.touchedBy(changed);
-        await commitRows(touched);
-        if (places > 0) {
-          const n = occurrences;
-          const changedScope = repo.scopeOf(changed);
-          await undoable(
-            `replacing ${n} ${n === 1 ? 'match' : 'matches'}`,
-            () => repo.restoreReplaceScope(changed),
-            () => repo.captureReplaceScope(projectId, changedScope),
-            touched,
-          );
-        }
-        return { places, occurrences };
-      },
-
-      async replaceOne(id, pattern, replacement, match) {
-        const projectId = get().currentProjectId;
-        if (!projectId) return false;
-        await flushPendingSave();
-        const scope: repo.ReplaceScope = { scenes: new Set([id]), matter: new Set([id]), chapters: new Set(), parts: new Set() };
-        const before = await repo.captureReplaceScope(projectId, scope);
-        if (!(await repo.replaceMatchInRow(id, pattern, replacement, match))) return false;
-        const touched = repo.touchedBy(before);
-        await commitRows(touched);
-        await undoable('replacing a match', () => repo.restoreReplaceScope(before), () => repo.captureReplaceScope(projectId, scope), touched);
-        return true;
-      },
-
-      // ---- matter, notes, events ----
-
-      async addMatter(position, title, given) {
-        const projectId = get().currentProjectId;
-        if (!projectId) return;
-        const project = get().projects.find((p) => p.id === projectId);
-        const content =
-          given ?? (matterKind({ title }) === 'copyright' && project ? writeDocument(copyrightPageContent(project, new Date().getFullYear())) : '');
-        const id = await repo.createMatter(projectId, position, title, content);
-        await commit();
-        set({ selectedMatterId: id, ...closeCopiesTab() });
-        await undoable(`adding ${title}`, () => repo.deleteMatter(id), () => repo.getMatter(id));
-      },
-
-      async patchMatter(id, patch) {
-        await repo.updateMatter(id, patch);
-        await commitRows({ matter: [id] });
-      },
-
-      async removeMatter(id) {
-        const row = await repo.getMatter(id);
-        await repo.deleteMatter(id);
-        if (get().selectedMatterId === id) set({ selectedMatterId: null });
-        await commit();
-        if (row) await undoable(`deleting ${quoted(row.title)}`, () => repo.putMatter(row), () => repo.getMatter(id));
-      },
-
-      async moveMatter(id, position, index) {
-        await repo.reorderMatter(id, position, index);
-        await commit();
-      },
-
-      async addNote() {
-        const projectId = get().currentProjectId;
-        if (!projectId) return;
-        const id = await repo.createNote(projectId);
-        await commit();
-        set({ selectedNoteId: id, ...closeCopiesTab() });
-        await undoable('new note', () => repo.deleteNote(id), () => repo.getNote(id));
-      },
-
-      async patchNote(id, patch) {
-        await repo.updateNote(id, patch);
-        await commitRows({ notes: [id] });
-      },
-
-      async removeNote(id) {
-        const row = await repo.getNote(id);
-        await repo.deleteNote(id);
-        if (get().selectedNoteId === id) set({ selectedNoteId: null });
-        await commit();
-        if (row) await undoable(`deleting ${quoted(row.title)}`, () => repo.putNote(row), () => repo.getNote(id));
-      },
-
-      async moveNote(id, index) {
-        await repo.reorderNote(id, index);
-        await commit();
-      },
-
-      async addEvent(fields, after) {
-        const projectId = get().currentProjectId;
-        if (!projectId) return;
-        const id = await repo.createEvent(projectId, fields, after);
-        await commit();
-        await undoable('new event', () => repo.deleteEvent(id), () => repo.getEvent(id));
-      },
-
-      async patchEvent(id, patch) {
-        await repo.updateEvent(id, patch);
-        await commitRows({ events: [id] });
-      },
-
-      async removeEvent(id) {
-        const row = await repo.getEvent(id);
-        await repo.deleteEvent(id);
-        await commit();
-        if (row) await undoable(`deleting ${quoted(row.title)}`, () => repo.putEvent(row), () => repo.getEvent(id));
-      },
-
-      async moveEvent(id, index) {
-        await repo.reorderEvent(id, index);
-        await commit();
-      },
+      ...manuscriptActions(kit),
+      ...replaceActions(kit),
+      ...matterActions(kit),
+      ...noteActions(kit),
+      ...eventActions(kit),
 
       // ---- story bible ----
 
-      selectEntity: (selectedEntityId) => set({ selectedEntityId }),
-
-      async addEntity(type, name) {
-        const projectId = get().currentProjectId;
-        if (!projectId) return undefined;
-        const id = await repo.createEntity(projectId, type, name);
-        await commit();
-        set({ selectedEntityId: id });
-        await undoable('new entry', () => repo.deleteEntityRow(id), () => repo.getEntity(id));
-        return id;
-      },
-
-      async patchEntity(id, patch) {
-        await repo.updateEntity(id, patch);
-        await commitRows({ entities: [id] });
-      },
-
-      async removeEntity(id) {
-        await repo.deleteEntity(id);
-        if (get().selectedEntityId === id) set({ selectedEntityId: null });
-        await commit();
-      },
-
-      async addField(entityId, group, label) {
-        await repo.addEntityField(entityId, group, label);
-        await commitRows({ entities: [entityId] });
-      },
-
-      ...bibleActions({ get, set, commit }),
+      ...entryActions(kit),
+      ...bibleActions(kit),
 
       // ---- selection, tabs and the rest ----
 
@@ -837,19 +479,7 @@ export function createAppStore(): AppStore {
       selectTab: (activeTabId) => set({ activeTabId }),
       setNotice: (notice) => set({ notice }),
       setRail: (rail) => set({ rail }),
-      setSearchQuery: (searchQuery) => set({ searchQuery, activeMatch: null }),
-      setSearchOption: (option, value) =>
-        set(option === 'caseSensitive' ? { searchCaseSensitive: value } : { searchWholeWord: value }),
-
-      focusMatch(sceneId, index) {
-        get().selectScene(sceneId);
-        set({ selectedMatterId: null, activeMatch: { documentId: sceneId, index, nonce: Date.now() } });
-      },
-
-      focusMatterMatch(matterId, index) {
-        get().selectMatter(matterId);
-        set({ activeMatch: { documentId: matterId, index, nonce: Date.now() } });
-      },
+      ...searchActions(kit),
 
       pushUndo: (entry) => set({ undoStack: [...get().undoStack, entry].slice(-UNDO_LIMIT) }),
 
@@ -861,7 +491,7 @@ export function createAppStore(): AppStore {
           return;
         }
         set({ undoStack: stack.slice(0, -1) });
-        await flushPendingSave();
+        await flushPendingWrites('editor');
         if (entry.unchanged && !(await entry.unchanged())) {
           set({ notice: `Could not undo ${entry.label}: it has changed since, so nothing was undone.` });
           return;
@@ -874,16 +504,7 @@ export function createAppStore(): AppStore {
 
       setAutoLink: (autoLink) => set({ autoLink }),
 
-      setCompile(partial) {
-        const compile = { ...get().compile, ...partial };
-        writeJsonPref('compile', compile);
-        set({ compile });
-      },
-
-      toggleChapterIncluded(id) {
-        const ids = get().compile.excludedChapterIds;
-        get().setCompile({ excludedChapterIds: ids.includes(id) ? ids.filter((x) => x !== id) : [...ids, id] });
-      },
+      ...compileActions(kit),
 
       setBookStyle(bookStyle) {
         set({ bookStyle, dirty: true });
@@ -911,24 +532,9 @@ export function createAppStore(): AppStore {
       markSaved: (filePath) => set({ filePath, dirty: false, lastSavedAt: Date.now() }),
       setFocusMode: (focusMode) => set({ focusMode }),
 
-      startSprint(minutes, goal) {
-        set({ sprint: { startedAt: Date.now(), minutes, goal, startWords: manuscriptWords(get().manuscript), endedAt: null } });
-      },
-
-      stopSprint() {
-        const sprint = get().sprint;
-        if (sprint && sprint.endedAt === null) set({ sprint: { ...sprint, endedAt: Date.now() } });
-      },
-
-      finishSprint() {
-        const sprint = get().sprint;
-        if (sprint && sprint.endedAt === null) set({ sprint: { ...sprint, endedAt: sprint.startedAt + sprint.minutes * 60000 } });
-      },
-
-      clearSprint: () => set({ sprint: null }),
-
-      ...snapshotActions(set, get),
-      ...sceneFieldActions(set, get),
+      ...sprintActions(kit),
+      ...snapshotActions(kit),
+      ...sceneFieldActions(kit),
     };
   });
 }

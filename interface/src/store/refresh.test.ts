@@ -1,6 +1,7 @@
 import 'fake-indexeddb/auto';
 import { describe, expect, it } from 'vitest';
 import * as repo from '../db/repository';
+import * as bibleRows from '../bible/rows';
 import { writeDocument } from '../db/text';
 import { createAppStore, type AppData, type AppState } from './appStore';
 import { allScenes } from './selectors';
@@ -27,8 +28,8 @@ async function openBook() {
   await repo.createMatter(state().currentProjectId!, 'back', 'Afterword');
   await repo.createNote(state().currentProjectId!, 'Research');
   await repo.createEvent(state().currentProjectId!, { title: 'Arrival' });
-  await repo.createEntity(state().currentProjectId!, 'character', 'Catherine');
-  await repo.createEntity(state().currentProjectId!, 'location', 'Bath');
+  await bibleRows.createEntity(state().currentProjectId!, 'character', 'Catherine');
+  await bibleRows.createEntity(state().currentProjectId!, 'location', 'Bath');
   await state().load();
   return { scenes: allScenes(state().manuscript), matter };
 }

@@ -4,7 +4,7 @@
 // project change) it stores what it shows once more if the store holds something else, and until the
 // store has caught up it keeps showing its own text rather than an older echo of it.
 import { useEffect, useRef, useState, type ComponentProps, type InputHTMLAttributes } from 'react';
-import { registerPendingWrite } from '../project/pending';
+import { registerPendingWrite } from '../db/pending';
 
 function useLiveText(value: string, onText: (text: string) => unknown, keep: (text: string) => string = (t) => t) {
   const [text, setText] = useState(value);

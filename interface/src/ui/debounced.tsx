@@ -10,7 +10,7 @@ import {
   type InputHTMLAttributes,
   type TextareaHTMLAttributes,
 } from 'react';
-import { registerPendingWrite } from '../project/pending';
+import { registerPendingWrite } from '../db/pending';
 
 export const COMMIT_DELAY_MS = 300;
 

@@ -1,0 +1,37 @@
+// Writes that wait (the editor's pause, a field's debounce, the store's style timer) register here.
+// One call sends them out: a save, a switch of project, a close and the window's end send all of them;
+// a change elsewhere to the same rows (replacing, renaming, undo) sends the editor's first, so it works
+// on the newest text and never loses it.
+
+/** What a waiting write holds: the editor's typing, a field's draft, or the project's style settings. */
+export type PendingKind = 'editor' | 'field' | 'styles';
+
+type Flush = () => Promise<unknown> | unknown;
+const waiting = new Map<symbol, { flush: Flush; kind: PendingKind }>();
+
+/** Registers a flush; the returned function unregisters it. */
+export function registerPendingWrite(flush: Flush, kind: PendingKind = 'field'): () => void {
+  const key = Symbol(kind);
+  waiting.set(key, { flush, kind });
+  return () => void waiting.delete(key);
+}
+
+/**
+ * Runs the registered flushes, all of them or those of one kind. For a save, switch or close a flush
+ * that fails is reported and does not stop the others; before a change to the same rows the failure
+ * reaches the caller, so the change does not go ahead over text it could not store.
+ */
+export async function flushPendingWrites(only?: PendingKind): Promise<void> {
+  for (const { flush, kind } of [...waiting.values()]) {
+    if (only && kind !== only) continue;
+    if (only === 'editor') {
+      await flush();
+      continue;
+    }
+    try {
+      await flush();
+    } catch (e) {
+      console.warn('Could not write a pending change:', e);
+    }
+  }
+}
