@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { exitStatus, launchDesktop, makeDataDir, removeDataDir } from '../lib/desktop.mjs';
+import { waitUntil } from '../lib/wait.mjs';
 
 // Steps through the interface by its labels, as a writer would.
 const ui = (d) => ({
@@ -161,7 +162,8 @@ test('links in a received project folder are left alone, and the writer is told'
     await u.wait(`return document.querySelector('[data-testid="save-state"]')?.textContent === 'Saved';`, 'the editor to save');
     await u.click('Save');
     await u.wait(`return document.querySelector('[data-testid="notice"]')?.textContent.includes('links to places outside it');`, 'the note on links');
-    assert.match(projectText(novel), /More words\./);
+    // The note may come from the save's look at the folder before its project file is written.
+    await waitUntil(() => /More words\./.test(projectText(novel)), 'the saved text in the project file');
     assert.deepEqual(readdirSync(foreign).sort(), foreignNames, 'no backup written into, nor trimmed from, a linked folder');
     for (const name of foreignNames) assert.equal(readFileSync(join(foreign, name), 'utf8'), 'not yours');
 
