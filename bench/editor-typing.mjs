@@ -28,7 +28,7 @@ import { cpus, loadavg } from 'node:os';
 import { serveInterface } from '../tests/lib/serve.mjs';
 import { launchBrowser } from '../tests/lib/browser.mjs';
 import { ensureProject, patchFirstScene, seedManuscript } from '../tests/lib/app.mjs';
-import { novelChapters, readNovel } from './novel-project.mjs';
+import { caretInMiddle, novelChapters, readNovel, seedEntries } from './novel-project.mjs';
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
@@ -100,38 +100,6 @@ function watchKeystrokes() {
   );
 }
 
-/** Story-bible entries for the first project, in place of any it has: invented names with an alias each, and "the letter". */
-function seedEntries(page, count) {
-  const types = ['character', 'location', 'item', 'faction', 'lore'];
-  const rows = Array.from({ length: count }, (_, i) => {
-    const name = i === 0 ? 'the letter' : `Entry${String.fromCharCode(65 + (i % 26))}${i} Vane`;
-    return { name, aliases: i === 0 ? [] : [`Vane ${i}`], type: types[i % types.length] };
-  });
-  return page.evaluate(
-    (rows) =>
-      new Promise((resolve, reject) => {
-        const req = indexedDB.open('novel-app');
-        req.onsuccess = () => {
-          const tx = req.result.transaction(['parts', 'entities'], 'readwrite');
-          const parts = tx.objectStore('parts').getAll();
-          parts.onsuccess = () => {
-            const projectId = parts.result[0].projectId;
-            const now = Date.now();
-            // The pages share the project: each starts from the same entries.
-            const old = tx.objectStore('entities').getAll();
-            old.onsuccess = () => old.result.filter((e) => e.projectId === projectId).forEach((e) => tx.objectStore('entities').delete(e.id));
-            for (const r of rows)
-              tx.objectStore('entities').put({ id: crypto.randomUUID(), projectId, ...r, role: '', summary: '', fields: [], relationships: [], order: now, createdAt: now, updatedAt: now });
-          };
-          tx.oncomplete = () => resolve();
-          tx.onerror = () => reject(tx.error);
-        };
-        req.onerror = () => reject(req.error);
-      }),
-    rows,
-  );
-}
-
 const SENTENCE = 'She turned the letter over twice, and then, with a sigh -- half vexed... ';
 const settle = (page) => page.evaluate(() => new Promise((r) => requestIdleCallback(() => setTimeout(r, 200), { timeout: 2000 })));
 const waitSaved = (page) => page.getByTestId('save-state').getByText('Saved').waitFor();
@@ -191,14 +159,7 @@ async function measure(context, url, label, seed) {
     await page.reload();
     await page.locator('.word-count').getByText(`${words.toLocaleString('en-GB')} words`).waitFor();
     // The caret in the middle paragraph, the worst place: text above and below it.
-    await page.evaluate(() => {
-      const editor = document.querySelector('.prose-text').editor;
-      const paras = document.querySelectorAll('.prose-text p');
-      const p = paras[Math.floor(paras.length / 2)];
-      p.scrollIntoView({ block: 'center' });
-      editor.commands.setTextSelection(editor.view.posAtDOM(p.firstChild, Math.floor(p.firstChild.length / 2)));
-      editor.view.focus();
-    });
+    await caretInMiddle(page);
     await typeKeys(page, 0, WARM_UP);
     await waitSaved(page);
     await settle(page);

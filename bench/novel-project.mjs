@@ -120,3 +120,49 @@ export function scaledNovel(size) {
     photoScene: pick(scenes.find((s) => s.photo)),
   };
 }
+
+/**
+ * Story-bible entries for the first project, in place of any it has: invented names with an alias each,
+ * the first named "the letter" when `letter` (a name the typing benchmark's sentence holds).
+ */
+export function seedEntries(page, count, { letter = true } = {}) {
+  const types = ['character', 'location', 'item', 'faction', 'lore'];
+  const rows = Array.from({ length: count }, (_, i) => {
+    const name = letter && i === 0 ? 'the letter' : `Entry${String.fromCharCode(65 + (i % 26))}${i} Vane`;
+    return { name, aliases: letter && i === 0 ? [] : [`Vane ${i}`], type: types[i % types.length] };
+  });
+  return page.evaluate(
+    (rows) =>
+      new Promise((resolve, reject) => {
+        const req = indexedDB.open('novel-app');
+        req.onsuccess = () => {
+          const tx = req.result.transaction(['parts', 'entities'], 'readwrite');
+          const parts = tx.objectStore('parts').getAll();
+          parts.onsuccess = () => {
+            const projectId = parts.result[0].projectId;
+            const now = Date.now();
+            // The pages share the project: each starts from the same entries.
+            const old = tx.objectStore('entities').getAll();
+            old.onsuccess = () => old.result.filter((e) => e.projectId === projectId).forEach((e) => tx.objectStore('entities').delete(e.id));
+            for (const r of rows)
+              tx.objectStore('entities').put({ id: crypto.randomUUID(), projectId, ...r, role: '', summary: '', fields: [], relationships: [], order: now, createdAt: now, updatedAt: now });
+          };
+          tx.oncomplete = () => resolve();
+          tx.onerror = () => reject(tx.error);
+        };
+        req.onerror = () => reject(req.error);
+      }),
+    rows,
+  );
+}
+
+/** Puts the caret in the middle of the middle paragraph of the open scene, the worst place to type. */
+export const caretInMiddle = (page) =>
+  page.evaluate(() => {
+    const editor = document.querySelector('.prose-text').editor;
+    const paras = document.querySelectorAll('.prose-text p');
+    const p = paras[Math.floor(paras.length / 2)];
+    p.scrollIntoView({ block: 'center' });
+    editor.commands.setTextSelection(editor.view.posAtDOM(p.firstChild, Math.floor(p.firstChild.length / 2)));
+    editor.view.focus();
+  });

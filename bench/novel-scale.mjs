@@ -21,7 +21,7 @@
 import { cpus, loadavg } from 'node:os';
 import { ensureProject, seedManuscript } from '../tests/lib/app.mjs';
 import { median, numberArg, timed, watchFrames, withInterface } from './chromium-timing.mjs';
-import { scaledNovel } from './novel-project.mjs';
+import { caretInMiddle, scaledNovel, seedEntries } from './novel-project.mjs';
 
 const args = process.argv.slice(2);
 const sizeArg = args.includes('--sizes') ? args[args.indexOf('--sizes') + 1] : '80,150,300';
@@ -68,42 +68,6 @@ function storePhotographs(page, names) {
     }
     db.close();
   }, names);
-}
-
-/** Story-bible entries for the open project: invented names with an alias each. */
-function storeEntries(page, count) {
-  return page.evaluate((count) => {
-    const types = ['character', 'location', 'item', 'faction', 'lore'];
-    return new Promise((resolve, reject) => {
-      const req = indexedDB.open('novel-app');
-      req.onsuccess = () => {
-        const tx = req.result.transaction('entities', 'readwrite');
-        const projectId = localStorage.getItem('novel-app:projectId');
-        const now = Date.now();
-        for (let i = 0; i < count; i++)
-          tx.objectStore('entities').put({
-            id: crypto.randomUUID(),
-            projectId,
-            name: `Entry${String.fromCharCode(65 + (i % 26))}${i} Vane`,
-            aliases: [`Vane ${i}`],
-            type: types[i % types.length],
-            role: '',
-            summary: '',
-            fields: [],
-            relationships: [],
-            order: now + i,
-            createdAt: now,
-            updatedAt: now,
-          });
-        tx.oncomplete = () => {
-          req.result.close();
-          resolve();
-        };
-        tx.onerror = () => reject(tx.error);
-      };
-      req.onerror = () => reject(req.error);
-    });
-  }, count);
 }
 
 /** The renderer's main-thread task time so far, in ms, and the heap, listeners and nodes (after a GC when `gc`). */
@@ -174,7 +138,7 @@ async function measure(browser, url, size) {
     await page.reload();
     await ensureProject(page, 'Northanger at scale');
     await seedManuscript(page, book.chapters);
-    await storeEntries(page, 200);
+    await seedEntries(page, 200, { letter: false });
     await storePhotographs(page, book.photographs);
     await page.reload();
     await page.getByTestId('main-layout').waitFor();
@@ -228,14 +192,7 @@ async function measure(browser, url, size) {
       };
       window.addEventListener('keydown', () => (pending.push(performance.now()), channel.port2.postMessage(0)), { capture: true });
     });
-    await page.evaluate(() => {
-      const editor = document.querySelector('.prose-text').editor;
-      const paras = document.querySelectorAll('.prose-text p');
-      const p = paras[Math.floor(paras.length / 2)];
-      p.scrollIntoView({ block: 'center' });
-      editor.commands.setTextSelection(editor.view.posAtDOM(p.firstChild, Math.floor(p.firstChild.length / 2)));
-      editor.view.focus();
-    });
+    await caretInMiddle(page);
     const sentence = 'She turned the letter over twice, and then, with a sigh, half vexed... ';
     const typeKeys = async (n, from = 0) => {
       let next = Date.now();

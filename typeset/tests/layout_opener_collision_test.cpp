@@ -52,6 +52,17 @@ const char* kind_name(Kind k) {
 }
 
 // One thing printed on a page, by the box its ink takes.
+// Reads a combination's number digit by digit, each digit choosing from one list.
+struct Digits {
+    std::size_t rest;
+    template <typename List>
+    auto operator()(const List& list) {
+        const auto chosen = list[rest % std::size(list)];
+        rest /= std::size(list);
+        return chosen;
+    }
+};
+
 struct Piece {
     Kind kind;
     double x0, y0, x1, y1;
@@ -436,12 +447,7 @@ TEST_F(OpenerCollisions, SweepOfEveryCombination) {
     const std::size_t count = std::size(arts) * std::size(frames) * std::size(aligns) * std::size(sinks) *
                               std::size(folios) * std::size(positions);
     for (std::size_t n = 0; n < count; ++n) {
-        std::size_t rest = n;
-        auto pick = [&rest](const auto& list) {
-            const auto chosen = list[rest % std::size(list)];
-            rest /= std::size(list);
-            return chosen;
-        };
+        Digits pick{n};
         const char* art = pick(arts);
         const char* frame = pick(frames);
         const char* align = pick(aligns);
@@ -515,17 +521,12 @@ TEST_F(OpenerCollisions, SweepOfFacesSizesAndInitials) {
     std::vector<std::string> all;
     const std::size_t count = std::size(heading_faces) * std::size(bodies) * std::size(initials) * std::size(folios) * 2;
     for (std::size_t n = 0; n < count; ++n) {
-        std::size_t rest = n;
-        auto pick = [&rest](const auto& list) {
-            const auto chosen = list[rest % std::size(list)];
-            rest /= std::size(list);
-            return chosen;
-        };
+        Digits pick{n};
         const char* heading = pick(heading_faces);
         const double body = pick(bodies);
         const std::uint64_t lines = pick(initials);
         const char* folio = pick(folios);
-        const bool bleed = rest % 2 == 1;
+        const bool bleed = pick.rest % 2 == 1;
         // The rest turn through at their own pace, so each meets every face, size and initial.
         const char* frame = frames[n % std::size(frames)];
         const char* art = arts[(n / 7) % std::size(arts)];
