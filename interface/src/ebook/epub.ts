@@ -3,7 +3,7 @@
 // the package document and the navigation document.
 import { strToU8, zipSync, type Zippable } from 'fflate';
 import type { Document } from '../compile';
-import { holdsForbiddenXml, xmlSafe } from '../export/xmlText';
+import { holdsForbiddenXml, xmlSafe } from '../text/xmlText';
 import { buildEbookSections, escapeXml, fontFaceCss, type EbookSection } from './sections';
 import { fontFaceFiles, type BookStyle } from './style';
 

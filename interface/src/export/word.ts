@@ -18,7 +18,7 @@ import {
 } from 'docx';
 import { strFromU8 } from 'fflate';
 import type { Align, Block, Document, Placement, Run } from '../compile';
-import { holdsForbiddenXml, xmlSafe } from './xmlText';
+import { holdsForbiddenXml, xmlSafe } from '../text/xmlText';
 import { zipPackage } from './zip';
 
 /** A picture ready for the package: its bytes, its Word type and the stored picture's width / height. */

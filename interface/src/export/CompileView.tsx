@@ -1,14 +1,14 @@
 // The Compile view: settings on the left, the book as it would leave the program on the right, and
 // the Compile button that writes it as Markdown or Word.
 import { useMemo, useState, type ChangeEvent } from 'react';
-import { compileToFile } from '../export/compileExport';
-import { ExportProgress } from '../export/ExportProgress';
-import { writeMarkdown } from '../export/markdown';
+import { compileToFile } from './compileExport';
+import { ExportProgress } from './ExportProgress';
+import { writeMarkdown } from './markdown';
 import { getApp, useApp } from '../store';
 import { leaveOnEnterOrEscape } from '../ui/debounced';
-import { compileBook } from './compileBook';
-import { compilePresets, type CompileSettings } from './settings';
-import type { Document } from './types';
+import { compileBook } from '../compile/compileBook';
+import { compilePresets, type CompileSettings } from '../compile/settings';
+import type { Document } from '../compile/types';
 import './compile.css';
 
 const structureFields: [keyof CompileSettings & string, string][] = [

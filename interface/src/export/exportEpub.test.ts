@@ -2,10 +2,10 @@
 // project, each left out when it cannot be had.
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Document } from '../compile';
-import { solidPng } from '../export/testPicture';
+import { solidPng } from './testPicture';
 import { readOpen } from '../ui/EditorSections';
 import { fetchEbookFonts, gatherEpubPictures, readCover, type PictureReader } from './exportEpub';
-import { themeStyle } from './style';
+import { themeStyle } from '../ebook/style';
 
 afterEach(() => vi.unstubAllGlobals());
 

@@ -5,13 +5,13 @@ import { BookOpen, Download } from 'lucide-react';
 import { undescribedPictures } from '../compile';
 import { getApp, useApp } from '../store';
 import { exportEpub } from './exportEpub';
-import { FRAME_SANDBOX, frameDocument, keepLinksInert, resolvePictures, setText } from './frame';
-import { PreviewWindow } from './previewWindow';
-import type { EbookSection } from './sections';
-import { ReaderPreview } from './ReaderPreview';
-import { useEbook } from './useEbook';
-import './ebook.css';
-import { ExportProgress } from '../export/ExportProgress';
+import { FRAME_SANDBOX, frameDocument, keepLinksInert, resolvePictures, setText } from '../ebook/frame';
+import { PreviewWindow } from '../ebook/previewWindow';
+import type { EbookSection } from '../ebook/sections';
+import { ReaderPreview } from '../ebook/ReaderPreview';
+import { useEbook } from '../ebook/useEbook';
+import '../ebook/ebook.css';
+import { ExportProgress } from './ExportProgress';
 
 type DeviceId = 'phone' | 'ereader' | 'tablet' | 'fill';
 const devices: [DeviceId, string, number | null][] = [

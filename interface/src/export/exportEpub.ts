@@ -1,12 +1,12 @@
 // The "Export epub" button's work: compile, gather fonts and pictures, package, and offer the file.
 // Runs only when asked, never while the writer types.
 import { pictureNames, type Document } from '../compile';
-import { saveExport } from '../export/save';
-import { projectPictures, sniffedType, type PictureSource } from '../export/pictures';
+import { saveExport } from './save';
+import { projectPictures, sniffedType, type PictureSource } from './pictures';
 import { pictureMimeType } from '../pictures/store';
-import { type EpubCover, type EpubPicture } from './epub';
-import { packInWorker } from '../export/packing';
-import { fontFaceFiles, type BookStyle } from './style';
+import { type EpubCover, type EpubPicture } from '../ebook/epub';
+import { packInWorker } from './packing';
+import { fontFaceFiles, type BookStyle } from '../ebook/style';
 
 /** Wide enough for any reading screen at full width. */
 export const EPUB_PICTURE_MAX_WIDTH = 1600;
