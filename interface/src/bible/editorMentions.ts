@@ -2,9 +2,8 @@
 // header's highlight toggle.
 import { useSyncExternalStore } from 'react';
 import { getApp } from '../store';
-import type { MentionCandidate } from '../editor/extensions/mentionSuggestion';
 import { findEntries, typeInfo } from './entries';
-import { mentionTerms, type MentionTerm } from './mentions';
+import { mentionTerms, type MentionCandidate, type MentionTerm } from './mentions';
 
 /** The popup's rows: the label, and as detail the role (or type) for a name, the name for an alias. */
 export function mentionCandidates(query: string): MentionCandidate[] {

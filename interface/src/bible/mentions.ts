@@ -2,6 +2,14 @@
 // rewriting the mention marks of one entry. Everything here works on the editor's JSON.
 import type { DocNode, EntityRow, EntityType, Id } from '../db/types';
 
+/** A row of the editor's at-sign popup. */
+export interface MentionCandidate {
+  entityId: string;
+  entityType: EntityType;
+  label: string;
+  detail: string;
+}
+
 export interface MentionTerm {
   text: string;
   entityId: Id;

@@ -1,6 +1,6 @@
 // The Manuscript rail's sidebar: the book's parts, chapters and scenes between the front and back
 // matter, with adding, renaming, deleting, folding, a name filter, the jump list and dragging scenes.
-import { memo, startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type FocusEvent, type KeyboardEvent } from 'react';
+import { memo, startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type FocusEvent, type KeyboardEvent, type ReactNode, type RefObject } from 'react';
 import {
   DndContext,
   DragOverlay,
@@ -23,7 +23,6 @@ import { DebouncedInput, leaveOnEnterOrEscape } from '../ui/debounced';
 import { useConfirm } from '../ui/Modal';
 import { DragCard, SortableRow } from '../ui/sortable';
 import { MatterList } from '../matter/MatterList';
-import { ProjectSwitcher } from '../shell/ProjectSwitcher';
 import { focusText } from '../editor/SceneEditor';
 import { dragInstructions, manuscriptAnnouncements } from './announce';
 import { binderCollision, chapterDropId, dragLabel, sceneDragId, sceneDropTarget } from './moves';
@@ -71,7 +70,10 @@ export function scrollRowToMiddle(root: HTMLElement | null, id: Id) {
   root?.querySelector(`[data-binder-id="${CSS.escape(id)}"]`)?.scrollIntoView({ block: 'center' });
 }
 
-export function Binder({ onNewProject }: { onNewProject: () => void }) {
+/** The project switcher the binder's title opens; the shell, which composes the window, hands it in. */
+export type SwitcherSlot = (where: { anchor: RefObject<HTMLElement | null>; onClose: () => void }) => ReactNode;
+
+export function Binder({ switcher }: { switcher: SwitcherSlot }) {
   const tree = useApp((s) => s.manuscript);
   const selectedSceneId = useApp((s) => s.selectedSceneId);
   const selectedMatterId = useApp((s) => s.selectedMatterId);
@@ -151,7 +153,7 @@ export function Binder({ onNewProject }: { onNewProject: () => void }) {
 
   return (
     <div className="binder" ref={root}>
-      <BinderHead onNewProject={onNewProject} />
+      <BinderHead switcher={switcher} />
       <div className="binder-find">
         <div className="binder-filter">
           <input
@@ -255,7 +257,7 @@ export function Binder({ onNewProject }: { onNewProject: () => void }) {
   );
 }
 
-function BinderHead({ onNewProject }: { onNewProject: () => void }) {
+function BinderHead({ switcher }: { switcher: SwitcherSlot }) {
   const title = useApp((s) => s.projects.find((p) => p.id === s.currentProjectId)?.title ?? '');
   const words = useApp((s) => manuscriptWords(s.manuscript));
   const target = useApp((s) => s.manuscript?.targetWords ?? 0);
@@ -267,7 +269,7 @@ function BinderHead({ onNewProject }: { onNewProject: () => void }) {
         <span>{title}</span>
         <ChevronDown size={14} aria-hidden />
       </button>
-      {open && <ProjectSwitcher anchor={anchor} onClose={() => setOpen(false)} onNewProject={onNewProject} />}
+      {open && switcher({ anchor, onClose: () => setOpen(false) })}
       <div className="binder-words">
         {groupedNumber(words)} of {groupedNumber(target)} words
       </div>

@@ -5,7 +5,7 @@ import { desktop, isDesktop, joinPath } from '../desktop';
 import * as repo from '../db/repository';
 import { extensionOf, isGeneratedPictureName, isPictureFileName, isPlainFileName, newPictureName, pictureExtensions, pictureMimeType, pictureTypes } from './names';
 import { looksPhotographic } from './photographic';
-import { isLinkIn, listFolder, plainFiles, reportLinks } from '../project/links';
+import { isLinkIn, listFolder, plainFiles, reportLinks } from '../desktop/links';
 import { narrowInWorker } from './narrowing';
 import { svgRefusal, svgText } from './svgSafety';
 

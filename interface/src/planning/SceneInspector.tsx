@@ -7,7 +7,7 @@ import { DebouncedInput, DebouncedTextArea, leaveOnEnterOrEscape } from '../ui/d
 import { LiveInput } from '../ui/LiveField';
 import { SprintDialog } from '../stats/SprintDialog';
 import { useNow } from '../stats/useNow';
-import { relativeTime } from '../project/time';
+import { relativeTime } from '../text/time';
 import { CopyButtons } from '../snapshots/CopiesPanel';
 import type { SceneFieldDef, SceneRow, SceneStatus } from '../db/types';
 import { allScenes } from '../store';

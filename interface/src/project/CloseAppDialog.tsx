@@ -5,9 +5,9 @@ import { useApp } from '../store';
 import { flushAll } from './folder';
 import { Modal } from '../ui/Modal';
 import { projectCommands } from './commands';
-import { folderDisplayName } from './time';
+import { folderDisplayName } from '../text/time';
 
-export { folderDisplayName } from './time';
+export { folderDisplayName } from '../text/time';
 
 /** Pending editor and style writes reach the database before the window goes. */
 export async function closeWindow() {

@@ -4,7 +4,7 @@ import { getApp, useApp } from '../store';
 import { Modal } from '../ui/Modal';
 import { saveProject } from './actions';
 import { setUnsavedChanges } from './folder';
-import { folderDisplayName } from './time';
+import { folderDisplayName } from '../text/time';
 
 export function CloseProjectDialog({ onClose }: { onClose: () => void }) {
   const project = useApp((s) => s.projects.find((p) => p.id === s.currentProjectId));

@@ -8,7 +8,7 @@ import { downloadProjectFile, importProjectFile, restoreBackup, saveProject, sav
 import { confirmB } from './ConfirmHost';
 import { listBackups, onFolderWritten, type Backup } from './folder';
 import { useOpenProject } from './openProject';
-import { folderDisplayName } from './time';
+import { folderDisplayName } from '../text/time';
 import './project.css';
 
 

@@ -16,7 +16,7 @@ import {
   writeProjectFolder,
   type Backup,
 } from './folder';
-import { withLinksNote } from './links';
+import { withLinksNote } from '../desktop/links';
 import { PROJECT_JSON, joinPath, projectFolderName } from './paths';
 import {
   ProjectFileError,
@@ -30,7 +30,7 @@ import {
   replaceProjectRows,
 } from './projectFile';
 import { parseJsonOffPage } from './parseJson';
-import { folderDisplayName } from './time';
+import { folderDisplayName } from '../text/time';
 
 export const NEEDS_DESKTOP = 'Saving to a folder needs the desktop app.';
 

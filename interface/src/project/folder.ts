@@ -6,7 +6,7 @@ import { reconcilePictures, referencedPictures } from '../pictures/store';
 import { appStore, getApp } from '../store';
 import { readJsonPref, readProjectPaths, writeJsonPref } from '../store/prefs';
 import { flushPendingWrites } from '../db/pending';
-import { isLinkIn, listFolder, plainFiles, reportLinks, showLinksNoteWith } from './links';
+import { isLinkIn, listFolder, plainFiles, reportLinks, showLinksNoteWith } from '../desktop/links';
 import { buildProjectFile, failureText, projectFileText } from './projectFile';
 import {
   BACKUPS,

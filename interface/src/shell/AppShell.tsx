@@ -6,7 +6,7 @@ import { MissingFolderDialog } from '../project/MissingFolderDialog';
 import { useMissingFolder } from '../project/activation';
 import { ConfirmHost } from '../project/ConfirmHost';
 import { useApp } from '../store';
-import { ImportBar } from '../import/ImportBar';
+import { ImportBar } from '../project/ImportBar';
 import { useAppearance } from './appearance';
 import { useDesktopGuards, useStartup } from './lifecycle';
 import { MainLayout } from './MainLayout';

@@ -1,6 +1,6 @@
 import { useApp } from '../store';
 import { useNow } from '../stats/useNow';
-import { folderDisplayName, relativeTime } from '../project/time';
+import { folderDisplayName, relativeTime } from '../text/time';
 
 export const STATUS_CLOCK_MS = 30000;
 

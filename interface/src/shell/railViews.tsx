@@ -18,6 +18,7 @@ import { SpellingPanel } from '../spell/SpellingPanel';
 import { TimelineFilters } from '../timeline/TimelineFilters';
 import { TimelinePage } from '../timeline/TimelinePage';
 import { InspectorTabs } from './InspectorTabs';
+import { ProjectSwitcher } from './ProjectSwitcher';
 import { RailPlaceholder } from './placeholders';
 import { WritingArea } from './WritingArea';
 
@@ -36,7 +37,7 @@ interface RailView {
 const writing = (c: RailContext) => <WritingArea typewriter={c.appearance.typewriter} />;
 
 const railViews: Record<string, RailView> = {
-  manuscript: { left: (c) => <Binder onNewProject={c.onNewProject} />, centre: writing },
+  manuscript: { left: (c) => <Binder switcher={(where) => <ProjectSwitcher {...where} onNewProject={c.onNewProject} />} />, centre: writing },
   search: { left: () => <SearchPanel />, centre: writing },
   research: { left: () => <NoteList />, centre: writing },
   spelling: { left: () => <SpellingPanel />, centre: writing },

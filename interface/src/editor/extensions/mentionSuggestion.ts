@@ -3,14 +3,9 @@
 import { Extension } from '@tiptap/core';
 import { Plugin, PluginKey, TextSelection, type EditorState } from '@tiptap/pm/state';
 import type { EditorView } from '@tiptap/pm/view';
-import type { EntityType } from '../../db/types';
+import type { MentionCandidate } from '../../bible/mentions';
 
-export interface MentionCandidate {
-  entityId: string;
-  entityType: EntityType;
-  label: string;
-  detail: string;
-}
+export type { MentionCandidate };
 
 export interface MentionSuggestionOptions {
   /**

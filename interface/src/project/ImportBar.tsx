@@ -1,7 +1,7 @@
 // While an imported manuscript is being arranged: a bar across the top that says it is not kept yet, with
 // Import (choose a folder and keep it) and Discard (throw it away), and the dialog that explains the step.
 import { useEffect, useState } from 'react';
-import { projectCommands } from '../project/commands';
+import { projectCommands } from './commands';
 import { getApp, useApp } from '../store';
 import { Modal, useConfirm } from '../ui/Modal';
 import './import.css';

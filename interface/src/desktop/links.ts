@@ -3,8 +3,8 @@
 // leave links alone, and say so once per folder.
 // (No store import here: the picture store below the project feature uses this module, so the notice goes
 // through a listener the project's folder module sets.)
-import { desktop } from '../desktop';
-import type { DirEntry } from '../desktop/types';
+import { desktop } from './index';
+import type { DirEntry } from './types';
 
 export const LINKS_LEFT_ALONE =
   'This project folder holds links to places outside it. Tessalind leaves them alone: it reads and writes only the files that are in the folder itself.';
