@@ -1,8 +1,7 @@
 // The nine entity colours: a light pair and a dark pair (background, text) and a swatch dot each.
 import type { CSSProperties } from 'react';
 import type { EntityType } from '../db/types';
-import type { Appearance, EntityColour } from '../store/prefs';
-import { defaultAppearance, entityColourNames } from '../store/prefs';
+import { defaultAppearance, entityColourNames, type Appearance, type EntityColour } from '../store';
 
 export const entityPalette: Record<EntityColour, { paper: [string, string]; ink: [string, string]; dot: string }> = {
   blue: { paper: ['#e6f1fb', '#185fa5'], ink: ['#0c447c', '#85b7eb'], dot: '#378add' },

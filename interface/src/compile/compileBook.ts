@@ -2,7 +2,7 @@
 // settings, recomputed whenever one of them changes.
 import { matterIncluded, matterKind } from '../db/text';
 import type { ChapterNode, ChapterOverrides, ManuscriptTree, MatterRow, SceneRow } from '../db/types';
-import { showsParts } from '../store/selectors';
+import { showsParts } from '../store';
 import { contentToBlocks, countBodyWords } from './blocks';
 import type { CompileSettings } from './settings';
 import { fillTemplate, numberTokens } from './templates';

@@ -5,7 +5,7 @@ import { AlertTriangle } from 'lucide-react';
 import { pictureSize } from '../pictures/store';
 import { usePictureUrl } from '../pictures/usePictureUrl';
 import { useOpenSections } from '../ui/EditorSections';
-import { prefKey } from '../store/prefs';
+import { prefKey } from '../store';
 import { gradePicture, type PrintBox } from './geometry';
 import type { Choice } from './looks';
 import { printsAt, readingLine, sliderValue } from './setupEdits';

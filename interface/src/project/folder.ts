@@ -3,8 +3,7 @@
 import { desktop, isDesktop } from '../desktop';
 import type { Id } from '../db/types';
 import { reconcilePictures, referencedPictures } from '../pictures/store';
-import { appStore, getApp } from '../store';
-import { readJsonPref, readProjectPaths, writeJsonPref } from '../store/prefs';
+import { appStore, getApp, readJsonPref, readProjectPaths, writeJsonPref } from '../store';
 import { flushPendingWrites } from '../db/pending';
 import { isLinkIn, listFolder, plainFiles, reportLinks, showLinksNoteWith } from '../desktop/links';
 import { buildProjectFile, failureText, projectFileText } from './projectFile';

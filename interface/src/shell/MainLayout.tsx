@@ -2,8 +2,7 @@
 import { useEffect, useRef } from 'react';
 import { Minimize2 } from 'lucide-react';
 import { desktop, isDesktop } from '../desktop';
-import { getApp, useApp } from '../store';
-import type { Appearance } from '../store/prefs';
+import { getApp, useApp, type Appearance } from '../store';
 import { SprintBar, SprintClock, SprintEndDialog } from '../stats/SprintBar';
 import { PanelGroup } from '../ui/panels';
 import { entityColorVariables } from '../bible/entityColours';

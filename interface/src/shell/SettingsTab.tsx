@@ -2,7 +2,7 @@ import { useRef, useState, type KeyboardEvent } from 'react';
 import { Info } from 'lucide-react';
 import { AboutDialog } from '../about/AboutDialog';
 import { useAppIdentity } from '../about/identity';
-import { entityColourNames, type Appearance, type EntityColour, type Palette } from '../store/prefs';
+import { entityColourNames, type Appearance, type EntityColour, type Palette } from '../store';
 import { entityPalette } from '../bible/entityColours';
 import { ProjectFileSection } from '../project/ProjectFileSection';
 

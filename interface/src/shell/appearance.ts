@@ -1,7 +1,7 @@
 // The writer's appearance: read when the shell mounts (and written back normalised), written on
 // every change.
 import { useCallback, useEffect, useState } from 'react';
-import { readAppearance, writeAppearance, type Appearance } from '../store/prefs';
+import { readAppearance, writeAppearance, type Appearance } from '../store';
 
 export function useAppearance(): [Appearance, (next: Appearance) => void] {
   const [appearance, setAppearance] = useState(readAppearance);

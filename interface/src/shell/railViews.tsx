@@ -1,7 +1,7 @@
 // What each rail shows in the three panels: one row per rail. The right panel is the inspector unless a
 // rail brings its own.
 import type { ReactNode } from 'react';
-import type { Appearance } from '../store/prefs';
+import type { Appearance } from '../store';
 import { Binder } from '../binder/Binder';
 import { typeOfRail } from '../bible/entries';
 import { EntryList } from '../bible/EntryList';

@@ -20,3 +20,17 @@ if (typeof document !== 'undefined') {
 
 export type { AppState, AppStore, Tab, UndoEntry, Sprint } from './appStore';
 export * from './selectors';
+// The preferences kept in the page's storage, for views and features outside the store's own slices.
+export {
+  defaultAppearance,
+  entityColourNames,
+  prefKey,
+  readAppearance,
+  readJsonPref,
+  readProjectPaths,
+  writeAppearance,
+  writeJsonPref,
+  type Appearance,
+  type EntityColour,
+  type Palette,
+} from './prefs';
