@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include <turbojpeg.h>
@@ -54,7 +55,11 @@ int main() {
     const std::vector<std::uint8_t> png = typeset::pdf_sample::encode_png(rgba, unsigned(w), unsigned(h));
     double dp = ms_per_call(5, [&] { typeset::decode_picture(png); });
     std::printf("decode_picture PNG RGBA %dx%d: %.1f ms\n", w, h, dp);
-    double sp = ms_per_call(10000, [&] { typeset::read_picture_size(png); });
-    std::printf("read_picture_size PNG: %.4f ms\n", sp);
+    // Sizes are read from the picture files, as the book reads them.
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "ornament-bench-size.png";
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    double sp = ms_per_call(10000, [&] { typeset::read_picture_size_file(file); });
+    std::printf("read_picture_size_file PNG: %.4f ms\n", sp);
+    std::filesystem::remove(file);
     return 0;
 }

@@ -91,7 +91,6 @@ TEST(GlyphSlice, SharesARangeWithClustersCountedFromItsStart) {
     const GlyphSlice middle(run, 1, 3);
     EXPECT_EQ(std::vector<std::uint16_t>(middle.glyphs().begin(), middle.glyphs().end()),
               (std::vector<std::uint16_t>{8, 9}));
-    EXPECT_EQ(middle.cluster_count(), 2u);
     EXPECT_EQ(middle.cluster(0), 0u);
     EXPECT_EQ(middle.cluster(1), 1u);
     EXPECT_EQ(middle.copy(), (ShapedRun{{8, 9}, {2, 3}, {0, 1}, 5}));
@@ -104,7 +103,7 @@ TEST(GlyphSlice, SharesARangeWithClustersCountedFromItsStart) {
     // A run held whole draws as many glyphs as have advances, and keeps the clusters it came with.
     const GlyphSlice whole(ShapedRun{{1, 2, 3}, {5, 5}, {0}, 10});
     EXPECT_EQ(whole.size(), 2u);
-    EXPECT_EQ(whole.cluster_count(), 1u);
+    EXPECT_EQ(whole.copy().clusters, (std::vector<std::uint32_t>{0}));
     EXPECT_EQ(GlyphSlice(ShapedRun{{1}, {5}, {0, 4}, 5}).cluster(1), 4u);
 
     for (auto [first, end] : {std::pair<std::size_t, std::size_t>{3, 2}, {0, 5}, {5, 5}})

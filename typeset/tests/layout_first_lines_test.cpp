@@ -241,9 +241,8 @@ TEST_F(FirstLinesTest, NarrowPagesNeverGiveNegativeMeasures) {
     Block::Image image;
     image.name = "wide.png";
     image.placement = "wrapRight";
+    // The picture narrows the next paragraph's first lines, to nothing on a page this narrow.
     lines.wrap_picture(image, pictures);
-    ASSERT_TRUE(lines.pending_wrap());
-    EXPECT_GE(lines.pending_wrap()->remaining, 1u);
     typeset::Run run;
     run.text = "word";
     const FirstLines::Plan plan = lines.plan(Section{}, false, {run});

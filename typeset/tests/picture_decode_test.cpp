@@ -3,8 +3,10 @@
 #include <spng.h>
 #include <turbojpeg.h>
 
+#include <fstream>
 #include <vector>
 
+#include "tool_support.hh"
 #include "typeset/picture.h"
 
 using namespace typeset;
@@ -158,7 +160,10 @@ TEST(PictureDecode, RefusesOversizedHeaders) {
     crc = ~crc;
     for (int k = 0; k < 4; ++k) png[29 + k] = std::uint8_t(crc >> (24 - 8 * k));
     EXPECT_FALSE(decode_picture(png));
-    auto size = read_picture_size(png);
+    tooltest::TempDir dir;
+    std::ofstream(dir.path() / "huge.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    auto size = read_picture_size_file(dir.path() / "huge.png");
     ASSERT_TRUE(size);
     EXPECT_EQ(size->width, 100000u);
 }

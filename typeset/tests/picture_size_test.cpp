@@ -180,11 +180,18 @@ void write(const fs::path& p, const Bytes& bytes) {
     std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
+// The size of `bytes` as the book reads it: from a file.
+std::optional<PixelSize> size_of(const Bytes& bytes) {
+    TempDir dir;
+    write(dir.path() / "picture", bytes);
+    return read_picture_size_file(dir.path() / "picture");
+}
+
 }  // namespace
 
 TEST(PictureSize, ReadsEveryFormatFromItsHeader) {
     for (const Case& c : header_cases()) {
-        auto size = read_picture_size(c.bytes);
+        auto size = size_of(c.bytes);
         ASSERT_TRUE(size) << c.format;
         EXPECT_EQ(*size, c.size) << c.format;
     }
@@ -193,7 +200,7 @@ TEST(PictureSize, ReadsEveryFormatFromItsHeader) {
 TEST(PictureSize, FilesUnderTwelveBytesAndBrokenHeadersHaveNoSize) {
     for (const Case& c : header_cases()) {
         Bytes head(c.bytes.begin(), c.bytes.begin() + std::min<std::size_t>(11, c.bytes.size()));
-        EXPECT_FALSE(read_picture_size(head)) << c.format;
+        EXPECT_FALSE(size_of(head)) << c.format;
     }
     const Bytes broken[] = {
         H().s("GIF89a").le(0, 2).le(5, 2).zeros(8).b,                                  // zero width
@@ -203,7 +210,7 @@ TEST(PictureSize, FilesUnderTwelveBytesAndBrokenHeadersHaveNoSize) {
         H().s("hello, world, this is text").b,                                         // nothing
         H().u8(0).u8(0).u8(7).zeros(9).le(40, 2).le(30, 2).u8(24).u8(0).b,             // TGA of an unknown type
     };
-    for (const Bytes& b : broken) EXPECT_FALSE(read_picture_size(b));
+    for (const Bytes& b : broken) EXPECT_FALSE(size_of(b));
 }
 
 TEST(PictureSize, ProbesPlainNamesInTheBundleOnce) {

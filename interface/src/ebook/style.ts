@@ -6,7 +6,17 @@ export type BookFontId = 'garamond' | 'baskerville' | 'crimson' | 'literata' | '
 export type TextCase = 'title' | 'upper' | 'smallcaps';
 export type DropCap = 'none' | 'sunken' | 'raised';
 
-export interface BookStyle {
+/** The look's words and line count, whose values the ebook and the print look read differently. */
+interface LookWords {
+  case: string;
+  align: string;
+  ornamentPosition: string;
+  dropCap: string;
+  dropCapLines: number;
+}
+
+/** The look's one record; the ebook and the print look differ only in which values their words take. */
+interface Look<W extends LookWords> {
   /** A theme id, or `custom` once any setting has been changed by hand. */
   themeId: string;
   /** Curl quotes and apostrophes and join ellipses in the output. */
@@ -15,24 +25,35 @@ export interface BookStyle {
   chapter: {
     fontId: string;
     sizeEm: number;
-    case: TextCase;
-    align: 'left' | 'center';
+    case: W['case'];
+    align: W['align'];
     spaceAbovePct: number;
     ornament: string;
-    ornamentPosition: 'above' | 'below';
+    ornamentPosition: W['ornamentPosition'];
     /** Read by the print look only. */
     openerGapEm: number;
-    dropCap: DropCap;
-    dropCapLines: 2 | 3 | 4;
+    dropCap: W['dropCap'];
+    dropCapLines: W['dropCapLines'];
     dropCapFontId: string;
   };
   /** `gapEm` is read by the print look only. */
   sceneBreak: { ornament: string; gapEm: number };
-  part: { fontId: string; sizeEm: number; case: TextCase; spaceAbovePct: number; ornament: string };
-  titlePage: { fontId: string; titleSizeEm: number; case: TextCase; spaceAbovePct: number };
+  part: { fontId: string; sizeEm: number; case: W['case']; spaceAbovePct: number; ornament: string };
+  titlePage: { fontId: string; titleSizeEm: number; case: W['case']; spaceAbovePct: number };
   /** Always empty in the ebook look. */
   print: Record<string, never>;
 }
+
+export type BookStyle = Look<{
+  case: TextCase;
+  align: 'left' | 'center';
+  ornamentPosition: 'above' | 'below';
+  dropCap: DropCap;
+  dropCapLines: 2 | 3 | 4;
+}>;
+
+/** A look as stored records are read into it: each word any text, the line count any number. */
+export type LookRecord = Look<LookWords>;
 
 export interface BookFont {
   id: BookFontId;
@@ -217,64 +238,89 @@ export const themeStyle = (id: string): BookStyle => structuredClone(bookTheme(i
 
 export const defaultBookStyle = (): BookStyle => themeStyle('classic');
 
+/** What a stored field's value must be, beyond its kind, to be taken. */
+type Limit = { oneOf: readonly unknown[] } | { wholeFrom: number };
+
+/**
+ * How stored records are read. A field's kind is that of the base record's value; `limits` narrow the
+ * fields they name, in every record that has them; fields this version does not know are carried on
+ * only with `keepUnknown`.
+ */
+export interface ReadRule {
+  limits: Readonly<Record<string, Limit>>;
+  keepUnknown: boolean;
+}
+
+/** The ebook look's: its choices, and fields a later version wrote kept for it. */
+const ebookLookRule: ReadRule = {
+  keepUnknown: true,
+  limits: {
+    case: { oneOf: ['title', 'upper', 'smallcaps'] },
+    align: { oneOf: ['left', 'center'] },
+    ornamentPosition: { oneOf: ['above', 'below'] },
+    dropCap: { oneOf: ['none', 'sunken', 'raised'] },
+    dropCapLines: { oneOf: [2, 3, 4] },
+  },
+};
+
 const positive = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v) && v > 0;
 const round2 = (n: number) => Math.round(n * 100) / 100;
 
-/** Completes a stored look: every record is the classic one with the stored fields laid over it. */
-export function normaliseBookStyle(value: unknown): BookStyle {
-  const base = defaultBookStyle();
-  if (!isRecord(value)) return base;
-  const stored = structuredClone(value) as Record<string, unknown>;
-  const rec = (key: string): Record<string, unknown> => (isRecord(stored[key]) ? (stored[key] as Record<string, unknown>) : {});
-  const body = rec('body');
-  // Older versions gave sizes in points, the body's against a 12-point reader.
-  if (positive(body.sizePt)) {
-    const bodyPt = body.sizePt;
-    body.sizeEm = round2(bodyPt / 12);
-    const chapter = rec('chapter');
-    const part = rec('part');
-    const title = rec('titlePage');
-    if (typeof chapter.sizePt === 'number') chapter.sizeEm = round2(chapter.sizePt / bodyPt);
-    if (typeof part.sizePt === 'number') part.sizeEm = round2(part.sizePt / bodyPt);
-    if (typeof title.titleSizePt === 'number') title.titleSizeEm = round2(title.titleSizePt / bodyPt);
-  }
-  return {
-    themeId: typeof stored.themeId === 'string' ? stored.themeId : base.themeId,
-    smartPunctuation: typeof stored.smartPunctuation === 'boolean' ? stored.smartPunctuation : base.smartPunctuation,
-    body: overlay(base.body, rec('body')),
-    chapter: overlay(base.chapter, rec('chapter')),
-    sceneBreak: overlay(base.sceneBreak, rec('sceneBreak')),
-    part: overlay(base.part, rec('part')),
-    titlePage: overlay(base.titlePage, rec('titlePage')),
-    print: {},
-  };
-}
-
-const choices: Record<string, readonly unknown[]> = {
-  case: ['title', 'upper', 'smallcaps'],
-  align: ['left', 'center'],
-  ornamentPosition: ['above', 'below'],
-  dropCap: ['none', 'sunken', 'raised'],
-  dropCapLines: [2, 3, 4],
-};
+const within = (value: unknown, limit: Limit | undefined): boolean =>
+  !limit || ('oneOf' in limit ? limit.oneOf.includes(value) : Number.isInteger(value) && (value as number) >= limit.wholeFrom);
 
 /**
  * The stored fields laid over the base record. A known field keeps the base value when the stored one
- * has another type, is not a finite number or is outside its choices, so a damaged file cannot break
- * the editor or the style sheet; fields this version does not know are kept as stored.
+ * has another kind, is not a finite number or is outside its limit, so a damaged file cannot break
+ * the editor, the style sheet or the typesetter. Anything but a record leaves the base as it is.
  */
-function overlay<T extends object>(base: T, stored: Record<string, unknown>): T {
+export function overlayRecord<T extends object>(base: T, stored: unknown, rule: ReadRule): T {
   const out: Record<string, unknown> = { ...(base as Record<string, unknown>) };
+  if (!isRecord(stored)) return out as T;
   for (const [key, value] of Object.entries(stored)) {
     if (!(key in base)) {
-      out[key] = value;
+      if (rule.keepUnknown) out[key] = structuredClone(value);
       continue;
     }
     const fallback = (base as Record<string, unknown>)[key];
     if (typeof value !== typeof fallback) continue;
     if (typeof value === 'number' && !Number.isFinite(value)) continue;
-    if (choices[key] && !choices[key]!.includes(value)) continue;
+    if (!within(value, rule.limits[key])) continue;
     out[key] = value;
   }
   return out as T;
+}
+
+/**
+ * Completes a stored look by a rule: every record is the classic one with the stored fields laid over
+ * it. The stored value is left as it is.
+ */
+export function readLook(value: unknown, rule: ReadRule): LookRecord {
+  const base = defaultBookStyle();
+  if (!isRecord(value)) return base;
+  const rec = (key: string): Record<string, unknown> => (isRecord(value[key]) ? { ...value[key] } : {});
+  const [body, chapter, part, title] = [rec('body'), rec('chapter'), rec('part'), rec('titlePage')];
+  // Older versions gave sizes in points, the body's against a 12-point reader.
+  if (positive(body.sizePt)) {
+    const bodyPt = body.sizePt;
+    body.sizeEm = round2(bodyPt / 12);
+    if (typeof chapter.sizePt === 'number') chapter.sizeEm = round2(chapter.sizePt / bodyPt);
+    if (typeof part.sizePt === 'number') part.sizeEm = round2(part.sizePt / bodyPt);
+    if (typeof title.titleSizePt === 'number') title.titleSizeEm = round2(title.titleSizePt / bodyPt);
+  }
+  return {
+    themeId: typeof value.themeId === 'string' ? value.themeId : base.themeId,
+    smartPunctuation: typeof value.smartPunctuation === 'boolean' ? value.smartPunctuation : base.smartPunctuation,
+    body: overlayRecord(base.body, body, rule),
+    chapter: overlayRecord(base.chapter, chapter, rule),
+    sceneBreak: overlayRecord(base.sceneBreak, value.sceneBreak, rule),
+    part: overlayRecord(base.part, part, rule),
+    titlePage: overlayRecord(base.titlePage, title, rule),
+    print: {},
+  };
+}
+
+/** Completes a stored ebook look; the rule keeps every value within the editor's choices. */
+export function normaliseBookStyle(value: unknown): BookStyle {
+  return readLook(value, ebookLookRule) as BookStyle;
 }

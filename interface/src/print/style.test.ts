@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { normaliseBookStyle } from '../ebook/style';
 import { classicLook, defaultPrintStyle, normalisePrintStyle } from './style';
 
 describe('normalisePrintStyle', () => {
@@ -103,5 +104,45 @@ describe('normalisePrintStyle', () => {
   it('completes a completed style to itself', () => {
     const style = normalisePrintStyle({ page: { trimId: '5.5x8.5' }, chapterFrame: { style: 'frame', weight: 2 } }, undefined);
     expect(normalisePrintStyle(JSON.parse(JSON.stringify(style)), undefined)).toEqual(style);
+  });
+});
+
+describe('the print look beside the ebook look', () => {
+  // One look record and one reader; the two rules differ only in what they keep. Older styles of
+  // either kind must keep reading as they always have.
+  const stored = {
+    body: { sizePt: 13, extra: 1 },
+    chapter: { case: 'wavy', align: 'right', ornamentPosition: 'beside', dropCap: 'hanging', dropCapLines: 6, note: 'x' },
+    part: { case: 'upper', sizePt: 30 },
+  };
+  const at = (record: unknown, path: string) => path.split('.').reduce((v: any, key) => v?.[key], record);
+
+  it.each([
+    ['chapter.case', 'wavy', 'smallcaps'],
+    ['chapter.align', 'right', 'center'],
+    ['chapter.ornamentPosition', 'beside', 'below'],
+    ['chapter.dropCap', 'hanging', 'sunken'],
+    ['chapter.dropCapLines', 6, 3],
+    ['chapter.note', undefined, 'x'],
+    ['body.extra', undefined, 1],
+    ['body.sizePt', undefined, 13],
+    ['body.sizeEm', 1.08, 1.08],
+    ['part.sizeEm', 2.31, 2.31],
+    ['part.case', 'upper', 'upper'],
+  ])('%s reads as %j in print and %j in the ebook', (path, print, ebook) => {
+    expect(at(normalisePrintStyle({ look: stored }, undefined).look, path)).toEqual(print);
+    expect(at(normaliseBookStyle(stored), path)).toEqual(ebook);
+  });
+
+  it.each([
+    [0, 0, 3],
+    [4, 4, 4],
+    [11, 11, 3],
+    [-1, 3, 3],
+    [2.5, 3, 3],
+  ])('a stored line count of %j reads as %j in print and %j in the ebook', (lines, print, ebook) => {
+    const look = { chapter: { dropCapLines: lines } };
+    expect(normalisePrintStyle({ look }, undefined).look.chapter.dropCapLines).toBe(print);
+    expect(normaliseBookStyle(look).chapter.dropCapLines).toBe(ebook);
   });
 });

@@ -1,6 +1,6 @@
 // The project's print style as the interface keeps it: every setting of the printed book, completed
 // with its defaults when a project is loaded, and sent to the typesetter whole.
-import { defaultBookStyle } from '../ebook/style';
+import { defaultBookStyle, overlayRecord, readLook, type LookRecord, type ReadRule } from '../ebook/style';
 import pageTable from '../../../resources/print/page-sizes.json';
 import { isRecord } from '../db/values';
 
@@ -43,29 +43,8 @@ export interface ChapterFrame {
   corner: string;
 }
 
-/** The typographic look, in the shape of the ebook look that seeds it. */
-export interface PrintLook {
-  themeId: string;
-  smartPunctuation: boolean;
-  body: { fontId: string; sizeEm: number; lineHeight: number; justified: boolean; indentEm: number };
-  chapter: {
-    fontId: string;
-    sizeEm: number;
-    case: string;
-    align: string;
-    spaceAbovePct: number;
-    ornament: string;
-    ornamentPosition: string;
-    openerGapEm: number;
-    dropCap: string;
-    dropCapLines: number;
-    dropCapFontId: string;
-  };
-  sceneBreak: { ornament: string; gapEm: number };
-  part: { fontId: string; sizeEm: number; case: string; spaceAbovePct: number; ornament: string };
-  titlePage: { fontId: string; titleSizeEm: number; case: string; spaceAbovePct: number };
-  print: Record<string, never>;
-}
+/** The typographic look: the ebook look's record, read by the print rule below. */
+export type PrintLook = LookRecord;
 
 export interface PrintStyle {
   page: PageSetup;
@@ -169,55 +148,17 @@ export function defaultPrintStyle(look: PrintLook = classicLook()): PrintStyle {
   };
 }
 
-type Loose = Record<string, unknown>;
 const present = (v: unknown) => v !== undefined && v !== null;
 const finite = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v);
 
 /**
- * Lays a stored record over its defaults, field by field, taking only values of the default's own
- * type: the engine refuses a look whose field has another type (null included), and one bad field
- * must not cost the writer the whole book.
+ * The print look's rule, as print styles have always been read: any text (the typesetter gives a word
+ * it does not know its fallback) and any whole number of initial lines (it reads fewer than two as
+ * two), and only the fields the typesetter knows, since the record is sent to it whole.
  */
-function overlay<T extends object>(defaults: T, stored: unknown): T {
-  if (!isRecord(stored)) return defaults;
-  const out = { ...defaults } as Loose;
-  for (const [key, value] of Object.entries(defaults)) {
-    const v = stored[key];
-    if (typeof value === 'number' ? finite(v) : typeof v === typeof value && typeof value !== 'object') out[key] = v;
-  }
-  return out as T;
-}
-
-/**
- * Completes a look: the classic theme's record with the stored one's fields laid over it, older
- * sizes in points turned into em, as the ebook look itself completes.
- */
-export function normaliseLook(stored: unknown): PrintLook {
-  const look = classicLook();
-  if (!isRecord(stored)) return look;
-  const body = isRecord(stored.body) ? { ...stored.body } : undefined;
-  const chapter = isRecord(stored.chapter) ? { ...stored.chapter } : undefined;
-  const part = isRecord(stored.part) ? { ...stored.part } : undefined;
-  const titlePage = isRecord(stored.titlePage) ? { ...stored.titlePage } : undefined;
-  const bodyPt = body?.sizePt;
-  if (body && finite(bodyPt) && bodyPt > 0) {
-    const round2 = (n: number) => Math.round(n * 100) / 100;
-    body.sizeEm = round2(bodyPt / 12);
-    if (chapter && finite(chapter.sizePt)) chapter.sizeEm = round2(chapter.sizePt / bodyPt);
-    if (part && finite(part.sizePt)) part.sizeEm = round2(part.sizePt / bodyPt);
-    if (titlePage && finite(titlePage.titleSizePt)) titlePage.titleSizeEm = round2(titlePage.titleSizePt / bodyPt);
-  }
-  if (typeof stored.themeId === 'string') look.themeId = stored.themeId;
-  if (typeof stored.smartPunctuation === 'boolean') look.smartPunctuation = stored.smartPunctuation;
-  look.body = overlay(look.body, body);
-  look.chapter = overlay(look.chapter, chapter);
-  // The engine reads the drop capital's line count as a whole number that is not negative.
-  if (!Number.isInteger(look.chapter.dropCapLines) || look.chapter.dropCapLines < 0) look.chapter.dropCapLines = 3;
-  look.sceneBreak = overlay(look.sceneBreak, stored.sceneBreak);
-  look.part = overlay(look.part, part);
-  look.titlePage = overlay(look.titlePage, titlePage);
-  return look;
-}
+const printLookRule: ReadRule = { keepUnknown: false, limits: { dropCapLines: { wholeFrom: 0 } } };
+/** The print style's other records: each field of its default's kind, and no others. */
+const printRecordRule: ReadRule = { keepUnknown: false, limits: {} };
 
 /**
  * Completes a stored print style. A project without a look of its own prints in the look of its
@@ -225,7 +166,7 @@ export function normaliseLook(stored: unknown): PrintLook {
  * not carried on.
  */
 export function normalisePrintStyle(stored: unknown, bookStyle?: unknown): PrintStyle {
-  const look = normaliseLook(isRecord(stored) && present(stored.look) ? stored.look : bookStyle);
+  const look = readLook(isRecord(stored) && present(stored.look) ? stored.look : bookStyle, printLookRule);
   const d = defaultPrintStyle(look);
   if (!isRecord(stored)) return d;
   // A stored value of another type than its default would make the engine refuse the whole book.
@@ -288,7 +229,7 @@ export function normalisePrintStyle(stored: unknown, bookStyle?: unknown): Print
       file: typeof art.file === 'string' ? art.file : '',
       placement: (chapterArtPlacements as readonly unknown[]).includes(art.placement) ? (art.placement as string) : 'none',
     },
-    chapterVerso: overlay(d.chapterVerso, stored.chapterVerso),
+    chapterVerso: overlayRecord(d.chapterVerso, stored.chapterVerso, printRecordRule),
     chapterFrame: {
       style: (chapterFrameStyles as readonly string[]).includes(frameStyle) ? frameStyle : 'none',
       weight: finite(weight) && weight > 0 && weight <= 4 ? weight : 0.6,

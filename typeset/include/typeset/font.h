@@ -72,9 +72,8 @@ public:
     std::span<const std::uint16_t> glyphs() const;
     std::span<const double> advances() const;
     // The clusters the slice knows: one per glyph, except in a run held whole that came with more or
-    // fewer. cluster(i), for i < cluster_count(), is the byte offset in the slice's text where glyph i's
+    // fewer. cluster(i), for each of those, is the byte offset in the slice's text where glyph i's
     // cluster starts.
-    std::size_t cluster_count() const { return clusters_; }
     std::uint32_t cluster(std::size_t i) const;
     // The clusters as the shaped run holds them, and what cluster(i) subtracts from each: for readers
     // that ask for every glyph's cluster.

@@ -111,11 +111,6 @@ struct Composition {
     std::vector<PageNote> notes;  // one per page
 };
 
-// The pages of one layout pass for a book of `pages` pages (the count decides the gutter).
-Result<std::vector<Page>> book_pages(const Document& document, const PrintStyle& style, FaceSet& faces,
-                                     std::uint64_t pages, const OrnamentSet& ornaments,
-                                     const PictureSizes& pictures);
-
 // The pages of the book laid out once for a page count estimated from the word count, and once more
 // only when the real count falls in another gutter band.
 Result<std::vector<Page>> book_pages_with_auto_gutter(const Document& document, const PrintStyle& style,

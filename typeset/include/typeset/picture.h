@@ -41,7 +41,6 @@ struct PixelSize {
     std::uint32_t height = 0;
     bool operator==(const PixelSize&) const = default;
 };
-std::optional<PixelSize> read_picture_size(std::span<const std::uint8_t> bytes);
 std::optional<PixelSize> read_picture_size_file(const std::filesystem::path& file);
 
 // Premultiplied RGBA pixels, rows top to bottom, each exactly 4 × width bytes.

@@ -477,13 +477,6 @@ void Reader::open_array(std::string_view expected) {
     enter();
 }
 
-void Reader::open_object(std::string_view expected) {
-    int c = skip_blanks();
-    if (c < 0) refuse_ahead(kEofValue);
-    if (c != '{') refuse_value(expected);
-    enter();
-}
-
 bool Reader::next_key(std::string_view& key) {
     int c = skip_blanks();
     char& first = first_.back();

@@ -106,7 +106,6 @@ public:
     // Containers. `open_*` enters one level of nesting.
     Form open_record(std::string_view expected);  // an object or an array
     void open_array(std::string_view expected);
-    void open_object(std::string_view expected);
     // Next key of the open object (false at its closing brace); the colon is left for `colon`.
     // The key is valid until the next key is read.
     bool next_key(std::string_view& key);

@@ -73,15 +73,6 @@ Result<BookLayout> book_layout(const Document& document, const PrintStyle& style
     return book;
 }
 
-Result<std::vector<Page>> book_pages(const Document& document, const PrintStyle& style, FaceSet& faces,
-                                     std::uint64_t pages, const OrnamentSet& ornaments,
-                                     const PictureSizes& pictures) {
-    const Hyphenator patterns = Hyphenator::english();
-    auto book = book_layout(document, style, faces, patterns, pages, ornaments, pictures);
-    if (!book) return Error{book.error()};
-    return std::move(book->composition.pages);
-}
-
 Result<GutterLayout> gutter_layout(const Document& document, const PrintStyle& style, FaceSet& faces,
                                    const OrnamentSet& ornaments, const PictureSizes& pictures) {
     // The gutter depends on the page count, known only after a pass: estimate, lay out, and lay

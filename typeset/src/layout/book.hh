@@ -69,7 +69,8 @@ Composition compose_pages(const std::vector<Section>& sections, double leading, 
                           FaceSet& faces, const PageGeometry& geometry, const Document& document,
                           const OrnamentSet& ornaments, const PictureSizes& pictures);
 
-// One pass, with the job's hyphenation patterns, keeping its workings (book_pages keeps only the pages).
+// One pass for a book of `pages` pages (the count decides the gutter), with the job's hyphenation
+// patterns, keeping its workings.
 Result<BookLayout> book_layout(const Document& document, const PrintStyle& style, FaceSet& faces,
                                 const Hyphenator& patterns, std::uint64_t pages, const OrnamentSet& ornaments,
                                 const PictureSizes& pictures);

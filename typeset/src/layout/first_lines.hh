@@ -73,9 +73,6 @@ public:
     // A scene break ends an initial's narrowing.
     void scene_break() { carry_.reset(); }
 
-    const std::optional<PendingWrap>& pending_wrap() const { return wrap_; }
-    const std::optional<DropCapCarry>& carry() const { return carry_; }
-
 private:
     double text_width_;
     const FaceSet& faces_;

@@ -180,7 +180,12 @@ std::vector<LineBox> trace(const std::vector<BreakNode>& nodes, std::size_t fina
     return lines;
 }
 
-std::vector<LineBox> first_fit(std::span<const BreakItem> items, const Measure& measure) {
+}  // namespace
+
+std::vector<LineBox> break_first_fit(std::span<const BreakItem> items, const LineWidths& widths,
+                                     double indent) {
+    if (items.empty()) return {};
+    const Measure measure(items, widths, indent);
     std::vector<LineBox> lines;
     std::size_t start = 0;
     double used = 0;
@@ -197,14 +202,6 @@ std::vector<LineBox> first_fit(std::span<const BreakItem> items, const Measure& 
         if (items[i].kind == BreakKind::Forced || i + 1 == items.size()) close(i + 1);
     }
     return lines;
-}
-
-}  // namespace
-
-std::vector<LineBox> break_first_fit(std::span<const BreakItem> items, const LineWidths& widths,
-                                     double indent) {
-    if (items.empty()) return {};
-    return first_fit(items, Measure(items, widths, indent));
 }
 
 std::vector<LineBox> break_paragraph(std::span<const BreakItem> items, const LineWidths& widths,
@@ -276,8 +273,8 @@ std::vector<LineBox> break_paragraph(std::span<const BreakItem> items, const Lin
         nodes.push_back(BreakNode{end.position, line_class, chosen_demerits, *chosen, hyphen});
         active.push_back(ActiveNode::of(nodes.back(), nodes.size() - 1, measure));
     }
-    // No feasible way to the end of the stretch.
-    return first_fit(items, measure);
+    // No feasible way to the end of the stretch: first fit, which sums the items again (rare enough).
+    return break_first_fit(items, widths, indent);
 }
 
 }  // namespace typeset

@@ -536,11 +536,6 @@ Size read_size(Source& src) {
 
 }  // namespace
 
-std::optional<PixelSize> read_picture_size(std::span<const std::uint8_t> bytes) {
-    MemorySource src(bytes);
-    return read_size(src);
-}
-
 std::optional<PixelSize> read_picture_size_file(const std::filesystem::path& file) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;

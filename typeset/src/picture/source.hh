@@ -1,4 +1,4 @@
-// Random access to the first bytes of a picture, from memory or from a file read through a buffer.
+// Random access to the first bytes of a picture file, read through a buffer.
 #pragma once
 
 #include <cstdint>
@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <span>
 #include <string_view>
 #include <vector>
 
@@ -42,20 +41,6 @@ private:
         for (std::size_t i = 0; i < n; ++i) v |= std::uint64_t(b[big ? i : n - 1 - i]) << (8 * (n - 1 - i));
         return v;
     }
-};
-
-class MemorySource : public Source {
-public:
-    explicit MemorySource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-    Bytes read(std::uint64_t at, std::size_t n) override {
-        if (at >= bytes_.size()) return {};
-        std::size_t take = std::size_t(std::min<std::uint64_t>(n, bytes_.size() - at));
-        return Bytes(bytes_.begin() + std::ptrdiff_t(at), bytes_.begin() + std::ptrdiff_t(at + take));
-    }
-    std::uint64_t size() override { return bytes_.size(); }
-
-private:
-    std::span<const std::uint8_t> bytes_;
 };
 
 // Reads through an 8192-byte buffer; seeking stays within the file.
