@@ -34,7 +34,7 @@ vi.mock('../desktop', async () => {
   return { desktop, isDesktop: true, joinPath };
 });
 
-const repo = await import('../db/repository');const bibleRows = await import('./rows');
+const bibleRows = await import('./rows');const picturesRepo = await import('../pictures/repository');
 
 const { freshStore } = await import('../store/testing');
 const { galleryImages, portraitName } = await import('./entries');
@@ -64,7 +64,7 @@ async function entryWithPictures(count: number) {
 }
 
 /** Whether a picture still has its file in the folder or its database copy. */
-const kept = async (projectId: string, name: string) => [files.has(`${folder}/images/${name}`), !!(await repo.getImage(projectId, name))];
+const kept = async (projectId: string, name: string) => [files.has(`${folder}/images/${name}`), !!(await picturesRepo.getImage(projectId, name))];
 
 describe('portrait pictures', () => {
   const cases: [string, (id: string) => Promise<void>][] = [

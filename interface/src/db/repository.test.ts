@@ -5,6 +5,10 @@ import { closeDatabase, database, DATABASE_NAME, NovelDatabase } from './databas
 import * as repo from './repository';
 import * as searchRepo from '../search/repository';
 import * as bibleRows from '../bible/rows';
+import * as matterRepo from '../matter/repository';
+import * as timelineRepo from '../timeline/repository';
+import * as notesRepo from '../notes/repository';
+import * as picturesRepo from '../pictures/repository';
 import { contentText, writeDocument } from './text';
 import { countWords } from './words';
 
@@ -52,10 +56,10 @@ describe('projects', () => {
     expect(scene.updatedAt).toBe(project.createdAt);
 
     await bibleRows.createEntity(project.id, 'character');
-    await repo.createMatter(project.id, 'front', 'Dedication');
-    await repo.createNote(project.id);
-    await repo.createEvent(project.id);
-    await repo.putImage(project.id, 'a.png', new Uint8Array([1]), 'image/png');
+    await matterRepo.createMatter(project.id, 'front', 'Dedication');
+    await notesRepo.createNote(project.id);
+    await timelineRepo.createEvent(project.id);
+    await picturesRepo.putImage(project.id, 'a.png', new Uint8Array([1]), 'image/png');
     const other = await repo.createProject('Other');
     await repo.deleteProject(project.id);
     const db = database();
@@ -88,10 +92,10 @@ describe('ordering', () => {
 
   it('moves matter between positions without renumbering the one left', async () => {
     const { project } = await newBook();
-    const f = [await repo.createMatter(project.id, 'front', 'A'), await repo.createMatter(project.id, 'front', 'B'), await repo.createMatter(project.id, 'front', 'C')];
-    const back = await repo.createMatter(project.id, 'back', 'Afterword');
-    await repo.reorderMatter(f[0], 'back', 0);
-    const rows = await repo.listMatter(project.id);
+    const f = [await matterRepo.createMatter(project.id, 'front', 'A'), await matterRepo.createMatter(project.id, 'front', 'B'), await matterRepo.createMatter(project.id, 'front', 'C')];
+    const back = await matterRepo.createMatter(project.id, 'back', 'Afterword');
+    await matterRepo.reorderMatter(f[0], 'back', 0);
+    const rows = await matterRepo.listMatter(project.id);
     const order = (id: string) => rows.find((r) => r.id === id)!.order;
     expect([order(f[1]), order(f[2])]).toEqual([1, 2]);
     expect([order(f[0]), order(back)]).toEqual([0, 1]);
@@ -99,9 +103,9 @@ describe('ordering', () => {
 
   it('puts an event after a missing id first', async () => {
     const { project } = await newBook();
-    await repo.createEvent(project.id, { title: 'one' });
-    await repo.createEvent(project.id, { title: 'two' }, 'nobody');
-    expect((await repo.listEvents(project.id)).map((e) => e.title)).toEqual(['two', 'one']);
+    await timelineRepo.createEvent(project.id, { title: 'one' });
+    await timelineRepo.createEvent(project.id, { title: 'two' }, 'nobody');
+    expect((await timelineRepo.listEvents(project.id)).map((e) => e.title)).toEqual(['two', 'one']);
   });
 });
 
@@ -136,10 +140,10 @@ describe('cascades and captures', () => {
     const a = await bibleRows.createEntity(project.id, 'character');
     const b = await bibleRows.createEntity(project.id, 'character');
     await bibleRows.updateEntity(b, { relationships: [{ id: 'r', targetId: a, label: 'friend', inverseLabel: 'friend', note: '' }] });
-    const ev = await repo.createEvent(project.id, { entityIds: [a] });
+    const ev = await timelineRepo.createEvent(project.id, { entityIds: [a] });
     await bibleRows.deleteEntity(a);
     expect((await bibleRows.getEntity(b))?.relationships).toEqual([]);
-    expect((await repo.getEvent(ev))?.entityIds).toEqual([a]);
+    expect((await timelineRepo.getEvent(ev))?.entityIds).toEqual([a]);
     expect((await bibleRows.getEntity(b))?.name).toBe('New character 2');
   });
 

@@ -10,9 +10,7 @@ import type {
   EntityRow,
   EventRow,
   Id,
-  ImageRow,
   ManuscriptTree,
-  MatterPosition,
   MatterRow,
   NoteRow,
   PartNode,
@@ -30,7 +28,7 @@ export function byOrder<T extends { order: number; id: string }>(rows: T[]): T[]
   return [...rows].sort((a, b) => a.order - b.order || (a.id < b.id ? -1 : a.id > b.id ? 1 : 0));
 }
 
-function nextOf(rows: { order: number }[]): number {
+export function nextOf(rows: { order: number }[]): number {
   return rows.length ? Math.max(...rows.map((r) => r.order)) + 1 : 0;
 }
 
@@ -304,7 +302,7 @@ export async function deleteChapter(id: Id): Promise<void> {
 }
 
 /** Moves a row into a parent's sibling list at an index, renumbering both lists 0 to n−1. */
-async function reorderWithin<T extends { id: Id; order: number }>(
+export async function reorderWithin<T extends { id: Id; order: number }>(
   table: import('dexie').Table<T, string>,
   parentKey: keyof T & string,
   id: Id,
@@ -432,204 +430,22 @@ export async function mergeSceneRow(id: Id): Promise<Id | undefined> {
   return above;
 }
 
-// ---- matter, events, notes --------------------------------------------------------------------
+// ---- matter, events, notes: their tables' operations live with their features ----------------------
 
-export async function listMatter(projectId: Id): Promise<MatterRow[]> {
-  return byOrder(gate.restoreAll(await database().matter.where('projectId').equals(projectId).toArray(), gate.restoreMatter));
-}
-
-export async function createMatter(projectId: Id, position: MatterPosition, title: string, content = ''): Promise<Id> {
-  const db = database();
-  const id = newId();
-  await db.transaction('rw', db.matter, async () => {
-    const same = (await db.matter.where('projectId').equals(projectId).toArray()).filter((m) => m.position === position);
-    const row: MatterRow = {
-      id,
-      projectId,
-      position,
-      title,
-      content,
-      order: nextOf(same),
-      included: true,
-      updatedAt: now(),
-    };
-    const kind = matterKind({ title });
-    if (kind) row.kind = kind;
-    await db.matter.add(row);
-  });
-  return id;
-}
-
-export async function updateMatter(id: Id, patch: Partial<MatterRow>): Promise<void> {
-  const db = database();
-  await db.transaction('rw', db.matter, async () => {
-    const row = await db.matter.get(id);
-    if (row) await db.matter.put(applyPatch(row, { ...patch, updatedAt: now() }));
-  });
-}
-
-export async function deleteMatter(id: Id): Promise<void> {
-  await database().matter.delete(id);
-  await deleteSnapshotsOf(id);
-}
-
+// The Copies tab reads a matter page or note as stored before it keeps a copy of it, and both features
+// show that tab (the notes through the binder), so these reads sit here below them all.
 export const getMatter = (id: Id) => database().matter.get(id);
-export const putMatter = async (row: MatterRow) => void (await database().matter.put(row));
-
-export async function reorderMatter(id: Id, position: MatterPosition, index: number): Promise<void> {
-  const db = database();
-  await reorderWithin(db.matter, 'position', id, position, index, async (p, moved) =>
-    (await db.matter.where('projectId').equals(moved.projectId).toArray()).filter((m) => m.position === p),
-    false,
-  );
-}
-
-export async function listEvents(projectId: Id): Promise<EventRow[]> {
-  return byOrder(gate.restoreAll(await database().events.where('projectId').equals(projectId).toArray(), gate.restoreEvent));
-}
-
-export async function createEvent(projectId: Id, fields: Partial<EventRow> = {}, after?: Id): Promise<Id> {
-  const db = database();
-  const row: EventRow = {
-    id: newId(),
-    projectId,
-    title: 'New event',
-    whenLabel: '',
-    description: '',
-    entityIds: [],
-    order: 0,
-    updatedAt: now(),
-    ...fields,
-  };
-  row.id = fields.id ?? row.id;
-  await db.transaction('rw', db.events, async () => {
-    const list = byOrder(await db.events.where('projectId').equals(projectId).toArray());
-    const at = after === undefined ? list.length : list.findIndex((e) => e.id === after) + 1;
-    list.splice(at, 0, row);
-    await db.events.bulkPut(list.map((e, order) => ({ ...e, order })));
-  });
-  return row.id;
-}
-
-export async function updateEvent(id: Id, patch: Partial<EventRow>): Promise<void> {
-  const db = database();
-  await db.transaction('rw', db.events, async () => {
-    const row = await db.events.get(id);
-    if (row) await db.events.put(applyPatch(row, { ...patch, updatedAt: now() }));
-  });
-}
-
-export const getEvent = (id: Id) => database().events.get(id);
-export const putEvent = async (row: EventRow) => void (await database().events.put(row));
-export const deleteEvent = async (id: Id) => database().events.delete(id);
-
-export async function reorderEvent(id: Id, index: number): Promise<void> {
-  const db = database();
-  const row = await db.events.get(id);
-  if (!row) return;
-  await reorderWithin(db.events, 'projectId', id, row.projectId, index, (p) =>
-    db.events.where('projectId').equals(p as string).toArray(),
-  );
-}
-
-export async function listNotes(projectId: Id): Promise<NoteRow[]> {
-  return byOrder(gate.restoreAll(await database().notes.where('projectId').equals(projectId).toArray(), gate.restoreNote));
-}
-
-export async function createNote(projectId: Id, title = 'New note'): Promise<Id> {
-  const db = database();
-  const id = newId();
-  await db.transaction('rw', db.notes, async () => {
-    const order = nextOf(await db.notes.where('projectId').equals(projectId).toArray());
-    await db.notes.add({ id, projectId, title, content: '', order, updatedAt: now() });
-  });
-  return id;
-}
-
-export async function updateNote(id: Id, patch: Partial<NoteRow>): Promise<void> {
-  const db = database();
-  await db.transaction('rw', db.notes, async () => {
-    const row = await db.notes.get(id);
-    if (row) await db.notes.put(applyPatch(row, { ...patch, updatedAt: now() }));
-  });
-}
-
 export const getNote = (id: Id) => database().notes.get(id);
-export const putNote = async (row: NoteRow) => void (await database().notes.put(row));
-
-export async function deleteNote(id: Id): Promise<void> {
-  await database().notes.delete(id);
-  await deleteSnapshotsOf(id);
-}
-
-export async function reorderNote(id: Id, index: number): Promise<void> {
-  const db = database();
-  const row = await db.notes.get(id);
-  if (!row) return;
-  await reorderWithin(db.notes, 'projectId', id, row.projectId, index, (p) =>
-    db.notes.where('projectId').equals(p as string).toArray(),
-  );
-}
 
 // ---- snapshots (the rest of their operations live with the Copies tab) -------------------------
+// Removing a scene, chapter or part removes its copies too, so this one stays with those rows.
 
 export async function deleteSnapshotsOf(targetId: Id): Promise<void> {
   await database().snapshots.where('targetId').equals(targetId).delete();
 }
 
-export async function listSnapshots(targetId: Id): Promise<SnapshotRow[]> {
-  const rows = gate.restoreAll(await database().snapshots.where('targetId').equals(targetId).toArray(), gate.restoreSnapshot);
-  return rows.sort((a, b) => b.takenAt - a.takenAt);
-}
-
-// ---- pictures ---------------------------------------------------------------------------------
-
-export async function putImage(projectId: Id, name: string, bytes: Uint8Array, mime: string): Promise<boolean> {
-  try {
-    await database().images.put({ projectId, name, bytes, mime, addedAt: now() });
-    return true;
-  } catch (e) {
-    console.warn(`Could not mirror image ${name}:`, e);
-    return false;
-  }
-}
-
-export async function getImage(projectId: Id, name: string): Promise<ImageRow | undefined> {
-  try {
-    return await database().images.get([projectId, name]);
-  } catch (e) {
-    console.warn(`Could not read mirrored image ${name}:`, e);
-    return undefined;
-  }
-}
-
-export async function deleteImage(projectId: Id, name: string): Promise<void> {
-  try {
-    await database().images.delete([projectId, name]);
-  } catch (e) {
-    console.warn(`Could not remove mirrored image ${name}:`, e);
-  }
-}
-
-export async function listImageNames(projectId: Id): Promise<string[]> {
-  try {
-    // Keys only: the pictures' bytes stay on disk.
-    const keys = await database().images.where('projectId').equals(projectId).primaryKeys();
-    return keys.map((k) => (k as unknown as [string, string])[1]);
-  } catch (e) {
-    console.warn('Could not list mirrored images:', e);
-    return [];
-  }
-}
-
-export async function countImages(projectId: Id): Promise<number> {
-  try {
-    return await database().images.where('projectId').equals(projectId).count();
-  } catch (e) {
-    console.warn('Could not count mirrored images:', e);
-    return 0;
-  }
-}
+// ---- pictures (the rest of their operations live with the picture store) --------------------------
+// Deleting a project removes its pictures' copies too, so this one stays with the project rows.
 
 export async function deleteProjectImages(projectId: Id): Promise<void> {
   await database().images.where('projectId').equals(projectId).delete();

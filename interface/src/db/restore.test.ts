@@ -2,7 +2,8 @@ import 'fake-indexeddb/auto';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import Dexie from 'dexie';
 import { closeDatabase, database, DATABASE_NAME, NovelDatabase } from './database';
-import { listMatter, listProjects, loadManuscript } from './repository';
+import { listProjects, loadManuscript } from './repository';
+import { listMatter } from '../matter/repository';
 import { repairNotice, repairTree, restoreEntity, restoreProject, restoreScene } from './restore';
 import type { ChapterRow, ManuscriptTree, SceneRow } from './types';
 

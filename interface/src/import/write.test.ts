@@ -3,6 +3,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import Dexie from 'dexie';
 import { closeDatabase, DATABASE_NAME } from '../db/database';
 import * as repo from '../db/repository';
+import * as matterRepo from '../matter/repository';
 import { strToU8, zipSync } from 'fflate';
 import { compileBook, defaultCompileSettings } from '../compile';
 import { writeMarkdown } from '../export/markdown';
@@ -39,7 +40,7 @@ describe('writing an import', () => {
       ['Part Two', [['', 0, [['Scene 1', 0]]]]],
     ]);
     expect(tree.parts[0].chapters[0].scenes[1].content).toContain('"b"');
-    const matter = (await repo.listMatter(id)).sort((a, b) => a.order - b.order);
+    const matter = (await matterRepo.listMatter(id)).sort((a, b) => a.order - b.order);
     expect(matter.map((m) => [m.title, m.position, m.order, m.kind])).toEqual([
       ['Dedication', 'front', 0, 'dedication'],
       ['Front matter', 'front', 1, undefined],

@@ -1,6 +1,6 @@
 import 'fake-indexeddb/auto';
 import { describe, expect, it } from 'vitest';
-import * as repo from '../db/repository';
+import * as snapshotsRepo from '../snapshots/repository';
 import { contentText } from '../db/text';
 import { freshStore } from '../store/testing';
 import { copyrightPageContent, matterIncluded, matterKind, matterKindHint } from './kinds';
@@ -81,10 +81,10 @@ describe('matter pages in the store', () => {
     await state().takeSnapshot();
     await state().removeMatter(page.id);
     expect(state().selectedMatterId).toBeNull();
-    expect(await repo.listSnapshots(page.id)).toEqual([]);
+    expect(await snapshotsRepo.listSnapshots(page.id)).toEqual([]);
     await state().undo();
     expect(state().notice).toBe('Undid deleting "Afterword"');
     expect(state().matter.map((m) => m.title)).toEqual(['Afterword']);
-    expect(await repo.listSnapshots(page.id)).toEqual([]);
+    expect(await snapshotsRepo.listSnapshots(page.id)).toEqual([]);
   });
 });

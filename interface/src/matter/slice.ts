@@ -1,5 +1,5 @@
 // The store's actions for front and back matter.
-import * as repo from '../db/repository';
+import * as repo from './repository';
 import { writeDocument } from '../db/text';
 import type { Id, MatterPosition, MatterRow } from '../db/types';
 import { rowActions, type SliceKit } from '../store/kit';

@@ -1,5 +1,5 @@
 // The store's actions for the project's notes.
-import * as repo from '../db/repository';
+import * as repo from './repository';
 import type { Id, NoteRow } from '../db/types';
 import { rowActions, type SliceKit } from '../store/kit';
 

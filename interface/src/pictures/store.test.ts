@@ -39,7 +39,7 @@ vi.mock('../desktop', async () => {
 });
 
 const { closeDatabase, DATABASE_NAME } = await import('../db/database');
-const repo = await import('../db/repository');
+const repo = await import('./repository');
 const store = await import('./store');
 const { SVG_DECLARATIONS } = await import('./svgSafety');
 

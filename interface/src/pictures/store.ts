@@ -2,7 +2,7 @@
 // in agreement, and handed to screens and exports. In a plain browser the database copies are the
 // only copies.
 import { desktop, isDesktop, joinPath } from '../desktop';
-import * as repo from '../db/repository';
+import * as repo from './repository';
 import { extensionOf, isGeneratedPictureName, isPictureFileName, isPlainFileName, newPictureName, pictureExtensions, pictureMimeType, pictureTypes } from './names';
 import { looksPhotographic } from './photographic';
 import { isLinkIn, listFolder, plainFiles, reportLinks } from '../desktop/links';

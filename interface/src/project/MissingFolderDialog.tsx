@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { countImages } from '../db/repository';
+import { countImages } from '../pictures/repository';
 import { getApp } from '../store';
 import { Modal } from '../ui/Modal';
 import { folderDisplayName } from './CloseAppDialog';

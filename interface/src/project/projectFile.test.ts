@@ -4,6 +4,8 @@ import Dexie from 'dexie';
 import { closeDatabase, database, DATABASE_NAME } from '../db/database';
 import * as repo from '../db/repository';
 import * as bibleRows from '../bible/rows';
+import * as notesRepo from '../notes/repository';
+import * as picturesRepo from '../pictures/repository';
 import { buildProjectFile, fileAge, projectFileText, readProjectFile, replaceProjectRows } from './projectFile';
 import { openProjectQuestionInSettings } from './confirmOpen';
 
@@ -81,8 +83,8 @@ describe('building and loading a project file', () => {
     const p = await repo.createProject('Book', 'Ann', 5000);
     await repo.updateProject(p.id, { printStyle: { trim: '5x8' }, coverImage: 'c.png' });
     await bibleRows.createEntity(p.id, 'character', 'Mara');
-    await repo.createNote(p.id);
-    await repo.putImage(p.id, 'c.png', new Uint8Array([1, 2]), 'image/png');
+    await notesRepo.createNote(p.id);
+    await picturesRepo.putImage(p.id, 'c.png', new Uint8Array([1, 2]), 'image/png');
     return p;
   }
 
@@ -114,7 +116,7 @@ describe('building and loading a project file', () => {
     const tree = (await repo.loadManuscript(p.id))!;
     expect(tree.title).toBe('Book');
     expect(tree.parts[0].chapters[0].scenes.map((s) => s.title)).toEqual(['Opening']);
-    expect((await repo.getImage(p.id, 'c.png'))?.bytes).toEqual(new Uint8Array([1, 2]));
+    expect((await picturesRepo.getImage(p.id, 'c.png'))?.bytes).toEqual(new Uint8Array([1, 2]));
   });
 
   it('changes nothing when a row of the file belongs to another project', async () => {

@@ -1,6 +1,7 @@
 // Replacing across the project: the rows a replacement reads and writes, and what undo puts back.
 import { database } from '../db/database';
-import { updateChapter, updateMatter, updatePart, updateScene, type Touched } from '../db/repository';
+import { updateChapter, updatePart, updateScene, type Touched } from '../db/repository';
+import { updateMatter } from '../matter/repository';
 import { documentText, writeDocument } from '../db/text';
 import type { DocNode, Id, MatterRow, SceneRow } from '../db/types';
 import { countWords } from '../db/words';

@@ -2,11 +2,11 @@
 import { database } from '../db/database';
 import { contentText, newId } from '../db/text';
 import { countWords } from '../db/words';
-import { restoreSnapshot } from '../db/restore';
-import { deleteSnapshotsOf, listSnapshots } from '../db/repository';
+import { restoreAll, restoreSnapshot } from '../db/restore';
+import { deleteSnapshotsOf } from '../db/repository';
 import type { Id, SnapshotKind, SnapshotRow } from '../db/types';
 
-export { deleteSnapshotsOf, listSnapshots };
+export { deleteSnapshotsOf };
 
 /** What a copy is taken of: one document as it is stored. */
 export interface SnapshotTarget {
@@ -27,6 +27,11 @@ export function nextCopyLabel(labels: string[]): string {
     if (m) largest = Math.max(largest, Number(m[1]));
   }
   return `Copy ${largest + 1}`;
+}
+
+export async function listSnapshots(targetId: Id): Promise<SnapshotRow[]> {
+  const rows = restoreAll(await database().snapshots.where('targetId').equals(targetId).toArray(), restoreSnapshot);
+  return rows.sort((a, b) => b.takenAt - a.takenAt);
 }
 
 export const copyWords = (content: string) => countWords(contentText(content));

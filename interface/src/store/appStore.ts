@@ -10,6 +10,9 @@ import { noteActions, type NoteActions } from '../notes/slice';
 import { eventActions, type EventActions } from '../timeline/slice';
 import type { SliceKit } from './kit';
 import * as bibleRows from '../bible/rows';
+import * as matterRepo from '../matter/repository';
+import * as timelineRepo from '../timeline/repository';
+import * as notesRepo from '../notes/repository';
 import { flushPendingWrites, registerPendingWrite } from '../db/pending';
 import { importActions, type ImportActions } from '../import/slice';
 import { bibleActions, entryActions, type BibleActions, type EntryActions } from '../bible/actions';
@@ -261,9 +264,9 @@ export function createAppStore(): AppStore {
       if (!manuscript) return get().load();
       const patch: Partial<AppData> = { manuscript };
       const lists = [
-        ['matter', spliceOrdered(now.matter, rows.matter, (r) => `${r.position} ${r.order}`), () => repo.listMatter(projectId)],
-        ['notes', spliceOrdered(now.notes, rows.notes), () => repo.listNotes(projectId)],
-        ['events', spliceOrdered(now.events, rows.events), () => repo.listEvents(projectId)],
+        ['matter', spliceOrdered(now.matter, rows.matter, (r) => `${r.position} ${r.order}`), () => matterRepo.listMatter(projectId)],
+        ['notes', spliceOrdered(now.notes, rows.notes), () => notesRepo.listNotes(projectId)],
+        ['events', spliceOrdered(now.events, rows.events), () => timelineRepo.listEvents(projectId)],
         ['entities', spliceEntities(now.entities, rows.entities), () => bibleRows.listEntities(projectId)],
       ] as const;
       for (const [field, laid, reread] of lists) {
@@ -364,9 +367,9 @@ export function createAppStore(): AppStore {
         const [tree, entities, matter, events, notes, projects] = await Promise.all([
           repo.loadManuscript(project.id, (notice) => repairs.push(notice)),
           bibleRows.listEntities(project.id),
-          repo.listMatter(project.id),
-          repo.listEvents(project.id),
-          repo.listNotes(project.id),
+          matterRepo.listMatter(project.id),
+          timelineRepo.listEvents(project.id),
+          notesRepo.listNotes(project.id),
           repo.listProjects(),
         ]);
         if (ticket < newestShown) return;

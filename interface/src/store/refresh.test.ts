@@ -2,6 +2,9 @@ import 'fake-indexeddb/auto';
 import { describe, expect, it } from 'vitest';
 import * as repo from '../db/repository';
 import * as bibleRows from '../bible/rows';
+import * as matterRepo from '../matter/repository';
+import * as timelineRepo from '../timeline/repository';
+import * as notesRepo from '../notes/repository';
 import { writeDocument } from '../db/text';
 import { createAppStore, type AppData, type AppState } from './appStore';
 import { allScenes } from './selectors';
@@ -24,10 +27,10 @@ async function openBook() {
   const scenes = allScenes(state().manuscript);
   for (const [i, s] of scenes.entries())
     await repo.updateScene(s.id, { content: doc(`Scene ${i} in Northanger.`, 'Another line.'), wordCount: 6, title: `Scene ${i}`, synopsis: i === 1 ? 'Off to Northanger' : '' });
-  const matter = await repo.createMatter(state().currentProjectId!, 'front', 'Foreword', doc('Of Northanger Abbey.'));
-  await repo.createMatter(state().currentProjectId!, 'back', 'Afterword');
-  await repo.createNote(state().currentProjectId!, 'Research');
-  await repo.createEvent(state().currentProjectId!, { title: 'Arrival' });
+  const matter = await matterRepo.createMatter(state().currentProjectId!, 'front', 'Foreword', doc('Of Northanger Abbey.'));
+  await matterRepo.createMatter(state().currentProjectId!, 'back', 'Afterword');
+  await notesRepo.createNote(state().currentProjectId!, 'Research');
+  await timelineRepo.createEvent(state().currentProjectId!, { title: 'Arrival' });
   await bibleRows.createEntity(state().currentProjectId!, 'character', 'Catherine');
   await bibleRows.createEntity(state().currentProjectId!, 'location', 'Bath');
   await state().load();

@@ -1,5 +1,5 @@
 // The store's actions for the timeline's events.
-import * as repo from '../db/repository';
+import * as repo from './repository';
 import type { EventRow, Id } from '../db/types';
 import { rowActions, type SliceKit } from '../store/kit';
 
