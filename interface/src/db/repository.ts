@@ -432,8 +432,8 @@ export async function mergeSceneRow(id: Id): Promise<Id | undefined> {
 
 // ---- matter, events, notes: their tables' operations live with their features ----------------------
 
-// The Copies tab reads a matter page or note as stored before it keeps a copy of it, and both features
-// show that tab (the notes through the binder), so these reads sit here below them all.
+// The Copies tab reads a matter page or note as stored before it keeps a copy of it. Matter's views show
+// that tab and notes build on the binder, which keeps copies, so these two reads sit here below all three.
 export const getMatter = (id: Id) => database().matter.get(id);
 export const getNote = (id: Id) => database().notes.get(id);
 
