@@ -256,7 +256,13 @@ async function measure(browser, url, size) {
     await editorText(page).getByText(a.first, { exact: false }).first().waitFor();
     for (let run = 0; run < RUNS + 2; run++) {
       const to = run % 2 ? a : b;
-      add('switch', await work(page, cdp, () => openScene(page, to.title), () => textShown(page, '.prose-text', escaped(to.first)), 'switch'));
+      // The row is found and brought into view first, and the switch is a plain click there: a locator's
+      // click checks the target over frames in the page, and that work is the harness's, not the interface's.
+      const row = page.locator('.binder-scene', { has: page.locator(`input[value="${to.title}"]`) });
+      await row.scrollIntoViewIfNeeded();
+      const box = await row.boundingBox();
+      const click = () => page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+      add('switch', await work(page, cdp, click, () => textShown(page, '.prose-text', escaped(to.first)), 'switch'));
     }
 
     // Typing in the middle of a 700-word scene, then the save after the pause.
