@@ -1,6 +1,7 @@
 // Replacing across the project: the rows a replacement reads and writes, and what undo puts back.
 import { database } from '../db/database';
-import { applyPatch, updateMatter, updateScene, type Touched } from '../db/repository';
+import { applyPatch, updateMatter, updateScene, type Touched, type TouchedRows } from '../db/repository';
+import * as gate from '../db/restore';
 import { documentText, writeDocument } from '../db/text';
 import type { ChapterRow, DocNode, Id, MatterRow, PartRow, SceneRow } from '../db/types';
 import { countWords } from '../db/words';
@@ -56,13 +57,15 @@ export async function replaceInRows(
   replacement: Replacement,
   options: ReplaceOptions,
   scope?: ReplaceScope,
-): Promise<{ places: number; occurrences: number; changed: ReplaceCapture; written: ReplaceCapture }> {
+): Promise<{ places: number; occurrences: number; changed: ReplaceCapture; written: ReplaceCapture; rows: TouchedRows }> {
   const db = database();
   let places = 0;
   let occurrences = 0;
   // What the changed rows held before, so undo writes back only those.
   const changed: ReplaceCapture = { scenes: [], matter: [], chapters: [], parts: [] };
   const written: ReplaceCapture = { scenes: [], matter: [], chapters: [], parts: [] };
+  // The rows as written, as a read would give them back, for the store to lay over its copy.
+  const rows: TouchedRows = { parts: new Map(), chapters: new Map(), scenes: new Map(), matter: new Map(), notes: new Map(), events: new Map(), entities: new Map() };
   const stamp = Date.now();
   await db.transaction('rw', db.scenes, async () => {
     const puts: SceneRow[] = [];
@@ -93,6 +96,7 @@ export async function replaceInRows(
       }
     }
     if (puts.length) await db.scenes.bulkPut(puts);
+    for (const row of puts) rows.scenes.set(row.id, gate.restoreScene(row));
   });
   await db.transaction('rw', db.matter, async () => {
     const puts: MatterRow[] = [];
@@ -115,6 +119,7 @@ export async function replaceInRows(
       }
     }
     if (puts.length) await db.matter.bulkPut(puts);
+    for (const row of puts) rows.matter.set(row.id, gate.restoreMatter(row));
   });
   if (options.titles) {
     await db.transaction('rw', [db.chapters, db.parts], async () => {
@@ -143,9 +148,11 @@ export async function replaceInRows(
       }
       if (chapters.length) await db.chapters.bulkPut(chapters);
       if (parts.length) await db.parts.bulkPut(parts);
+      for (const row of chapters) rows.chapters.set(row.id, gate.restoreChapter(row));
+      for (const row of parts) rows.parts.set(row.id, gate.restorePart(row));
     });
   }
-  return { places, occurrences, changed, written };
+  return { places, occurrences, changed, written, rows };
 }
 
 const sceneFields = ({ id, content, wordCount, title, synopsis }: SceneRow) => ({ id, content, wordCount, title, synopsis });

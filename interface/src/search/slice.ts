@@ -48,9 +48,9 @@ export function replaceActions({ get, commitRows, undoable }: SliceKit): Replace
       const projectId = get().currentProjectId;
       if (!projectId || !get().manuscript) return { places: 0, occurrences: 0 };
       await flushPendingWrites('editor');
-      const { places, occurrences, changed, written } = await repo.replaceInRows(projectId, pattern, replacement, options, scope);
+      const { places, occurrences, changed, written, rows } = await repo.replaceInRows(projectId, pattern, replacement, options, scope);
       const touched = repo.touchedBy(changed);
-      await commitRows(touched);
+      await commitRows(touched, rows);
       if (places > 0) {
         const n = occurrences;
         const changedScope = repo.scopeOf(changed);

@@ -250,10 +250,10 @@ export function createAppStore(): AppStore {
      * give, without reading every scene of the book. A row that came, went or moved falls back to the
      * reload of the lists it belongs to.
      */
-    const refresh = async (touched: repo.Touched) => {
+    const refresh = async (touched: repo.Touched, written?: repo.TouchedRows) => {
       const projectId = get().currentProjectId;
       if (!projectId || !get().manuscript) return get().load();
-      const rows = await repo.readTouched(projectId, touched);
+      const rows = written ?? (await repo.readTouched(projectId, touched));
       // The store as it stands now: other actions may have set it while the rows were read.
       const now = get();
       if (now.currentProjectId !== projectId || !now.manuscript) return get().load();
@@ -277,8 +277,8 @@ export function createAppStore(): AppStore {
     };
 
     /** Marks the project changed after `refresh` has laid the written rows over the store. */
-    const commitRows = async (touched: repo.Touched) => {
-      await refresh(touched);
+    const commitRows = async (touched: repo.Touched, written?: repo.TouchedRows) => {
+      await refresh(touched, written);
       set({ dirty: true });
     };
 
