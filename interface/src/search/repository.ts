@@ -65,7 +65,7 @@ export async function replaceInRows(
   const changed: ReplaceCapture = { scenes: [], matter: [], chapters: [], parts: [] };
   const written: ReplaceCapture = { scenes: [], matter: [], chapters: [], parts: [] };
   // The rows as written, as a read would give them back, for the store to lay over its copy.
-  const rows: TouchedRows = { parts: new Map(), chapters: new Map(), scenes: new Map(), matter: new Map(), notes: new Map(), events: new Map(), entities: new Map() };
+  const rows = noRows();
   const stamp = Date.now();
   await db.transaction('rw', db.scenes, async () => {
     const puts: SceneRow[] = [];
@@ -214,22 +214,46 @@ export function touchedBy(c: ReplaceCapture): Touched {
   return { scenes: ids(c.scenes), matter: ids(c.matter), chapters: ids(c.chapters), parts: ids(c.parts) };
 }
 
-/** Writes a capture back: each table read and written once, in one transaction. */
-export async function restoreReplaceScope(c: ReplaceCapture): Promise<void> {
+/**
+ * Writes a capture back: each table read and written once, in one transaction. Returns the rows as
+ * written, as a read would give them back.
+ */
+export async function restoreReplaceScope(c: ReplaceCapture): Promise<TouchedRows> {
   const db = database();
-  const lay = async <T extends { id: Id }>(table: import('dexie').Table<T, string>, fields: { id: Id }[]) => {
+  const rows = noRows();
+  const lay = async <T extends { id: Id }>(
+    table: import('dexie').Table<T, string>,
+    fields: { id: Id }[],
+    into: Map<Id, T | undefined>,
+    restore: (row: unknown) => T | undefined,
+  ) => {
     if (!fields.length) return;
-    const rows = await table.bulkGet(fields.map((f) => f.id));
-    const puts = rows.flatMap((row, i) => (row ? [{ ...row, ...fields[i] } as T] : []));
+    const stored = await table.bulkGet(fields.map((f) => f.id));
+    const puts = stored.flatMap((row, i) => (row ? [{ ...row, ...fields[i] } as T] : []));
     await table.bulkPut(puts);
+    for (const row of puts) into.set(row.id, restore(row));
   };
-  await db.transaction('rw', db.scenes, () => lay(db.scenes, c.scenes));
-  await db.transaction('rw', db.matter, () => lay(db.matter, c.matter));
+  await db.transaction('rw', db.scenes, () => lay(db.scenes, c.scenes, rows.scenes, gate.restoreScene));
+  await db.transaction('rw', db.matter, () => lay(db.matter, c.matter, rows.matter, gate.restoreMatter));
   await db.transaction('rw', [db.chapters, db.parts], async () => {
-    await lay(db.chapters, c.chapters);
-    await lay(db.parts, c.parts);
+    await lay(db.chapters, c.chapters, rows.chapters, gate.restoreChapter);
+    await lay(db.parts, c.parts, rows.parts, gate.restorePart);
   });
+  // A row gone since is read as gone, as a read would give it.
+  for (const [list, map] of [[c.scenes, rows.scenes], [c.matter, rows.matter], [c.chapters, rows.chapters], [c.parts, rows.parts]] as const)
+    for (const { id } of list) if (!map.has(id)) (map as Map<Id, unknown>).set(id, undefined);
+  return rows;
 }
+
+const noRows = (): TouchedRows => ({
+  parts: new Map(),
+  chapters: new Map(),
+  scenes: new Map(),
+  matter: new Map(),
+  notes: new Map(),
+  events: new Map(),
+  entities: new Map(),
+});
 
 /** True when the rows hold what the capture says, field by field. */
 export function sameCapture(a: ReplaceCapture, b: ReplaceCapture): boolean {

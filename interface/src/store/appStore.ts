@@ -53,7 +53,8 @@ export const STYLE_WRITE_DELAY_MS = 800;
 
 export interface UndoEntry {
   label: string;
-  apply: () => Promise<void>;
+  /** Writes the change back; may return the rows it wrote, as a read would give them, so they are not read again. */
+  apply: () => Promise<void | repo.TouchedRows>;
   /** True while the rows the entry writes back are as the change left them. */
   unchanged?: () => Promise<boolean>;
   /** The rows `apply` writes, when it writes only rows that exist: undo then reads back only those. */
@@ -286,7 +287,7 @@ export function createAppStore(): AppStore {
      * Runs a change and pushes its undo entry. `watch` reads the rows the entry would write back;
      * undo refuses when they differ from what the change left, so later work is never overwritten.
      */
-    const undoable = async (label: string, apply: () => Promise<void>, watch?: () => Promise<unknown>, touches?: repo.Touched) => {
+    const undoable = async (label: string, apply: UndoEntry['apply'], watch?: () => Promise<unknown>, touches?: repo.Touched) => {
       const after = watch ? fingerprint(await watch()) : undefined;
       get().pushUndo({
         label,
@@ -496,8 +497,8 @@ export function createAppStore(): AppStore {
           set({ notice: `Could not undo ${entry.label}: it has changed since, so nothing was undone.` });
           return;
         }
-        await entry.apply();
-        if (entry.touches) await refresh(entry.touches);
+        const written = await entry.apply();
+        if (entry.touches) await refresh(entry.touches, written && written.scenes instanceof Map ? written : undefined);
         else await get().load();
         set({ dirty: true, notice: `Undid ${entry.label}` });
       },

@@ -18,7 +18,7 @@ export interface SliceKit {
    * Pushes the undo entry of a change made. `watch` reads the rows the entry would write back; undo
    * refuses when they differ from what the change left, so later work is never overwritten.
    */
-  undoable: (label: string, apply: () => Promise<void>, watch?: () => Promise<unknown>, touches?: Touched) => Promise<void>;
+  undoable: (label: string, apply: () => Promise<void | TouchedRows>, watch?: () => Promise<unknown>, touches?: Touched) => Promise<void>;
   /** Leaves the Copies tab, whose document is about to change. */
   closeCopiesTab: () => Partial<AppData>;
 }
