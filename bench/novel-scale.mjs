@@ -17,6 +17,8 @@
 // Usage: node bench/novel-scale.mjs [--sizes 80,150,300] [--runs N] [--rounds N] [--no-exports] [--profile KEY]
 //   --profile KEY  where the main thread's time went in that measure (word, epub, ebookOpen, save, replace,
 //                  undo, switch); build with `npx vite build --minify false` for readable names
+//   --trace KEY    the main thread's time in that measure by kind of work (script, style, layout, paint,
+//                  storage...), from a DevTools trace: where time the profile calls "(program)" went
 //   (needs interface/dist: `cd interface && npm run build`)
 import { cpus, loadavg } from 'node:os';
 import { ensureProject, seedManuscript } from '../tests/lib/app.mjs';
@@ -79,6 +81,36 @@ async function metrics(cdp, gc = false) {
 }
 
 const PROFILE = args.includes('--profile') ? args[args.indexOf('--profile') + 1] : null;
+const TRACE = args.includes('--trace') ? args[args.indexOf('--trace') + 1] : null;
+
+/** Self time by trace event name on the renderer's main thread(s). */
+function printTrace(label, events) {
+  const main = new Set(events.filter((e) => e.name === 'thread_name' && e.args?.name === 'CrRendererMain').map((e) => `${e.pid}:${e.tid}`));
+  const byThread = new Map();
+  for (const e of events) {
+    if (e.ph !== 'X' || !main.has(`${e.pid}:${e.tid}`) || e.dur === undefined) continue;
+    const key = `${e.pid}:${e.tid}`;
+    if (!byThread.has(key)) byThread.set(key, []);
+    byThread.get(key).push(e);
+  }
+  const self = new Map();
+  for (const list of byThread.values()) {
+    list.sort((a, b) => a.ts - b.ts || b.dur - a.dur);
+    const stack = [];
+    for (const e of list) {
+      while (stack.length && stack.at(-1).ts + stack.at(-1).dur <= e.ts) stack.pop();
+      const parent = stack.at(-1);
+      if (parent) parent.child = (parent.child ?? 0) + e.dur;
+      stack.push(e);
+    }
+    for (const e of list) {
+      const key = e.name === 'FunctionCall' || e.name === 'EvaluateScript' ? `${e.name} ${e.args?.data?.functionName ?? ''}` : e.name;
+      self.set(key, (self.get(key) ?? 0) + (e.dur - (e.child ?? 0)) / 1000);
+    }
+  }
+  console.log(`  trace of ${label}, main thread self time by event:`);
+  for (const [key, t] of [...self].sort((a, b) => b[1] - a[1]).slice(0, 18)) console.log(`    ${t.toFixed(1).padStart(8)} ms  ${key}`);
+}
 
 /** The functions with the most self time in a sampled CPU profile of the page. */
 function printProfile(label, { nodes, samples, timeDeltas }) {
@@ -105,14 +137,60 @@ async function work(page, cdp, action, until, key) {
     await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
     await cdp.send('Profiler.start');
   }
+  const tracing = TRACE !== null && TRACE === key;
+  const traced = [];
+  let traceDone;
+  if (tracing) {
+    cdp.on('Tracing.dataCollected', ({ value }) => traced.push(...value));
+    traceDone = new Promise((r) => cdp.once('Tracing.tracingComplete', r));
+    await cdp.send('Tracing.start', {
+      transferMode: 'ReportEvents',
+      traceConfig: { includedCategories: ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'v8.execute', 'blink', 'IndexedDB', '__metadata'] },
+    });
+  }
   const before = await metrics(cdp);
   const r = await timed(page, action, until);
   // Work the change leaves for the next frames (a render React schedules) belongs to it.
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 50))));
   const after = await metrics(cdp);
   if (profiling) printProfile(key, (await cdp.send('Profiler.stop')).profile);
+  if (tracing) {
+    await cdp.send('Tracing.end');
+    await traceDone;
+    printTrace(key, traced.splice(0));
+    cdp.removeAllListeners('Tracing.dataCollected');
+  }
   return { ms: r.ms, main: after.task - before.task, frame: r.frame ?? 0, result: r.result };
 }
+
+/**
+ * Resolves once an element matching `selector` shows text matching `pattern`. A MutationObserver in
+ * the page watches for it: a locator's polling would query the whole document every frame, and that
+ * work would count as the interface's main-thread time.
+ */
+function textShown(page, selector, pattern, timeout = 120_000) {
+  return page.evaluate(
+    ([selector, source, flags, timeout]) =>
+      new Promise((resolve, reject) => {
+        const re = new RegExp(source, flags);
+        const found = () => [...document.querySelectorAll(selector)].some((el) => re.test(el.textContent ?? ''));
+        if (found()) return resolve();
+        const observer = new MutationObserver(() => {
+          if (!found()) return;
+          observer.disconnect();
+          clearTimeout(timer);
+          resolve();
+        });
+        const timer = setTimeout(() => {
+          observer.disconnect();
+          reject(new Error(`nothing in ${selector} matched ${source}`));
+        }, timeout);
+        observer.observe(document.body, { subtree: true, childList: true, characterData: true });
+      }),
+    [selector, pattern.source, pattern.flags, timeout],
+  );
+}
+const escaped = (text) => new RegExp(text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&'));
 
 const rail = (page, name) => page.getByRole('navigation', { name: 'Views' }).getByRole('button', { name, exact: true });
 const writing = (page) => rail(page, 'Manuscript').click();
@@ -178,7 +256,13 @@ async function measure(browser, url, size) {
     await editorText(page).getByText(a.first, { exact: false }).first().waitFor();
     for (let run = 0; run < RUNS + 2; run++) {
       const to = run % 2 ? a : b;
-      add('switch', await work(page, cdp, () => openScene(page, to.title), () => editorText(page).getByText(to.first, { exact: false }).first().waitFor(), 'switch'));
+      // The row is found and brought into view first, and the switch is a plain click there: a locator's
+      // click checks the target over frames in the page, and that work is the harness's, not the interface's.
+      const row = page.locator('.binder-scene', { has: page.locator(`input[value="${to.title}"]`) });
+      await row.scrollIntoViewIfNeeded();
+      const box = await row.boundingBox();
+      const click = () => page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+      add('switch', await work(page, cdp, click, () => textShown(page, '.prose-text', escaped(to.first)), 'switch'));
     }
 
     // Typing in the middle of a 700-word scene, then the save after the pause.
@@ -215,8 +299,8 @@ async function measure(browser, url, size) {
       await page.evaluate(() => new Promise((r) => setTimeout(r, 300)));
       // One key, then the save 600 ms after it: from the key to "Saved", less the wait.
       const r = await work(page, cdp, () => page.keyboard.type('x'), async () => {
-        await page.getByTestId('save-state').getByText('Saved').waitFor({ state: 'detached' }).catch(() => {});
-        await saved();
+        await textShown(page, '[data-testid="save-state"]', /^Saving/);
+        await textShown(page, '[data-testid="save-state"]', /^Saved$/);
       }, 'save');
       add('save', { ...r, ms: r.ms - 600 });
     }
@@ -236,11 +320,11 @@ async function measure(browser, url, size) {
       const dialog = page.getByRole('dialog', { name: 'Replace everywhere?' });
       const confirm = dialog.getByRole('button', { name: 'Confirm' });
       const notice = page.getByText(/^Replaced \d+ in \d+ places?\./);
-      const r = await work(page, cdp, () => confirm.click(), () => notice.waitFor({ timeout: 120_000 }), 'replace');
+      const r = await work(page, cdp, () => confirm.click(), () => textShown(page, '[data-testid="notice"]', /^Replaced \d+ in \d+ places?\./), 'replace');
       r.hits = (await notice.textContent()).match(/\d+/)[0];
       add('replace', r);
       const undo = page.getByRole('button', { name: 'Undo (Ctrl+Z)' });
-      add('undo', await work(page, cdp, () => undo.click(), () => page.getByText(/^Undid replacing/).waitFor({ timeout: 120_000 }), 'undo'));
+      add('undo', await work(page, cdp, () => undo.click(), () => textShown(page, '[data-testid="notice"]', /^Undid replacing/), 'undo'));
       await writing(page);
     }
 

@@ -1,7 +1,7 @@
 // The story bible's table: its entries, the wording of their types and the fields a new entry starts with.
 import { database } from '../db/database';
 import { applyPatch } from '../db/repository';
-import * as gate from '../db/restore';
+import { restoreAll, restoreEntity } from '../db/restore';
 import { newId } from '../db/text';
 import type { EntityField, EntityRow, EntityType, Id } from '../db/types';
 
@@ -16,7 +16,7 @@ export const entityTypes: Record<EntityType, { singular: string; plural: string;
 };
 
 export async function listEntities(projectId: Id): Promise<EntityRow[]> {
-  const rows = gate.restoreAll(await database().entities.where('projectId').equals(projectId).toArray(), gate.restoreEntity);
+  const rows = restoreAll(await database().entities.where('projectId').equals(projectId).toArray(), restoreEntity);
   return rows.sort((a, b) => a.name.localeCompare(b.name));
 }
 

@@ -2,7 +2,7 @@
 import { database } from './database';
 import { contentText, joinDocuments, matterKind, newId } from './text';
 import { countWords } from './words';
-import * as gate from './restore';
+import { repairNotice, repairTree, restoreAll, restoreChapter as restoreChapterRow, restoreEntity, restoreEvent, restoreMatter, restoreNote, restorePart as restorePartRow, restoreProject, restoreScene } from './restore';
 import { placeAt } from './order';
 import type {
   ChapterNode,
@@ -18,7 +18,6 @@ import type {
   ProjectRow,
   SceneRow,
   SceneStatus,
-  SnapshotRow,
 } from './types';
 
 const now = () => Date.now();
@@ -42,13 +41,13 @@ export function applyPatch<T extends object>(row: T, patch: Partial<T>): T {
 // ---- projects ---------------------------------------------------------------------------------
 
 export async function listProjects(): Promise<ProjectRow[]> {
-  const rows = gate.restoreAll(await database().projects.toArray(), gate.restoreProject);
+  const rows = restoreAll(await database().projects.toArray(), restoreProject);
   return rows.sort((a, b) => b.updatedAt - a.updatedAt);
 }
 
 export async function findProject(id?: Id | null): Promise<ProjectRow | undefined> {
   if (id) {
-    const row = gate.restoreProject(await database().projects.get(id));
+    const row = restoreProject(await database().projects.get(id));
     if (row) return row;
   }
   return (await listProjects())[0];
@@ -100,11 +99,11 @@ export async function loadManuscript(id: Id, onRepair?: (notice: string) => void
     db.chapters.where('projectId').equals(id).toArray(),
     db.scenes.where('projectId').equals(id).toArray(),
   ]);
-  const restored = gate.restoreProject(project);
+  const restored = restoreProject(project);
   if (!restored) return undefined;
-  const parts = gate.restoreAll(rawParts, gate.restorePart);
-  let chapters = gate.restoreAll(rawChapters, gate.restoreChapter);
-  let scenes = gate.restoreAll(rawScenes, gate.restoreScene);
+  const parts = restoreAll(rawParts, restorePartRow);
+  let chapters = restoreAll(rawChapters, restoreChapterRow);
+  let scenes = restoreAll(rawScenes, restoreScene);
   const repair = await repairManuscriptRows(id, parts, chapters, scenes);
   if (repair) {
     parts.push(...repair.parts);
@@ -112,7 +111,7 @@ export async function loadManuscript(id: Id, onRepair?: (notice: string) => void
     chapters = [...chapters.map((c) => moved.get(c.id) ?? c), ...repair.chapters];
     const movedScenes = new Map<Id, SceneRow>(repair.movedScenes.map((s) => [s.id, s]));
     scenes = scenes.map((s) => movedScenes.get(s.id) ?? s);
-    const notice = gate.repairNotice(repair);
+    const notice = repairNotice(repair);
     if (notice) onRepair?.(notice);
   }
   const scenesOf = new Map<Id, SceneRow[]>();
@@ -141,7 +140,7 @@ async function repairManuscriptRows(projectId: Id, parts: PartRow[], chapters: C
   const nonEmpty = (ids: string[]) => ids.filter((x) => x !== '');
   for (const row of await db.parts.bulkGet(nonEmpty(lostParts))) if (row) taken.add(row.id);
   for (const row of await db.chapters.bulkGet(nonEmpty(lostChapters))) if (row) taken.add(row.id);
-  const repair = gate.repairTree(projectId, parts, chapters, scenes, newId, taken);
+  const repair = repairTree(projectId, parts, chapters, scenes, newId, taken);
   try {
     await db.transaction('rw', db.parts, db.chapters, db.scenes, async () => {
       // add, never put: a made parent must not replace any stored row.
@@ -557,13 +556,6 @@ export const deleteSceneRow = async (id: Id) => database().scenes.delete(id);
 export const deleteChapterRow = async (id: Id) => database().chapters.delete(id);
 export const deletePartRow = async (id: Id) => database().parts.delete(id);
 
-
-export async function createSnapshot(row: Omit<SnapshotRow, 'id' | 'takenAt'>): Promise<Id> {
-  const id = newId();
-  await database().snapshots.add({ ...row, id, takenAt: now() });
-  return id;
-}
-
 // ---- reading back what a change wrote -------------------------------------------------------------
 
 /** Rows a change wrote, by table; the store reads them back instead of reloading the project. */
@@ -599,14 +591,14 @@ async function readById<T>(table: import('dexie').Table<T, string>, ids: Id[] | 
 export async function readTouched(projectId: Id, t: Touched): Promise<TouchedRows> {
   const db = database();
   const [project, parts, chapters, scenes, matter, notes, events, entities] = await Promise.all([
-    t.project ? db.projects.get(projectId).then(gate.restoreProject) : Promise.resolve(undefined),
-    readById(db.parts, t.parts, gate.restorePart),
-    readById(db.chapters, t.chapters, gate.restoreChapter),
-    readById(db.scenes, t.scenes, gate.restoreScene),
-    readById(db.matter, t.matter, gate.restoreMatter),
-    readById(db.notes, t.notes, gate.restoreNote),
-    readById(db.events, t.events, gate.restoreEvent),
-    readById(db.entities, t.entities, gate.restoreEntity),
+    t.project ? db.projects.get(projectId).then(restoreProject) : Promise.resolve(undefined),
+    readById(db.parts, t.parts, restorePartRow),
+    readById(db.chapters, t.chapters, restoreChapterRow),
+    readById(db.scenes, t.scenes, restoreScene),
+    readById(db.matter, t.matter, restoreMatter),
+    readById(db.notes, t.notes, restoreNote),
+    readById(db.events, t.events, restoreEvent),
+    readById(db.entities, t.entities, restoreEntity),
   ]);
   return { project, parts, chapters, scenes, matter, notes, events, entities };
 }

@@ -1,7 +1,7 @@
 // Front and back matter pages: their table's reads and writes.
 import { database } from '../db/database';
 import { applyPatch, byOrder, deleteSnapshotsOf, getMatter, nextOf, reorderWithin } from '../db/repository';
-import * as gate from '../db/restore';
+import { restoreAll, restoreMatter } from '../db/restore';
 import { matterKind, newId } from '../db/text';
 import type { Id, MatterPosition, MatterRow } from '../db/types';
 
@@ -10,7 +10,7 @@ export { getMatter };
 const now = () => Date.now();
 
 export async function listMatter(projectId: Id): Promise<MatterRow[]> {
-  return byOrder(gate.restoreAll(await database().matter.where('projectId').equals(projectId).toArray(), gate.restoreMatter));
+  return byOrder(restoreAll(await database().matter.where('projectId').equals(projectId).toArray(), restoreMatter));
 }
 
 export async function createMatter(projectId: Id, position: MatterPosition, title: string, content = ''): Promise<Id> {

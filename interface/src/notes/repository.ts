@@ -1,7 +1,7 @@
 // The project's notes: their table's reads and writes.
 import { database } from '../db/database';
 import { applyPatch, byOrder, deleteSnapshotsOf, getNote, nextOf, reorderWithin } from '../db/repository';
-import * as gate from '../db/restore';
+import { restoreAll, restoreNote } from '../db/restore';
 import { newId } from '../db/text';
 import type { Id, NoteRow } from '../db/types';
 
@@ -10,7 +10,7 @@ export { getNote };
 const now = () => Date.now();
 
 export async function listNotes(projectId: Id): Promise<NoteRow[]> {
-  return byOrder(gate.restoreAll(await database().notes.where('projectId').equals(projectId).toArray(), gate.restoreNote));
+  return byOrder(restoreAll(await database().notes.where('projectId').equals(projectId).toArray(), restoreNote));
 }
 
 export async function createNote(projectId: Id, title = 'New note'): Promise<Id> {

@@ -1,9 +1,10 @@
 // Replacing across the project: the rows a replacement reads and writes, and what undo puts back.
 import { database } from '../db/database';
-import { updateChapter, updatePart, updateScene, type Touched } from '../db/repository';
+import { applyPatch, updateScene, type Touched, type TouchedRows } from '../db/repository';
+import { restoreChapter, restoreMatter, restorePart, restoreScene } from '../db/restore';
 import { updateMatter } from '../matter/repository';
 import { documentText, writeDocument } from '../db/text';
-import type { DocNode, Id, MatterRow, SceneRow } from '../db/types';
+import type { ChapterRow, DocNode, Id, MatterRow, PartRow, SceneRow } from '../db/types';
 import { countWords } from '../db/words';
 import { replaceInDocument, replaceInText, replaceNthInDocument, type Replacement } from './replace';
 
@@ -46,82 +47,116 @@ function replaceProse(content: string, pattern: RegExp, replacement: Replacement
   return result.count > 0 ? { content: writeDocument(result.doc), count: result.count, doc: result.doc } : { content, count: 0 };
 }
 
+/**
+ * Replaces through the rows in scope. Each table is read and written in one transaction (a read of
+ * the rows, one write of those that changed), not a transaction per row. Returns what the changed
+ * rows held before, for undo, and what they hold now, so undo can tell whether they changed since.
+ */
 export async function replaceInRows(
   projectId: Id,
   pattern: RegExp,
   replacement: Replacement,
   options: ReplaceOptions,
   scope?: ReplaceScope,
-): Promise<{ places: number; occurrences: number; changed: ReplaceCapture }> {
+): Promise<{ places: number; occurrences: number; changed: ReplaceCapture; written: ReplaceCapture; rows: TouchedRows }> {
   const db = database();
   let places = 0;
   let occurrences = 0;
   // What the changed rows held before, so undo writes back only those.
   const changed: ReplaceCapture = { scenes: [], matter: [], chapters: [], parts: [] };
-  for (const scene of await inScope(db.scenes, projectId, scope?.scenes)) {
-    const patch: Partial<SceneRow> = {};
-    if (options.prose) {
-      const r = replaceProse(scene.content, pattern, replacement);
-      if (r.count > 0 && r.doc) {
-        patch.content = r.content;
-        patch.wordCount = countWords(documentText(r.doc));
-        occurrences += r.count;
+  const written: ReplaceCapture = { scenes: [], matter: [], chapters: [], parts: [] };
+  // The rows as written, as a read would give them back, for the store to lay over its copy.
+  const rows = noRows();
+  const stamp = Date.now();
+  await db.transaction('rw', db.scenes, async () => {
+    const puts: SceneRow[] = [];
+    for (const scene of await inScope(db.scenes, projectId, scope?.scenes)) {
+      const patch: Partial<SceneRow> = {};
+      if (options.prose) {
+        const r = replaceProse(scene.content, pattern, replacement);
+        if (r.count > 0 && r.doc) {
+          patch.content = r.content;
+          patch.wordCount = countWords(documentText(r.doc));
+          occurrences += r.count;
+        }
+      }
+      if (options.titles) {
+        const title = replaceInText(scene.title, pattern, replacement);
+        if (title !== scene.title) (patch.title = title), (occurrences += 1);
+      }
+      if (options.synopses) {
+        const synopsis = replaceInText(scene.synopsis, pattern, replacement);
+        if (synopsis !== scene.synopsis) (patch.synopsis = synopsis), (occurrences += 1);
+      }
+      if (Object.keys(patch).length) {
+        const row = applyPatch(scene, { ...patch, updatedAt: stamp });
+        puts.push(row);
+        changed.scenes.push(sceneFields(scene));
+        written.scenes.push(sceneFields(row));
+        places += 1;
       }
     }
-    if (options.titles) {
-      const title = replaceInText(scene.title, pattern, replacement);
-      if (title !== scene.title) (patch.title = title), (occurrences += 1);
+    if (puts.length) await db.scenes.bulkPut(puts);
+    for (const row of puts) rows.scenes.set(row.id, restoreScene(row));
+  });
+  await db.transaction('rw', db.matter, async () => {
+    const puts: MatterRow[] = [];
+    for (const page of await inScope(db.matter, projectId, scope?.matter)) {
+      const patch: Partial<MatterRow> = {};
+      if (options.prose) {
+        const r = replaceProse(page.content, pattern, replacement);
+        if (r.count > 0) (patch.content = r.content), (occurrences += r.count);
+      }
+      if (options.titles) {
+        const title = replaceInText(page.title, pattern, replacement);
+        if (title !== page.title) (patch.title = title), (occurrences += 1);
+      }
+      if (Object.keys(patch).length) {
+        const row = applyPatch(page, { ...patch, updatedAt: stamp });
+        puts.push(row);
+        changed.matter.push({ id: page.id, content: page.content, title: page.title });
+        written.matter.push({ id: row.id, content: row.content, title: row.title });
+        places += 1;
+      }
     }
-    if (options.synopses) {
-      const synopsis = replaceInText(scene.synopsis, pattern, replacement);
-      if (synopsis !== scene.synopsis) (patch.synopsis = synopsis), (occurrences += 1);
-    }
-    if (Object.keys(patch).length) {
-      await updateScene(scene.id, patch);
-      const { id, content, wordCount, title, synopsis } = scene;
-      changed.scenes.push({ id, content, wordCount, title, synopsis });
-      places += 1;
-    }
-  }
-  for (const page of await inScope(db.matter, projectId, scope?.matter)) {
-    const patch: Partial<MatterRow> = {};
-    if (options.prose) {
-      const r = replaceProse(page.content, pattern, replacement);
-      if (r.count > 0) (patch.content = r.content), (occurrences += r.count);
-    }
-    if (options.titles) {
-      const title = replaceInText(page.title, pattern, replacement);
-      if (title !== page.title) (patch.title = title), (occurrences += 1);
-    }
-    if (Object.keys(patch).length) {
-      await updateMatter(page.id, patch);
-      changed.matter.push({ id: page.id, content: page.content, title: page.title });
-      places += 1;
-    }
-  }
+    if (puts.length) await db.matter.bulkPut(puts);
+    for (const row of puts) rows.matter.set(row.id, restoreMatter(row));
+  });
   if (options.titles) {
-    for (const chapter of await inScope(db.chapters, projectId, scope?.chapters)) {
-      const title = replaceInText(chapter.title, pattern, replacement);
-      if (title !== chapter.title) {
-        await updateChapter(chapter.id, { title });
-        changed.chapters.push({ id: chapter.id, title: chapter.title });
-        places += 1;
-        occurrences += 1;
+    await db.transaction('rw', [db.chapters, db.parts], async () => {
+      const chapters: ChapterRow[] = [];
+      for (const chapter of await inScope(db.chapters, projectId, scope?.chapters)) {
+        const title = replaceInText(chapter.title, pattern, replacement);
+        if (title !== chapter.title) {
+          chapters.push({ ...chapter, title });
+          changed.chapters.push({ id: chapter.id, title: chapter.title });
+          written.chapters.push({ id: chapter.id, title });
+          places += 1;
+          occurrences += 1;
+        }
       }
-    }
-    for (const part of await inScope(db.parts, projectId, scope?.parts)) {
-      if (part.title === '') continue;
-      const title = replaceInText(part.title, pattern, replacement);
-      if (title !== part.title) {
-        await updatePart(part.id, { title });
-        changed.parts.push({ id: part.id, title: part.title });
-        places += 1;
-        occurrences += 1;
+      const parts: PartRow[] = [];
+      for (const part of await inScope(db.parts, projectId, scope?.parts)) {
+        if (part.title === '') continue;
+        const title = replaceInText(part.title, pattern, replacement);
+        if (title !== part.title) {
+          parts.push({ ...part, title });
+          changed.parts.push({ id: part.id, title: part.title });
+          written.parts.push({ id: part.id, title });
+          places += 1;
+          occurrences += 1;
+        }
       }
-    }
+      if (chapters.length) await db.chapters.bulkPut(chapters);
+      if (parts.length) await db.parts.bulkPut(parts);
+      for (const row of chapters) rows.chapters.set(row.id, restoreChapter(row));
+      for (const row of parts) rows.parts.set(row.id, restorePart(row));
+    });
   }
-  return { places, occurrences, changed };
+  return { places, occurrences, changed, written, rows };
 }
+
+const sceneFields = ({ id, content, wordCount, title, synopsis }: SceneRow) => ({ id, content, wordCount, title, synopsis });
 
 export async function replaceMatchInRow(id: Id, pattern: RegExp, replacement: string, match: number): Promise<boolean> {
   const db = database();
@@ -161,13 +196,7 @@ export interface ReplaceCapture {
 export async function captureReplaceScope(projectId: Id, scope?: ReplaceScope): Promise<ReplaceCapture> {
   const db = database();
   return {
-    scenes: (await inScope(db.scenes, projectId, scope?.scenes)).map(({ id, content, wordCount, title, synopsis }) => ({
-      id,
-      content,
-      wordCount,
-      title,
-      synopsis,
-    })),
+    scenes: (await inScope(db.scenes, projectId, scope?.scenes)).map(sceneFields),
     matter: (await inScope(db.matter, projectId, scope?.matter)).map(({ id, content, title }) => ({ id, content, title })),
     chapters: (await inScope(db.chapters, projectId, scope?.chapters)).map(({ id, title }) => ({ id, title })),
     parts: (await inScope(db.parts, projectId, scope?.parts)).map(({ id, title }) => ({ id, title })),
@@ -186,16 +215,55 @@ export function touchedBy(c: ReplaceCapture): Touched {
   return { scenes: ids(c.scenes), matter: ids(c.matter), chapters: ids(c.chapters), parts: ids(c.parts) };
 }
 
-export async function restoreReplaceScope(c: ReplaceCapture): Promise<void> {
+/**
+ * Writes a capture back: each table read and written once, in one transaction. Returns the rows as
+ * written, as a read would give them back.
+ */
+export async function restoreReplaceScope(c: ReplaceCapture): Promise<TouchedRows> {
   const db = database();
-  await db.transaction('rw', db.scenes, async () => {
-    for (const { id, ...fields } of c.scenes) await db.scenes.update(id, fields);
-  });
-  await db.transaction('rw', db.matter, async () => {
-    for (const { id, ...fields } of c.matter) await db.matter.update(id, fields);
-  });
+  const rows = noRows();
+  const lay = async <T extends { id: Id }>(
+    table: import('dexie').Table<T, string>,
+    fields: { id: Id }[],
+    into: Map<Id, T | undefined>,
+    restore: (row: unknown) => T | undefined,
+  ) => {
+    if (!fields.length) return;
+    const stored = await table.bulkGet(fields.map((f) => f.id));
+    const puts = stored.flatMap((row, i) => (row ? [{ ...row, ...fields[i] } as T] : []));
+    await table.bulkPut(puts);
+    for (const row of puts) into.set(row.id, restore(row));
+  };
+  await db.transaction('rw', db.scenes, () => lay(db.scenes, c.scenes, rows.scenes, restoreScene));
+  await db.transaction('rw', db.matter, () => lay(db.matter, c.matter, rows.matter, restoreMatter));
   await db.transaction('rw', [db.chapters, db.parts], async () => {
-    for (const { id, title } of c.chapters) await db.chapters.update(id, { title });
-    for (const { id, title } of c.parts) await db.parts.update(id, { title });
+    await lay(db.chapters, c.chapters, rows.chapters, restoreChapter);
+    await lay(db.parts, c.parts, rows.parts, restorePart);
   });
+  // A row gone since is read as gone, as a read would give it.
+  for (const [list, map] of [[c.scenes, rows.scenes], [c.matter, rows.matter], [c.chapters, rows.chapters], [c.parts, rows.parts]] as const)
+    for (const { id } of list) if (!map.has(id)) (map as Map<Id, unknown>).set(id, undefined);
+  return rows;
+}
+
+const noRows = (): TouchedRows => ({
+  parts: new Map(),
+  chapters: new Map(),
+  scenes: new Map(),
+  matter: new Map(),
+  notes: new Map(),
+  events: new Map(),
+  entities: new Map(),
+});
+
+/** True when the rows hold what the capture says, field by field. */
+export function sameCapture(a: ReplaceCapture, b: ReplaceCapture): boolean {
+  const same = (x: object[], y: object[]) =>
+    x.length === y.length &&
+    x.every((row, i) => {
+      const other = y[i] as Record<string, unknown>;
+      const keys = Object.keys(row);
+      return keys.length === Object.keys(other).length && keys.every((k) => (row as Record<string, unknown>)[k] === other[k]);
+    });
+  return same(a.scenes, b.scenes) && same(a.matter, b.matter) && same(a.chapters, b.chapters) && same(a.parts, b.parts);
 }

@@ -48,18 +48,20 @@ export function replaceActions({ get, commitRows, undoable }: SliceKit): Replace
       const projectId = get().currentProjectId;
       if (!projectId || !get().manuscript) return { places: 0, occurrences: 0 };
       await flushPendingWrites('editor');
-      const { places, occurrences, changed } = await repo.replaceInRows(projectId, pattern, replacement, options, scope);
+      const { places, occurrences, changed, written, rows } = await repo.replaceInRows(projectId, pattern, replacement, options, scope);
       const touched = repo.touchedBy(changed);
-      await commitRows(touched);
+      await commitRows(touched, rows);
       if (places > 0) {
         const n = occurrences;
         const changedScope = repo.scopeOf(changed);
-        await undoable(
-          `replacing ${n} ${n === 1 ? 'match' : 'matches'}`,
-          () => repo.restoreReplaceScope(changed),
-          () => repo.captureReplaceScope(projectId, changedScope),
-          touched,
-        );
+        // What the replace wrote is known: undo compares the rows with it, field by field, instead of
+        // reading them back now and serialising both sides.
+        get().pushUndo({
+          label: `replacing ${n} ${n === 1 ? 'match' : 'matches'}`,
+          apply: () => repo.restoreReplaceScope(changed),
+          unchanged: async () => repo.sameCapture(await repo.captureReplaceScope(projectId, changedScope), written),
+          touches: touched,
+        });
       }
       return { places, occurrences };
     },

@@ -56,7 +56,8 @@ export const STYLE_WRITE_DELAY_MS = 800;
 
 export interface UndoEntry {
   label: string;
-  apply: () => Promise<void>;
+  /** Writes the change back; may return the rows it wrote, as a read would give them, so they are not read again. */
+  apply: () => Promise<void | repo.TouchedRows>;
   /** True while the rows the entry writes back are as the change left them. */
   unchanged?: () => Promise<boolean>;
   /** The rows `apply` writes, when it writes only rows that exist: undo then reads back only those. */
@@ -253,10 +254,10 @@ export function createAppStore(): AppStore {
      * give, without reading every scene of the book. A row that came, went or moved falls back to the
      * reload of the lists it belongs to.
      */
-    const refresh = async (touched: repo.Touched) => {
+    const refresh = async (touched: repo.Touched, written?: repo.TouchedRows) => {
       const projectId = get().currentProjectId;
       if (!projectId || !get().manuscript) return get().load();
-      const rows = await repo.readTouched(projectId, touched);
+      const rows = written ?? (await repo.readTouched(projectId, touched));
       // The store as it stands now: other actions may have set it while the rows were read.
       const now = get();
       if (now.currentProjectId !== projectId || !now.manuscript) return get().load();
@@ -280,8 +281,8 @@ export function createAppStore(): AppStore {
     };
 
     /** Marks the project changed after `refresh` has laid the written rows over the store. */
-    const commitRows = async (touched: repo.Touched) => {
-      await refresh(touched);
+    const commitRows = async (touched: repo.Touched, written?: repo.TouchedRows) => {
+      await refresh(touched, written);
       set({ dirty: true });
     };
 
@@ -289,7 +290,7 @@ export function createAppStore(): AppStore {
      * Runs a change and pushes its undo entry. `watch` reads the rows the entry would write back;
      * undo refuses when they differ from what the change left, so later work is never overwritten.
      */
-    const undoable = async (label: string, apply: () => Promise<void>, watch?: () => Promise<unknown>, touches?: repo.Touched) => {
+    const undoable = async (label: string, apply: UndoEntry['apply'], watch?: () => Promise<unknown>, touches?: repo.Touched) => {
       const after = watch ? fingerprint(await watch()) : undefined;
       get().pushUndo({
         label,
@@ -499,8 +500,8 @@ export function createAppStore(): AppStore {
           set({ notice: `Could not undo ${entry.label}: it has changed since, so nothing was undone.` });
           return;
         }
-        await entry.apply();
-        if (entry.touches) await refresh(entry.touches);
+        const written = await entry.apply();
+        if (entry.touches) await refresh(entry.touches, written && written.scenes instanceof Map ? written : undefined);
         else await get().load();
         set({ dirty: true, notice: `Undid ${entry.label}` });
       },

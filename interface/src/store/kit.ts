@@ -1,6 +1,6 @@
 // What a feature's slice of the store gets from the composition (reading and setting the state,
 // reloading after a write, recording undo steps) and the action shapes the slices share.
-import type { Touched } from '../db/repository';
+import type { Touched, TouchedRows } from '../db/repository';
 import type { Id } from '../db/types';
 import type { AppData, AppState } from './appStore';
 
@@ -9,13 +9,16 @@ export interface SliceKit {
   set: (partial: Partial<AppState>) => void;
   /** Reloads the open project and marks it unsaved. */
   commit: () => Promise<void>;
-  /** Lays the rows a change wrote over the store and marks the project unsaved. */
-  commitRows: (touched: Touched) => Promise<void>;
+  /**
+   * Lays the rows a change wrote over the store and marks the project unsaved. A change that has the
+   * rows it wrote in hand (as a read would give them) passes them as `written`, and they are not read again.
+   */
+  commitRows: (touched: Touched, written?: TouchedRows) => Promise<void>;
   /**
    * Pushes the undo entry of a change made. `watch` reads the rows the entry would write back; undo
    * refuses when they differ from what the change left, so later work is never overwritten.
    */
-  undoable: (label: string, apply: () => Promise<void>, watch?: () => Promise<unknown>, touches?: Touched) => Promise<void>;
+  undoable: (label: string, apply: () => Promise<void | TouchedRows>, watch?: () => Promise<unknown>, touches?: Touched) => Promise<void>;
   /** Leaves the Copies tab, whose document is about to change. */
   closeCopiesTab: () => Partial<AppData>;
 }

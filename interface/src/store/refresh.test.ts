@@ -53,6 +53,10 @@ async function reloaded() {
 type Book = Awaited<ReturnType<typeof openBook>>;
 const first = (s: AppState) => s.manuscript!.parts[0].chapters[0];
 const everything = { prose: true, titles: true, synopses: true };
+const titledNorthanger = async () => {
+  await state().renameChapter(first(state()).id, 'Northanger chapter');
+  await state().patchPart(state().manuscript!.parts[1].id, { title: 'Northanger part' });
+};
 
 const changes: [string, (b: Book) => Promise<unknown>][] = [
   ['a save of a scene', (b) => state().patchScene(b.scenes[1].id, { content: doc('New words now.'), wordCount: 3 })],
@@ -67,6 +71,8 @@ const changes: [string, (b: Book) => Promise<unknown>][] = [
   ['the project', () => state().patchProject({ author: 'J. Austen', targetWords: 5 })],
   ['replace all', () => state().replaceAcross(/Northanger/g, 'Fullerton', everything)],
   ['replace all, then undo', async () => (await state().replaceAcross(/Northanger/g, 'Fullerton', everything), state().undo())],
+  ['replace all through chapter and part titles', async () => (await titledNorthanger(), state().replaceAcross(/Northanger/g, 'Fullerton', everything))],
+  ['replace all through titles, then undo', async () => (await titledNorthanger(), await state().replaceAcross(/Northanger/g, 'Fullerton', everything), state().undo())],
   ['one match replaced, then undone', async (b) => (await state().replaceOne(b.scenes[2].id, /Northanger/g, 'Bath', 0), state().undo())],
   ['a scene patched into another chapter', (b) => state().patchScene(b.scenes[0].id, { chapterId: state().manuscript!.parts[1].chapters[0].id })],
   ['a save of a scene whose row is gone', async (b) => (await repo.deleteSceneRow(b.scenes[1].id), state().patchScene(b.scenes[1].id, { title: 'x' }))],

@@ -1,14 +1,14 @@
 // The timeline's events: their table's reads and writes.
 import { database } from '../db/database';
 import { applyPatch, byOrder, reorderWithin } from '../db/repository';
-import * as gate from '../db/restore';
+import { restoreAll, restoreEvent } from '../db/restore';
 import { newId } from '../db/text';
 import type { EventRow, Id } from '../db/types';
 
 const now = () => Date.now();
 
 export async function listEvents(projectId: Id): Promise<EventRow[]> {
-  return byOrder(gate.restoreAll(await database().events.where('projectId').equals(projectId).toArray(), gate.restoreEvent));
+  return byOrder(restoreAll(await database().events.where('projectId').equals(projectId).toArray(), restoreEvent));
 }
 
 export async function createEvent(projectId: Id, fields: Partial<EventRow> = {}, after?: Id): Promise<Id> {
