@@ -6,7 +6,9 @@
 // - memory before and after 5 Full book opens, each looked at in Spreads and left again;
 // - 100 changes in quick succession: how many samples land (every stale one must be dropped), the
 //   program's memory before and after, and the job folders left in its temporary folder.
-// Usage: node bench/print-panel.mjs [RUNS]   (needs an X display; bench/print-panel.sh gives it one)
+// Memory is given in all and by process: the host (tessalind) and WebKit's web and network processes.
+// Usage: node bench/print-panel.mjs [RUNS] [--memory]   (--memory: the Full book opens alone; needs an X
+// display; bench/print-panel.sh gives it one)
 import { mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { availableParallelism } from 'node:os';
@@ -17,10 +19,12 @@ import { novelChapters, readNovel } from './novel-project.mjs';
 
 const here = import.meta.dirname;
 process.env.TESSALIND_BUILD = process.env.TS_BUILD ?? resolve(here, '../build');
-const runs = Number(process.argv[2] ?? 7);
+const memoryOnly = process.argv.includes('--memory');
+const runs = Number(process.argv.slice(2).find((a) => /^\d+$/.test(a)) ?? 7);
 const text = readNovel();
 
-/** Resident memory of the program's processes (the program and its web processes), in MB. */
+/** Resident memory of the program's processes (the program and its web processes), in MB, in all and by
+ * process name (the host, WebKitWebProcess, WebKitNetworkProcess), with the anonymous part of each. */
 function programMemory(rootPid) {
   const parent = new Map();
   for (const pid of readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
@@ -34,13 +38,33 @@ function programMemory(rootPid) {
     return false;
   };
   let kb = 0;
+  const byName = {};
   for (const pid of parent.keys()) {
     if (pid === rootPid || !within(pid)) continue;
-    const m = /VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
-    if (m) kb += Number(m[1]);
+    let status;
+    try {
+      status = readFileSync(`/proc/${pid}/status`, 'utf8');
+    } catch {
+      continue;
+    }
+    const rss = Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? 0);
+    const anon = Number(/RssAnon:\s+(\d+)/.exec(status)?.[1] ?? 0);
+    const name = /Name:\s+(\S+)/.exec(status)?.[1] ?? pid;
+    kb += rss;
+    const n = (byName[name] ??= { rss: 0, anon: 0 });
+    n.rss += rss / 1024;
+    n.anon += anon / 1024;
   }
-  return kb / 1024;
+  return { total: kb / 1024, byName };
 }
+
+const mb = (m) =>
+  `${m.total.toFixed(0)} MB (` +
+  Object.entries(m.byName)
+    .filter(([, v]) => v.rss >= 1)
+    .map(([k, v]) => `${k} ${v.rss.toFixed(0)}, anon ${v.anon.toFixed(0)}`)
+    .join('; ') +
+  ')';
 
 const ms = (x) => `${Math.round(x)} ms`;
 
@@ -87,6 +111,7 @@ try {
     return performance.now() - t0;`);
   console.log(`print-panel: ${words.toLocaleString('en-GB')} words, ${chapters.length} chapters; first sample ${ms(opening)} after opening the view`);
 
+  if (!memoryOnly) {
   const samples = [];
   for (let i = 0; i < runs + 1; i++) samples.push(await d.run(TIME_SAMPLE, 'Trim size', ['5.5x8.5', '6x9'][i % 2]));
   samples.shift();
@@ -177,6 +202,8 @@ try {
       `the pages in view decoded ${ms(median(fullRuns.map((r) => r.all)))}; longest gap between frames ${ms(median(fullRuns.map((r) => r.block)))} median, ${ms(Math.max(...fullRuns.map((r) => r.block)))} worst (${fullRuns.length} runs)`,
   );
 
+  }
+
   // Memory over 5 Full book opens, each looked at in Spreads (a few spreads on) and closed; then the
   // sample comes back (a new setting drops the full book) and the program settles.
   await d.run(TIME_SAMPLE, 'Trim size', '5.5x8.5');
@@ -191,12 +218,9 @@ try {
   const held = () => d.run(`return window.__livePages.size + ' page images held, ' + document.images.length + ' images in the document'`);
   const memBefore = programMemory(d.driver.pid);
   const heldBefore = await held();
+  // After each open, with the spreads closed and the program left 2 s to settle.
   const memAt = [];
   for (let i = 0; i < 10; i++) {
-    if (i === 5) {
-      await new Promise((r) => setTimeout(r, 2000));
-      memAt.push(programMemory(d.driver.pid));
-    }
     await d.run(`${PAGE_HELPERS}
       button('Full book').click();
       (await wait(() => button('Spreads'), 'the full book', 60000)).click();
@@ -207,19 +231,22 @@ try {
       }
       window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
       await wait(() => !document.querySelector('[data-testid="spread-viewer"]'), 'the spreads to close');`);
+    await new Promise((r) => setTimeout(r, 2000));
+    memAt.push(programMemory(d.driver.pid));
   }
-  await new Promise((r) => setTimeout(r, 2000));
-  const memOpen = programMemory(d.driver.pid);
+  const memOpen = memAt.at(-1);
   await d.run(TIME_SAMPLE, 'Trim size', '6x9');
   await new Promise((r) => setTimeout(r, 3000));
   const memAfter = programMemory(d.driver.pid);
   const kept = readdirSync(temp).filter((n) => n.startsWith('tessalind-print-')).length;
   console.log(
-    `  Full book opens with Spreads: memory ${memBefore.toFixed(0)} MB before (${heldBefore}), ${memAt[0].toFixed(0)} MB after 5, ${memOpen.toFixed(0)} MB after 10 with the last still listed, ` +
-      `${memAfter.toFixed(0)} MB once the sample is back (${await held()}); ${kept} job folders left`,
+    `  Full book opens with Spreads: memory ${mb(memBefore)} before (${heldBefore}), ${mb(memAt[0])} after 1, ${mb(memAt[4])} after 5, ${mb(memOpen)} after 10 with the last still listed, ` +
+      `${mb(memAfter)} once the sample is back (${await held()}); ${kept} job folders left`,
   );
+  console.log(`  memory after each open: ${memAt.map((m) => m.total.toFixed(0)).join(', ')} MB`);
   console.log(`  machine load while measuring: ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')} on ${availableParallelism()} cores`);
 
+  if (!memoryOnly) {
   // Back to the sample, then 100 changes 15 ms apart.
   await d.run(TIME_SAMPLE, 'Trim size', '5x8');
   await new Promise((r) => setTimeout(r, 1500));
@@ -247,7 +274,8 @@ try {
   await new Promise((r) => setTimeout(r, 1500));
   const after = programMemory(d.driver.pid);
   const left = readdirSync(temp).filter((n) => n.startsWith('tessalind-print-')).length;
-  console.log(`  100 changes 15 ms apart: ${burst.landed} sample(s) shown; memory ${before.toFixed(0)} MB before, ${after.toFixed(0)} MB after; ${left} job folders left`);
+  console.log(`  100 changes 15 ms apart: ${burst.landed} sample(s) shown; memory ${mb(before)} before, ${mb(after)} after; ${left} job folders left`);
+  }
 } finally {
   await d.quit();
   await removeDataDir(dir);

@@ -6,6 +6,10 @@
 #include <mutex>
 #include <thread>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace tessalind {
 
 struct JobPool::State {
@@ -22,6 +26,12 @@ struct JobPool::State {
 namespace {
 
 void work(std::shared_ptr<JobPool::State> s);
+
+void release_free_memory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
 
 }  // namespace
 
@@ -86,6 +96,13 @@ void work(std::shared_ptr<JobPool::State> s) {
     }
     job = nullptr;
     lock.lock();
+    // A book's typesetting frees hundreds of megabytes across the workers' malloc arenas, which glibc keeps
+    // mapped; hand them back once nothing else is running, or each Full book leaves the program larger.
+    if (s->queue.empty() && s->idle + 1 == s->workers) {
+      lock.unlock();
+      release_free_memory();
+      lock.lock();
+    }
   }
   --s->workers;
   s->ended.notify_all();

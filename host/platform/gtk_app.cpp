@@ -275,6 +275,9 @@ void GtkPlatform::create_window() {
   web_context = WEBKIT_WEB_CONTEXT(
       g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data_manager, nullptr));
   g_object_unref(data_manager);
+  // A writing program, not a browser: no back/forward page cache, and no memory cache kept for resources no
+  // page uses any more (the print preview's page images come and go by the hundred).
+  webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   webkit_web_context_set_automation_allowed(web_context, options.automation ? TRUE : FALSE);
   if (options.automation)
     g_signal_connect(web_context, "automation-started", G_CALLBACK(GtkCallbacks::automation_started), this);

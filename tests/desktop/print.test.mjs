@@ -43,15 +43,19 @@ test('the print view in the desktop program: sample, full book and a PDF that pa
       button('Full book').click();
       await wait(() => button('Spreads'), 'the whole book', 60000);
       const line = document.querySelector('[data-testid="print-header-line"]').textContent;
+      const first = await wait(() => document.querySelector('img[alt="Page 1"]'), 'page 1');
       // The list holds the pages near the view; its end shows the last page.
       const scroller = document.querySelector('.print-scroll');
       scroller.scrollTo({ top: scroller.scrollHeight });
       const count = /· (\\d+) pages ·/.exec(line)?.[1];
       const last = await wait(() => document.querySelector('img[alt="Page ' + count + '"]'), 'the last page');
-      return { line, last: last.alt };`);
+      // A page out of the list lets its picture go with it, not once its element is collected.
+      await wait(() => !first.isConnected, 'page 1 to leave the list');
+      return { line, last: last.alt, firstKept: first.getAttribute('src') };`);
     const pages = Number(/ · (\d+) pages · /.exec(full.line)?.[1]);
     assert.ok(pages > 6, full.line);
     assert.equal(full.last, `Page ${pages}`);
+    assert.equal(full.firstKept, null);
 
     const out = join(dir, 'The salt road.pdf');
     await d.invoke('test_queue_dialog_answer', { answer: out });

@@ -1,7 +1,7 @@
 // The full book's pages one under the other, with only those near the view in the document and held
 // as images; spacers above and below keep the scroll bar spanning the whole book.
 import { useEffect, useLayoutEffect, useReducer, useState, type RefObject } from 'react';
-import { listWindow, type PageHolder } from './pageWindow';
+import { letGoOnRemoval, listWindow, type PageHolder } from './pageWindow';
 
 /** Re-renders whenever the holder has read new pages. */
 export function useHeldPages(holder: PageHolder): void {
@@ -77,7 +77,7 @@ export function FullPages({ holder, count, aspect, scroller }: {
       <figure key={i} className="print-full-page">
         {url ? (
           // The pages around the view are read ahead, but decoded only as they reach it.
-          <img className="print-page" src={url} alt={`Page ${i + 1}`} loading="lazy" decoding="async" style={{ aspectRatio: aspect }} />
+          <img ref={letGoOnRemoval} className="print-page" src={url} alt={`Page ${i + 1}`} loading="lazy" decoding="async" style={{ aspectRatio: aspect }} />
         ) : (
           <div className="print-page print-page-waiting" data-page-waiting={i + 1} style={{ aspectRatio: aspect }} />
         )}

@@ -3,7 +3,7 @@ import { useEffect, useState } from 'react';
 import { ChevronLeft, ChevronRight, X } from 'lucide-react';
 import type { Sheet } from './bridge';
 import { useHeldPages } from './FullPages';
-import { spreadWindow, type PageHolder } from './pageWindow';
+import { letGoOnRemoval, spreadWindow, type PageHolder } from './pageWindow';
 import { guideLooks, SheetGuides } from './SheetGuides';
 import { spreadCount, spreadPages, type GuideKind } from './sections';
 
@@ -23,7 +23,7 @@ function SpreadPage({ n, url, side, sheet, show, height }: {
     return <div className="spread-page spread-blank" data-testid={`spread-${side}`} data-page-waiting={n ?? undefined} style={{ height, width: height * aspect }} />;
   return (
     <div className="spread-page" data-testid={`spread-${side}`} style={{ height }}>
-      <img src={url} alt={`Page ${n}`} style={{ height }} />
+      <img ref={letGoOnRemoval} src={url} alt={`Page ${n}`} style={{ height }} />
       {sheet && <SheetGuides sheet={sheet} side={side} show={show} />}
     </div>
   );
@@ -69,7 +69,16 @@ export function SpreadViewer({ holder, count, sheet, title, onClose }: {
   const ahead = spreadPages(spread + 1, count).map((n) => (n ? holder.url(n) : undefined));
   const aheadKey = ahead.join(' ');
   useEffect(() => {
-    for (const url of aheadKey.split(' ')) if (url) new Image().src = url;
+    const decoding = aheadKey
+      .split(' ')
+      .filter(Boolean)
+      .map((url) => {
+        const img = new Image();
+        img.src = url;
+        return img;
+      });
+    // Their pictures are let go with them (the spread shown holds its own), not whenever they are collected.
+    return () => decoding.forEach((img) => img.removeAttribute('src'));
   }, [aheadKey]);
 
   const height = Math.min(windowHeight * 0.78, 900);

@@ -48,6 +48,16 @@ export function spreadWindow(spread: number, count: number): number[] {
   return pages;
 }
 
+/**
+ * A page image's ref: once React takes the element out of the document its picture is let go at once. A
+ * detached image keeps its decoded bitmap (megabytes a page) until the script engine collects the element,
+ * which a page of small objects may not do for many Full book opens.
+ */
+export function letGoOnRemoval(img: HTMLImageElement | null): (() => void) | undefined {
+  if (!img) return undefined;
+  return () => img.removeAttribute('src');
+}
+
 export interface PageHolder {
   /** The image address of a held page (from 1), if it has been read. */
   url(page: number): string | undefined;
