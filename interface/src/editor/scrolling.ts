@@ -2,9 +2,8 @@
 // layout of the text, which in a long scene is costly to force in the middle of a keystroke; in the next
 // frame the layout is needed anyway, so both kinds of scroll wait for it, reads before the one write.
 import { useMemo, useRef } from 'react';
-import type { Transaction } from '@tiptap/pm/state';
+import { TextSelection, type Transaction } from '@tiptap/pm/state';
 import type { EditorView } from '@tiptap/pm/view';
-import { TextSelection } from '@tiptap/pm/state';
 import { scrollingBox, typewriterScroll, type Caret } from './typewriter';
 
 type ScrollCause = 'typing' | 'selection';
@@ -38,9 +37,13 @@ function caretInView(view: EditorView): { box: HTMLElement; caret: Caret } | nul
     return null;
   }
   const r = box.getBoundingClientRect();
-  const { clientWidth, clientHeight } = view.dom.ownerDocument.documentElement;
+  // The window's size as the framework takes it.
+  const doc = view.dom.ownerDocument;
+  const viewport = doc.defaultView?.visualViewport;
+  const width = viewport ? viewport.width : doc.documentElement.clientWidth;
+  const height = viewport ? viewport.height : doc.documentElement.clientHeight;
   const inBox = caret.top >= r.top && caret.bottom <= r.top + box.clientHeight && caret.left >= r.left && caret.right <= r.left + box.clientWidth;
-  const inWindow = caret.top >= 0 && caret.bottom <= clientHeight && caret.left >= 0 && caret.right <= clientWidth;
+  const inWindow = caret.top >= 0 && caret.bottom <= height && caret.left >= 0 && caret.right <= width;
   return inBox && inWindow ? { box, caret } : null;
 }
 
