@@ -14,9 +14,10 @@
 // "main thread" is the renderer's task time (DevTools' TaskDuration) over the action.
 // Full book in the print panel needs the desktop program's typesetter: bench/print-panel.mjs measures it.
 //
-// Usage: node bench/novel-scale.mjs [--sizes 80,150,300] [--runs N] [--rounds N] [--no-exports] [--profile KEY]
+// Usage: node bench/novel-scale.mjs [--sizes 80,150,300] [--runs N] [--rounds N] [--no-exports] [--profile KEY] [--bare]
+//   --bare         typing also into a plain editable copy of the editor's element with the same text
 //   --profile KEY  where the main thread's time went in that measure (word, epub, ebookOpen, save, replace,
-//                  undo, switch); build with `npx vite build --minify false` for readable names
+//                  undo, switch, typing); build with `npx vite build --minify false` for readable names
 //   --trace KEY    the main thread's time in that measure by kind of work (script, style, layout, paint,
 //                  storage...), from a DevTools trace: where time the profile calls "(program)" went
 //   (needs interface/dist: `cd interface && npm run build`)
@@ -80,10 +81,12 @@ async function metrics(cdp, gc = false) {
   return { task: m.TaskDuration * 1000, heap: m.JSHeapUsedSize / 2 ** 20, listeners: m.JSEventListeners, nodes: m.Nodes };
 }
 
+const TOTALS = numberArg('--totals', 25);
+const BARE = args.includes('--bare');
 const PROFILE = args.includes('--profile') ? args[args.indexOf('--profile') + 1] : null;
 const TRACE = args.includes('--trace') ? args[args.indexOf('--trace') + 1] : null;
 
-/** Self time by trace event name on the renderer's main thread(s). */
+/** Busy time and self time by trace event name (with how often each ran) on the renderer's main thread(s). */
 function printTrace(label, events) {
   const main = new Set(events.filter((e) => e.name === 'thread_name' && e.args?.name === 'CrRendererMain').map((e) => `${e.pid}:${e.tid}`));
   const byThread = new Map();
@@ -94,6 +97,8 @@ function printTrace(label, events) {
     byThread.get(key).push(e);
   }
   const self = new Map();
+  const count = new Map();
+  let busy = 0;
   for (const list of byThread.values()) {
     list.sort((a, b) => a.ts - b.ts || b.dur - a.dur);
     const stack = [];
@@ -101,29 +106,60 @@ function printTrace(label, events) {
       while (stack.length && stack.at(-1).ts + stack.at(-1).dur <= e.ts) stack.pop();
       const parent = stack.at(-1);
       if (parent) parent.child = (parent.child ?? 0) + e.dur;
+      else busy += e.dur / 1000;
       stack.push(e);
     }
     for (const e of list) {
       const key = e.name === 'FunctionCall' || e.name === 'EvaluateScript' ? `${e.name} ${e.args?.data?.functionName ?? ''}` : e.name;
       self.set(key, (self.get(key) ?? 0) + (e.dur - (e.child ?? 0)) / 1000);
+      count.set(key, (count.get(key) ?? 0) + 1);
     }
   }
-  console.log(`  trace of ${label}, main thread self time by event:`);
-  for (const [key, t] of [...self].sort((a, b) => b[1] - a[1]).slice(0, 18)) console.log(`    ${t.toFixed(1).padStart(8)} ms  ${key}`);
+  console.log(`  trace of ${label}: ${busy.toFixed(0)} ms busy; main thread self time by event (times it ran):`);
+  for (const [key, t] of [...self].sort((a, b) => b[1] - a[1]).slice(0, 18)) console.log(`    ${t.toFixed(1).padStart(8)} ms  ${key} (${count.get(key)})`);
 }
 
-/** The functions with the most self time in a sampled CPU profile of the page. */
+/** The functions with the most self time in a sampled CPU profile of the page, then with their callees. */
 function printProfile(label, { nodes, samples, timeDeltas }) {
   const byId = new Map(nodes.map((n) => [n.id, n]));
+  const parent = new Map();
+  for (const n of nodes) for (const c of n.children ?? []) parent.set(c, n.id);
+  const keyOf = (f) => `${f.functionName || '(anonymous)'} ${f.url.split('/').pop()}:${f.lineNumber + 1}`;
   const self = new Map();
+  const total = new Map();
   samples.forEach((id, i) => {
     const f = byId.get(id).callFrame;
     if (f.functionName === '(idle)') return;
-    const key = `${f.functionName || '(anonymous)'} ${f.url.split('/').pop()}:${f.lineNumber + 1}`;
-    self.set(key, (self.get(key) ?? 0) + timeDeltas[i] / 1000);
+    const dt = timeDeltas[i] / 1000;
+    self.set(keyOf(f), (self.get(keyOf(f)) ?? 0) + dt);
+    const seen = new Set();
+    for (let n = id; n !== undefined; n = parent.get(n)) seen.add(keyOf(byId.get(n).callFrame));
+    for (const k of seen) total.set(k, (total.get(k) ?? 0) + dt);
   });
+  const top = (map, n) => [...map].filter(([k]) => !k.startsWith('(root)')).sort((a, b) => b[1] - a[1]).slice(0, n);
   console.log(`  profile of ${label}, top self time:`);
-  for (const [key, t] of [...self].sort((a, b) => b[1] - a[1]).slice(0, 15)) console.log(`    ${t.toFixed(1).padStart(8)} ms  ${key}`);
+  for (const [key, t] of top(self, 15)) console.log(`    ${t.toFixed(1).padStart(8)} ms  ${key}`);
+  console.log(`  time with callees:`);
+  for (const [key, t] of top(total, TOTALS)) console.log(`    ${t.toFixed(1).padStart(8)} ms  ${key}`);
+}
+
+/** Starts a trace of the renderer's timeline (`--trace`), ended by `traceSelfTime`. */
+const startTrace = (cdp) => cdp.send('Tracing.start', { categories: 'devtools.timeline,blink', transferMode: 'ReturnAsStream' });
+
+/** Ends the trace and prints the renderer main thread's self time by trace event (style, layout, paint...). */
+async function traceSelfTime(cdp, label) {
+  const done = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
+  await cdp.send('Tracing.end');
+  const { stream } = await done;
+  let text = '';
+  for (;;) {
+    const chunk = await cdp.send('IO.read', { handle: stream });
+    text += chunk.base64Encoded ? Buffer.from(chunk.data, 'base64').toString() : chunk.data;
+    if (chunk.eof) break;
+  }
+  await cdp.send('IO.close', { handle: stream });
+  const parsed = JSON.parse(text);
+  printTrace(label, Array.isArray(parsed) ? parsed : parsed.traceEvents);
 }
 
 /**
@@ -291,9 +327,44 @@ async function measure(browser, url, size) {
     await typeKeys(20);
     await saved();
     await page.evaluate(() => (window.__work = []));
+    if (PROFILE === 'typing') {
+      await cdp.send('Profiler.enable');
+      await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
+      await cdp.send('Profiler.start');
+    }
+    if (TRACE === 'typing') await startTrace(cdp);
     await typeKeys(KEYS, 20);
-    const keys = await page.evaluate(() => window.__work.slice().sort((x, y) => x - y));
-    out.keys = { median: keys[Math.floor(keys.length / 2)], p95: keys[Math.floor(keys.length * 0.95)], worst: keys.at(-1) };
+    if (TRACE === 'typing') await traceSelfTime(cdp, 'typing');
+    if (PROFILE === 'typing') printProfile('typing', (await cdp.send('Profiler.stop')).profile);
+    const spread = (keys) => ({ median: keys[Math.floor(keys.length / 2)], p95: keys[Math.floor(keys.length * 0.95)], worst: keys.at(-1) });
+    out.keys = spread(await page.evaluate(() => window.__work.slice().sort((x, y) => x - y)));
+    if (BARE) {
+      // The same text in a plain editable copy of the editor's element (same styles, none of the
+      // editor's handlers), the caret in the same place: what the browser's own editing costs.
+      await page.evaluate(() => {
+        const pm = document.querySelector('.prose-text');
+        const bare = pm.cloneNode(true);
+        bare.id = 'bare-editable';
+        pm.before(bare);
+        pm.style.display = 'none';
+        bare.focus();
+        const paras = bare.querySelectorAll('p');
+        const p = paras[Math.floor(paras.length / 2)];
+        p.scrollIntoView({ block: 'center' });
+        getSelection().collapse(p.firstChild, Math.floor(p.firstChild.length / 2));
+      });
+      await typeKeys(20);
+      await page.evaluate(() => (window.__work = []));
+      if (TRACE === 'typing') await startTrace(cdp);
+      await typeKeys(KEYS, 20);
+      if (TRACE === 'typing') await traceSelfTime(cdp, 'typing in the bare copy');
+      out.bare = spread(await page.evaluate(() => window.__work.slice().sort((x, y) => x - y)));
+      await page.evaluate(() => {
+        document.getElementById('bare-editable').remove();
+        document.querySelector('.prose-text').style.display = '';
+      });
+      await caretInMiddle(page);
+    }
     for (let run = 0; run < RUNS + 1; run++) {
       await saved();
       await page.evaluate(() => new Promise((r) => setTimeout(r, 300)));
@@ -369,7 +440,9 @@ function report(r) {
   line('replace all', 'replace', r.rows.replace ? `, ${r.rows.replace[0].hits} hits` : '');
   line('undo of replace all', 'undo');
   line('scene switch (700 words)', 'switch');
-  console.log(`  typing, keydown to next task   median ${r.keys.median.toFixed(1)} ms, 95th ${r.keys.p95.toFixed(1)} ms, worst ${r.keys.worst.toFixed(1)} ms`);
+  const keys = (label, k) => console.log(`  ${label.padEnd(30)} median ${k.median.toFixed(1)} ms, 95th ${k.p95.toFixed(1)} ms, worst ${k.worst.toFixed(1)} ms`);
+  keys('typing, keydown to next task', r.keys);
+  if (r.bare) keys('same in a bare editable copy', r.bare);
   const h = (m) => `heap ${m.heap.toFixed(1)} MB, ${m.listeners} listeners, ${m.nodes} nodes`;
   console.log(`  before ${ROUNDS} rounds of work: ${h(r.heapBefore)}; after: ${h(r.heapAfter)}`);
 }

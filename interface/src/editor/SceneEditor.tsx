@@ -133,6 +133,8 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
     extensions,
     immediatelyRender: true,
     shouldRerenderOnTransaction: false,
+    // Nothing here listens for the framework's deletion events, which map every change after each keystroke.
+    enableCoreExtensions: { delete: false },
     editorProps,
     onTransaction: ({ editor: ed, transaction }) => onTransaction(ed, transaction),
   });

@@ -2,11 +2,50 @@
 // layout of the text, which in a long scene is costly to force in the middle of a keystroke; in the next
 // frame the layout is needed anyway, so both kinds of scroll wait for it, reads before the one write.
 import { useMemo, useRef } from 'react';
-import type { Transaction } from '@tiptap/pm/state';
+import { TextSelection, type Transaction } from '@tiptap/pm/state';
 import type { EditorView } from '@tiptap/pm/view';
-import { typewriterScroll } from './typewriter';
+import { scrollingBox, typewriterScroll, type Caret } from './typewriter';
 
 type ScrollCause = 'typing' | 'selection';
+
+/** The box the text scrolls in, found once for each editor element (the walk reads every ancestor's style). */
+const boxes = new WeakMap<HTMLElement, HTMLElement>();
+function textBox(view: EditorView): HTMLElement | null {
+  let box = boxes.get(view.dom);
+  if (!box || !box.contains(view.dom) || !/^(auto|scroll)$/.test(getComputedStyle(box).overflowY)) {
+    box = scrollingBox(view.dom, true) ?? undefined;
+    if (box) boxes.set(view.dom, box);
+  }
+  return box ?? null;
+}
+
+/**
+ * The caret's place when the caret is a text caret already inside the visible part of the box the text
+ * scrolls in and of the window, else null. Bringing such a caret into view moves nothing, and finding
+ * that out the framework's way reads the size and style of every element around the text, which costs
+ * more than the keystroke's own edit; typing does so on every key.
+ */
+function caretInView(view: EditorView): { box: HTMLElement; caret: Caret } | null {
+  const { selection } = view.state;
+  if (!(selection instanceof TextSelection)) return null;
+  const box = textBox(view);
+  if (!box) return null;
+  let caret: Caret;
+  try {
+    caret = view.coordsAtPos(selection.head, 1);
+  } catch {
+    return null;
+  }
+  const r = box.getBoundingClientRect();
+  // The window's size as the framework takes it.
+  const doc = view.dom.ownerDocument;
+  const viewport = doc.defaultView?.visualViewport;
+  const width = viewport ? viewport.width : doc.documentElement.clientWidth;
+  const height = viewport ? viewport.height : doc.documentElement.clientHeight;
+  const inBox = caret.top >= r.top && caret.bottom <= r.top + box.clientHeight && caret.left >= r.left && caret.right <= r.left + box.clientWidth;
+  const inWindow = caret.top >= 0 && caret.bottom <= height && caret.left >= 0 && caret.right <= width;
+  return inBox && inWindow ? { box, caret } : null;
+}
 
 export function useEditorScrolling(typewriter: boolean) {
   const st = useRef({
@@ -30,7 +69,8 @@ export function useEditorScrolling(typewriter: boolean) {
       s.scrollWanted = false;
       s.typewriterCause = null;
       if (view.isDestroyed) return;
-      if (scrollWanted) {
+      const caret = scrollWanted ? caretInView(view) : null;
+      if (scrollWanted && !caret) {
         s.scrolling = true;
         try {
           (view as unknown as { scrollToSelection(): void }).scrollToSelection();
@@ -38,7 +78,7 @@ export function useEditorScrolling(typewriter: boolean) {
           s.scrolling = false;
         }
       }
-      if (typewriterCause && s.typewriter) typewriterScroll(view, typewriterCause);
+      if (typewriterCause && s.typewriter) typewriterScroll(view, typewriterCause, caret ?? undefined);
     });
   };
 

@@ -16,11 +16,20 @@ export function scrollingBox(from: HTMLElement, any = false): HTMLElement | null
   return null;
 }
 
-export function typewriterScroll(view: EditorView, cause: 'typing' | 'selection'): void {
+export interface Caret {
+  top: number;
+  bottom: number;
+  left: number;
+  right: number;
+}
+
+/** `known`: the box and caret place already read in this frame, with nothing scrolled since. */
+export function typewriterScroll(view: EditorView, cause: 'typing' | 'selection', known?: { box: HTMLElement; caret: Caret }): void {
   if (view.isDestroyed) return;
-  const box = scrollingBox(view.dom);
+  const overflows = known && known.box.scrollHeight > known.box.clientHeight;
+  const box = overflows ? known.box : scrollingBox(view.dom);
   if (!box) return;
-  const caret = view.coordsAtPos(view.state.selection.head);
+  const caret = overflows ? known.caret : view.coordsAtPos(view.state.selection.head);
   const height = box.clientHeight;
   const y = (caret.top + caret.bottom) / 2 - box.getBoundingClientRect().top;
   const d = y - TARGET_SHARE * height;

@@ -6,7 +6,9 @@ import Paragraph from '@tiptap/extension-paragraph';
 import Text from '@tiptap/extension-text';
 import HardBreak from '@tiptap/extension-hard-break';
 import { TextSelection } from '@tiptap/pm/state';
+import BaseLink from '@tiptap/extension-link';
 import { Align } from './align';
+import { Link } from './link';
 import { Typography } from './typography';
 import { Verse } from './verse';
 import { flattenPastedTables } from './pastedTables';
@@ -166,5 +168,44 @@ describe('well-formed text', () => {
     ed.view.pasteHTML('<p>a&#xD800;b \u{1F600}</p>');
     type(ed, '\udc00');
     expect(ed.getText()).toBe('a\ufffdb \u{1F600}\ufffd');
+  });
+});
+
+describe('automatic linking of web addresses', () => {
+  // Typed as the keyboard does: '\b' deletes the character before the caret, '\n' is Enter.
+  const typeKeys = (ed: Editor, keys: string) => {
+    for (const key of keys) {
+      if (key === '\n') pressEnter(ed);
+      else if (key === '\b') ed.view.dispatch(ed.state.tr.delete(ed.state.selection.from - 1, ed.state.selection.from));
+      else type(ed, key);
+    }
+  };
+  const cases = [
+    'see example.com and more',
+    'example.com\nnext',
+    'example.co\bom, then',
+    'example.com\b\bcom ',
+    'a https://example.org/x?y=1 b',
+    '(example.com) [example.org] ',
+    'example.comx nope ',
+    'end example.com',
+  ];
+  // Skipping the keystrokes that cannot link must link and unlink exactly as the framework does.
+  test.each(cases)('%j links as the framework links', (keys) => {
+    const ours = make([Link.configure({ autolink: true })]);
+    typeKeys(ours, keys);
+    const got = ours.getJSON();
+    const theirs = make([BaseLink.configure({ autolink: true })]);
+    typeKeys(theirs, keys);
+    expect(got).toEqual(theirs.getJSON());
+    ours.destroy();
+  });
+
+  test('a typed address is linked once the word ends', () => {
+    const ed = make([Link.configure({ autolink: true })]);
+    typeKeys(ed, 'see example.com');
+    expect(ed.state.doc.rangeHasMark(5, 16, ed.schema.marks.link)).toBe(false);
+    typeKeys(ed, ' ');
+    expect(ed.getJSON().content?.[0].content?.[1]).toMatchObject({ text: 'example.com', marks: [{ type: 'link', attrs: { href: 'http://example.com' } }] });
   });
 });

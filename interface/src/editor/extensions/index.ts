@@ -3,6 +3,7 @@ import type { AnyExtension, NodeViewRenderer } from '@tiptap/core';
 import StarterKit from '@tiptap/starter-kit';
 import { CharacterCount, Placeholder } from '@tiptap/extensions';
 import { Align } from './align';
+import { Link } from './link';
 import { BundleImage, type BundleImageOptions } from './bundleImage';
 import { AutoMention, type AutoMentionOptions } from './autoMention';
 import { Mention } from './mention';
@@ -35,8 +36,10 @@ export function editorExtensions(setup: EditorSetup = {}): AnyExtension[] {
     StarterKit.configure({
       heading: { levels: [1, 2, 3, 4, 5, 6] },
       undoRedo: { depth: UNDO_DEPTH, newGroupDelay: UNDO_GROUP_MS },
-      link: { openOnClick: true, autolink: true, linkOnPaste: true },
+      link: false,
     }),
+    // Apart from the kit, so that automatic linking skips the keystrokes that cannot link (./link).
+    Link.configure({ openOnClick: true, autolink: true, linkOnPaste: true }),
     Verse,
     Align,
     Typography,

@@ -37,6 +37,8 @@ export function findTrigger(state: EditorState): Trigger | null {
   if (!$pos.parent.isTextblock) return null;
   const offset = $pos.parentOffset;
   const before = $pos.parent.textBetween(Math.max(0, offset - 200), offset, undefined, '\ufffc');
+  // Asked after every keystroke: most text has no at sign to look back for.
+  if (!before.includes('@')) return null;
   const m = /(^|\s)@(\S*)$/u.exec(before);
   if (!m) return null;
   if (m.index === 0 && m[1] === '' && offset > before.length) return null;
