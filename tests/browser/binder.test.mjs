@@ -1,5 +1,5 @@
 import { describe, test } from 'node:test';
-import { waitUntil } from '../lib/wait.mjs';
+import { pageSettled, waitUntil } from '../lib/wait.mjs';
 import assert from 'node:assert/strict';
 import { useServedInterface } from '../lib/served.mjs';
 import { emptyPage, reloadShell, seedManuscript, storedRows } from '../lib/app.mjs';
@@ -130,6 +130,8 @@ describe('binder', { concurrency: false }, () => {
       await sceneRow(page, 'Three').getByRole('button', { name: 'Reorder' }).focus();
       await page.keyboard.press('Space');
       await page.locator('.drag-card').waitFor();
+      // The drag measures the rows it can go over in an effect after the pick-up; an arrow before that is lost.
+      await pageSettled(page);
       // Each arrow takes the scene over the row above, which is ringed.
       await page.keyboard.press('ArrowUp');
       await page.locator('.sortable-row.over input[value="Two"]').waitFor();

@@ -7,6 +7,7 @@ import { mkdir, writeFile } from 'node:fs/promises';
 import { useServedInterface } from '../lib/served.mjs';
 import { installFakeDesktop } from '../lib/desktop-fake.mjs';
 import { folderlessProject, reloadShell, seedManuscript, seededPage } from '../lib/app.mjs';
+import { pageSettled } from '../lib/wait.mjs';
 import { logoPng } from '../lib/png.mjs';
 
 const app = useServedInterface();
@@ -363,6 +364,8 @@ describe('the keyboard', { concurrency: false }, () => {
       await page.locator('.sortable-row', { has: page.locator('input[value="Arrival"]') }).getByRole('button', { name: 'Reorder' }).focus();
       await page.keyboard.press('Space');
       await announced("Picked up scene 'Arrival'");
+      // The drag measures the rows it can go over in an effect after the pick-up; an arrow before that is lost.
+      await pageSettled(page);
       // Down over Lodgings in the next chapter: the scene would go before it.
       await page.keyboard.press('ArrowDown');
       await page.locator('.sortable-row.over input[value="Lodgings"]').waitFor();

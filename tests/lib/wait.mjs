@@ -20,6 +20,13 @@ export const budget = (ms) => Math.round(ms * PATIENCE);
  */
 export const pageTimersPast = (page, ms) => page.evaluate((ms) => new Promise((resolve) => setTimeout(resolve, ms)), ms);
 
+/**
+ * Resolves once the page has drawn a frame and then run out of queued work: effects React scheduled after
+ * a render (a drag measuring its drop targets, say) have run, so a key pressed next meets their result.
+ */
+export const pageSettled = (page) =>
+  page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestIdleCallback(() => resolve()))));
+
 /** Resolves with the first truthy value of `condition()`; rejects with `what` once the budget is spent. */
 export async function waitUntil(condition, what = 'the condition', timeoutMs = 30000, pollMs = 10) {
   const end = Date.now() + budget(timeoutMs);
