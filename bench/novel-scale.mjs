@@ -17,6 +17,7 @@
 // Usage: node bench/novel-scale.mjs [--sizes 80,150,300] [--runs N] [--rounds N] [--no-exports] [--profile KEY]
 //   --profile KEY  where the main thread's time went in that measure (word, epub, ebookOpen, save, replace,
 //                  undo, switch); build with `npx vite build --minify false` for readable names
+//   --exports-only  only the exports and the ebook view (for a quicker look at those)
 //   (needs interface/dist: `cd interface && npm run build`)
 import { cpus, loadavg } from 'node:os';
 import { ensureProject, seedManuscript } from '../tests/lib/app.mjs';
@@ -110,7 +111,14 @@ async function work(page, cdp, action, until, key) {
   // Work the change leaves for the next frames (a render React schedules) belongs to it.
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 50))));
   const after = await metrics(cdp);
-  if (profiling) printProfile(key, (await cdp.send('Profiler.stop')).profile);
+  if (profiling) {
+    printProfile(key, (await cdp.send('Profiler.stop')).profile);
+    const parts = await page.evaluate(() => window.__longestParts);
+    if (parts) {
+      console.log(`  longest frame ${Math.round(r.frame)} ms: render ${Math.round(parts.render)} ms (style and layout ${Math.round(parts.layout)} ms); scripts:`);
+      for (const x of parts.scripts) console.log(`    ${String(x.ms).padStart(6)} ms  ${x.what}${x.layout ? ` (forced layout ${x.layout} ms)` : ''}`);
+    }
+  }
   return { ms: r.ms, main: after.task - before.task, frame: r.frame ?? 0, result: r.result };
 }
 
@@ -171,6 +179,8 @@ async function measure(browser, url, size) {
       await epub.waitFor();
       await writing(page);
     }
+
+    if (args.includes('--exports-only')) return out;
 
     // Scene switches between two 700-word scenes.
     const [a, b] = book.switchScenes;
@@ -285,6 +295,7 @@ function report(r) {
   line('replace all', 'replace', r.rows.replace ? `, ${r.rows.replace[0].hits} hits` : '');
   line('undo of replace all', 'undo');
   line('scene switch (700 words)', 'switch');
+  if (!r.keys) return;
   console.log(`  typing, keydown to next task   median ${r.keys.median.toFixed(1)} ms, 95th ${r.keys.p95.toFixed(1)} ms, worst ${r.keys.worst.toFixed(1)} ms`);
   const h = (m) => `heap ${m.heap.toFixed(1)} MB, ${m.listeners} listeners, ${m.nodes} nodes`;
   console.log(`  before ${ROUNDS} rounds of work: ${h(r.heapBefore)}; after: ${h(r.heapAfter)}`);

@@ -7,6 +7,18 @@ const ELISIONS = new Set(['tis', 'twas', 'twere', 'em', 'im', 'til', 'till', 'ro
 const LETTER_OR_DIGIT = /[\p{L}\p{N}]/u;
 const LETTER = /\p{L}/u;
 const DIGIT = /\p{N}/u;
+const NEEDS_SMARTENING = /["']|\.\.\./;
+
+/** The last character of `text` (a whole surrogate pair where it ends in one), or undefined for ''. */
+function lastCharacter(text: string): string | undefined {
+  if (text === '') return undefined;
+  const low = text.charCodeAt(text.length - 1);
+  if (low >= 0xdc00 && low <= 0xdfff && text.length > 1) {
+    const high = text.charCodeAt(text.length - 2);
+    if (high >= 0xd800 && high <= 0xdbff) return text.slice(-2);
+  }
+  return text.slice(-1);
+}
 
 /** The double quotation mark after `previous` ('' for nothing before): opening after space, brackets and dashes. */
 export function doubleQuoteAfter(previous: string): '“' | '”' {
@@ -23,6 +35,8 @@ export const isElision = (word: string) => ELISIONS.has(word.toLowerCase());
 
 /** Curls quotes and apostrophes and joins three full stops; `previous` is the character before the text. */
 export function smartenText(text: string, previous?: string): string {
+  // Most of a book's runs hold nothing to change: they go through without being taken apart.
+  if (!NEEDS_SMARTENING.test(text)) return text;
   const chars = Array.from(text);
   let prev = previous ?? '';
   let out = '';
@@ -65,7 +79,7 @@ export function smartenRuns(runs: Run[]): Run[] {
       return run;
     }
     const text = run.href !== undefined && run.href === run.text ? run.text : smartenText(run.text, previous);
-    const last = Array.from(text).pop();
+    const last = lastCharacter(text);
     if (last !== undefined) previous = last;
     return text === run.text ? run : { ...run, text };
   });

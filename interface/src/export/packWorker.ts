@@ -1,6 +1,6 @@
 // Packaging exports off the page's thread: building a Word or EPUB package of a long book with its
 // pictures takes seconds, which would freeze the window.
-import type { Document } from '../compile';
+import type { Block, Document } from '../compile';
 import { writeEpub, type EpubCover, type EpubOptions, type EpubPicture } from '../ebook/epub';
 import type { BookStyle } from '../ebook/style';
 import { writeWordDocument, type WordPicture } from './word';
@@ -17,6 +17,9 @@ export type PackJob =
       options: EpubOptions;
     };
 
+/** How a job arrives: the job with no blocks, its blocks in slices, then the end (see packing.ts). */
+export type PackPart = { part: 'job'; job: PackJob } | { part: 'blocks'; blocks: Block[] } | { part: 'end' };
+
 export type PackReply = { ok: true; bytes: Uint8Array } | { ok: false; error: string };
 
 export async function pack(job: PackJob): Promise<Uint8Array> {
@@ -31,9 +34,14 @@ const scope = globalThis as unknown as {
   postMessage: (m: PackReply | 'ready', transfer?: Transferable[]) => void;
 };
 if (typeof scope.WorkerGlobalScope !== 'undefined') {
-  scope.onmessage = async (e: MessageEvent<PackJob>) => {
+  let job: PackJob | null = null;
+  scope.onmessage = async (e: MessageEvent<PackPart>) => {
+    const part = e.data;
+    if (part.part === 'job') job = part.job;
+    else if (part.part === 'blocks') job?.document.blocks.push(...part.blocks);
+    if (part.part !== 'end' || !job) return;
     try {
-      const bytes = await pack(e.data);
+      const bytes = await pack(job);
       scope.postMessage({ ok: true, bytes }, [bytes.buffer as ArrayBuffer]);
     } catch (err) {
       scope.postMessage({ ok: false, error: err instanceof Error ? err.message : String(err) });
