@@ -17,6 +17,7 @@
 // Usage: node bench/novel-scale.mjs [--sizes 80,150,300] [--runs N] [--rounds N] [--no-exports] [--profile KEY]
 //   --profile KEY  where the main thread's time went in that measure (word, epub, ebookOpen, save, replace,
 //                  undo, switch); build with `npx vite build --minify false` for readable names
+//   --trace KEY    the longest main-thread tasks in that measure and what ran inside them
 //   --exports-only  only the exports and the ebook view (for a quicker look at those)
 //   (needs interface/dist: `cd interface && npm run build`)
 import { cpus, loadavg } from 'node:os';
@@ -80,6 +81,7 @@ async function metrics(cdp, gc = false) {
 }
 
 const PROFILE = args.includes('--profile') ? args[args.indexOf('--profile') + 1] : null;
+const TRACE = args.includes('--trace') ? args[args.indexOf('--trace') + 1] : null;
 
 /** The functions with the most self time in a sampled CPU profile of the page. */
 function printProfile(label, { nodes, samples, timeDeltas }) {
@@ -91,8 +93,43 @@ function printProfile(label, { nodes, samples, timeDeltas }) {
     const key = `${f.functionName || '(anonymous)'} ${f.url.split('/').pop()}:${f.lineNumber + 1}`;
     self.set(key, (self.get(key) ?? 0) + timeDeltas[i] / 1000);
   });
+  // Time inside each named function of the interface's own (counted once where it recurses).
+  const parent = new Map();
+  for (const n of nodes) for (const c of n.children ?? []) parent.set(c, n.id);
+  const inclusive = new Map();
+  samples.forEach((id, i) => {
+    const seen = new Set();
+    for (let at = id; at !== undefined; at = parent.get(at)) {
+      const f = byId.get(at).callFrame;
+      if (!f.functionName || !f.url.includes('/assets/') || seen.has(f.functionName)) continue;
+      seen.add(f.functionName);
+      inclusive.set(f.functionName, (inclusive.get(f.functionName) ?? 0) + timeDeltas[i] / 1000);
+    }
+  });
+  const own = [...inclusive].filter(([name]) => /^[a-z]/.test(name) && !/^(dispatch|run|perform|flush|commit|render(Root|With)|work|begin|complete|callCallback|batched|process|invoke|recursively|reconcile|update|mount)/.test(name));
+  console.log(`  profile of ${label}, top total time of the interface's functions:`);
+  for (const [name, t] of own.sort((a, b) => b[1] - a[1]).slice(0, 15)) console.log(`    ${t.toFixed(1).padStart(8)} ms  ${name}`);
   console.log(`  profile of ${label}, top self time:`);
   for (const [key, t] of [...self].sort((a, b) => b[1] - a[1]).slice(0, 15)) console.log(`    ${t.toFixed(1).padStart(8)} ms  ${key}`);
+}
+
+/** The longest task on the page's main thread in a trace, and the events inside it that took longest. */
+function printLongestTask(label, events) {
+  const tasks = events.filter((e) => e.name === 'RunTask' && e.ph === 'X' && e.dur);
+  const byThread = new Map();
+  for (const t of tasks) byThread.set(`${t.pid}:${t.tid}`, (byThread.get(`${t.pid}:${t.tid}`) ?? 0) + t.dur);
+  const mains = new Set(events.filter((e) => e.name === 'thread_name' && e.args?.name === 'CrRendererMain').map((e) => `${e.pid}:${e.tid}`));
+  const longest = tasks.filter((t) => mains.has(`${t.pid}:${t.tid}`)).sort((a, b) => b.dur - a.dur).slice(0, 3);
+  if (longest.length === 0) console.log(`  trace of ${label}: no main-thread tasks among ${events.length} events (threads ${[...new Set(events.filter((e) => e.name === 'thread_name').map((e) => e.args?.name))].join(', ')})`);
+  for (const task of longest) {
+    console.log(`  trace of ${label}: task of ${(task.dur / 1000).toFixed(0)} ms; inside it:`);
+    const inside = events.filter((e) => e.pid === task.pid && e.tid === task.tid && e.ph === 'X' && e !== task && e.ts >= task.ts && e.ts + (e.dur ?? 0) <= task.ts + task.dur && (e.dur ?? 0) > 3000);
+    for (const e of inside.sort((a, b) => a.ts - b.ts).slice(0, 25)) {
+      const d = e.args?.data ?? {};
+      const what = d.functionName || d.url || d.type || d.name || '';
+      console.log(`    ${((e.ts - task.ts) / 1000).toFixed(0).padStart(5)} +${(e.dur / 1000).toFixed(0).padStart(4)} ms  ${e.name} ${String(what).slice(0, 80)}`);
+    }
+  }
 }
 
 /**
@@ -106,11 +143,23 @@ async function work(page, cdp, action, until, key) {
     await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
     await cdp.send('Profiler.start');
   }
+  const tracing = TRACE !== null && TRACE === key;
+  const traced = [];
+  if (tracing) {
+    cdp.on('Tracing.dataCollected', ({ value }) => traced.push(...value));
+    await cdp.send('Tracing.start', { categories: 'devtools.timeline,disabled-by-default-devtools.timeline', transferMode: 'ReportEvents' });
+  }
   const before = await metrics(cdp);
   const r = await timed(page, action, until);
   // Work the change leaves for the next frames (a render React schedules) belongs to it.
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 50))));
   const after = await metrics(cdp);
+  if (tracing) {
+    const complete = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
+    await cdp.send('Tracing.end');
+    await complete;
+    printLongestTask(key, traced);
+  }
   if (profiling) {
     printProfile(key, (await cdp.send('Profiler.stop')).profile);
     const parts = await page.evaluate(() => window.__longestParts);
