@@ -27,6 +27,16 @@ export async function pack(job: PackJob): Promise<Uint8Array> {
   return writeEpub(job.document, job.style, new Map(job.faces), job.cover, new Map(job.pictures), job.options);
 }
 
+/** Takes one part of a job as it arrives; gives the whole job at its end. */
+export function jobAssembler(): (part: PackPart) => PackJob | null {
+  let job: PackJob | null = null;
+  return (part) => {
+    if (part.part === 'job') job = part.job;
+    else if (part.part === 'blocks') job?.document.blocks.push(...part.blocks);
+    return part.part === 'end' ? job : null;
+  };
+}
+
 // In a worker the job arrives here; imported elsewhere (tests, the page's fallback) nothing is listened to.
 const scope = globalThis as unknown as {
   WorkerGlobalScope?: unknown;
@@ -34,12 +44,10 @@ const scope = globalThis as unknown as {
   postMessage: (m: PackReply | 'ready', transfer?: Transferable[]) => void;
 };
 if (typeof scope.WorkerGlobalScope !== 'undefined') {
-  let job: PackJob | null = null;
+  const receive = jobAssembler();
   scope.onmessage = async (e: MessageEvent<PackPart>) => {
-    const part = e.data;
-    if (part.part === 'job') job = part.job;
-    else if (part.part === 'blocks') job?.document.blocks.push(...part.blocks);
-    if (part.part !== 'end' || !job) return;
+    const job = receive(e.data);
+    if (!job) return;
     try {
       const bytes = await pack(job);
       scope.postMessage({ ok: true, bytes }, [bytes.buffer as ArrayBuffer]);
