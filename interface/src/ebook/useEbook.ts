@@ -59,7 +59,20 @@ export function useEbookReady(): boolean {
   useEffect(() => {
     if (shown || built || !manuscript) return;
     let live = true;
-    const turn = (step: () => void) => new Promise<void>((resolve) => setTimeout(() => (live && step(), resolve()), 0));
+    // Each step after the next frame is drawn, so no frame holds two of them; a page that draws no
+    // frames (hidden) goes on after a short wait.
+    const turn = (step: () => void) =>
+      new Promise<void>((resolve) => {
+        let ran = false;
+        const go = () => {
+          if (ran) return;
+          ran = true;
+          if (live) step();
+          resolve();
+        };
+        requestAnimationFrame(() => setTimeout(go, 0));
+        setTimeout(go, 100);
+      });
     void (async () => {
       await turn(() => bookOf(manuscript, matter, content));
       await turn(() => sectionsOf(bookOf(manuscript, matter, content), style));

@@ -38,7 +38,7 @@ export const projectPictures = (projectId: string, folder: string | null): Pictu
 });
 
 /** Pictures read and narrowed at once: each narrowing waits mostly on a worker starting and decoding. */
-const PICTURES_AT_ONCE = 4;
+const PICTURES_AT_ONCE = 2;
 
 /**
  * `prepare` over the names, a few at a time, into a map in the names' order (the order the package
