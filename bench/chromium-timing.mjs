@@ -18,7 +18,20 @@ export function watchFrames() {
   window.__longest = 0;
   try {
     new PerformanceObserver((list) => {
-      for (const e of list.getEntries()) window.__longest = Math.max(window.__longest, e.duration);
+      for (const e of list.getEntries()) {
+        if (e.duration <= window.__longest) continue;
+        window.__longest = e.duration;
+        // What filled it: the scripts the browser names, and the style, layout and paint after them.
+        window.__longestParts = {
+          render: e.renderStart ? e.startTime + e.duration - e.renderStart : 0,
+          layout: e.styleAndLayoutStart ? e.startTime + e.duration - e.styleAndLayoutStart : 0,
+          scripts: e.scripts.map((x) => ({
+            what: `${x.invoker} ${x.sourceFunctionName} ${x.sourceURL.split('/').pop()}:${x.sourceCharPosition}`,
+            ms: Math.round(x.duration),
+            layout: Math.round(x.forcedStyleAndLayoutDuration),
+          })),
+        };
+      }
     }).observe({ type: 'long-animation-frame', buffered: false });
   } catch {
     window.__longest = null;
@@ -28,7 +41,7 @@ export function watchFrames() {
 /** Times `action` until `until` resolves; with the longest animation frame meanwhile (see `watchFrames`). */
 export async function timed(page, action, until) {
   await page.evaluate(() => {
-    if (window.__longest !== null) window.__longest = 0;
+    if (window.__longest !== null) (window.__longest = 0), (window.__longestParts = null);
   });
   const t0 = performance.now();
   const [result] = await Promise.all([until(), action()]);

@@ -19,7 +19,9 @@
 //   --profile KEY  where the main thread's time went in that measure (word, epub, ebookOpen, save, replace,
 //                  undo, switch, typing); build with `npx vite build --minify false` for readable names
 //   --trace KEY    the main thread's time in that measure by kind of work (script, style, layout, paint,
-//                  storage...), from a DevTools trace: where time the profile calls "(program)" went
+//                  storage...), from a DevTools trace: where time the profile calls "(program)" went, and its
+//                  longest main-thread tasks with what ran inside them
+//   --exports-only  only the exports and the ebook view (for a quicker look at those)
 //   (needs interface/dist: `cd interface && npm run build`)
 import { cpus, loadavg } from 'node:os';
 import { ensureProject, seedManuscript } from '../tests/lib/app.mjs';
@@ -162,6 +164,25 @@ async function traceSelfTime(cdp, label) {
   printTrace(label, Array.isArray(parsed) ? parsed : parsed.traceEvents);
 }
 
+/** The longest task on the page's main thread in a trace, and the events inside it that took longest. */
+function printLongestTask(label, events) {
+  const tasks = events.filter((e) => e.name === 'RunTask' && e.ph === 'X' && e.dur);
+  const byThread = new Map();
+  for (const t of tasks) byThread.set(`${t.pid}:${t.tid}`, (byThread.get(`${t.pid}:${t.tid}`) ?? 0) + t.dur);
+  const mains = new Set(events.filter((e) => e.name === 'thread_name' && e.args?.name === 'CrRendererMain').map((e) => `${e.pid}:${e.tid}`));
+  const longest = tasks.filter((t) => mains.has(`${t.pid}:${t.tid}`)).sort((a, b) => b.dur - a.dur).slice(0, 3);
+  if (longest.length === 0) console.log(`  trace of ${label}: no main-thread tasks among ${events.length} events (threads ${[...new Set(events.filter((e) => e.name === 'thread_name').map((e) => e.args?.name))].join(', ')})`);
+  for (const task of longest) {
+    console.log(`  trace of ${label}: task of ${(task.dur / 1000).toFixed(0)} ms; inside it:`);
+    const inside = events.filter((e) => e.pid === task.pid && e.tid === task.tid && e.ph === 'X' && e !== task && e.ts >= task.ts && e.ts + (e.dur ?? 0) <= task.ts + task.dur && (e.dur ?? 0) > 3000);
+    for (const e of inside.sort((a, b) => a.ts - b.ts).slice(0, 25)) {
+      const d = e.args?.data ?? {};
+      const what = d.functionName || d.url || d.type || d.name || '';
+      console.log(`    ${((e.ts - task.ts) / 1000).toFixed(0).padStart(5)} +${(e.dur / 1000).toFixed(0).padStart(4)} ms  ${e.name} ${String(what).slice(0, 80)}`);
+    }
+  }
+}
+
 /**
  * Runs `action` until `until` resolves: wall time, main-thread work and the longest animation frame.
  * `--profile KEY` prints where the main thread's time went for the measure of that key.
@@ -189,12 +210,20 @@ async function work(page, cdp, action, until, key) {
   // Work the change leaves for the next frames (a render React schedules) belongs to it.
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 50))));
   const after = await metrics(cdp);
-  if (profiling) printProfile(key, (await cdp.send('Profiler.stop')).profile);
   if (tracing) {
     await cdp.send('Tracing.end');
     await traceDone;
-    printTrace(key, traced.splice(0));
+    printTrace(key, traced);
+    printLongestTask(key, traced.splice(0));
     cdp.removeAllListeners('Tracing.dataCollected');
+  }
+  if (profiling) {
+    printProfile(key, (await cdp.send('Profiler.stop')).profile);
+    const parts = await page.evaluate(() => window.__longestParts);
+    if (parts) {
+      console.log(`  longest frame ${Math.round(r.frame)} ms: render ${Math.round(parts.render)} ms (style and layout ${Math.round(parts.layout)} ms); scripts:`);
+      for (const x of parts.scripts) console.log(`    ${String(x.ms).padStart(6)} ms  ${x.what}${x.layout ? ` (forced layout ${x.layout} ms)` : ''}`);
+    }
   }
   return { ms: r.ms, main: after.task - before.task, frame: r.frame ?? 0, result: r.result };
 }
@@ -285,6 +314,8 @@ async function measure(browser, url, size) {
       await epub.waitFor();
       await writing(page);
     }
+
+    if (args.includes('--exports-only')) return out;
 
     // Scene switches between two 700-word scenes.
     const [a, b] = book.switchScenes;
@@ -440,6 +471,7 @@ function report(r) {
   line('replace all', 'replace', r.rows.replace ? `, ${r.rows.replace[0].hits} hits` : '');
   line('undo of replace all', 'undo');
   line('scene switch (700 words)', 'switch');
+  if (!r.keys) return;
   const keys = (label, k) => console.log(`  ${label.padEnd(30)} median ${k.median.toFixed(1)} ms, 95th ${k.p95.toFixed(1)} ms, worst ${k.worst.toFixed(1)} ms`);
   keys('typing, keydown to next task', r.keys);
   if (r.bare) keys('same in a bare editable copy', r.bare);

@@ -40,6 +40,11 @@ describe('smart punctuation', () => {
     const runs: Run[] = [{ text: 'She said ' }, { text: '"', italic: true }, { text: 'no', italic: true }, { text: '" ' }, { text: "http://x.org/'a'", href: "http://x.org/'a'" }, { text: '"end"' }];
     expect(smartenRuns(runs).map((r) => r.text)).toEqual(['She said ', '“', 'no', '” ', "http://x.org/'a'", '”end”']);
   });
+
+  it('carries a character outside the basic plane whole: a letter there closes the quote after it', () => {
+    const runs: Run[] = [{ text: 'the 𝒜' }, { text: "'s" }, { text: '🙂' }, { text: '"' }];
+    expect(smartenRuns(runs).map((r) => r.text)).toEqual(['the 𝒜', '’s', '🙂', '”']);
+  });
 });
 
 describe('the chapter initial', () => {

@@ -5,8 +5,25 @@ const OPENS_AFTER = new Set([' ', '\t', '\n', '\u00a0', '(', '[', '{', '—', '�
 const CLOSING_AFTER = new Set([',', '.', '!', '?', ';', ':']);
 const ELISIONS = new Set(['tis', 'twas', 'twere', 'em', 'im', 'til', 'till', 'round', 'cause', 'bout', 'neath', 'gainst', 'n', 'er', 'ere']);
 const LETTER_OR_DIGIT = /[\p{L}\p{N}]/u;
-const LETTER = /\p{L}/u;
 const DIGIT = /\p{N}/u;
+const NEEDS_SMARTENING = /["']|\.\.\./;
+const MARKS = /["']|\.\.\./;
+const LETTERS_FROM = /\p{L}*/uy;
+
+/** The character that ends just before `at` (a whole surrogate pair where there is one). */
+function characterBefore(text: string, at: number): string {
+  const low = text.charCodeAt(at - 1);
+  if (low >= 0xdc00 && low <= 0xdfff && at > 1) {
+    const high = text.charCodeAt(at - 2);
+    if (high >= 0xd800 && high <= 0xdbff) return text.slice(at - 2, at);
+  }
+  return text.slice(at - 1, at);
+}
+
+/** The last character of `text` (a whole surrogate pair where it ends in one), or undefined for ''. */
+function lastCharacter(text: string): string | undefined {
+  return text === '' ? undefined : characterBefore(text, text.length);
+}
 
 /** The double quotation mark after `previous` ('' for nothing before): opening after space, brackets and dashes. */
 export function doubleQuoteAfter(previous: string): '“' | '”' {
@@ -23,34 +40,34 @@ export const isElision = (word: string) => ELISIONS.has(word.toLowerCase());
 
 /** Curls quotes and apostrophes and joins three full stops; `previous` is the character before the text. */
 export function smartenText(text: string, previous?: string): string {
-  const chars = Array.from(text);
-  let prev = previous ?? '';
+  // Most of a book's runs hold nothing to change: they go through without being taken apart. The rest
+  // are copied in stretches between the marks, each mark judged by the characters either side of it.
+  if (!NEEDS_SMARTENING.test(text)) return text;
   let out = '';
-  for (let i = 0; i < chars.length; i++) {
-    const c = chars[i]!;
-    if (c === '"') {
-      out += doubleQuoteAfter(prev);
-      prev = c;
-    } else if (c === "'") {
-      const next = chars[i + 1] ?? '';
-      if (singleQuoteCloses(prev) || DIGIT.test(next)) out += '’';
-      else {
-        let j = i + 1;
-        let word = '';
-        while (j < chars.length && LETTER.test(chars[j]!)) word += chars[j++];
-        out += isElision(word) ? '’' : '‘';
-      }
-      prev = c;
-    } else if (c === '.' && chars[i + 1] === '.' && chars[i + 2] === '.') {
+  let copied = 0;
+  const marks = new RegExp(MARKS.source, 'g');
+  for (let m = marks.exec(text); m; m = marks.exec(text)) {
+    const at = m.index;
+    out += text.slice(copied, at);
+    copied = at + m[0].length;
+    if (m[0] === '...') {
       out += '…';
-      i += 2;
-      prev = '.';
-    } else {
-      out += c;
-      prev = c;
+      continue;
+    }
+    const prev = at === 0 ? (previous ?? '') : characterBefore(text, at);
+    if (m[0] === '"') {
+      out += doubleQuoteAfter(prev);
+      continue;
+    }
+    const nextCode = text.codePointAt(at + 1);
+    const next = nextCode === undefined ? '' : String.fromCodePoint(nextCode);
+    if (singleQuoteCloses(prev) || DIGIT.test(next)) out += '’';
+    else {
+      LETTERS_FROM.lastIndex = at + 1;
+      out += isElision(LETTERS_FROM.exec(text)![0]) ? '’' : '‘';
     }
   }
-  return out;
+  return out + text.slice(copied);
 }
 
 /**
@@ -65,7 +82,7 @@ export function smartenRuns(runs: Run[]): Run[] {
       return run;
     }
     const text = run.href !== undefined && run.href === run.text ? run.text : smartenText(run.text, previous);
-    const last = Array.from(text).pop();
+    const last = lastCharacter(text);
     if (last !== undefined) previous = last;
     return text === run.text ? run : { ...run, text };
   });

@@ -9,7 +9,7 @@ import { FRAME_SANDBOX, frameDocument, keepLinksInert, resolvePictures, setText 
 import { PreviewWindow } from '../ebook/previewWindow';
 import type { EbookSection } from '../ebook/sections';
 import { ReaderPreview } from '../ebook/ReaderPreview';
-import { useEbook } from '../ebook/useEbook';
+import { useEbook, useEbookReady } from '../ebook/useEbook';
 import '../ebook/ebook.css';
 import { ExportProgress } from './ExportProgress';
 
@@ -92,6 +92,10 @@ export function PreviewFrame({ css, sections, width }: { css: string; sections: 
 }
 
 export function EbookView() {
+  return useEbookReady() ? <EbookBook /> : <div className="ebook-view" aria-busy="true" />;
+}
+
+function EbookBook() {
   const ebook = useEbook();
   const [device, setDevice] = useState<DeviceId>(readDevice);
   const [exporting, setExporting] = useState(false);

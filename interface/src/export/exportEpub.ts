@@ -2,7 +2,7 @@
 // Runs only when asked, never while the writer types.
 import { pictureNames, type Document } from '../compile';
 import { saveExport } from './save';
-import { projectPictures, sniffedType, type PictureSource } from './pictures';
+import { preparedInOrder, projectPictures, sniffedType, type PictureSource } from './pictures';
 import { pictureMimeType } from '../pictures/store';
 import { type EpubCover, type EpubPicture } from '../ebook/epub';
 import { packInWorker } from './packing';
@@ -45,19 +45,18 @@ export const projectPictureReader: (projectId: string, folder: string | null) =>
 
 /** The book's pictures, narrowed and typed by their bytes; one that cannot be read is left out. */
 export async function gatherEpubPictures(document: Document, reader: PictureReader): Promise<Map<string, EpubPicture>> {
-  const out = new Map<string, EpubPicture>();
-  for (const name of pictureNames(document)) {
+  return preparedInOrder([...pictureNames(document)], async (name) => {
     try {
       const bytes = await reader.bytes(name);
-      if (!bytes) continue;
+      if (!bytes) return undefined;
       const narrowed = await reader.narrow(bytes, pictureMimeType(name), EPUB_PICTURE_MAX_WIDTH);
       const type = sniffPictureType(narrowed);
-      if (type) out.set(name, { bytes: narrowed, type });
+      return type ? { bytes: narrowed, type } : undefined;
     } catch (e) {
       console.warn(`Could not prepare picture ${name}:`, e);
+      return undefined;
     }
-  }
-  return out;
+  });
 }
 
 export async function readCover(name: string | undefined, reader: PictureReader): Promise<EpubCover | undefined> {

@@ -1,7 +1,35 @@
 // The front door to packaging: a worker made for the one job and ended after it, so the window stays
 // responsive and the packer's memory is given back. Where no worker can start (tests, a page that
 // refuses it) the same code runs on the page.
-import type { PackJob, PackReply } from './packWorker';
+import type { Block } from '../compile';
+import type { PackJob, PackPart, PackReply } from './packWorker';
+
+/** Blocks handed over in one message: copying a long book's blocks at once holds the window for a third of a second. */
+const BLOCKS_A_MESSAGE = 400;
+
+/** The next turn of the page's event loop, without the clamp nested timers get. */
+const nextTurn = () =>
+  new Promise<void>((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
+
+/** The job without its blocks, then the blocks in slices, each its own message with a turn of the page between. */
+async function handOver(worker: Worker, job: PackJob, stillOn: () => boolean): Promise<void> {
+  const blocks: Block[] = job.document.blocks;
+  const post = (part: PackPart, transfer: Transferable[] = []) => worker.postMessage(part, transfer);
+  post({ part: 'job', job: { ...job, document: { ...job.document, blocks: [] } } }, transferables(job));
+  for (let at = 0; at < blocks.length; at += BLOCKS_A_MESSAGE) {
+    await nextTurn();
+    if (!stillOn()) return;
+    post({ part: 'blocks', blocks: blocks.slice(at, at + BLOCKS_A_MESSAGE) });
+  }
+  post({ part: 'end' });
+}
 
 function startWorker(): Worker | null {
   if (typeof Worker === 'undefined') return null;
@@ -25,13 +53,19 @@ export function packInWorker(job: PackJob): Promise<Uint8Array> {
   if (!worker) return onPage(job);
   return new Promise<Uint8Array>((resolve, reject) => {
     let started = false;
+    let done = false;
     worker.onmessage = (e: MessageEvent<PackReply | 'ready'>) => {
       if (e.data === 'ready') {
         // The job's bytes go over only once the worker runs: until then the page may still need them.
         started = true;
-        worker.postMessage(job, transferables(job));
+        handOver(worker, job, () => !done).catch((err) => {
+          done = true;
+          worker.terminate();
+          reject(err instanceof Error ? err : new Error(String(err)));
+        });
         return;
       }
+      done = true;
       worker.terminate();
       if (e.data.ok) resolve(e.data.bytes);
       else reject(new Error(e.data.error));
@@ -40,6 +74,7 @@ export function packInWorker(job: PackJob): Promise<Uint8Array> {
     // job, do it on the page; after, its bytes are gone, so the export fails with the reason.
     worker.onerror = (e) => {
       e.preventDefault();
+      done = true;
       worker.terminate();
       if (!started) onPage(job).then(resolve, reject);
       else reject(new Error(e.message || 'The export stopped.'));

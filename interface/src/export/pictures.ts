@@ -37,22 +37,46 @@ export const projectPictures = (projectId: string, folder: string | null): Pictu
   narrow: downscalePicture,
 });
 
+/** Pictures read and narrowed at once: each narrowing waits mostly on a worker starting and decoding. */
+const PICTURES_AT_ONCE = 2;
+
+/**
+ * `prepare` over the names, a few at a time, into a map in the names' order (the order the package
+ * lists them in); a name that gives undefined is left out.
+ */
+export async function preparedInOrder<T>(names: string[], prepare: (name: string) => Promise<T | undefined>): Promise<Map<string, T>> {
+  const results: (T | undefined)[] = new Array(names.length);
+  let next = 0;
+  const lane = async () => {
+    while (next < names.length) {
+      const at = next++;
+      results[at] = await prepare(names[at]!);
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(PICTURES_AT_ONCE, names.length) }, lane));
+  const out = new Map<string, T>();
+  names.forEach((name, i) => {
+    const r = results[i];
+    if (r !== undefined) out.set(name, r);
+  });
+  return out;
+}
+
 /** A picture that cannot be typed, read or measured is left out; the book shows its alt text. */
 export async function prepareWordPictures(document: Document, source: PictureSource): Promise<Map<string, WordPicture>> {
-  const out = new Map<string, WordPicture>();
-  for (const name of pictureNames(document)) {
+  return preparedInOrder([...pictureNames(document)], async (name) => {
     const type = wordPictureType(name);
-    if (!type) continue;
+    if (!type) return undefined;
     try {
       const [bytes, size] = await Promise.all([source.bytes(name), source.size(name)]);
-      if (!bytes || !size || size.width <= 0 || size.height <= 0) continue;
+      if (!bytes || !size || size.width <= 0 || size.height <= 0) return undefined;
       const narrowed = await source.narrow(bytes, pictureMimeType(name), WORD_PICTURE_MAX_WIDTH);
-      out.set(name, { bytes: narrowed, type: narrowed === bytes ? type : (sniffedType(narrowed) ?? type), ratio: size.width / size.height });
+      return { bytes: narrowed, type: narrowed === bytes ? type : (sniffedType(narrowed) ?? type), ratio: size.width / size.height };
     } catch (e) {
       console.warn(`Could not prepare picture ${name}:`, e);
+      return undefined;
     }
-  }
-  return out;
+  });
 }
 
 /**

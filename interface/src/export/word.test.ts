@@ -193,4 +193,18 @@ describe('prepareWordPictures', () => {
     expect(prepared.get('photo.JPEG')?.type).toBe('jpg');
     expect(asked).toEqual(['image/png 1950', 'image/jpeg 1950', 'image/gif 1950']);
   });
+
+  it('keeps the book order of its pictures when they are ready out of order', async () => {
+    const names = ['a.png', 'b.png', 'c.png', 'd.png', 'e.png', 'f.png'];
+    const many = book(names.map((name) => ({ type: 'image', name, alt: '', placement: 'full' })));
+    // The first pictures take longest, so later ones are ready first.
+    let calls = 0;
+    const source: PictureSource = {
+      bytes: async () => new Uint8Array([1]),
+      size: async () => ({ width: 10, height: 10 }),
+      narrow: (bytes) => new Promise((resolve) => setTimeout(() => resolve(bytes), 5 * (names.length - calls++))),
+    };
+    const prepared = await prepareWordPictures(many, source);
+    expect([...prepared.keys()]).toEqual(names);
+  });
 });
