@@ -29,6 +29,7 @@ import { serveInterface } from '../tests/lib/serve.mjs';
 import { launchBrowser } from '../tests/lib/browser.mjs';
 import { ensureProject, patchFirstScene, seedManuscript } from '../tests/lib/app.mjs';
 import { caretInMiddle, novelChapters, readNovel, seedEntries } from './novel-project.mjs';
+import { endTrace } from './chromium-timing.mjs';
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => {
@@ -247,21 +248,6 @@ async function measure(context, url, label, seed) {
   } finally {
     await page.close();
   }
-}
-
-async function endTrace(cdp) {
-  const done = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
-  await cdp.send('Tracing.end');
-  const { stream } = await done;
-  let text = '';
-  for (;;) {
-    const chunk = await cdp.send('IO.read', { handle: stream });
-    text += chunk.base64Encoded ? Buffer.from(chunk.data, 'base64').toString() : chunk.data;
-    if (chunk.eof) break;
-  }
-  await cdp.send('IO.close', { handle: stream });
-  const parsed = JSON.parse(text);
-  return Array.isArray(parsed) ? parsed : parsed.traceEvents;
 }
 
 const pct = (list, q) => list[Math.min(list.length - 1, Math.floor(q * list.length))] ?? 0;

@@ -25,7 +25,7 @@
 //   (needs interface/dist: `cd interface && npm run build`)
 import { cpus, loadavg } from 'node:os';
 import { ensureProject, seedManuscript } from '../tests/lib/app.mjs';
-import { median, numberArg, timed, watchFrames, withInterface } from './chromium-timing.mjs';
+import { endTrace, median, numberArg, timed, watchFrames, withInterface } from './chromium-timing.mjs';
 import { caretInMiddle, scaledNovel, seedEntries } from './novel-project.mjs';
 
 const args = process.argv.slice(2);
@@ -150,18 +150,7 @@ const startTrace = (cdp) => cdp.send('Tracing.start', { categories: 'devtools.ti
 
 /** Ends the trace and prints the renderer main thread's self time by trace event (style, layout, paint...). */
 async function traceSelfTime(cdp, label) {
-  const done = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
-  await cdp.send('Tracing.end');
-  const { stream } = await done;
-  let text = '';
-  for (;;) {
-    const chunk = await cdp.send('IO.read', { handle: stream });
-    text += chunk.base64Encoded ? Buffer.from(chunk.data, 'base64').toString() : chunk.data;
-    if (chunk.eof) break;
-  }
-  await cdp.send('IO.close', { handle: stream });
-  const parsed = JSON.parse(text);
-  printTrace(label, Array.isArray(parsed) ? parsed : parsed.traceEvents);
+  printTrace(label, await endTrace(cdp));
 }
 
 /** The longest task on the page's main thread in a trace, and the events inside it that took longest. */
