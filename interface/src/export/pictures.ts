@@ -3,6 +3,7 @@
 import { pictureNames, type Document } from '../compile';
 import { extensionOf, isPlainFileName } from '../pictures/names';
 import { headerSize } from '../pictures/header';
+import { NARROWING_WORKERS } from '../pictures/narrowing';
 import { downscalePicture, pictureBytes, pictureMimeType, sizeOfPicture } from '../pictures/store';
 import type { WordPicture } from './word';
 
@@ -54,8 +55,8 @@ export async function narrowedToFit(
   return narrow(bytes, mime, maxWidth);
 }
 
-/** Pictures read and narrowed at once: each narrowing waits mostly on a worker decoding. */
-const PICTURES_AT_ONCE = 2;
+/** Pictures read and narrowed at once: one for each narrowing worker. */
+const PICTURES_AT_ONCE = NARROWING_WORKERS;
 
 /**
  * `prepare` over the names, a few at a time, into a map in the names' order (the order the package

@@ -4,8 +4,8 @@
 // so the caller narrows on the page.
 import type { NarrowJob, NarrowReply } from './narrowWorker';
 
-/** As many as the export narrows at once. */
-const WORKERS = 2;
+/** Narrowing is all decoding and encoding: a few at once where there are cores for them, leaving one to the page. */
+export const NARROWING_WORKERS = Math.max(1, Math.min(4, (globalThis.navigator?.hardwareConcurrency ?? 2) - 1));
 const IDLE_MS = 3000;
 
 interface Waiting {
@@ -28,7 +28,7 @@ export function narrowInWorker(bytes: Uint8Array, mime: string, maxWidth: number
 
 function pump(): void {
   while (queue.length > 0) {
-    const worker = idle.pop() ?? (running < WORKERS ? startWorker() : null);
+    const worker = idle.pop() ?? (running < NARROWING_WORKERS ? startWorker() : null);
     if (worker === null) return;
     if (worker === undefined) {
       for (const waiting of queue.splice(0)) waiting.resolve(undefined);
