@@ -32,25 +32,29 @@ describe('gathering pictures', () => {
     blocks: names.map((name) => ({ type: 'image', name, alt: '', placement: 'full' })),
   });
 
-  it('narrows each picture, types it by its bytes and leaves out what cannot be read', async () => {
-    const narrowed: [string, number][] = [];
+  it('narrows what is wider than 1600 pixels, types it by its bytes and leaves out what cannot be read', async () => {
+    const wide = solidPng(1601, 1);
+    const narrowedPng = solidPng(1600, 1);
     const reader: PictureReader = {
       bytes: async (name) => {
         if (name === 'broken.png') throw new Error('disk');
         if (name === 'text.png') return new TextEncoder().encode('hello');
+        if (name === 'wide.png') return wide;
+        if (name === 'b.jpg') return jpeg;
         return name === 'gone.png' ? undefined : png;
       },
-      narrow: async (bytes, mime, width) => {
-        narrowed.push([mime, width]);
-        return mime === 'image/jpeg' ? jpeg : bytes;
-      },
+      narrow: async (bytes, _mime, width) => (width === 1600 && bytes === wide ? narrowedPng : bytes),
     };
-    const out = await gatherEpubPictures(book(['a.png', 'gone.png', 'broken.png', 'text.png', 'b.jpg', 'a.png']), reader);
+    const out = await gatherEpubPictures(book(['a.png', 'gone.png', 'broken.png', 'text.png', 'b.jpg', 'wide.png', 'a.png']), reader);
     expect([...out].map(([n, p]) => [n, p.type])).toEqual([
       ['a.png', 'image/png'],
       ['b.jpg', 'image/jpeg'],
+      ['wide.png', 'image/png'],
     ]);
-    expect(narrowed).toContainEqual(['image/png', 1600]);
+    // One that fits is written as stored, a wider one narrowed.
+    expect(out.get('a.png')?.bytes).toBe(png);
+    expect(out.get('b.jpg')?.bytes).toBe(jpeg);
+    expect(out.get('wide.png')?.bytes).toBe(narrowedPng);
   });
 
   it('reads a cover as stored and drops one that is missing or not a picture', async () => {

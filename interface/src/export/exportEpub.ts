@@ -2,7 +2,7 @@
 // Runs only when asked, never while the writer types.
 import { pictureNames, type Document } from '../compile';
 import { saveExport } from './save';
-import { preparedInOrder, projectPictures, sniffedType, type PictureSource } from './pictures';
+import { narrowedToFit, preparedInOrder, projectPictures, sniffedType, type PictureSource } from './pictures';
 import { pictureMimeType } from '../pictures/store';
 import { type EpubCover, type EpubPicture } from '../ebook/epub';
 import { packInWorker } from './packing';
@@ -49,7 +49,7 @@ export async function gatherEpubPictures(document: Document, reader: PictureRead
     try {
       const bytes = await reader.bytes(name);
       if (!bytes) return undefined;
-      const narrowed = await reader.narrow(bytes, pictureMimeType(name), EPUB_PICTURE_MAX_WIDTH);
+      const narrowed = await narrowedToFit(reader.narrow, bytes, pictureMimeType(name), EPUB_PICTURE_MAX_WIDTH);
       const type = sniffPictureType(narrowed);
       return type ? { bytes: narrowed, type } : undefined;
     } catch (e) {

@@ -2,7 +2,9 @@
 // the project and narrowed to a width Word needs.
 import { pictureNames, type Document } from '../compile';
 import { extensionOf, isPlainFileName } from '../pictures/names';
-import { downscalePicture, pictureBytes, pictureMimeType, pictureSize } from '../pictures/store';
+import { headerSize } from '../pictures/header';
+import { NARROWING_WORKERS } from '../pictures/narrowing';
+import { downscalePicture, pictureBytes, pictureMimeType, sizeOfPicture } from '../pictures/store';
 import type { WordPicture } from './word';
 
 /** Wider than a page of text needs at 300 pixels to the inch, so nothing visible is lost. */
@@ -27,18 +29,34 @@ export function sniffedType(bytes: Uint8Array): WordPicture['type'] | undefined 
 
 export interface PictureSource {
   bytes(name: string): Promise<Uint8Array | undefined>;
-  size(name: string): Promise<{ width: number; height: number } | undefined>;
+  /** The size of the picture of that name, whose bytes these are. */
+  size(name: string, bytes: Uint8Array): Promise<{ width: number; height: number } | undefined>;
   narrow(bytes: Uint8Array, mime: string, maxWidth: number): Promise<Uint8Array>;
 }
 
 export const projectPictures = (projectId: string, folder: string | null): PictureSource => ({
   bytes: (name) => pictureBytes(projectId, folder, name),
-  size: (name) => pictureSize(projectId, folder, name),
+  size: (name, bytes) => sizeOfPicture(bytes, pictureMimeType(name)),
   narrow: downscalePicture,
 });
 
-/** Pictures read and narrowed at once: each narrowing waits mostly on a worker starting and decoding. */
-const PICTURES_AT_ONCE = 2;
+/**
+ * The bytes narrowed to `maxWidth`, or as they are when `size` (or else their header) shows they fit:
+ * narrowing keeps such a picture unchanged, and asking for it would decode it for nothing.
+ */
+export async function narrowedToFit(
+  narrow: PictureSource['narrow'],
+  bytes: Uint8Array,
+  mime: string,
+  maxWidth: number,
+  size = headerSize(bytes),
+): Promise<Uint8Array> {
+  if (size && size.width <= maxWidth) return bytes;
+  return narrow(bytes, mime, maxWidth);
+}
+
+/** Pictures read and narrowed at once: one for each narrowing worker. */
+const PICTURES_AT_ONCE = NARROWING_WORKERS;
 
 /**
  * `prepare` over the names, a few at a time, into a map in the names' order (the order the package
@@ -68,9 +86,10 @@ export async function prepareWordPictures(document: Document, source: PictureSou
     const type = wordPictureType(name);
     if (!type) return undefined;
     try {
-      const [bytes, size] = await Promise.all([source.bytes(name), source.size(name)]);
+      const bytes = await source.bytes(name);
+      const size = bytes && (await source.size(name, bytes));
       if (!bytes || !size || size.width <= 0 || size.height <= 0) return undefined;
-      const narrowed = await source.narrow(bytes, pictureMimeType(name), WORD_PICTURE_MAX_WIDTH);
+      const narrowed = await narrowedToFit(source.narrow, bytes, pictureMimeType(name), WORD_PICTURE_MAX_WIDTH, size);
       return { bytes: narrowed, type: narrowed === bytes ? type : (sniffedType(narrowed) ?? type), ratio: size.width / size.height };
     } catch (e) {
       console.warn(`Could not prepare picture ${name}:`, e);

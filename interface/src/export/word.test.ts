@@ -172,7 +172,7 @@ describe('prepareWordPictures', () => {
     { type: 'image', name: 'broken.gif', alt: '', placement: 'full' },
     { type: 'image', name: 'wide.gif', alt: '', placement: 'full' },
   ]);
-  it('types by extension, narrows to 1950 pixels and leaves out what cannot be read', async () => {
+  it('types by extension, narrows what is wider than 1950 pixels and leaves out what cannot be read', async () => {
     const asked: string[] = [];
     const source: PictureSource = {
       bytes: async (name) => (name === 'lost.png' ? undefined : new Uint8Array([1])),
@@ -190,8 +190,9 @@ describe('prepareWordPictures', () => {
     expect([...prepared.keys()]).toEqual(['wide.png', 'photo.JPEG', 'wide.gif']);
     expect(prepared.get('wide.gif')?.type).toBe('png');
     expect(prepared.get('wide.png')).toEqual({ bytes: new Uint8Array([9]), type: 'png', ratio: 4 });
-    expect(prepared.get('photo.JPEG')?.type).toBe('jpg');
-    expect(asked).toEqual(['image/png 1950', 'image/jpeg 1950', 'image/gif 1950']);
+    // One that fits goes in as stored.
+    expect(prepared.get('photo.JPEG')).toEqual({ bytes: new Uint8Array([1]), type: 'jpg', ratio: 1.5 });
+    expect(asked).toEqual(['image/png 1950', 'image/gif 1950']);
   });
 
   it('keeps the book order of its pictures when they are ready out of order', async () => {

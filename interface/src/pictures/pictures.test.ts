@@ -2,6 +2,8 @@ import { describe, expect, test } from 'vitest';
 import { isGeneratedPictureName, isPictureFileName, isPlainFileName, newPictureName, pictureMimeType } from './names';
 import { looksPhotographic } from './photographic';
 import { referencedPictures } from './references';
+import { headerSize } from './header';
+import { solidPng } from '../export/testPicture';
 
 describe('picture names', () => {
   const types: [string, string][] = [
@@ -95,5 +97,24 @@ describe('referenced pictures', () => {
       chapters: [{ print: { art: { file: 'own.png', placement: 'mark' }, verso: { file: '' } } }, { print: 'damaged' }, {}],
     });
     expect([...names].sort()).toEqual(['art.png', 'corner.svg', 'map.jpg', 'own.png']);
+  });
+});
+
+describe('size from the header', () => {
+  const app0 = [0xff, 0xe0, 0, 16, ...Array.from('JFIF\0', (c) => c.charCodeAt(0)), 1, 1, 0, 0, 1, 0, 1, 0, 0];
+  const exif = [0xff, 0xe1, 0, 8, ...Array.from('Exif', (c) => c.charCodeAt(0)), 0, 0];
+  const sof = (marker: number) => [0xff, marker, 0, 17, 8, 0x04, 0xb0, 0x07, 0x08, 3, ...new Array(9).fill(0)];
+  const jpeg = (...segments: number[][]) => new Uint8Array([0xff, 0xd8, ...segments.flat(), 0xff, 0xda, 0, 2]);
+  test.each([
+    ['a PNG', solidPng(30, 20), { width: 30, height: 20 }],
+    ['a baseline JPEG', jpeg(app0, sof(0xc0)), { width: 1800, height: 1200 }],
+    ['a progressive JPEG after fill bytes', jpeg(app0, [0xff], sof(0xc2)), { width: 1800, height: 1200 }],
+    ['a JPEG whose Exif may turn it', jpeg(exif, sof(0xc0)), undefined],
+    ['a JPEG without a frame header', jpeg(app0), undefined],
+    ['a JPEG cut short', jpeg(app0, sof(0xc0)).subarray(0, 26), undefined],
+    ['a GIF', new Uint8Array([0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 10, 0, 10, 0]), undefined],
+    ['a PNG of no width', solidPng(0, 0), undefined],
+  ])('%s', (_, bytes, size) => {
+    expect(headerSize(bytes)).toEqual(size);
   });
 });

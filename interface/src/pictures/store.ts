@@ -6,6 +6,7 @@ import * as repo from './repository';
 import { extensionOf, isGeneratedPictureName, isPictureFileName, isPlainFileName, newPictureName, pictureExtensions, pictureMimeType, pictureTypes } from './names';
 import { looksPhotographic } from './photographic';
 import { isLinkIn, listFolder, plainFiles, reportLinks } from '../desktop/links';
+import { headerSize } from './header';
 import { narrowInWorker } from './narrowing';
 import { svgRefusal, svgText } from './svgSafety';
 
@@ -175,6 +176,14 @@ export async function pictureSize(projectId: string, folder: string | null, name
     return undefined;
   }
   return image.naturalWidth > 0 && image.naturalHeight > 0 ? { width: image.naturalWidth, height: image.naturalHeight } : undefined;
+}
+
+/** The size from the bytes' header where it shows one, else by decoding them. */
+export async function sizeOfPicture(bytes: Uint8Array, mime: string): Promise<{ width: number; height: number } | undefined> {
+  const known = headerSize(bytes);
+  if (known) return known;
+  const decoded = await decode(bytes, mime);
+  return decoded && decoded.width > 0 && decoded.height > 0 ? { width: decoded.width, height: decoded.height } : undefined;
 }
 
 export async function pictureAspect(projectId: string, folder: string | null, name: string): Promise<number | undefined> {
