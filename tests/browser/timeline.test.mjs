@@ -82,7 +82,8 @@ describe('timeline and notes', { concurrency: false }, () => {
       await dialog.getByText('"Ships of the line" and its contents will be removed.').waitFor();
       await dialog.getByRole('button', { name: 'Confirm' }).click();
       await page.getByText('Pick a note, or make one.').waitFor();
-      assert.equal(await page.getByLabel('Note title').count(), 0);
+      // The selection clears before the list is read again: the row goes a moment later.
+      await page.getByLabel('Note title').waitFor({ state: 'detached' });
     } finally {
       await page.close();
     }

@@ -50,6 +50,9 @@ const noShift = () => null;
 // while it runs; measuring on every change outside a drag would force a layout per keystroke of the filter.
 const measuring = { droppable: { strategy: MeasuringStrategy.WhileDragging } };
 
+/** Only the chapters holding the scene are told which is selected, so a switch redraws two chapters, not all. */
+const holdsScene = (chapter: ChapterNode, sceneId: Id | null) => sceneId !== null && chapter.scenes.some((s) => s.id === sceneId);
+
 /** Rows shown by the first render of a long book: about a screenful. */
 const FIRST_ROWS = 24;
 
@@ -235,7 +238,7 @@ export function Binder({ switcher }: { switcher: SwitcherSlot }) {
                   hiddenScenes={visible ? hiddenScenesKey(chapter.scenes, visible) : ''}
                   folded={!filtering && collapsed.has(chapter.id)}
                   filtering={filtering}
-                  selectedSceneId={selectedSceneId}
+                  selectedSceneId={holdsScene(chapter, selectedSceneId) ? selectedSceneId : null}
                   selectedMatter={selectedMatterId !== null}
                   onDeleteScene={deleteScene}
                   onDeleteChapter={deleteChapter}

@@ -229,10 +229,16 @@ export function createAppStore(): AppStore {
       await get().load();
       set({ dirty: true });
     };
-    // Loads overlap when changes come quickly (a keystroke each); one that read the database earlier
-    // must never replace what a later one already showed.
-    let loadsStarted = 0;
-    let newestShown = 0;
+    // Reads of the database overlap when changes come quickly (a save per pause in typing, a reload
+    // another action asked for). What they read is shown in the order they began: one that read earlier
+    // must never replace what a later one already showed, or the editor would take older text back.
+    let lastTurn: Promise<void> = Promise.resolve();
+    const takeTurn = () => {
+      const before = lastTurn;
+      let release!: () => void;
+      lastTurn = new Promise<void>((resolve) => (release = resolve));
+      return { ready: () => before, release };
+    };
 
     /**
      * Writes today's word total into the project's history when it differs (the history the progress
@@ -257,12 +263,28 @@ export function createAppStore(): AppStore {
     const refresh = async (touched: repo.Touched, written?: repo.TouchedRows) => {
       const projectId = get().currentProjectId;
       if (!projectId || !get().manuscript) return get().load();
-      const rows = written ?? (await repo.readTouched(projectId, touched));
+      const turn = takeTurn();
+      let manuscript: ManuscriptTree | null;
+      try {
+        const rows = written ?? (await repo.readTouched(projectId, touched));
+        await turn.ready();
+        manuscript = await layOver(projectId, rows);
+      } finally {
+        turn.release();
+      }
+      // A project switched meanwhile, or rows that came, went or moved in the manuscript: read it all.
+      if (!manuscript) return get().load();
+      const project = await recordWords(projectId, manuscript);
+      if (project && get().manuscript === manuscript) set({ manuscript: { ...project, parts: manuscript.parts } });
+    };
+
+    /** Lays rows read for `projectId` over the store; gives the manuscript shown, or null when they don't fit it. */
+    const layOver = async (projectId: Id, rows: repo.TouchedRows): Promise<ManuscriptTree | null> => {
       // The store as it stands now: other actions may have set it while the rows were read.
       const now = get();
-      if (now.currentProjectId !== projectId || !now.manuscript) return get().load();
+      if (now.currentProjectId !== projectId || !now.manuscript) return null;
       const manuscript = spliceTree(now.manuscript, rows);
-      if (!manuscript) return get().load();
+      if (!manuscript) return null;
       const patch: Partial<AppData> = { manuscript };
       const lists = [
         ['matter', spliceOrdered(now.matter, rows.matter, (r) => `${r.position} ${r.order}`), () => matterRepo.listMatter(projectId)],
@@ -276,8 +298,7 @@ export function createAppStore(): AppStore {
       }
       if (rows.project) patch.projects = await repo.listProjects();
       set(patch);
-      const project = await recordWords(projectId, manuscript);
-      if (project && get().manuscript === manuscript) set({ manuscript: { ...project, parts: manuscript.parts } });
+      return manuscript;
     };
 
     /** Marks the project changed after `refresh` has laid the written rows over the store. */
@@ -340,60 +361,65 @@ export function createAppStore(): AppStore {
       ...initialData(),
 
       async load() {
-        const ticket = ++loadsStarted;
-        const project = await repo.findProject(get().currentProjectId ?? readPref('projectId'));
-        if (!project) {
-          removePref('projectId');
+        const turn = takeTurn();
+        let shown: { projectId: Id; tree: ManuscriptTree } | undefined;
+        try {
+          const project = await repo.findProject(get().currentProjectId ?? readPref('projectId'));
+          if (!project) {
+            await turn.ready();
+            removePref('projectId');
+            set({
+              manuscript: null,
+              entities: [],
+              projects: [],
+              currentProjectId: null,
+              selectedSceneId: null,
+              selectedEntityId: null,
+              loading: false,
+            });
+            return;
+          }
+          writePref('projectId', project.id);
+          if (get().bookSeededFor !== project.id) {
+            set({
+              bookStyle: normaliseBookStyle(project.bookStyle),
+              bookContent: normaliseBookContent(project.bookContent),
+              printStyle: normalisePrintStyle(project.printStyle, project.bookStyle),
+              bookSeededFor: project.id,
+            });
+          }
+          const repairs: string[] = [];
+          const [tree, entities, matter, events, notes, projects] = await Promise.all([
+            repo.loadManuscript(project.id, (notice) => repairs.push(notice)),
+            bibleRows.listEntities(project.id),
+            matterRepo.listMatter(project.id),
+            timelineRepo.listEvents(project.id),
+            notesRepo.listNotes(project.id),
+            repo.listProjects(),
+          ]);
+          await turn.ready();
+          const selected = get().selectedSceneId;
+          const selectedSceneId =
+            tree && selected && findScene(tree, selected) ? selected : (tree?.parts[0]?.chapters[0]?.scenes[0]?.id ?? null);
           set({
-            manuscript: null,
-            entities: [],
-            projects: [],
-            currentProjectId: null,
-            selectedSceneId: null,
-            selectedEntityId: null,
+            manuscript: tree ?? null,
+            entities,
+            matter,
+            events,
+            notes,
+            projects,
+            currentProjectId: project.id,
             loading: false,
+            selectedSceneId,
           });
-          return;
+          if (repairs.length) set({ notice: repairs.join(' ') });
+          if (tree) shown = { projectId: project.id, tree };
+        } finally {
+          turn.release();
         }
-        writePref('projectId', project.id);
-        if (get().bookSeededFor !== project.id) {
-          set({
-            bookStyle: normaliseBookStyle(project.bookStyle),
-            bookContent: normaliseBookContent(project.bookContent),
-            printStyle: normalisePrintStyle(project.printStyle, project.bookStyle),
-            bookSeededFor: project.id,
-          });
-        }
-        const repairs: string[] = [];
-        const [tree, entities, matter, events, notes, projects] = await Promise.all([
-          repo.loadManuscript(project.id, (notice) => repairs.push(notice)),
-          bibleRows.listEntities(project.id),
-          matterRepo.listMatter(project.id),
-          timelineRepo.listEvents(project.id),
-          notesRepo.listNotes(project.id),
-          repo.listProjects(),
-        ]);
-        if (ticket < newestShown) return;
-        newestShown = ticket;
-        const selected = get().selectedSceneId;
-        const selectedSceneId =
-          tree && selected && findScene(tree, selected) ? selected : (tree?.parts[0]?.chapters[0]?.scenes[0]?.id ?? null);
-        set({
-          manuscript: tree ?? null,
-          entities,
-          matter,
-          events,
-          notes,
-          projects,
-          currentProjectId: project.id,
-          loading: false,
-          selectedSceneId,
-        });
-        if (repairs.length) set({ notice: repairs.join(' ') });
-        if (tree) {
-          const written = await recordWords(project.id, tree);
-          if (written && get().manuscript === tree) set({ manuscript: { ...written, parts: tree.parts } });
-        }
+        if (!shown) return;
+        const written = await recordWords(shown.projectId, shown.tree);
+        if (written && get().manuscript === shown.tree) set({ manuscript: { ...written, parts: shown.tree.parts } });
       },
 
       async switchProject(id) {

@@ -1,5 +1,5 @@
 import 'fake-indexeddb/auto';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import * as repo from '../db/repository';
 import * as bibleRows from '../bible/rows';
 import * as matterRepo from '../matter/repository';
@@ -95,6 +95,29 @@ describe('the store after a change', () => {
     expect(first(after).scenes[0]).toBe(first(before).scenes[0]);
     expect(first(after).scenes[1]).not.toBe(first(before).scenes[1]);
     for (const field of ['matter', 'notes', 'events', 'entities'] as const) expect(after[field]).toBe(before[field]);
+  });
+
+  it('shows overlapping reads in the order they began, so a slow reload never brings older text back', async () => {
+    const { scenes } = await openBook();
+    const readManuscript = repo.loadManuscript;
+    let readDone = false;
+    let letGo!: () => void;
+    const held = new Promise<void>((resolve) => (letGo = resolve));
+    vi.spyOn(repo, 'loadManuscript').mockImplementationOnce(async (...args) => {
+      const tree = await readManuscript(...args);
+      readDone = true;
+      await held;
+      return tree;
+    });
+    const reloading = state().load();
+    await vi.waitFor(() => expect(readDone).toBe(true));
+    // A save lands after the reload read the scene, and its own read finishes first.
+    const saving = state().patchScene(scenes[1].id, { content: doc('Newer words.'), wordCount: 2 });
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    letGo();
+    await Promise.all([reloading, saving]);
+    expect(first(state()).scenes[1].content).toBe(doc('Newer words.'));
+    expect(projectData(state())).toEqual(await reloaded());
   });
 
   it('undoes a replace all by writing back only the rows it changed', async () => {
