@@ -20,7 +20,8 @@
 //                  undo, switch, typing); build with `npx vite build --minify false` for readable names
 //   --trace KEY    the main thread's time in that measure by kind of work (script, style, layout, paint,
 //                  storage...), from a DevTools trace: where time the profile calls "(program)" went, and its
-//                  longest main-thread tasks with what ran inside them
+//                  longest main-thread tasks with what ran inside them (a forced layout with the script
+//                  stack that asked for it)
 //   --exports-only  only the exports and the ebook view (for a quicker look at those)
 //   (needs interface/dist: `cd interface && npm run build`)
 import { cpus, loadavg } from 'node:os';
@@ -166,8 +167,10 @@ function printLongestTask(label, events) {
     const inside = events.filter((e) => e.pid === task.pid && e.tid === task.tid && e.ph === 'X' && e !== task && e.ts >= task.ts && e.ts + (e.dur ?? 0) <= task.ts + task.dur && (e.dur ?? 0) > 3000);
     for (const e of inside.sort((a, b) => a.ts - b.ts).slice(0, 25)) {
       const d = e.args?.data ?? {};
-      const what = d.functionName || d.url || d.type || d.name || '';
-      console.log(`    ${((e.ts - task.ts) / 1000).toFixed(0).padStart(5)} +${(e.dur / 1000).toFixed(0).padStart(4)} ms  ${e.name} ${String(what).slice(0, 80)}`);
+      // A forced layout carries the script stack that asked for it.
+      const stack = (e.args?.beginData?.stackTrace ?? []).slice(0, 8).map((f) => `${f.functionName || '(anonymous)'}:${f.lineNumber}`);
+      const what = stack.length ? `from ${stack.join(' < ')}` : String(d.functionName || d.url || d.type || d.name || '').slice(0, 80);
+      console.log(`    ${((e.ts - task.ts) / 1000).toFixed(0).padStart(5)} +${(e.dur / 1000).toFixed(0).padStart(4)} ms  ${e.name} ${what}`);
     }
   }
 }
@@ -191,7 +194,7 @@ async function work(page, cdp, action, until, key) {
     traceDone = new Promise((r) => cdp.once('Tracing.tracingComplete', r));
     await cdp.send('Tracing.start', {
       transferMode: 'ReportEvents',
-      traceConfig: { includedCategories: ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'v8.execute', 'blink', 'IndexedDB', '__metadata'] },
+      traceConfig: { includedCategories: ['devtools.timeline', 'disabled-by-default-devtools.timeline', 'v8.execute', 'blink', 'IndexedDB', '__metadata', 'disabled-by-default-devtools.timeline.stack'] },
     });
   }
   const before = await metrics(cdp);

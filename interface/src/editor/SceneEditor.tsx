@@ -1,6 +1,6 @@
 // The centre editor: shows the current note, matter page or scene, saves 600 ms after typing pauses,
 // splits scenes, places pictures and keeps the caret line near the middle of the view.
-import { useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 import { EditorContent, ReactNodeViewRenderer, useEditor, type Editor } from '@tiptap/react';
 import { Selection, type Transaction } from '@tiptap/pm/state';
 import { undoDepth } from '@tiptap/pm/history';
@@ -38,6 +38,26 @@ function currentOf(s: AppState): (Shown & { title: string; content: string }) | 
   if (matter) return { kind: 'matter', id: matter.id, title: matter.title, content: matter.content };
   const scene = findScene(s.manuscript, s.selectedSceneId);
   return scene ? { kind: 'scene', id: scene.id, title: scene.title, content: scene.content } : null;
+}
+
+/**
+ * Takes the text out of the page just before the editor's own teardown, which redraws its view and reads
+ * the page's selection: with the text still in the page, that read makes the browser lay out the whole view
+ * being left. Rendered before the editor's content, so a remount (React's development checks) puts the text
+ * back before the editor looks for it.
+ */
+function TextOutOnLeave({ editor }: { editor: Editor | null }) {
+  const holder = useRef<ParentNode | null>(null);
+  useLayoutEffect(() => {
+    if (!editor || editor.isDestroyed) return;
+    const dom = editor.view.dom;
+    if (holder.current && !dom.parentNode) holder.current.append(dom);
+    return () => {
+      holder.current = dom.parentNode;
+      dom.remove();
+    };
+  }, [editor]);
+  return null;
 }
 
 /** The editor the shell sends Ctrl+Z to while it has the focus and undo steps of its own. */
@@ -295,6 +315,7 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
       )}
       <PictureContext.Provider value={pictureContext}>
         <div className="prose-column" hidden={!kind}>
+          <TextOutOnLeave editor={editor} />
           <EditorContent editor={editor} />
         </div>
       </PictureContext.Provider>
