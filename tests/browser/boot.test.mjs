@@ -13,7 +13,9 @@ const watchSplash = () => {
   new MutationObserver(() => {
     const el = document.getElementById('splash');
     if (el?.classList.contains('done') && window.__splash.fadeAt === undefined) window.__splash.fadeAt = performance.now();
-    if (!el && document.getElementById('root') && window.__splash.goneAt === undefined) window.__splash.goneAt = performance.now();
+    // Gone only once it was there: the parser can pause between the root and the splash below it.
+    if (el) window.__splash.seen = true;
+    if (!el && window.__splash.seen && window.__splash.goneAt === undefined) window.__splash.goneAt = performance.now();
   }).observe(document, { subtree: true, childList: true, attributes: true });
 };
 
