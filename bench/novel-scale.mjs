@@ -26,6 +26,7 @@
 //   (needs interface/dist: `cd interface && npm run build`)
 import { cpus, loadavg } from 'node:os';
 import { ensureProject, seedManuscript } from '../tests/lib/app.mjs';
+import { pageSettled } from '../tests/lib/wait.mjs';
 import { endTrace, median, numberArg, timed, watchFrames, withInterface } from './chromium-timing.mjs';
 import { caretInMiddle, scaledNovel, seedEntries } from './novel-project.mjs';
 
@@ -319,6 +320,8 @@ async function measure(browser, url, size) {
       // click checks the target over frames in the page, and that work is the harness's, not the interface's.
       const row = page.locator('.binder-scene', { has: page.locator(`input[value="${to.title}"]`) });
       await row.scrollIntoViewIfNeeded();
+      // The binder may still be bringing the rest of its rows in, and the selected row into view.
+      await pageSettled(page);
       const box = await row.boundingBox();
       const click = () => page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
       add('switch', await work(page, cdp, click, () => textShown(page, '.prose-text', escaped(to.first)), 'switch'));
