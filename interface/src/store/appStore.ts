@@ -242,17 +242,18 @@ export function createAppStore(): AppStore {
 
     /**
      * Writes today's word total into the project's history when it differs (the history the progress
-     * view draws); gives the project row as it stands after, or undefined when nothing was written.
+     * view draws), and shows the project row written on the manuscript shown, if it is still `tree`.
      */
-    const recordWords = async (projectId: Id, tree: ManuscriptTree): Promise<ProjectRow | undefined> => {
+    const recordWords = async (projectId: Id, tree: ManuscriptTree): Promise<void> => {
       const total = manuscriptWords(tree);
       const history = tree.wordHistory ?? { baseline: total, days: {} };
       const today = localDay();
-      if (history.days[today] === total) return undefined;
+      if (history.days[today] === total) return;
       await repo.updateProject(projectId, { wordHistory: { ...history, days: { ...history.days, [today]: total } } });
       const projects = await repo.listProjects();
       set({ projects });
-      return projects.find((p) => p.id === projectId);
+      const project = projects.find((p) => p.id === projectId);
+      if (project && get().manuscript === tree) set({ manuscript: { ...project, parts: tree.parts } });
     };
 
     /**
@@ -274,8 +275,7 @@ export function createAppStore(): AppStore {
       }
       // A project switched meanwhile, or rows that came, went or moved in the manuscript: read it all.
       if (!manuscript) return get().load();
-      const project = await recordWords(projectId, manuscript);
-      if (project && get().manuscript === manuscript) set({ manuscript: { ...project, parts: manuscript.parts } });
+      await recordWords(projectId, manuscript);
     };
 
     /** Lays rows read for `projectId` over the store; gives the manuscript shown, or null when they don't fit it. */
@@ -417,9 +417,7 @@ export function createAppStore(): AppStore {
         } finally {
           turn.release();
         }
-        if (!shown) return;
-        const written = await recordWords(shown.projectId, shown.tree);
-        if (written && get().manuscript === shown.tree) set({ manuscript: { ...written, parts: shown.tree.parts } });
+        if (shown) await recordWords(shown.projectId, shown.tree);
       },
 
       async switchProject(id) {
