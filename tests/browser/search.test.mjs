@@ -94,4 +94,23 @@ describe('search and replace', { concurrency: false }, () => {
       await page.close();
     }
   });
+  test('a long list of results is drawn as it scrolls, up to its hundred scenes', async () => {
+    const scenes = Array.from({ length: 120 }, (_, i) => ({ title: `Scene ${i + 1}`, content: doc(`The lantern ${i + 1}.`), wordCount: 3 }));
+    const page = await seededPage(app, [{ title: 'Long', scenes }]);
+    try {
+      await search(page, 'lantern');
+      await page.getByText('and 20 more scenes — narrow the search to see them').waitFor();
+      const results = page.locator('.search-result');
+      assert.equal(await results.count(), 15);
+      // Scrolling to the last one drawn brings the next ones, until the hundredth.
+      for (let shown = 15; shown < 100; shown = await results.count()) {
+        await results.last().scrollIntoViewIfNeeded();
+        await page.waitForFunction((n) => document.querySelectorAll('.search-result').length > n, shown);
+      }
+      assert.equal(await results.count(), 100);
+      await results.last().getByText('Scene 100', { exact: true }).waitFor();
+    } finally {
+      await page.close();
+    }
+  });
 });

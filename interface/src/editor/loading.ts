@@ -8,7 +8,8 @@ import { Fragment, type Node as PMNode } from '@tiptap/pm/model';
 import { getApp } from '../store';
 import { MISFIT_NOTICE, loadDocument } from './content';
 import type { DocumentKind, Session, Shown } from './saving';
-import { TARGET_SHARE, scrollingBox } from './typewriter';
+import { scrollingBox } from '../ui/scrolling';
+import { TARGET_SHARE } from './typewriter';
 
 /** A document that ends with a picture or a rule gets its trailing paragraph when it is loaded. */
 export function withTrailingParagraph(doc: PMNode): PMNode {

@@ -4,7 +4,8 @@
 import { useMemo, useRef } from 'react';
 import { TextSelection, type Transaction } from '@tiptap/pm/state';
 import type { EditorView } from '@tiptap/pm/view';
-import { scrollingBox, typewriterScroll, type Caret } from './typewriter';
+import { scrollingBox } from '../ui/scrolling';
+import { typewriterScroll, type Caret } from './typewriter';
 
 type ScrollCause = 'typing' | 'selection';
 

@@ -1,20 +1,12 @@
 // Typewriter scrolling: keeps the caret's line near the middle of the scrolling box.
 import type { EditorView } from '@tiptap/pm/view';
+import { scrollingBox } from '../ui/scrolling';
 
 /** Where the caret line is held, as a share of the box height. */
 export const TARGET_SHARE = 0.42;
 /** Distances below these shares of the box height do not scroll; typing holds the line tighter. */
 export const TYPING_SLACK = 0.09;
 export const SELECTION_SLACK = 0.18;
-
-/** The nearest enclosing box that scrolls vertically; with `any`, also one whose content fits it for now. */
-export function scrollingBox(from: HTMLElement, any = false): HTMLElement | null {
-  for (let el = from.parentElement; el; el = el.parentElement) {
-    const overflow = getComputedStyle(el).overflowY;
-    if ((overflow === 'auto' || overflow === 'scroll') && (any || el.scrollHeight > el.clientHeight)) return el;
-  }
-  return null;
-}
 
 export interface Caret {
   top: number;

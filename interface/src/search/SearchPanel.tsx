@@ -1,11 +1,12 @@
 // The Search rail's panel: find text across the manuscript, jump to it, and replace one or all.
-import { startTransition, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
+import { memo, startTransition, useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
 import { LoaderCircle, Search, X } from 'lucide-react';
 import { getApp, useApp } from '../store';
 import { flushPendingWrites } from '../db/pending';
 import { useConfirm } from '../ui/Modal';
+import { scrollingBox } from '../ui/scrolling';
 import type { Id } from '../db/types';
-import { ambiguousTitles, findInMatter, findInScenes, findInTitles, type Snippet } from './find';
+import { ambiguousTitles, findInMatter, findInScenes, findInTitles, type SceneResult, type Snippet } from './find';
 import { searchPattern } from './pattern';
 import './search.css';
 
@@ -75,6 +76,68 @@ function SnippetRow({
     </li>
   );
 }
+
+/**
+ * One scene's matches. Drawn again only when what it shows changes: a long list of results is not
+ * redrawn for a change elsewhere in the panel, or for a save that leaves the results as they were.
+ */
+const SceneResultItem = memo(function SceneResultItem({
+  result: r,
+  selected,
+  open,
+  activeIndex,
+  replacing,
+  busy,
+  onExpand,
+  onReplace,
+}: {
+  result: SceneResult;
+  selected: boolean;
+  open: boolean;
+  /** The match shown in the editor, when it is one of this scene's. */
+  activeIndex: number | null;
+  replacing: boolean;
+  busy: boolean;
+  onExpand: (sceneId: Id) => void;
+  onReplace: (documentId: Id, index: number) => void;
+}) {
+  const snippets = open ? r.snippets : r.snippets.slice(0, SNIPPETS_SHOWN);
+  const more = r.snippets.length - SNIPPETS_SHOWN;
+  const elsewhere = [r.titleCount > 0 && `${r.titleCount} in the title`, r.synopsisCount > 0 && `${r.synopsisCount} in the synopsis`].filter(Boolean);
+  return (
+    <li className="search-result">
+      <button className={`search-result-title${selected ? ' selected' : ''}`} onClick={() => getApp().focusMatch(r.sceneId, 0)}>
+        <span>{r.sceneTitle}</span>
+        <span className="search-badge">{r.total.toLocaleString()}</span>
+      </button>
+      <div className="search-where">{r.chapterTitle}</div>
+      <ul className="search-snippets">
+        {snippets.map((s) => (
+          <SnippetRow
+            key={s.index}
+            snippet={s}
+            active={activeIndex === s.index}
+            onChoose={() => getApp().focusMatch(r.sceneId, s.index)}
+            replacing={replacing}
+            busy={busy}
+            onReplace={() => onReplace(r.sceneId, s.index)}
+          />
+        ))}
+      </ul>
+      {!open && more > 0 && (
+        <button className="search-more" onClick={() => onExpand(r.sceneId)}>
+          Show {more} more in this scene
+        </button>
+      )}
+      {elsewhere.length > 0 && (
+        <div className="search-where">
+          {elsewhere.join(', ')}
+          {replacing && ' — included in Replace all'}
+        </div>
+      )}
+    </li>
+  );
+});
 
 /** The query field: typing here touches only the field; Enter hands the text to the search. */
 function SearchField({ preparing }: { preparing: boolean }) {
@@ -146,21 +209,26 @@ export function SearchPanel() {
   const confirm = useConfirm();
   const results = useResults();
   const blank = query.trim() === '';
-  // A screenful of scenes comes first; the rest of the list follows at a lower priority.
+  // A screenful of scenes comes first; more are drawn as the list scrolls towards its end, up to the
+  // most it shows. A replace or its undo changes every result, and drawing a hundred scenes nobody has
+  // scrolled to would cost more than the change itself.
   const [shownScenes, setShownScenes] = useState(FIRST_SCENES);
+  const moreMark = useRef<HTMLLIElement>(null);
+  // A new search starts from the top; the same search over changed text keeps how far the list was drawn.
+  useEffect(() => setShownScenes(FIRST_SCENES), [results.query, caseSensitive, wholeWord]);
+  const drawable = Math.min(SCENES_SHOWN, results.scenes.length);
   useEffect(() => {
-    setShownScenes(FIRST_SCENES);
-    // After the first screenful has been painted.
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    const frame = requestAnimationFrame(() => {
-      timer = setTimeout(() => startTransition(() => setShownScenes(SCENES_SHOWN)));
-    });
-    return () => {
-      cancelAnimationFrame(frame);
-      clearTimeout(timer);
-    };
-  }, [results.scenes]);
-
+    const mark = moreMark.current;
+    if (!mark || shownScenes >= drawable) return;
+    const watch = new IntersectionObserver(
+      (seen) => {
+        if (seen.some((s) => s.isIntersecting)) startTransition(() => setShownScenes((n) => Math.min(SCENES_SHOWN, n + FIRST_SCENES)));
+      },
+      { root: scrollingBox(mark, true), rootMargin: '0px 0px 600px 0px' },
+    );
+    watch.observe(mark);
+    return () => watch.disconnect();
+  }, [shownScenes, drawable]);
 
   const replaceAll = async () => {
     const app = getApp();
@@ -209,6 +277,12 @@ export function SearchPanel() {
       setBusy(false);
     }
   };
+
+  // Stable, so the scene rows' memo holds; they call the newest replace.
+  const replaceOneNow = useRef(replaceOne);
+  replaceOneNow.current = replaceOne;
+  const replaceMatch = useCallback((id: Id, index: number) => void replaceOneNow.current(id, index), []);
+  const expand = useCallback((id: Id) => setExpanded((was) => new Set(was).add(id)), []);
 
   const ambiguous = useMemo(() => ambiguousTitles(results.titles), [results.titles]);
   const snippetRow = (documentId: Id, snippet: Snippet, choose: () => void) => (
@@ -283,39 +357,20 @@ export function SearchPanel() {
         <section className="search-section">
           <h3 className="search-heading">Scenes</h3>
           <ul className="search-list">
-            {results.scenes.slice(0, shownScenes).map((r) => {
-              const open = expanded.has(r.sceneId);
-              const snippets = open ? r.snippets : r.snippets.slice(0, SNIPPETS_SHOWN);
-              const more = r.snippets.length - SNIPPETS_SHOWN;
-              const elsewhere = [
-                r.titleCount > 0 && `${r.titleCount} in the title`,
-                r.synopsisCount > 0 && `${r.synopsisCount} in the synopsis`,
-              ].filter(Boolean);
-              return (
-                <li key={r.sceneId} className="search-result">
-                  <button
-                    className={`search-result-title${r.sceneId === selectedSceneId ? ' selected' : ''}`}
-                    onClick={() => getApp().focusMatch(r.sceneId, 0)}
-                  >
-                    <span>{r.sceneTitle}</span>
-                    <span className="search-badge">{r.total.toLocaleString()}</span>
-                  </button>
-                  <div className="search-where">{r.chapterTitle}</div>
-                  <ul className="search-snippets">{snippets.map((s) => snippetRow(r.sceneId, s, () => getApp().focusMatch(r.sceneId, s.index)))}</ul>
-                  {!open && more > 0 && (
-                    <button className="search-more" onClick={() => setExpanded(new Set(expanded).add(r.sceneId))}>
-                      Show {more} more in this scene
-                    </button>
-                  )}
-                  {elsewhere.length > 0 && (
-                    <div className="search-where">
-                      {elsewhere.join(', ')}
-                      {replacing && ' — included in Replace all'}
-                    </div>
-                  )}
-                </li>
-              );
-            })}
+            {results.scenes.slice(0, shownScenes).map((r) => (
+              <SceneResultItem
+                key={r.sceneId}
+                result={r}
+                selected={r.sceneId === selectedSceneId}
+                open={expanded.has(r.sceneId)}
+                activeIndex={activeMatch?.documentId === r.sceneId ? activeMatch.index : null}
+                replacing={replacing}
+                busy={busy}
+                onExpand={expand}
+                onReplace={replaceMatch}
+              />
+            ))}
+            {shownScenes < drawable && <li ref={moreMark} className="search-more-mark" aria-hidden />}
           </ul>
           {results.scenes.length > SCENES_SHOWN && (
             <p className="hint">and {(results.scenes.length - SCENES_SHOWN).toLocaleString()} more scenes — narrow the search to see them</p>

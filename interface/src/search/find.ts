@@ -45,14 +45,16 @@ export interface TitleResult {
 const squeeze = (s: string) => s.replace(/\s+/gu, ' ');
 
 // Views of stored contents, kept while the content string stays the same, so a new query over an
-// unchanged book does not parse every document again.
-const views = new Map<string, { content: string; view: PlainTextView }>();
+// unchanged book does not parse every document again. Each document keeps its last two versions: undo
+// of a replace brings back the one before, and the search that follows finds it already read.
+const views = new Map<string, { content: string; view: PlainTextView }[]>();
 function viewOf(id: Id, content: string): PlainTextView {
   const kept = views.get(id);
-  if (kept && kept.content === content) return kept.view;
+  const hit = kept?.find((k) => k.content === content);
+  if (hit) return hit.view;
   const view = plainTextView(content);
   if (views.size > 50_000) views.clear();
-  views.set(id, { content, view });
+  views.set(id, [{ content, view }, ...(kept ?? []).slice(0, 1)]);
   return view;
 }
 
