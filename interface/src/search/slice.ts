@@ -4,6 +4,7 @@ import { flushPendingWrites } from '../db/pending';
 import type { Id } from '../db/types';
 import type { SliceKit } from '../store/kit';
 import type { Replacement } from './replace';
+import { replaceOffPage, restoreOffPage, unchangedOffPage } from './replaceOffPage';
 import * as repo from './repository';
 
 export interface ReplaceActions {
@@ -48,18 +49,16 @@ export function replaceActions({ get, commitRows, undoable }: SliceKit): Replace
       const projectId = get().currentProjectId;
       if (!projectId || !get().manuscript) return { places: 0, occurrences: 0 };
       await flushPendingWrites('editor');
-      const { places, occurrences, changed, written, rows } = await repo.replaceInRows(projectId, pattern, replacement, options, scope);
-      const touched = repo.touchedBy(changed);
+      const { places, occurrences, touched, scope: changedScope, before, written, rows } = await replaceOffPage(projectId, pattern, replacement, options, scope);
       await commitRows(touched, rows);
       if (places > 0) {
         const n = occurrences;
-        const changedScope = repo.scopeOf(changed);
         // What the replace wrote is known: undo compares the rows with it, field by field, instead of
         // reading them back now and serialising both sides.
         get().pushUndo({
           label: `replacing ${n} ${n === 1 ? 'match' : 'matches'}`,
-          apply: () => repo.restoreReplaceScope(changed),
-          unchanged: async () => repo.sameCapture(await repo.captureReplaceScope(projectId, changedScope), written),
+          apply: () => restoreOffPage(before),
+          unchanged: () => unchangedOffPage(projectId, changedScope, written),
           touches: touched,
         });
       }
