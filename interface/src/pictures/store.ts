@@ -8,6 +8,7 @@ import { looksPhotographic } from './photographic';
 import { isLinkIn, listFolder, plainFiles, reportLinks } from '../desktop/links';
 import { headerSize } from './header';
 import { narrowInWorker } from './narrowing';
+import { narrowedOnce } from './narrowedOnce';
 import { svgRefusal, svgText } from './svgSafety';
 
 /** Pictures live in the project folder, so a project never saved to one has nowhere to keep them. */
@@ -254,6 +255,10 @@ export async function reconcilePictures(
 /** Narrows a picture to a width (never widens it); SVG and undecodable bytes come back unchanged. */
 export async function downscalePicture(bytes: Uint8Array, mime: string, maxWidth: number): Promise<Uint8Array> {
   if (mime === 'image/svg+xml') return bytes;
+  return narrowedOnce(bytes, mime, maxWidth, () => narrowNow(bytes, mime, maxWidth));
+}
+
+async function narrowNow(bytes: Uint8Array, mime: string, maxWidth: number): Promise<Uint8Array> {
   const offThread = await narrowInWorker(bytes, mime, maxWidth, DOWNSCALE_QUALITY);
   if (offThread) return offThread === 'kept' ? bytes : offThread;
   const decoded = await decode(bytes, mime);
