@@ -3,7 +3,8 @@
 // and 300,000 words (the benchmark novel once, twice and four times over, cut into scenes of about 700
 // words), each with a 10,000-word scene, 200 story-bible entries and 20 photographs (JPEGs of about
 // 0.7 MB, each at the start of a scene). For each size it reports:
-// - Word and EPUB export: click to download, with the longest animation frame meanwhile;
+// - Word and EPUB export: click to download, with the longest animation frame meanwhile (the first
+//   export apart from the ones after it, which find the narrowed pictures kept);
 // - opening the ebook view until the first chapter is in the preview, and a drag to the end until the last is;
 // - a save after a typing pause: its timer to "Saved", and the main thread's work meanwhile;
 // - replace all "Northanger" (confirm to the notice) and its undo, with the main thread's work;
@@ -14,7 +15,8 @@
 // "main thread" is the renderer's task time (DevTools' TaskDuration) over the action.
 // Full book in the print panel needs the desktop program's typesetter: bench/print-panel.mjs measures it.
 //
-// Usage: node bench/novel-scale.mjs [--sizes 80,150,300] [--runs N] [--rounds N] [--no-exports] [--profile KEY] [--bare]
+// Usage: node bench/novel-scale.mjs [--sizes 80,150,300] [--runs N] [--rounds N] [--minutes N] [--no-exports] [--profile KEY] [--bare]
+//   --minutes N    rounds of work for N minutes instead of a number of rounds, with the heap every 5 minutes
 //   --bare         typing also into a plain editable copy of the editor's element with the same text
 //   --profile KEY  where the main thread's time went in that measure (word, epub, ebookOpen, save, replace,
 //                  undo, switch, typing); build with `npx vite build --minify false` for readable names
@@ -35,6 +37,7 @@ const sizeArg = args.includes('--sizes') ? args[args.indexOf('--sizes') + 1] : '
 const SIZES = sizeArg.split(',').map(Number);
 const RUNS = numberArg('--runs', 2);
 const ROUNDS = numberArg('--rounds', 10);
+const MINUTES = numberArg('--minutes', 0);
 const KEYS = 120;
 const PACE_MS = 30;
 
@@ -428,7 +431,16 @@ async function measure(browser, url, size) {
     // Heap and listeners over rounds of work.
     await writing(page);
     out.heapBefore = await metrics(cdp, true);
-    for (let round = 0; round < ROUNDS; round++) {
+    const started = Date.now();
+    out.heapOverTime = [];
+    let checkpoint = 5;
+    for (let round = 0; MINUTES > 0 ? Date.now() - started < MINUTES * 60_000 : round < ROUNDS; round++) {
+      const minutes = (Date.now() - started) / 60_000;
+      if (MINUTES > 0 && minutes >= checkpoint) {
+        out.heapOverTime.push({ minutes, rounds: round, ...(await metrics(cdp, true)) });
+        checkpoint += 5;
+      }
+      out.rounds = round + 1;
       for (const s of [a, b, book.photoScene]) {
         await openScene(page, s.title);
         await editorText(page).getByText(s.first, { exact: false }).first().waitFor();
@@ -448,6 +460,8 @@ async function measure(browser, url, size) {
 }
 
 const f = (x) => `${Math.round(x)}`;
+/** Narrowed pictures are kept for the session, so the first export of a book and the ones after differ. */
+const firstAndLater = (rows) => (rows?.length > 1 ? `; first ${f(rows[0].ms)} ms, later ${f(median(rows.slice(1).map((x) => x.ms)))} ms` : '');
 function report(r) {
   console.log(`${r.size}k: ${r.words.toLocaleString('en-GB')} words in ${r.scenes} scenes, 200 entries, 20 photographs`);
   const line = (label, key, extra = '') => {
@@ -458,8 +472,8 @@ function report(r) {
     const frame = Math.max(...rows.map((x) => x.frame));
     console.log(`  ${label.padEnd(30)} ${f(ms).padStart(6)} ms (median of ${rows.length}), main thread ${f(main)} ms, longest frame ${f(frame)} ms${extra}`);
   };
-  line('Word export', 'word');
-  line('EPUB export', 'epub');
+  line('Word export', 'word', firstAndLater(r.rows.word));
+  line('EPUB export', 'epub', firstAndLater(r.rows.epub));
   line('ebook view open', 'ebookOpen');
   line('ebook view, drag to the end', 'ebookEnd');
   line('save (timer to "Saved")', 'save');
@@ -471,7 +485,8 @@ function report(r) {
   keys('typing, keydown to next task', r.keys);
   if (r.bare) keys('same in a bare editable copy', r.bare);
   const h = (m) => `heap ${m.heap.toFixed(1)} MB, ${m.listeners} listeners, ${m.nodes} nodes`;
-  console.log(`  before ${ROUNDS} rounds of work: ${h(r.heapBefore)}; after: ${h(r.heapAfter)}`);
+  for (const m of r.heapOverTime) console.log(`  after ${m.minutes.toFixed(1)} minutes (${m.rounds} rounds): ${h(m)}`);
+  console.log(`  before ${r.rounds} rounds of work: ${h(r.heapBefore)}; after: ${h(r.heapAfter)}`);
 }
 
 await withInterface(async (browser, url) => {
