@@ -6,7 +6,8 @@ import type { TouchedRows } from '../db/repository';
 import type { Id } from '../db/types';
 import type { Replacement } from './replace';
 import type { ReplaceOptions, ReplaceScope } from './repository';
-import { runJob, type CaptureBytes, type ReplaceJob, type ReplaceOutcome, type ReplaceReply } from './replaceWorker';
+import type { CaptureBytes } from './captureBytes';
+import { runJob, type ReplaceJob, type ReplaceOutcome, type ReplaceReply } from './replaceWorker';
 
 const IDLE_MS = 60_000;
 

@@ -1,16 +1,14 @@
 // Replacing across the book off the page's thread. The worker opens the database itself, so the rows
 // are read, rewritten and stored without passing through the page; what comes back is the rows the
-// store shows, and undo's two captures (the rows before and as written) as opaque bytes, which the page
-// keeps and hands back without ever copying their text in or out of its own heap. The same jobs run
-// on the page where no worker can.
+// store shows, and undo's two captures (the rows before and as written) as blocks of memory, which the
+// page keeps and hands back without reading their text into its own heap. The same jobs run on the
+// page where no worker can.
 import { closeDatabase, database } from '../db/database';
 import type { Touched, TouchedRows } from '../db/repository';
 import type { Id } from '../db/types';
+import { captureBuffers, decodeCapture, encodeCapture, type CaptureBytes } from './captureBytes';
 import type { Replacement } from './replace';
-import { captureReplaceScope, replaceInRows, restoreReplaceScope, sameCapture, scopeOf, touchedBy, type ReplaceCapture, type ReplaceOptions, type ReplaceScope } from './repository';
-
-/** A capture as UTF-8 JSON: a copy of it costs the page one block of memory, not a string per row. */
-export type CaptureBytes = Uint8Array<ArrayBuffer>;
+import { captureReplaceScope, replaceInRows, restoreReplaceScope, sameCapture, scopeOf, touchedBy, type ReplaceOptions, type ReplaceScope } from './repository';
 
 export type ReplaceJob =
   | { kind: 'replace'; projectId: Id; pattern: RegExp; replacement: Replacement; options: ReplaceOptions; scope?: ReplaceScope }
@@ -34,19 +32,16 @@ export interface ReplaceOutcome {
 
 export type ReplaceReply = { id: number; ok: true; value: unknown } | { id: number; ok: false; error: string; unavailable: boolean };
 
-const encode = (c: ReplaceCapture): CaptureBytes => new TextEncoder().encode(JSON.stringify(c)) as CaptureBytes;
-const decode = (bytes: CaptureBytes): ReplaceCapture => JSON.parse(new TextDecoder().decode(bytes)) as ReplaceCapture;
-
 export async function runJob(job: ReplaceJob): Promise<unknown> {
   switch (job.kind) {
     case 'replace': {
       const { places, occurrences, changed, written, rows } = await replaceInRows(job.projectId, job.pattern, job.replacement, job.options, job.scope);
-      return { places, occurrences, touched: touchedBy(changed), scope: scopeOf(changed), before: encode(changed), written: encode(written), rows } satisfies ReplaceOutcome;
+      return { places, occurrences, touched: touchedBy(changed), scope: scopeOf(changed), before: encodeCapture(changed), written: encodeCapture(written), rows } satisfies ReplaceOutcome;
     }
     case 'restore':
-      return restoreReplaceScope(decode(job.before));
+      return restoreReplaceScope(decodeCapture(job.before));
     case 'unchanged':
-      return sameCapture(await captureReplaceScope(job.projectId, job.scope), decode(job.written));
+      return sameCapture(await captureReplaceScope(job.projectId, job.scope), decodeCapture(job.written));
   }
 }
 
@@ -76,7 +71,7 @@ async function answer(id: number, job: ReplaceJob): Promise<ReplaceReply> {
 function bytesOf(reply: ReplaceReply): Transferable[] {
   if (!reply.ok || typeof reply.value !== 'object' || reply.value === null || !('before' in reply.value)) return [];
   const { before, written } = reply.value as ReplaceOutcome;
-  return [before.buffer, written.buffer];
+  return [...captureBuffers(before), ...captureBuffers(written)];
 }
 
 const scope = globalThis as unknown as { WorkerGlobalScope?: unknown; onmessage: unknown; postMessage: (m: ReplaceReply | 'ready', transfer?: Transferable[]) => void };
