@@ -162,16 +162,19 @@ test('the reader turns pages with the arrow keys and the contents, and keeps its
     await page.keyboard.press('ArrowLeft');
     assert.equal(await at(), 0, 'turning never leaves the page range');
 
-    // The shift moves the book by whole pages.
+    // The title page is a page of its own; the chapter's second page is its first shifted by whole pages.
     const shift = () => reader.evaluate((f) => f.contentDocument.getElementById('book').style.transform);
     await page.keyboard.press('PageDown');
+    await page.locator('.reader-section', { hasText: 'Arrival' }).waitFor();
+    await page.keyboard.press('PageDown');
+    assert.equal(await at(), 2);
     assert.match(await shift(), /^translateX\(-\d+(\.\d+)?px\)$/);
 
     // Keys work inside the frame too.
     await reader.click({ position: { x: 300, y: 100 } });
-    assert.equal(await at(), 2);
+    assert.equal(await at(), 3);
     await page.keyboard.press('ArrowLeft');
-    assert.equal(await at(), 1);
+    assert.equal(await at(), 2);
 
     // The contents turn to a section; the header names it.
     const contents = page.getByRole('navigation', { name: 'Contents' });
@@ -179,9 +182,18 @@ test('the reader turns pages with the arrow keys and the contents, and keeps its
     const departure = await at();
     assert.ok(departure > 1 && departure < pages);
     await page.locator('.reader-section', { hasText: 'Departure' }).waitFor();
+    // Back from a section's first page is the last page of the section before.
+    await page.keyboard.press('ArrowLeft');
+    await page.locator('.reader-section', { hasText: 'Arrival' }).waitFor();
+    assert.equal(await at(), departure - 1);
+    assert.match(await shift(), /^translateX\(-\d+(\.\d+)?px\)$/);
+    await page.keyboard.press('ArrowRight');
+    await page.locator('.reader-section', { hasText: 'Departure' }).waitFor();
 
+    // Sections not yet read count the pages their length suggests: the count is read when the change comes.
+    const counted = Number(await reader.getAttribute('data-pages'));
     await page.getByLabel('Reader text').selectOption({ label: 'Large' });
-    await page.waitForFunction((n) => Number(document.querySelector('iframe[title="Reader preview"]').dataset.pages) > n, pages);
+    await page.waitForFunction((n) => Number(document.querySelector('iframe[title="Reader preview"]').dataset.pages) > n, counted);
     await page.locator('.reader-section', { hasText: 'Departure' }).waitFor();
     assert.ok((await at()) > departure, 'still on the section it showed, now further in');
 

@@ -1,10 +1,26 @@
-// The paged reader: the book in CSS columns one page wide, turned a page at a time, with a contents
-// column. Every section opens a page, as a device opens each file of an EPUB on a fresh page.
+// The paged reader: a section at a time in CSS columns one page wide, turned a page at a time, with a
+// contents column. Every section opens a page, as a device opens each file of an EPUB on a fresh page,
+// so the book's pages are its sections' pages one after another: only the section being read is laid
+// out, and a long book opens as fast as a short one. A section not yet read counts the pages its
+// length suggests, at the rate of those that were.
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { ChevronLeft, ChevronRight, X } from 'lucide-react';
 import { useApp } from '../store';
 import { FRAME_SANDBOX, frameDocument, keepLinksInert, resolvePictures, setMarkup, setText } from './frame';
-import { READER_GAP, READER_MARGIN, readerLayout, readerPageHeight, readerScreens, readerTextSizes, sectionAt, type ReaderLayout } from './reader';
+import {
+  LAST_PAGE,
+  READER_GAP,
+  READER_MARGIN,
+  bookPage,
+  markupPerPage,
+  readerLayout,
+  readerPageHeight,
+  readerScreens,
+  readerTextSizes,
+  sectionPageCounts,
+  turnPage,
+  type ReaderPlace,
+} from './reader';
 import type { EbookSection } from './sections';
 
 const READER_PAGE = frameDocument('', '<div class="rp-page" id="page"><div class="rp-book" id="book"></div></div>');
@@ -22,9 +38,7 @@ function pageRules(screen: number, textSize: number, pageHeight: number): string
   ].join('\n');
 }
 
-function readerMarkup(sections: EbookSection[]): string {
-  return sections.map((s, i) => `<a class="rp-anchor${i === 0 ? ' rp-first' : ''}" data-section="${s.id}"></a>\n${s.html}`).join('\n');
-}
+const sectionMarkup = (s: EbookSection) => `<a class="rp-anchor rp-first" data-section="${s.id}"></a>\n${s.html}`;
 
 const note =
   'How the book reads, not how it will look. Every device applies its own margins and justification, overrides much of the styling, and lets the reader change the rest. Use Kindle Previewer on the exported file when the exact page matters.';
@@ -46,20 +60,36 @@ export function ReaderPreview({
   const [screen, setScreen] = useState<number>(560);
   const [frameHeight, setFrameHeight] = useState(0);
   const [doc, setDoc] = useState<Document | null>(null);
-  const [layout, setLayout] = useState<ReaderLayout>({ step: 1, pageCount: 1, sectionPages: [] });
-  const [page, setPage] = useState(0);
+  const [at, setAt] = useState<ReaderPlace>({ section: 0, page: 0 });
+  const [step, setStep] = useState(1);
+  // Pages of the sections laid out so far, by their markup, for the look they were laid out in.
+  const [measured, setMeasured] = useState<{ look: string; pages: Map<string, number> }>({ look: '', pages: new Map() });
   const [fontsLoaded, setFontsLoaded] = useState(0);
   const frame = useRef<HTMLIFrameElement>(null);
   const stage = useRef<HTMLDivElement>(null);
   const last = useRef({ html: '' });
   const generation = useRef(0);
   const current = useRef<string | null>(null);
+  const laidOut = useRef({ look: '', sections });
   const projectId = useApp((s) => s.currentProjectId);
   const folder = useApp((s) => s.filePath);
 
   const pageHeight = readerPageHeight(frameHeight, textSize, lineHeight);
-  const markup = useMemo(() => readerMarkup(sections), [sections]);
   const rules = pageRules(screen, textSize, pageHeight);
+  const look = `${rules}\n${css}\n${fontsLoaded}`;
+  const section = Math.min(at.section, Math.max(0, sections.length - 1));
+  const counts = useMemo(
+    () =>
+      sectionPageCounts(
+        sections.map((s) => s.html.length),
+        sections.map((s) => (measured.look === look ? measured.pages.get(s.html) : undefined)),
+        markupPerPage(screen, textSize, lineHeight, pageHeight),
+      ),
+    [sections, measured, look, screen, textSize, lineHeight, pageHeight],
+  );
+  const place: ReaderPlace = { section, page: at.page };
+  const pageCount = counts.reduce((n, c) => n + c, 0);
+  const page = bookPage(place, counts);
 
   // The frame is as tall as the space allows; every change of that re-lays the page.
   useLayoutEffect(() => {
@@ -71,37 +101,52 @@ export function ReaderPreview({
     return () => watch.disconnect();
   }, []);
 
-  const measure = useCallback(() => {
-    if (!doc) return;
-    const book = doc.getElementById('book');
-    if (!book) return;
-    book.style.transform = 'none';
-    const cs = doc.defaultView!.getComputedStyle(book);
-    const padLeft = parseFloat(cs.paddingLeft) || 0;
-    const padRight = parseFloat(cs.paddingRight) || 0;
-    const contentWidth = Math.max(1, book.clientWidth - padLeft - padRight);
-    const contentLeft = book.getBoundingClientRect().left + (parseFloat(cs.borderLeftWidth) || 0) + padLeft;
-    const anchors = Array.from(book.querySelectorAll<HTMLElement>('.rp-anchor'));
-    const offsets = anchors.map((a) => a.getBoundingClientRect().left - contentLeft);
-    const next = readerLayout(offsets, contentWidth, book.scrollWidth);
-    setLayout(next);
+  /** Lays out the section shown and counts its pages. */
+  const measure = useCallback(
+    (shown: EbookSection) => {
+      const book = doc?.getElementById('book');
+      if (!doc || !book) return;
+      book.style.transform = 'none';
+      const cs = doc.defaultView!.getComputedStyle(book);
+      const padLeft = parseFloat(cs.paddingLeft) || 0;
+      const padRight = parseFloat(cs.paddingRight) || 0;
+      const contentWidth = Math.max(1, book.clientWidth - padLeft - padRight);
+      const contentLeft = book.getBoundingClientRect().left + (parseFloat(cs.borderLeftWidth) || 0) + padLeft;
+      const anchor = book.querySelector<HTMLElement>('.rp-anchor');
+      const offsets = anchor ? [anchor.getBoundingClientRect().left - contentLeft] : [];
+      const laid = readerLayout(offsets, contentWidth, book.scrollWidth);
+      setStep(laid.step);
+      setMeasured((was) => {
+        if (was.look === look && was.pages.get(shown.html) === laid.pageCount) return was;
+        const pages = was.look === look ? new Map(was.pages) : new Map<string, number>();
+        return { look, pages: pages.set(shown.html, laid.pageCount) };
+      });
+      // A page past the section's end (its last page asked for, or a shorter layout) is its last.
+      setAt((a) => (a.page === LAST_PAGE || a.page > laid.pageCount - 1 ? { ...a, page: laid.pageCount - 1 } : a));
+    },
+    [doc, look],
+  );
+
+  // A new look or new text lays the pages out again: the reader stays on the section it was showing, from its first page.
+  useEffect(() => {
+    if (laidOut.current.look === look && laidOut.current.sections === sections) return;
+    laidOut.current = { look, sections };
     const was = current.current ? sections.findIndex((s) => s.id === current.current) : -1;
-    setPage(Math.min(next.pageCount - 1, Math.max(0, was >= 0 ? (next.sectionPages[was] ?? 0) : 0)));
-  }, [doc, sections]);
+    if (was >= 0) setAt((a) => (a.section === was && a.page === 0 ? a : { section: was, page: 0 }));
+  }, [look, sections]);
 
   useEffect(() => {
     if (!doc) return;
-    const look = doc.getElementById('look');
-    const base = doc.querySelector('style');
-    setText(base, rules);
-    setText(look, css);
+    setText(doc.querySelector('style'), rules);
+    setText(doc.getElementById('look'), css);
+    const shown = sections[section];
     const book = doc.getElementById('book');
-    if (setMarkup(book, markup, last.current)) {
+    if (setMarkup(book, shown ? sectionMarkup(shown) : '', last.current)) {
       const mine = ++generation.current;
       void resolvePictures(book!, projectId, folder, () => generation.current === mine);
     }
-    measure();
-  }, [doc, rules, css, markup, measure, projectId, folder, fontsLoaded]);
+    if (shown) measure(shown);
+  }, [doc, rules, css, sections, section, measure, projectId, folder]);
 
   // Faces arrive after the first layout and move the text; measure again once they are in.
   useEffect(() => {
@@ -113,17 +158,18 @@ export function ReaderPreview({
     };
   }, [doc, css]);
 
-  const sectionIndex = sectionAt(layout.sectionPages, page);
   useEffect(() => {
-    if (sectionIndex >= 0) current.current = sections[sectionIndex]?.id ?? null;
-  }, [sectionIndex, sections]);
+    current.current = sections[section]?.id ?? null;
+  }, [section, sections]);
 
   useEffect(() => {
     const book = doc?.getElementById('book');
-    if (book) book.style.transform = `translateX(${-page * layout.step}px)`;
-  }, [doc, page, layout]);
+    if (book) book.style.transform = `translateX(${-Math.max(0, at.page) * step}px)`;
+  }, [doc, at.page, step, section]);
 
-  const turn = useCallback((by: number) => setPage((p) => Math.min(layout.pageCount - 1, Math.max(0, p + by))), [layout.pageCount]);
+  const turn = useCallback((by: number) => setAt((a) => turnPage({ section: Math.min(a.section, counts.length - 1), page: a.page }, by, counts)), [counts]);
+  const atStart = section === 0 && at.page === 0;
+  const atEnd = section >= sections.length - 1 && at.page !== LAST_PAGE && at.page >= (counts[section] ?? 1) - 1;
 
   const onKey = useCallback(
     (e: KeyboardEvent) => {
@@ -153,6 +199,7 @@ export function ReaderPreview({
     return () => doc.removeEventListener('click', click);
   }, [doc, turn, screen]);
 
+  const sectionIndex = sections.length ? section : -1;
   const heading = sections[sectionIndex]?.title || title;
   return (
     <div className="reader-overlay" role="dialog" aria-label="Reader preview">
@@ -191,7 +238,7 @@ export function ReaderPreview({
           <ol>
             {sections.map((s, i) => (
               <li key={s.id}>
-                <button className={i === sectionIndex ? 'current' : ''} aria-current={i === sectionIndex ? 'page' : undefined} onClick={() => setPage(layout.sectionPages[i] ?? 0)}>
+                <button className={i === sectionIndex ? 'current' : ''} aria-current={i === sectionIndex ? 'page' : undefined} onClick={() => setAt({ section: i, page: 0 })}>
                   {s.title}
                 </button>
               </li>
@@ -199,7 +246,7 @@ export function ReaderPreview({
           </ol>
           <p className="hint">{note}</p>
         </nav>
-        <button className="ui-icon-btn reader-turn" title="Previous page (←)" aria-label="Previous page" disabled={page <= 0} onClick={() => turn(-1)}>
+        <button className="ui-icon-btn reader-turn" title="Previous page (←)" aria-label="Previous page" disabled={atStart} onClick={() => turn(-1)}>
           <ChevronLeft size={20} aria-hidden />
         </button>
         <div className="reader-stage" ref={stage}>
@@ -211,7 +258,7 @@ export function ReaderPreview({
             srcDoc={READER_PAGE}
             style={{ width: screen }}
             data-page={page}
-            data-pages={layout.pageCount}
+            data-pages={pageCount}
             onLoad={() => {
               const d = frame.current?.contentDocument ?? null;
               if (d) keepLinksInert(d);
@@ -220,7 +267,7 @@ export function ReaderPreview({
             }}
           />
         </div>
-        <button className="ui-icon-btn reader-turn" title="Next page (→)" aria-label="Next page" disabled={page >= layout.pageCount - 1} onClick={() => turn(1)}>
+        <button className="ui-icon-btn reader-turn" title="Next page (→)" aria-label="Next page" disabled={atEnd} onClick={() => turn(1)}>
           <ChevronRight size={20} aria-hidden />
         </button>
       </div>

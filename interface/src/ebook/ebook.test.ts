@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Block, Document, Run } from '../compile';
 import { buildEbookSections, ebookCss, fontFaceCss, markupKey } from './sections';
-import { pageStep, readerLayout, readerPageHeight, sectionAt } from './reader';
+import { LAST_PAGE, bookPage, pageStep, readerLayout, readerPageHeight, sectionPageCounts, turnPage, type ReaderPlace } from './reader';
 import { smartenRuns, smartenText, splitInitial } from './smart';
 import { bookThemes, fontFaceFiles, normaliseBookStyle, themeFonts, themeStyle, type BookStyle } from './style';
 
@@ -222,8 +222,29 @@ describe('the paged reader', () => {
     expect(pageStep([0], 504)).toBe(504);
     expect(pageStep([0, 10], 504)).toBe(504);
     expect(pageStep([0, 100], 0)).toBe(1);
-    expect(sectionAt([0, 1, 3], 2)).toBe(1);
-    expect(sectionAt([0, 1, 3], 3)).toBe(2);
+  });
+
+  // A title page, a chapter of three pages and one of two.
+  const counts = [1, 3, 2];
+  it.each<[ReaderPlace, number, ReaderPlace]>([
+    [{ section: 0, page: 0 }, 1, { section: 1, page: 0 }],
+    [{ section: 1, page: 1 }, 1, { section: 1, page: 2 }],
+    [{ section: 1, page: 2 }, 1, { section: 2, page: 0 }],
+    [{ section: 2, page: 1 }, 1, { section: 2, page: 1 }],
+    [{ section: 1, page: 0 }, -1, { section: 0, page: LAST_PAGE }],
+    [{ section: 2, page: LAST_PAGE }, -1, { section: 2, page: 0 }],
+    [{ section: 0, page: 0 }, -1, { section: 0, page: 0 }],
+  ])('turns from %j by %i to %j, never out of the book', (from, by, to) => {
+    expect(turnPage(from, by, counts)).toEqual(to);
+  });
+
+  it('counts the book in pages: measured sections as laid out, the others by their length', () => {
+    // 5 pages over 4,100 characters with the one-page guess: 6,000 characters are about 7 pages.
+    expect(sectionPageCounts([100, 3000, 6000], [1, 3, undefined], 1000)).toEqual([1, 3, 7]);
+    // Nothing laid out yet: the guess alone, and never less than a page.
+    expect(sectionPageCounts([10, 2500], [undefined, undefined], 1000)).toEqual([1, 3]);
+    expect(bookPage({ section: 2, page: 1 }, [1, 3, 7])).toBe(5);
+    expect(bookPage({ section: 1, page: LAST_PAGE }, [1, 3, 7])).toBe(3);
   });
 });
 

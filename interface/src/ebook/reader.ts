@@ -1,5 +1,6 @@
-// The paged reader's arithmetic: the page box from the frame's height, and pages from where each
-// section's anchor landed in the CSS columns.
+// The paged reader's arithmetic: the page box from the frame's height, pages from where each
+// section's anchor landed in the CSS columns, and the reader's place in a book laid out a section at
+// a time.
 
 export const READER_MARGIN = 28;
 export const READER_GAP = 48;
@@ -56,11 +57,50 @@ export function readerLayout(offsets: number[], contentWidth: number, scrollWidt
   };
 }
 
-/** The current section: the last whose page is not after the current page. */
-export function sectionAt(sectionPages: number[], page: number): number {
-  let at = -1;
-  sectionPages.forEach((p, i) => {
-    if (p <= page) at = i;
+/** Where the reader is: a section, and a page within it; `LAST_PAGE` stands for its last page until it is measured. */
+export interface ReaderPlace {
+  section: number;
+  page: number;
+}
+export const LAST_PAGE = -1;
+
+/**
+ * Every section's pages: those laid out as measured, the others estimated from their length at the
+ * rate of the measured ones, which starts from `charsPerPage`, a guess from the page's size that the
+ * first short section (a title page) would otherwise set. Every section opens a page, so each has at
+ * least one.
+ */
+export function sectionPageCounts(lengths: number[], measured: (number | undefined)[], charsPerPage: number): number[] {
+  let pages = 1;
+  let chars = Math.max(1, charsPerPage);
+  lengths.forEach((length, i) => {
+    if (measured[i] !== undefined) (pages += measured[i]!), (chars += length);
   });
-  return at;
+  return lengths.map((length, i) => measured[i] ?? Math.max(1, Math.round((length * pages) / chars)));
+}
+
+/** A guess at the characters of markup a page holds: lines of text at about half an em a character, and a third more for the tags. */
+export function markupPerPage(screen: number, textSize: number, lineHeight: number, pageHeight: number): number {
+  const lines = Math.max(1, Math.floor((pageHeight - 2 * READER_MARGIN) / Math.max(1, textSize * lineHeight)));
+  const perLine = Math.max(1, (screen - 2 * READER_MARGIN) / (0.5 * textSize));
+  return lines * perLine * 1.3;
+}
+
+/** The page `by` pages on (1 or -1), across section boundaries, never out of the book. */
+export function turnPage(at: ReaderPlace, by: number, counts: number[]): ReaderPlace {
+  const last = (counts[at.section] ?? 1) - 1;
+  const page = at.page === LAST_PAGE ? last : at.page;
+  if (by > 0) {
+    if (page < last) return { section: at.section, page: page + 1 };
+    return at.section < counts.length - 1 ? { section: at.section + 1, page: 0 } : { section: at.section, page };
+  }
+  if (page > 0) return { section: at.section, page: page - 1 };
+  return at.section > 0 ? { section: at.section - 1, page: LAST_PAGE } : { section: at.section, page: 0 };
+}
+
+/** The place's page counted from the start of the book. */
+export function bookPage(at: ReaderPlace, counts: number[]): number {
+  let before = 0;
+  for (let i = 0; i < at.section; i++) before += counts[i] ?? 1;
+  return before + (at.page === LAST_PAGE ? (counts[at.section] ?? 1) - 1 : at.page);
 }
