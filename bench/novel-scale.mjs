@@ -305,6 +305,10 @@ async function measure(browser, url, size) {
       add('ebookOpen', await work(page, cdp, () => rail(page, 'Ebook Formatting').click(), frameHas('Chapter 1'), 'ebookOpen'));
       const toEnd = () => page.evaluate(() => document.querySelector('iframe[title="Book preview"]').contentWindow.scrollTo(0, 1e9));
       add('ebookEnd', await work(page, cdp, toEnd, frameHas(`Chapter ${book.chapters.length}`), 'ebookEnd'));
+      // The paged reader: the book laid out in pages, until it knows how many.
+      const pages = () => page.waitForFunction(() => Number(document.querySelector('iframe[title="Reader preview"]')?.dataset.pages) > 1, null, { timeout: 120_000 });
+      add('reader', await work(page, cdp, () => page.getByRole('button', { name: 'Read', exact: true }).click(), pages, 'reader'));
+      await page.getByRole('button', { name: 'Close the reader preview' }).click();
       const epub = page.getByRole('button', { name: 'Export epub' });
       add('epub', await work(page, cdp, () => epub.click(), () => page.waitForEvent('download', { timeout: 120_000 }), 'epub'));
       await epub.waitFor();
@@ -476,6 +480,7 @@ function report(r) {
   line('EPUB export', 'epub', firstAndLater(r.rows.epub));
   line('ebook view open', 'ebookOpen');
   line('ebook view, drag to the end', 'ebookEnd');
+  line('paged reader open', 'reader');
   line('save (timer to "Saved")', 'save');
   line('replace all', 'replace', r.rows.replace ? `, ${r.rows.replace[0].hits} hits` : '');
   line('undo of replace all', 'undo');
