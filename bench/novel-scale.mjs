@@ -6,6 +6,7 @@
 // - Word and EPUB export: click to download, with the longest animation frame meanwhile (the first
 //   export apart from the ones after it, which find the narrowed pictures kept);
 // - opening the ebook view until the first chapter is in the preview, and a drag to the end until the last is;
+// - opening the paged reader until it has counted its pages;
 // - a save after a typing pause: its timer to "Saved", and the main thread's work meanwhile;
 // - replace all "Northanger" (confirm to the notice) and its undo, with the main thread's work;
 // - a scene switch (a 700-word scene, click to its text in the editor), with the main thread's work;
