@@ -6,7 +6,7 @@ import type { TouchedRows } from '../db/repository';
 import type { Id } from '../db/types';
 import type { Replacement } from './replace';
 import type { ReplaceOptions, ReplaceScope } from './repository';
-import type { CaptureBytes } from './captureBytes';
+import { captureBuffers, type CaptureBytes } from './captureBytes';
 import { runJob, type ReplaceJob, type ReplaceOutcome, type ReplaceReply } from './replaceWorker';
 
 const IDLE_MS = 60_000;
@@ -37,13 +37,22 @@ function stop(): void {
   ending = undefined;
 }
 
+/**
+ * Hands a job over. Undo's captures go rather than being copied: an undo entry leaves the stack as it
+ * runs, so each capture is read once, and copying a book's worth of text would hold the page.
+ */
+function post(to: Worker, id: number, job: ReplaceJob): void {
+  const capture = job.kind === 'restore' ? job.before : job.kind === 'unchanged' ? job.written : undefined;
+  to.postMessage({ id, job }, capture ? captureBuffers(capture) : []);
+}
+
 function start(): Worker | null {
   try {
     const started = new Worker(new URL('./replaceWorker.ts', import.meta.url), { type: 'module' });
     started.onmessage = (e: MessageEvent<ReplaceReply | 'ready'>) => {
       if (e.data === 'ready') {
         ready = true;
-        for (const [id, { job }] of waiting) started.postMessage({ id, job });
+        for (const [id, { job }] of waiting) post(started, id, job);
         return;
       }
       const reply = e.data;
@@ -89,7 +98,7 @@ function run<T>(job: ReplaceJob): Promise<T> {
     ending = undefined;
     const id = ++nextId;
     waiting.set(id, entry);
-    if (ready) worker.postMessage({ id, job });
+    if (ready) post(worker, id, job);
   });
 }
 
