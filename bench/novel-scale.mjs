@@ -13,7 +13,8 @@
 // - typing: per key, keydown until the next task (median and 95th percentile);
 // - the JS heap, event listeners and DOM nodes after a garbage collection, before and after rounds of
 //   scripted work (switching scenes, the ebook view and search, leaving and re-entering the writing views).
-// "main thread" is the renderer's task time (DevTools' TaskDuration) over the action.
+// "main thread" is the renderer's task time (DevTools' TaskDuration) over the action and the frame and
+// 50 ms after it; "a click that does nothing" (focusing a field) shows the harness's own share of that.
 // Full book in the print panel needs the desktop program's typesetter: bench/print-panel.mjs measures it.
 //
 // Usage: node bench/novel-scale.mjs [--sizes 80,150,300] [--runs N] [--rounds N] [--minutes N] [--no-exports] [--profile KEY] [--bare]
@@ -421,6 +422,8 @@ async function measure(browser, url, size) {
       const replaceToggle = page.getByRole('button', { name: 'Replace', exact: true });
       if ((await replaceToggle.getAttribute('aria-pressed')) !== 'true') await replaceToggle.click();
       await page.getByLabel('Replace with').fill(to);
+      // The harness's own share of a measure: a click that only focuses a field, and the same settling.
+      add('floor', await work(page, cdp, () => page.getByLabel('Replace with').click(), () => Promise.resolve(), 'floor'));
       await page.getByRole('button', { name: /^Replace all/ }).click();
       const dialog = page.getByRole('dialog', { name: 'Replace everywhere?' });
       const confirm = dialog.getByRole('button', { name: 'Confirm' });
@@ -483,6 +486,7 @@ function report(r) {
   line('ebook view, drag to the end', 'ebookEnd');
   line('paged reader open', 'reader');
   line('save (timer to "Saved")', 'save');
+  line('a click that does nothing', 'floor');
   line('replace all', 'replace', r.rows.replace ? `, ${r.rows.replace[0].hits} hits` : '');
   line('undo of replace all', 'undo');
   line('scene switch (700 words)', 'switch');
