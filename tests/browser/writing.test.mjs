@@ -7,7 +7,7 @@ import { mkdir, writeFile } from 'node:fs/promises';
 import { useServedInterface } from '../lib/served.mjs';
 import { installFakeDesktop } from '../lib/desktop-fake.mjs';
 import { folderlessProject, reloadShell, seedManuscript, seededPage } from '../lib/app.mjs';
-import { pageSettled } from '../lib/wait.mjs';
+import { pageSettled, waitUntil } from '../lib/wait.mjs';
 import { logoPng } from '../lib/png.mjs';
 
 const app = useServedInterface();
@@ -164,21 +164,26 @@ describe('pictures and the status line', { concurrency: false }, () => {
       ]) {
         await page.setViewportSize({ width, height });
         await page.getByTestId('status-line').waitFor();
-        // Every panel scrolled to its end, where content would meet the status line.
-        await page.evaluate(() => {
-          for (const el of document.querySelectorAll('[data-testid="main-layout"] *')) if (el.scrollHeight > el.clientHeight) el.scrollTop = el.scrollHeight;
-        });
-        const found = await page.evaluate(() => {
-          const bar = document.querySelector('[data-testid="status-line"]');
-          const r = bar.getBoundingClientRect();
-          const under = new Set();
-          for (let x = 1; x < innerWidth; x += 8)
-            for (const y of [r.top + 1, (r.top + r.bottom) / 2, r.bottom - 1])
-              for (const el of document.elementsFromPoint(x, y)) if (!el.contains(bar) && !bar.contains(el) && !el.closest('.status-bar')) under.add(el.className || el.tagName);
-          const clear = (el) => el.getBoundingClientRect().bottom <= r.top + 0.5 && document.elementFromPoint(el.getBoundingClientRect().left + 4, el.getBoundingClientRect().bottom - 2)?.closest('.settings-tab');
-          const importButton = [...document.querySelectorAll('.settings-tab button')].find((b) => b.textContent.includes('Import an old project file'));
-          return { under: [...under], footer: !!clear(document.querySelector('.settings-footer')), importButton: !!importButton && !!clear(importButton) };
-        });
+        // Every panel scrolled to its end, where content would meet the status line; again after each
+        // frame until the panels have taken the new size (or the budget is spent, and the last look fails).
+        let found;
+        const look = async () => {
+          await pageSettled(page);
+          found = await page.evaluate(() => {
+            for (const el of document.querySelectorAll('[data-testid="main-layout"] *')) if (el.scrollHeight > el.clientHeight) el.scrollTop = el.scrollHeight;
+            const bar = document.querySelector('[data-testid="status-line"]');
+            const r = bar.getBoundingClientRect();
+            const under = new Set();
+            for (let x = 1; x < innerWidth; x += 8)
+              for (const y of [r.top + 1, (r.top + r.bottom) / 2, r.bottom - 1])
+                for (const el of document.elementsFromPoint(x, y)) if (!el.contains(bar) && !bar.contains(el) && !el.closest('.status-bar')) under.add(el.className || el.tagName);
+            const clear = (el) => el.getBoundingClientRect().bottom <= r.top + 0.5 && document.elementFromPoint(el.getBoundingClientRect().left + 4, el.getBoundingClientRect().bottom - 2)?.closest('.settings-tab');
+            const importButton = [...document.querySelectorAll('.settings-tab button')].find((b) => b.textContent.includes('Import an old project file'));
+            return { under: [...under], footer: !!clear(document.querySelector('.settings-footer')), importButton: !!importButton && !!clear(importButton) };
+          });
+          return found.under.length === 0 && found.footer && found.importButton;
+        };
+        await waitUntil(look, 'the panels to take the new size', 5000).catch(() => {});
         assert.deepEqual(found, { under: [], footer: true, importButton: true }, `at ${width}×${height}`);
       }
     } finally {

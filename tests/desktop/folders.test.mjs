@@ -24,12 +24,17 @@ const ui = (d) => ({
       label,
       value,
     ),
-  /** Types into the scene text through WebDriver, as keystrokes. */
+  /**
+   * Types into the scene text through WebDriver, as keystrokes, and waits for them to be in it: the
+   * keys may still be on their way to the page when the call returns, and a "Saved" read then would be
+   * the one from before them.
+   */
   async type(text) {
     const el = await d.call('POST', '/element', { using: 'css selector', value: '.ProseMirror' });
     const id = Object.values(el)[0];
     await d.call('POST', `/element/${id}/click`, {});
     await d.call('POST', `/element/${id}/value`, { text });
+    await d.waitFor(() => d.run(`return document.querySelector('.ProseMirror')?.textContent.includes(args[0]);`, text.trim()), 'the typed words in the editor');
   },
   text: () => d.run(`return document.querySelector('.ProseMirror')?.textContent ?? null;`),
   status: () => d.run(`return document.querySelector('[data-testid="status-line"]')?.textContent ?? null;`),
