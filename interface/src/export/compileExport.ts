@@ -5,6 +5,8 @@ import { desktop, joinPath } from '../desktop';
 import { markdownPictures, prepareWordPictures, projectPictures, type PictureSource } from './pictures';
 import { saveExport } from './save';
 import { packInWorker } from './packing';
+import type { PackJob } from './packWorker';
+import type { WordPicture } from './word';
 
 /** The folder part of a path the save dialog gave. */
 const folderOf = (path: string) => path.slice(0, Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')));
@@ -56,9 +58,14 @@ export async function compileToFile(job: CompileJob): Promise<string> {
   let content: string | Uint8Array = job.markdown;
   if (job.format === 'docx') {
     job.onProgress?.('Reading pictures…');
-    const pictures = job.projectId ? await prepareWordPictures(job.document, projectPictures(job.projectId, job.folder)) : new Map();
-    job.onProgress?.('Packaging…');
-    content = await packInWorker({ type: 'word', document: job.document, pictures: [...pictures] });
+    const projectId = job.projectId;
+    const pictures = projectId ? prepareWordPictures(job.document, projectPictures(projectId, job.folder)) : Promise.resolve(new Map<string, WordPicture>());
+    content = await packInWorker(
+      pictures.then((ready): PackJob => {
+        job.onProgress?.('Packaging…');
+        return { type: 'word', document: job.document, pictures: [...ready] };
+      }),
+    );
   }
   const path = await saveExport(job.document.title, job.format, content);
   if (!path) return 'Compiled.';

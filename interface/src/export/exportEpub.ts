@@ -6,6 +6,7 @@ import { narrowedToFit, preparedInOrder, projectPictures, sniffedType, type Pict
 import { pictureMimeType } from '../pictures/store';
 import { type EpubCover, type EpubPicture } from '../ebook/epub';
 import { packInWorker } from './packing';
+import type { PackJob } from './packWorker';
 import { fontFaceFiles, type BookStyle } from '../ebook/style';
 
 /** Wide enough for any reading screen at full width. */
@@ -84,13 +85,17 @@ export interface EpubJob {
 export async function exportEpub(job: EpubJob): Promise<string> {
   const reader = job.projectId ? projectPictureReader(job.projectId, job.folder) : null;
   job.onProgress?.('Reading pictures…');
-  const [faces, pictures, cover] = await Promise.all([
+  const gathered = Promise.all([
     fetchEbookFonts(job.style),
     reader ? gatherEpubPictures(job.document, reader) : Promise.resolve(new Map<string, EpubPicture>()),
     reader ? readCover(job.coverImage, reader) : Promise.resolve(undefined),
   ]);
-  job.onProgress?.('Packaging…');
-  const bytes = await packInWorker({ type: 'epub', document: job.document, style: job.style, faces: [...faces], cover, pictures: [...pictures], options: {} });
+  const bytes = await packInWorker(
+    gathered.then(([faces, pictures, cover]): PackJob => {
+      job.onProgress?.('Packaging…');
+      return { type: 'epub', document: job.document, style: job.style, faces: [...faces], cover, pictures: [...pictures], options: {} };
+    }),
+  );
   const path = await saveExport(job.document.title, 'epub', bytes);
   return path ? `Exported to ${path}` : 'Exported.';
 }

@@ -10,6 +10,7 @@ class FakeWorker {
   static received: PackJob | null = null;
   private receive = jobAssembler();
   constructor() {
+    FakeWorker.made++;
     setTimeout(() => this.onmessage?.({ data: 'ready' } as MessageEvent), 0);
   }
   postMessage(part: PackPart) {
@@ -19,7 +20,11 @@ class FakeWorker {
     const bytes = new TextEncoder().encode(job.document.blocks.map((b) => (b.type === 'paragraph' ? b.runs[0]!.text : b.type)).join('|'));
     setTimeout(() => this.onmessage?.({ data: { ok: true, bytes } } as MessageEvent), 0);
   }
-  terminate() {}
+  static made = 0;
+  static ended = 0;
+  terminate() {
+    FakeWorker.ended++;
+  }
 }
 
 afterEach(() => vi.unstubAllGlobals());
@@ -32,5 +37,24 @@ describe('handing a job to the packing worker', () => {
     const bytes = await packInWorker({ type: 'word', document, pictures: [] });
     expect(new TextDecoder().decode(bytes)).toBe(blocks.map((_, i) => `p${i}`).join('|'));
     expect(FakeWorker.received?.document).toEqual(document);
+  });
+
+  it('starts the worker while the job is still being made, and hands it over once made', async () => {
+    vi.stubGlobal('Worker', FakeWorker);
+    FakeWorker.made = 0;
+    let finish!: (job: PackJob) => void;
+    const packed = packInWorker(new Promise<PackJob>((resolve) => (finish = resolve)));
+    expect(FakeWorker.made).toBe(1);
+    await new Promise((r) => setTimeout(r, 5));
+    const document: Document = { title: 'T', author: 'A', blocks: [{ type: 'paragraph', runs: [{ text: 'late' }] }], wordCount: 1, sceneCount: 1, chapterCount: 1 };
+    finish({ type: 'word', document, pictures: [] });
+    expect(new TextDecoder().decode(await packed)).toBe('late');
+  });
+
+  it('fails with the reason, and ends the worker, when the job cannot be made', async () => {
+    vi.stubGlobal('Worker', FakeWorker);
+    FakeWorker.ended = 0;
+    await expect(packInWorker(Promise.reject(new Error('The pictures could not be read.')))).rejects.toThrow('The pictures could not be read.');
+    expect(FakeWorker.ended).toBe(1);
   });
 });

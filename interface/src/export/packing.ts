@@ -48,21 +48,34 @@ function transferables(job: PackJob): ArrayBuffer[] {
   return [...new Set(views.map((v) => v.buffer))].filter((b): b is ArrayBuffer => b instanceof ArrayBuffer);
 }
 
-export function packInWorker(job: PackJob): Promise<Uint8Array> {
+/**
+ * Packs the job in a worker of its own. The job may still be in the making (its pictures being read and
+ * narrowed): the worker starts at once and loads its code meanwhile, and the job goes over when both are ready.
+ */
+export function packInWorker(pending: PackJob | Promise<PackJob>): Promise<Uint8Array> {
+  const job = Promise.resolve(pending);
   const worker = startWorker();
-  if (!worker) return onPage(job);
+  if (!worker) return job.then(onPage);
   return new Promise<Uint8Array>((resolve, reject) => {
     let started = false;
     let done = false;
+    const fail = (err: unknown) => {
+      if (done) return;
+      done = true;
+      worker.terminate();
+      reject(err instanceof Error ? err : new Error(String(err)));
+    };
+    job.catch(fail);
     worker.onmessage = (e: MessageEvent<PackReply | 'ready'>) => {
       if (e.data === 'ready') {
         // The job's bytes go over only once the worker runs: until then the page may still need them.
-        started = true;
-        handOver(worker, job, () => !done).catch((err) => {
-          done = true;
-          worker.terminate();
-          reject(err instanceof Error ? err : new Error(String(err)));
-        });
+        job
+          .then((ready) => {
+            if (done) return;
+            started = true;
+            return handOver(worker, ready, () => !done);
+          })
+          .catch(fail);
         return;
       }
       done = true;
@@ -74,9 +87,10 @@ export function packInWorker(job: PackJob): Promise<Uint8Array> {
     // job, do it on the page; after, its bytes are gone, so the export fails with the reason.
     worker.onerror = (e) => {
       e.preventDefault();
+      if (done) return;
       done = true;
       worker.terminate();
-      if (!started) onPage(job).then(resolve, reject);
+      if (!started) job.then(onPage).then(resolve, reject);
       else reject(new Error(e.message || 'The export stopped.'));
     };
   });

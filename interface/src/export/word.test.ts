@@ -160,6 +160,23 @@ describe('writeWordDocument', () => {
     expect(media.every(([, method]) => method === 0)).toBe(true);
     expect(methods.get('word/document.xml')).toBe(8);
   });
+
+  it('packs each picture once, with its own bytes, however often the book shows it', async () => {
+    const a = solidPng(8, 4);
+    const b = solidPng(5, 5);
+    const pictures = new Map<string, WordPicture>([
+      ['a.png', { bytes: a, type: 'png', ratio: 2 }],
+      ['b.png', { bytes: b, type: 'png', ratio: 1 }],
+    ]);
+    const image = (name: string): Block => ({ type: 'image', name, alt: '', placement: 'full' });
+    const { files, text } = await parts(book([image('a.png'), image('b.png'), image('a.png')]), pictures);
+    const media = Object.entries(files).filter(([name]) => name.startsWith('word/media/'));
+    expect(media.map(([, bytes]) => bytes.join()).sort()).toEqual([a.join(), b.join()].sort());
+    const rels = text('word/_rels/document.xml.rels');
+    const targets = [...text('word/document.xml').matchAll(/r:embed="([^"]+)"/g)].map((m) => rels.match(new RegExp(`Id="${m[1]}"[^>]*Target="([^"]+)"`))?.[1]);
+    expect(targets[0]).toBe(targets[2]);
+    expect(new Set(targets).size).toBe(2);
+  });
 });
 
 describe('prepareWordPictures', () => {

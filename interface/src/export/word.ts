@@ -191,6 +191,7 @@ function checkedParts(files: Map<string, string | Uint8Array>): Map<string, stri
 export async function writeWordDocument(book: Document, pictures: Map<string, WordPicture> = new Map()): Promise<Uint8Array> {
   // Text XML cannot carry is dropped here, so one stray character never makes the file unreadable.
   const document = xmlSafe(book);
+  const media = mediaStandIns(pictures);
   const word = new WordPackage({
     title: document.title,
     creator: document.author.trim() === '' ? 'Unknown' : document.author,
@@ -230,11 +231,32 @@ export async function writeWordDocument(book: Document, pictures: Map<string, Wo
           }),
         },
         footers: { default: new Footer({ children: [new Paragraph({})] }) },
-        children: bodyParagraphs(document, pictures),
+        children: bodyParagraphs(document, media.pictures),
       },
     ],
   });
-  return zipPackage(checkedParts(packageFiles(word)));
+  return zipPackage(media.withRealBytes(checkedParts(packageFiles(word))));
+}
+
+/**
+ * The Word library names every picture by a SHA-1 of its bytes, worked out in script: a quarter of a
+ * second for a book's photographs. It is given a short stand-in for each picture instead (its name, which
+ * is unique in the book, so each picture still becomes one file however often it is shown), and the
+ * package's media files, which are the stand-ins themselves, get the pictures' bytes back.
+ */
+function mediaStandIns(pictures: Map<string, WordPicture>) {
+  const realBytes = new Map<Uint8Array, Uint8Array>();
+  const encoder = new TextEncoder();
+  const standing = new Map(
+    [...pictures].map(([name, picture]): [string, WordPicture] => {
+      const standIn = encoder.encode(name);
+      realBytes.set(standIn, picture.bytes);
+      return [name, { ...picture, bytes: standIn }];
+    }),
+  );
+  const withRealBytes = (parts: Map<string, string | Uint8Array>) =>
+    new Map([...parts].map(([path, data]): [string, string | Uint8Array] => [path, (typeof data !== 'string' && realBytes.get(data)) || data]));
+  return { pictures: standing, withRealBytes };
 }
 
 // The library's own packer deflates every part, the pictures too; its compiler gives the parts (with our
