@@ -55,8 +55,8 @@ export async function narrowedToFit(
   return narrow(bytes, mime, maxWidth);
 }
 
-/** Pictures read and narrowed at once: one for each narrowing worker. */
-const PICTURES_AT_ONCE = NARROWING_WORKERS;
+/** Pictures read and narrowed at once: two for each narrowing worker, so the next is read while one narrows and no worker waits. */
+const PICTURES_AT_ONCE = NARROWING_WORKERS * 2;
 
 /**
  * `prepare` over the names, a few at a time, into a map in the names' order (the order the package
