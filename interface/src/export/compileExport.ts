@@ -58,8 +58,7 @@ export async function compileToFile(job: CompileJob): Promise<string> {
   let content: string | Uint8Array = job.markdown;
   if (job.format === 'docx') {
     job.onProgress?.('Reading pictures…');
-    const projectId = job.projectId;
-    const pictures = projectId ? prepareWordPictures(job.document, projectPictures(projectId, job.folder)) : Promise.resolve(new Map<string, WordPicture>());
+    const pictures = job.projectId ? prepareWordPictures(job.document, projectPictures(job.projectId, job.folder)) : Promise.resolve(new Map<string, WordPicture>());
     content = await packInWorker(
       pictures.then((ready): PackJob => {
         job.onProgress?.('Packaging…');

@@ -8,6 +8,8 @@ class FakeWorker {
   onmessage: ((e: MessageEvent) => void) | null = null;
   onerror: ((e: ErrorEvent) => void) | null = null;
   static received: PackJob | null = null;
+  static made = 0;
+  static ended = 0;
   private receive = jobAssembler();
   constructor() {
     FakeWorker.made++;
@@ -20,8 +22,6 @@ class FakeWorker {
     const bytes = new TextEncoder().encode(job.document.blocks.map((b) => (b.type === 'paragraph' ? b.runs[0]!.text : b.type)).join('|'));
     setTimeout(() => this.onmessage?.({ data: { ok: true, bytes } } as MessageEvent), 0);
   }
-  static made = 0;
-  static ended = 0;
   terminate() {
     FakeWorker.ended++;
   }
