@@ -11,6 +11,7 @@ import { useServedInterface } from '../lib/served.mjs';
 import { ensureProject, folderlessProject, reloadShell, seedManuscript, storeImage } from '../lib/app.mjs';
 import { installFakeDesktop } from '../lib/desktop-fake.mjs';
 import { makePng } from '../lib/png.mjs';
+import { pageSettled } from '../lib/wait.mjs';
 
 const interfaceRequire = createRequire(new URL('../../interface/package.json', import.meta.url));
 const { unzipSync, strFromU8 } = interfaceRequire('fflate');
@@ -148,6 +149,13 @@ test('the reader turns pages with the arrow keys and the contents, and keeps its
     await page.getByRole('button', { name: 'Read', exact: true }).click();
     const reader = page.locator('iframe[title="Reader preview"]');
     await page.waitForFunction(() => Number(document.querySelector('iframe[title="Reader preview"]')?.dataset.pages) > 3);
+    // Every face of the look in first: a face arriving late moves the text and the page counts with it.
+    await reader.evaluate(async (f) => {
+      const faces = f.contentDocument.fonts;
+      await Promise.all([...faces].map((face) => face.load().catch(() => undefined)));
+      await faces.ready;
+    });
+    await pageSettled(page);
     const at = async () => Number(await reader.getAttribute('data-page'));
     const pages = Number(await reader.getAttribute('data-pages'));
     assert.equal(await at(), 0);
@@ -200,6 +208,38 @@ test('the reader turns pages with the arrow keys and the contents, and keeps its
     await page.keyboard.press('Escape');
     await reader.waitFor({ state: 'detached' });
   } finally {
+    await page.close();
+  }
+});
+
+test('a face that arrives late in the reader counts the section again and keeps the page being read', async () => {
+  const page = await app.browser.context.newPage();
+  let letFacesIn;
+  const facesHeld = new Promise((resolve) => (letFacesIn = resolve));
+  await page.route('**/*.woff2', async (route) => {
+    await facesHeld;
+    await route.continue();
+  });
+  try {
+    await page.setViewportSize({ width: 1200, height: 800 });
+    await page.goto(app.server.url);
+    await seedBook(page);
+    await page.getByRole('button', { name: 'Read', exact: true }).click();
+    const reader = page.locator('iframe[title="Reader preview"]');
+    await page.waitForFunction(() => Number(document.querySelector('iframe[title="Reader preview"]')?.dataset.pages) > 3);
+    await page.keyboard.press('PageDown');
+    await page.locator('.reader-section', { hasText: 'Arrival' }).waitFor();
+    await page.keyboard.press('PageDown');
+    const shift = () => reader.evaluate((f) => f.contentDocument.getElementById('book').style.transform);
+    assert.match(await shift(), /^translateX\(-\d+(\.\d+)?px\)$/);
+
+    letFacesIn();
+    await reader.evaluate((f) => f.contentDocument.fonts.ready);
+    await pageSettled(page);
+    await page.locator('.reader-section', { hasText: 'Arrival' }).waitFor();
+    assert.match(await shift(), /^translateX\(-\d+(\.\d+)?px\)$/, 'still past the section’s first page');
+  } finally {
+    letFacesIn();
     await page.close();
   }
 });

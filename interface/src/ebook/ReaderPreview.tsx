@@ -70,13 +70,15 @@ export function ReaderPreview({
   const last = useRef({ html: '' });
   const generation = useRef(0);
   const current = useRef<string | null>(null);
-  const laidOut = useRef({ look: '', sections });
+  const laidOut = useRef({ chosen: '', sections });
   const projectId = useApp((s) => s.currentProjectId);
   const folder = useApp((s) => s.filePath);
 
   const pageHeight = readerPageHeight(frameHeight, textSize, lineHeight);
   const rules = pageRules(screen, textSize, pageHeight);
-  const look = `${rules}\n${css}\n${fontsLoaded}`;
+  // What the writer chose, and with it the faces in so far: counts taken before a face arrived are not kept.
+  const chosen = `${rules}\n${css}`;
+  const look = `${chosen}\n${fontsLoaded}`;
   const section = Math.min(at.section, Math.max(0, sections.length - 1));
   const counts = useMemo(
     () =>
@@ -106,6 +108,8 @@ export function ReaderPreview({
     (shown: EbookSection) => {
       const book = doc?.getElementById('book');
       if (!doc || !book) return;
+      // Measured unshifted, then shifted back: the place, and with it the shift, may stay as it was.
+      const shifted = book.style.transform;
       book.style.transform = 'none';
       const cs = doc.defaultView!.getComputedStyle(book);
       const padLeft = parseFloat(cs.paddingLeft) || 0;
@@ -115,6 +119,7 @@ export function ReaderPreview({
       const anchor = book.querySelector<HTMLElement>('.rp-anchor');
       const offsets = anchor ? [anchor.getBoundingClientRect().left - contentLeft] : [];
       const laid = readerLayout(offsets, contentWidth, book.scrollWidth);
+      book.style.transform = shifted;
       setStep(laid.step);
       setMeasured((was) => {
         if (was.look === look && was.pages.get(shown.html) === laid.pageCount) return was;
@@ -127,13 +132,14 @@ export function ReaderPreview({
     [doc, look],
   );
 
-  // A new look or new text lays the pages out again: the reader stays on the section it was showing, from its first page.
+  // A new look or new text lays the pages out again: the reader stays on the section it was showing, from its
+  // first page. A face arriving is not such a change: the section is counted again and the page kept.
   useEffect(() => {
-    if (laidOut.current.look === look && laidOut.current.sections === sections) return;
-    laidOut.current = { look, sections };
+    if (laidOut.current.chosen === chosen && laidOut.current.sections === sections) return;
+    laidOut.current = { chosen, sections };
     const was = current.current ? sections.findIndex((s) => s.id === current.current) : -1;
     if (was >= 0) setAt((a) => (a.section === was && a.page === 0 ? a : { section: was, page: 0 }));
-  }, [look, sections]);
+  }, [chosen, sections]);
 
   useEffect(() => {
     if (!doc) return;
@@ -148,13 +154,18 @@ export function ReaderPreview({
     if (shown) measure(shown);
   }, [doc, rules, css, sections, section, measure, projectId, folder]);
 
-  // Faces arrive after the first layout and move the text; measure again once they are in.
+  // Faces arrive after the first layout and move the text; measure again whenever some come in. A section
+  // can be the first to use a face (italic, bold), so that is not only at the start.
   useEffect(() => {
-    if (!doc) return;
+    const faces = doc?.fonts;
+    if (!faces) return;
     let live = true;
-    void doc.fonts?.ready.then(() => live && setFontsLoaded((n) => n + 1));
+    const arrived = () => live && setFontsLoaded((n) => n + 1);
+    void faces.ready.then(arrived);
+    faces.addEventListener('loadingdone', arrived);
     return () => {
       live = false;
+      faces.removeEventListener('loadingdone', arrived);
     };
   }, [doc, css]);
 
