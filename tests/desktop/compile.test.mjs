@@ -1,9 +1,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
-import { existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { launchDesktop, makeDataDir, removeDataDir } from '../lib/desktop.mjs';
+import { removeDataDir, launchWithWorkFolder } from '../lib/desktop.mjs';
 import { makePng } from '../lib/png.mjs';
 import { clickIn, createProject, patchFirstSceneAndReload } from '../lib/desktop-project.mjs';
 
@@ -11,10 +11,7 @@ const interfaceRequire = createRequire(new URL('../../interface/package.json', i
 const mammoth = interfaceRequire('mammoth');
 
 test('the Compile view writes a Word file where the save dialog says', async () => {
-  const dir = await makeDataDir();
-  const work = join(dir, 'work');
-  mkdirSync(work);
-  const d = await launchDesktop(dir);
+  const { dir, work, d } = await launchWithWorkFolder();
   const click = (selector, name) => clickIn(d, selector, name);
   try {
     await createProject(d, 'The Salt Road', join(dir, 'Salt'));
@@ -54,10 +51,7 @@ test('the Compile view writes a Word file where the save dialog says', async () 
 });
 
 test('a Markdown export writes its pictures into images beside the file, where its links point', async () => {
-  const dir = await makeDataDir();
-  const work = join(dir, 'work');
-  mkdirSync(work);
-  const d = await launchDesktop(dir);
+  const { dir, work, d } = await launchWithWorkFolder();
   const click = (selector, name) => clickIn(d, selector, name);
   const name = 'a1b2c3d4-0000-4000-8000-00000000000a.png';
   const png = makePng(30, 20, () => [200, 40, 40, 255]);

@@ -1,21 +1,18 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
-import { launchDesktop, makeDataDir, removeDataDir } from '../lib/desktop.mjs';
+import { removeDataDir, launchWithWorkFolder } from '../lib/desktop.mjs';
 import { clickIn, createProject, patchFirstSceneAndReload } from '../lib/desktop-project.mjs';
 
 const interfaceRequire = createRequire(new URL('../../interface/package.json', import.meta.url));
 const { unzipSync, strFromU8 } = interfaceRequire('fflate');
 
 test('the ebook view shows the book with its fonts in the window and writes an EPUB where the save dialog says', async () => {
-  const dir = await makeDataDir();
-  const work = join(dir, 'work');
-  mkdirSync(work);
-  const d = await launchDesktop(dir);
+  const { dir, work, d } = await launchWithWorkFolder();
   const click = (selector, name) => clickIn(d, selector, name);
   try {
     await createProject(d, 'The Salt Road', join(dir, 'Salt'));

@@ -1,16 +1,13 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+
 import { join } from 'node:path';
-import { launchDesktop, makeDataDir, removeDataDir } from '../lib/desktop.mjs';
+import { removeDataDir, launchWithWorkFolder } from '../lib/desktop.mjs';
 import { PAGE_HELPERS, clickIn, createProject, patchFirstSceneAndReload } from '../lib/desktop-project.mjs';
 
 // Replacing runs in a worker of its own that opens the database itself: the window's engine must let it.
 test('replace all and its undo change the stored scene in the window', async () => {
-  const dir = await makeDataDir();
-  const work = join(dir, 'work');
-  mkdirSync(work);
-  const d = await launchDesktop(dir);
+  const { dir, work, d } = await launchWithWorkFolder();
   const click = (selector, name) => clickIn(d, selector, name);
   const notice = () => d.run(`return document.querySelector('[data-testid="notice"]')?.textContent ?? ''`);
   const storedText = () =>

@@ -3,17 +3,14 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, symlinkSync, writeFileSync, existsSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
-import { launchDesktop, makeDataDir, removeDataDir, hostBinary, rejects } from '../lib/desktop.mjs';
+import { removeDataDir, hostBinary, rejects, launchWithWorkFolder } from '../lib/desktop.mjs';
 import { dirname } from 'node:path';
 import { budget } from '../lib/wait.mjs';
 
 const APP = 'com.kelvarin.tessalind';
 
 test('the desktop services answer the page', async (t) => {
-  const dir = await makeDataDir();
-  const work = join(dir, 'work');
-  mkdirSync(work);
-  const d = await launchDesktop(dir);
+  const { dir, work, d } = await launchWithWorkFolder();
   const appData = join(dir, 'data', APP);
   const logDir = join(appData, 'logs');
   try {

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
-import { launchDesktop, makeDataDir, removeDataDir, rejects } from '../lib/desktop.mjs';
+import { removeDataDir, rejects, launchWithWorkFolder } from '../lib/desktop.mjs';
 
 const BOOK = resolve(import.meta.dirname, '../../typeset/tests/data/model');
 const document = readFileSync(join(BOOK, 'manuscript.json'), 'utf8');
@@ -35,10 +35,7 @@ function preview(d, args) {
 }
 
 test('the typesetting commands from the page', async (t) => {
-  const dir = await makeDataDir();
-  const work = join(dir, 'work');
-  mkdirSync(work);
-  const d = await launchDesktop(dir);
+  const { dir, work, d } = await launchWithWorkFolder();
   try {
     const resources = await d.invoke('plugin:path|resolve_directory', { directory: 'Resource', path: 'resources/print' });
     const base = { document, printStyle, resources, bundle: null };

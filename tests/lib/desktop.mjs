@@ -5,7 +5,7 @@ import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { budget, waitUntil } from './wait.mjs';
 
@@ -21,6 +21,14 @@ export function hostBinary() {
 
 export async function makeDataDir() {
   return mkdtemp(join(tmpdir(), 'tessalind-desktop-'));
+}
+
+/** A data folder with a `work` folder in it for the files a test saves, and the program started on it. */
+export async function launchWithWorkFolder(options = {}) {
+  const dir = await makeDataDir();
+  const work = join(dir, 'work');
+  mkdirSync(work);
+  return { dir, work, d: await launchDesktop(dir, options) };
 }
 
 export async function removeDataDir(dir) {

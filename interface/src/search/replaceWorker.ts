@@ -76,7 +76,7 @@ function bytesOf(reply: ReplaceReply): Transferable[] {
 
 const scope = globalThis as unknown as { WorkerGlobalScope?: unknown; onmessage: unknown; postMessage: (m: ReplaceReply | 'ready', transfer?: Transferable[]) => void };
 if (typeof scope.WorkerGlobalScope !== 'undefined') {
-  // Jobs run one after another, in the order the page sent them, each on its own connection.
+  // Jobs run one after another, in the order the page sent them.
   let queue = Promise.resolve();
   scope.onmessage = (e: MessageEvent<{ id: number; job: ReplaceJob }>) => {
     const { id, job } = e.data;
