@@ -144,11 +144,11 @@ describe('project folders in the desktop program (fake host)', { concurrency: fa
       await writeFile(join(copy, 'project.json'), '{"format": "novel-app-backup", "vers');
       fake.answerNextDialog(copy);
       await page.getByRole('button', { name: 'Open', exact: true }).click();
-      await notice(page).getByText('Error: That file is not valid JSON.').waitFor();
+      await notice(page).getByText('That file is not valid JSON.', { exact: true }).waitFor();
       await writeFile(join(copy, 'project.json'), JSON.stringify({ format: 'novel-app-backup', version: 9 }));
       fake.answerNextDialog(copy);
       await page.getByRole('button', { name: 'Open', exact: true }).click();
-      await notice(page).getByText('Error: Unsupported backup version: 9').waitFor();
+      await notice(page).getByText('Unsupported backup version: 9', { exact: true }).waitFor();
       await mkdir(join(fake.root, 'Empty'));
       fake.answerNextDialog(join(fake.root, 'Empty'));
       await page.getByRole('button', { name: 'Open', exact: true }).click();
@@ -220,7 +220,7 @@ describe('project folders in the desktop program (fake host)', { concurrency: fa
       fake.answerNextDialog(join(fake.root, 'Huge.novel'));
       await page.getByRole('button', { name: 'Open', exact: true }).click();
       await notice(page)
-        .getByText('Error: That project file is 300 MB, more than the 256 MB a project file may be, so it was not opened.')
+        .getByText('That project file is 300 MB, more than the 256 MB a project file may be, so it was not opened.')
         .waitFor();
       await text(page).getByText('Last words of the large file.', { exact: false }).waitFor();
     } finally {

@@ -214,7 +214,7 @@ test('removing the book’s art keeps the file while a chapter still names it, a
     await writeFile(art, svg('<path d="M0 0L10 10Z"/>'));
     fake.answerNextDialog(art);
     await setup.getByRole('button', { name: 'Choose', exact: true }).first().click();
-    assert.match(await page.getByTestId('notice').textContent(), /^Error: The typesetter prints chapter artwork and facing pictures from PNG or JPEG/);
+    assert.match(await page.getByTestId('notice').textContent(), /^The typesetter prints chapter artwork and facing pictures from PNG or JPEG/);
     assert.deepEqual(await images(folder), [file]);
 
     // Saved to a new folder, the project takes its print artwork along.

@@ -186,7 +186,7 @@ test('links in a received project folder are left alone, and the writer is told'
     await u.click('Open');
     const refused = await u.wait(`const n = document.querySelector('[data-testid="notice"]')?.textContent;
       return n && n.includes('is a link') ? n : undefined;`, 'the refusal');
-    assert.equal(refused, 'Error: The project file in that folder is a link to a file elsewhere. Tessalind opens only a project file that is in the folder itself.');
+    assert.equal(refused, 'The project file in that folder is a link to a file elsewhere. Tessalind opens only a project file that is in the folder itself.');
   } finally {
     await d.quit();
     await removeDataDir(dir);

@@ -4,6 +4,7 @@ import { Modal } from '../ui/Modal';
 import { getApp, useApp } from '../store';
 import type { Id } from '../db/types';
 import { existingRelationship, isPlaceOrThing, personPairs, placePairs } from './entries';
+import { failureNotice } from '../text/failure';
 
 export type RelationshipTarget = { mode: 'add'; ownerId: Id } | { mode: 'edit'; ownerId: Id; relationshipId: Id };
 
@@ -50,7 +51,7 @@ export function RelationshipDialog({ target, onClose }: { target: RelationshipTa
       }
       onClose();
     } catch (e) {
-      app.setNotice(`Error: ${e instanceof Error ? e.message : String(e)}`);
+      app.setNotice(failureNotice(e));
       busy.current = false;
       setSaving(false);
     }

@@ -8,6 +8,7 @@ import type { EntityRow } from '../db/types';
 import { countMentions } from './repository';
 import { focusWhenReady } from '../ui/focus';
 import { mentionsToChange, newAliasRow, renameChange, renameProblems, renameRows, type RenameRow } from './rename';
+import { failureNotice } from '../text/failure';
 
 const plural = (n: number, one: string, many: string) => (n === 1 ? one : many);
 
@@ -53,7 +54,7 @@ export function RenameDialog({ entry, onClose }: { entry: EntityRow; onClose: ()
       getApp().setNotice(n === 0 ? 'Names updated.' : `Names updated in ${n} ${plural(n, 'scene', 'scenes')}.`);
       onClose();
     } catch (e) {
-      getApp().setNotice(`Error: ${e instanceof Error ? e.message : String(e)}`);
+      getApp().setNotice(failureNotice(e));
       busy.current = false;
       setWorking(false);
     }

@@ -18,6 +18,7 @@ import {
   type NameChange,
   type RewrittenScene,
 } from './repository';
+import { failureNotice } from '../text/failure';
 
 export interface EntryActions {
   selectEntity(id: Id | null): void;
@@ -69,7 +70,7 @@ export function bibleActions({ get, set, commit }: StoreParts): BibleActions {
       if (!path) return null;
       return await importPicture(currentProjectId, filePath, path);
     } catch (e) {
-      set({ notice: e instanceof Error ? e.message : String(e) });
+      set({ notice: failureNotice(e) });
       return null;
     }
   };

@@ -25,6 +25,7 @@ import { useEditorScrolling } from './scrolling';
 import { SelectionToolbar } from './Toolbar';
 import './fonts.css';
 import './editor.css';
+import { failureNotice } from '../text/failure';
 
 export { SAVE_DELAY_MS, type DocumentKind } from './saving';
 export const SPLIT_NOTICE = 'Put the cursor where the new scene should start.';
@@ -237,7 +238,7 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
       const name = await importPicture(app.currentProjectId, app.filePath, path);
       editor.chain().focus().insertBundleImage({ name }).run();
     } catch (e) {
-      app.setNotice(e instanceof Error ? e.message : String(e));
+      app.setNotice(failureNotice(e));
     }
   };
 

@@ -10,6 +10,7 @@ import { compileBook } from '../compile/compileBook';
 import { compilePresets, type CompileSettings } from '../compile/settings';
 import type { Document } from '../compile/types';
 import './compile.css';
+import { failureNotice } from '../text/failure';
 
 const structureFields: [keyof CompileSettings & string, string][] = [
   ['chapterHeading', 'Chapter heading'],
@@ -148,7 +149,7 @@ export function CompileView() {
         await compileToFile({ document: book, format: settings.format, markdown, projectId: currentProjectId, folder: filePath, onProgress: setStage }),
       );
     } catch (e) {
-      getApp().setNotice(String(e));
+      getApp().setNotice(failureNotice(e));
     } finally {
       setRunning(false);
       setStage(null);

@@ -12,6 +12,7 @@ import { ReaderPreview } from '../ebook/ReaderPreview';
 import { useEbook, useEbookReady } from '../ebook/useEbook';
 import '../ebook/ebook.css';
 import { ExportProgress } from './ExportProgress';
+import { failureNotice } from '../text/failure';
 
 type DeviceId = 'phone' | 'ereader' | 'tablet' | 'fill';
 const devices: [DeviceId, string, number | null][] = [
@@ -123,7 +124,7 @@ function EbookBook() {
     try {
       getApp().setNotice(await exportEpub({ document: book, style, projectId, folder, coverImage, onProgress: setStage }));
     } catch (e) {
-      getApp().setNotice(String(e));
+      getApp().setNotice(failureNotice(e));
     } finally {
       setExporting(false);
       setStage(null);

@@ -67,10 +67,19 @@ describe('picture store', () => {
 
   test('an SVG that declares a DOCTYPE or entities is refused with the reason, and one that came with a folder is not shown', async () => {
     const laughs = `<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY a "lol"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;">]><svg xmlns="http://www.w3.org/2000/svg"><text>&b;</text></svg>`;
-    const utf16 = new Uint8Array([0xff, 0xfe, ...[...'<!DOCTYPE svg><svg/>'].flatMap((c) => [c.charCodeAt(0), 0])]);
-    for (const [path, content] of [['/in/laughs.svg', new TextEncoder().encode(laughs)], ['/in/wide.svg', utf16]] as const) {
-      files.set(path, content);
-      await expect(store.importPicture('p', folder, path)).rejects.toThrow(SVG_DECLARATIONS);
+    const codes = [...laughs].map((c) => c.charCodeAt(0));
+    // Wide encodings without a byte-order mark, which the web view's parser still recognises.
+    const wide = {
+      '/in/le16.svg': codes.flatMap((c) => [c, 0]),
+      '/in/be16.svg': codes.flatMap((c) => [0, c]),
+      '/in/le32.svg': codes.flatMap((c) => [c, 0, 0, 0]),
+      '/in/be32.svg': codes.flatMap((c) => [0, 0, 0, c]),
+    };
+    files.set('/in/laughs.svg', new TextEncoder().encode(laughs));
+    await expect(store.importPicture('p', folder, '/in/laughs.svg')).rejects.toThrow(SVG_DECLARATIONS);
+    for (const [path, content] of Object.entries(wide)) {
+      files.set(path, new Uint8Array(content));
+      await expect(store.importPicture('p', folder, path)).rejects.toThrow(/That SVG is written in UTF-(16|32)/);
     }
     expect([...files.keys()].filter((k) => k.startsWith(`${folder}/images/`))).toEqual([]);
     expect(await repo.listImageNames('p')).toEqual([]);
@@ -78,6 +87,10 @@ describe('picture store', () => {
     files.set(`${folder}/images/${named(1, 'svg')}`, new TextEncoder().encode(laughs));
     files.set(`${folder}/images/${named(2, 'svg')}`, new TextEncoder().encode('<svg xmlns="http://www.w3.org/2000/svg"><path d="M0 0L1 1"/></svg>'));
     expect(await store.pictureUrl('p', folder, named(1, 'svg'))).toBeUndefined();
+    for (const [n, content] of Object.values(wide).entries()) {
+      files.set(`${folder}/images/${named(n + 3, 'svg')}`, new Uint8Array(content));
+      expect(await store.pictureUrl('p', folder, named(n + 3, 'svg'))).toBeUndefined();
+    }
     expect(await store.pictureUrl('p', folder, named(2, 'svg'))).toMatch(/^blob:/);
   });
 

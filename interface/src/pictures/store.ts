@@ -9,7 +9,7 @@ import { isLinkIn, listFolder, plainFiles, reportLinks } from '../desktop/links'
 import { headerSize } from './header';
 import { narrowInWorker } from './narrowing';
 import { narrowedOnce } from './narrowedOnce';
-import { svgRefusal, svgText } from './svgSafety';
+import { svgBytesRefusal } from './svgSafety';
 
 /** Pictures live in the project folder, so a project never saved to one has nowhere to keep them. */
 export const NO_FOLDER_NOTICE = 'Save the project to a folder first, so there is somewhere to keep the image.';
@@ -114,7 +114,7 @@ export async function importPicture(projectId: string, folder: string, sourcePat
   const ext = extensionOf(sourcePath.split(/[\\/]/).pop() ?? '');
   if (!(ext in pictureTypes)) throw new Error(`Unsupported image type: .${ext}`);
   const source = await desktop.fs.readFile(sourcePath);
-  const refused = pictureTypes[ext] === SVG ? svgRefusal(svgText(source)) : undefined;
+  const refused = pictureTypes[ext] === SVG ? svgBytesRefusal(source) : undefined;
   if (refused) throw new Error(refused);
   const { bytes, mime } = await convertPicture(source, pictureTypes[ext]);
   const name = newPictureName(mime);
@@ -160,7 +160,7 @@ export async function pictureUrl(projectId: string, folder: string | null, name:
   const bytes = await pictureBytes(projectId, folder, name);
   if (!bytes) return undefined;
   // One that came in with a folder is not shown either.
-  if (pictureMimeType(name) === SVG && svgRefusal(svgText(bytes))) return undefined;
+  if (pictureMimeType(name) === SVG && svgBytesRefusal(bytes)) return undefined;
   const url = URL.createObjectURL(new Blob([bytes as BlobPart], { type: pictureMimeType(name) }));
   addresses.set(key, url);
   return url;

@@ -14,11 +14,11 @@ import { SpreadViewer } from './SpreadViewer';
 import { trimSize } from './style';
 import { usePrintBook } from './usePrintBook';
 import './print.css';
+import { failureNotice } from '../text/failure';
 
 /** The live sample waits this long after the last change, so a run of edits costs one typesetting. */
 export const SAMPLE_DELAY_MS = 120;
 
-const errorText = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
 /** Lets go of a full book: its images, its job folder, and any of its messages still on their way. */
 function dropFull(full: { gen: number; announced: boolean[]; files?: BookPages; holder?: PageHolder }) {
@@ -166,7 +166,7 @@ function PrintPanelBody() {
         setSheet(result.sheet);
       }
     } catch (e) {
-      setError(errorText(e));
+      setError(failureNotice(e));
     } finally {
       setRunning(false);
     }
@@ -181,7 +181,7 @@ function PrintPanelBody() {
         readPicture: projectId ? (name) => pictureBytes(projectId, folder, name) : undefined,
       });
     } catch (e) {
-      setError(errorText(e));
+      setError(failureNotice(e));
     } finally {
       setExporting(false);
     }

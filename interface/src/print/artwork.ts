@@ -8,14 +8,14 @@ import { getApp } from '../store';
 import { ornamentWidthFor } from './geometry';
 import { cleanOverrides, printPictureNames, withChapterArt, withChapterVerso, withCustomOrnament, withOverride } from './setupEdits';
 import type { OrnamentPlace, PrintStyle } from './style';
-import { checkOrnamentSvg } from './svgCheck';
+import { checkOrnamentFile } from './svgCheck';
+import { failureNotice } from '../text/failure';
 
 export const NEEDS_FOLDER = 'Save the project to a folder before adding artwork.';
 export const SVG_NOT_PRINTABLE =
   'The typesetter prints chapter artwork and facing pictures from PNG or JPEG pictures, not SVG drawings. Export the artwork as a PNG and choose that.';
 export const NOT_PRINTABLE = 'That picture could not be stored as PNG or JPEG, so the typesetter could not print it. Export it as PNG or JPEG and choose that.';
 
-const fullError = (e: unknown) => (e instanceof Error ? `${e.name}: ${e.message}` : String(e));
 const chapterError = (e: unknown) => (e instanceof Error && e.message ? e.message : 'That picture could not be read.');
 
 function chapters() {
@@ -61,7 +61,7 @@ export async function chooseBookPicture(kind: 'art' | 'verso'): Promise<void> {
     const style = getApp().printStyle;
     getApp().setPrintStyle(kind === 'art' ? withChapterArt(style, { file: name }) : withChapterVerso(style, { file: name }));
   } catch (e) {
-    getApp().setNotice(fullError(e));
+    getApp().setNotice(failureNotice(e));
   }
 }
 
@@ -93,13 +93,13 @@ export async function chooseOrnament(place: OrnamentPlace): Promise<void> {
   try {
     const path = await chooseSvgFile();
     if (!path) return;
-    let text: string;
+    let bytes: Uint8Array;
     try {
-      text = await desktop.fs.readTextFile(path);
+      bytes = await desktop.fs.readFile(path);
     } catch {
-      text = '';
+      bytes = new Uint8Array();
     }
-    const verdict = checkOrnamentSvg(text);
+    const verdict = checkOrnamentFile(bytes);
     if (!verdict.ok) {
       getApp().setNotice(verdict.reason);
       return;
@@ -110,7 +110,7 @@ export async function chooseOrnament(place: OrnamentPlace): Promise<void> {
     const style = getApp().printStyle;
     getApp().setPrintStyle(withCustomOrnament(style, place, { file: name, widthEm: ornamentWidthFor(aspect, place) }));
   } catch (e) {
-    getApp().setNotice(fullError(e));
+    getApp().setNotice(failureNotice(e));
   }
 }
 
@@ -141,7 +141,7 @@ async function letGo(next: PrintStyle, file: string): Promise<void> {
   try {
     await removePicture(currentProjectId, filePath, file);
   } catch (e) {
-    getApp().setNotice(fullError(e));
+    getApp().setNotice(failureNotice(e));
   }
 }
 

@@ -125,9 +125,26 @@ describe('the typesetter bridge', () => {
     expect(result.pdf).toEqual(new Uint8Array([37, 80, 68, 70]));
     expect(result.warnings).toEqual([
       `${GONE} is not in the project, so the book is set without it.`,
-      'missing-art.png is not in the project, so the book is set without it.',
+      'The chapter artwork is not in the project, so the book is set without it.',
     ]);
     expect(jobFolders()).toEqual([]);
+  });
+
+  it("names the style's drawings and pictures by the place they fill, never by their stored names", async () => {
+    const { host, files } = memoryHost({
+      pdf: async (args) => {
+        files.set(args.out, new Uint8Array([1]));
+        return [`The drawing ${ORN} is larger than 8 MB, more than an ornament may be, so the book is set without it.`, 'Widow on page 3.'];
+      },
+    });
+    const style = defaultPrintStyle();
+    style.customOrnaments.scene.file = ORN;
+    const result = await runTypesetter(book([]), style, { mode: 'pdf', folder: null, host });
+    expect(result.warnings).toEqual([
+      'The scene break artwork is larger than 8 MB, more than an ornament may be, so the book is set without it.',
+      'Widow on page 3.',
+      'The scene break artwork is not in the project, so the book is set without it.',
+    ]);
   });
 
   it('exports to the chosen path and reports it with the warnings', async () => {

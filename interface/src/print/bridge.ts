@@ -106,6 +106,43 @@ export function styleFileNames(style: PrintStyle, blocks: readonly Block[]): str
 
 export const leftOutNote = (name: string) => `${name} is not in the project, so the book is set without it.`;
 
+/**
+ * What the writer calls each drawing and picture the style names. A stored picture's name is a random
+ * one the writer never chose, so a warning names the place the picture fills instead.
+ */
+export function writerNames(style: PrintStyle, blocks: readonly Block[]): Map<string, string> {
+  const names = new Map<string, string>();
+  const add = (file: unknown, label: string) => {
+    if (typeof file === 'string' && file !== '' && !names.has(file)) names.set(file, label);
+  };
+  add(style.customOrnaments.scene.file, 'the scene break artwork');
+  add(style.customOrnaments.chapter.file, 'the chapter opener artwork');
+  add(style.customOrnaments.part.file, 'the part page artwork');
+  add(style.chapterFrame.corner, 'the frame corner drawing');
+  add(style.chapterArt.file, 'the chapter artwork');
+  add(style.chapterVerso.file, 'the facing-page picture');
+  for (const b of blocks) {
+    if (b.type !== 'chapterBreak' || !b.overrides) continue;
+    const chapter = b.heading || b.subheading || 'a chapter';
+    add(fileOf(b.overrides.art), `the chapter artwork of ${chapter}`);
+    add(fileOf(b.overrides.verso), `the facing-page picture of ${chapter}`);
+  }
+  return names;
+}
+
+const escaped = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+const capitalised = (text: string) => text.replace(/(^|[.!?]\s+)([a-z])/g, (_, before: string, letter: string) => before + letter.toUpperCase());
+
+/** A warning with every stored name it holds put in the writer's words. */
+export function inWriterTerms(warning: string, names: Map<string, string>): string {
+  let out = warning;
+  for (const [file, label] of names) {
+    if (!out.includes(file)) continue;
+    out = out.replace(new RegExp(`\\b(the )?drawing ${escaped(file)}`, 'gi'), label).split(file).join(label);
+  }
+  return out === warning ? warning : capitalised(out);
+}
+
 interface Staged {
   document: PrintDocument;
   leftOut: string[];
@@ -173,7 +210,9 @@ export async function runTypesetter(document: PrintDocument, style: PrintStyle, 
       }
       const warnings = await host.typeset.pdf({ document: JSON.stringify(sent), printStyle: JSON.stringify(style), resources, bundle, out });
       const pdf = (await host.fs.exists(out)) ? await host.fs.readFile(out) : undefined;
-      return { pageCount: 0, pages: [], pdf: pdf && pdf.length > 0 ? pdf : undefined, warnings: [...warnings, ...leftOut.map(leftOutNote)] };
+      const names = writerNames(style, document.blocks);
+      const told = [...warnings, ...leftOut.map(leftOutNote)].map((w) => inWriterTerms(w, names));
+      return { pageCount: 0, pages: [], pdf: pdf && pdf.length > 0 ? pdf : undefined, warnings: told };
     }
 
     const onPage = options.onPage;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { SVG_DECLARATIONS } from '../pictures/svgSafety';
-import { BITMAP_SVG, checkOrnamentSvg } from './svgCheck';
+import { SVG_DECLARATIONS, svgEncodingRefusal } from '../pictures/svgSafety';
+import { BITMAP_SVG, checkOrnamentFile, checkOrnamentSvg } from './svgCheck';
 
 const svg = (body: string, box = 'viewBox="0 0 200 50"') => `<svg xmlns="http://www.w3.org/2000/svg" ${box}>${body}</svg>`;
 
@@ -37,5 +37,30 @@ describe('checkOrnamentSvg reads a drawing as the typesetter does', () => {
     const verdict = checkOrnamentSvg(text);
     expect(verdict.ok).toBe(false);
     if (!verdict.ok) expect(verdict.reason).toMatch(reason);
+  });
+});
+
+describe('checkOrnamentFile takes only what the typesetter would draw', () => {
+  const bytes = (text: string) => new TextEncoder().encode(text);
+  const many = (n: number, item: string) => item.repeat(n);
+  it.each([
+    ['more bytes than a drawing may hold', `${svg('<path d="M0 0L1 1"/>')}${' '.repeat(8 * 1024 * 1024)}`, /larger than 8 MB/],
+    ['more than 10000 paths', svg(many(10001, '<path d="M0 0L1 1"/>')), /more than 10000 paths/],
+    ['groups nested 33 deep', svg(`${many(33, '<g>')}<path d="M0 0L1 1"/>${many(33, '</g>')}`), /nests its groups more than 32 deep/],
+    ['more than 100000 path commands', svg(`<path d="M0 0${many(100000, 'L1 1')}"/>`), /more than 100000 path commands/],
+  ])('refuses %s', (_, text, reason) => {
+    const verdict = checkOrnamentFile(bytes(text));
+    expect(verdict.ok).toBe(false);
+    if (!verdict.ok) expect(verdict.reason).toMatch(reason);
+  });
+
+  it('refuses a DOCTYPE written in UTF-16 without a mark', () => {
+    const wide = new Uint8Array([...`<!DOCTYPE svg>${svg('<path d="M0 0L1 1"/>')}`].flatMap((c) => [c.charCodeAt(0), 0]));
+    expect(checkOrnamentFile(wide)).toEqual({ ok: false, reason: svgEncodingRefusal('UTF-16') });
+  });
+
+  it('takes a drawing at the limits', () => {
+    const verdict = checkOrnamentFile(bytes(svg(`${many(32, '<g>')}${many(10000, '<path d="M0 0L1 1"/>')}${many(32, '</g>')}`)));
+    expect(verdict).toEqual({ ok: true, reading: { segments: 20000, viewWidth: 200, viewHeight: 50 } });
   });
 });

@@ -4,7 +4,7 @@
 // and silently draws nothing of anything else. This check reads the text the same way, so a drawing
 // that would print empty or wrong is refused with the reason while the writer can still re-export it.
 
-import { svgRefusal } from '../pictures/svgSafety';
+import { readSvg, svgRefusal } from '../pictures/svgSafety';
 
 export interface SvgReading {
   /** Segments the typesetter would draw. */
@@ -122,6 +122,40 @@ const UNDRAWN_ELEMENTS = ['ellipse', 'line', 'polyline', 'polygon', 'text', 'use
 const HIDDEN_SHAPES = ['clipPath', 'mask', 'pattern', 'marker', 'symbol'];
 
 const list = (items: string[]) => (items.length < 2 ? items.join('') : `${items.slice(0, -1).join(', ')} and ${items[items.length - 1]}`);
+
+/** What the typesetter takes as one drawing; a larger one is left out of the book. */
+export const MOST_DRAWING_BYTES = 8 * 1024 * 1024;
+export const MOST_DRAWING_SHAPES = 10000;
+export const MOST_DRAWING_SEGMENTS = 100000;
+export const MOST_DRAWING_NESTING = 32;
+
+/** Paths, circles and rectangles, counted as the typesetter counts them: by their opening text. */
+const shapeCount = (text: string) => (text.match(/<path|<circle|<rect/g) ?? []).length;
+
+/** How deep groups nest, as the typesetter measures it (an empty `<g/>` holds nothing). */
+function groupDepth(text: string): number {
+  let depth = 0;
+  let deepest = 0;
+  for (const m of text.matchAll(/<(\/?)g(?=[>\s])[^>]*>?/gu)) {
+    if (m[1]) depth = Math.max(0, depth - 1);
+    else if (!m[0].endsWith('/>')) deepest = Math.max(deepest, ++depth);
+  }
+  return deepest;
+}
+
+/** An SVG file's bytes checked as the typesetter reads them, limits included, before it joins the project. */
+export function checkOrnamentFile(bytes: Uint8Array): SvgVerdict {
+  const refuse = (why: string): SvgVerdict => ({ ok: false, reason: `That SVG cannot print as an ornament: ${why}` });
+  if (bytes.length > MOST_DRAWING_BYTES) return refuse(`it is larger than ${MOST_DRAWING_BYTES >> 20} MB, more than an ornament may be.`);
+  const reading = readSvg(bytes);
+  if ('refusal' in reading) return { ok: false, reason: reading.refusal };
+  const verdict = checkOrnamentSvg(reading.text);
+  if (!verdict.ok) return verdict;
+  if (shapeCount(reading.text) > MOST_DRAWING_SHAPES) return refuse(`it holds more than ${MOST_DRAWING_SHAPES} paths, more than an ornament may have.`);
+  if (groupDepth(reading.text) > MOST_DRAWING_NESTING) return refuse(`it nests its groups more than ${MOST_DRAWING_NESTING} deep, more than an ornament may.`);
+  if (verdict.reading.segments > MOST_DRAWING_SEGMENTS) return refuse(`it holds more than ${MOST_DRAWING_SEGMENTS} path commands, more than an ornament may have.`);
+  return verdict;
+}
 
 /**
  * Reads SVG text as the typesetter does. Refuses, with the reason, a drawing it would print empty,

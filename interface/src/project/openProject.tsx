@@ -25,7 +25,7 @@ export function useOpenProject(confirm: ConfirmLoad = confirmA) {
         e.target.value = '';
         if (!chosen) return;
         // Refused before it is read: a file far larger than any project would hold the page for minutes.
-        if (chosen.size > MOST_PROJECT_FILE_BYTES) getApp().setNotice(`Error: ${tooLargeText(chosen.size)}`);
+        if (chosen.size > MOST_PROJECT_FILE_BYTES) getApp().setNotice(tooLargeText(chosen.size));
         else await projectCommands().openProjectText(await chosen.text(), confirm);
       }}
     />

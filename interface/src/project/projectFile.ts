@@ -16,6 +16,7 @@ import type {
 } from '../db/types';
 import { parseWellFormedJson } from '../text/wellFormed';
 import { isRecord } from '../db/values';
+import { failureNotice } from '../text/failure';
 
 export const PROJECT_FILE_FORMAT = 'novel-app-backup';
 export const PROJECT_FILE_VERSION = 5;
@@ -36,7 +37,7 @@ export interface ProjectFile {
   snapshots: SnapshotRow[];
 }
 
-/** A failure of reading or loading a project file; the notice shows it as "Error: " and the message. */
+/** A failure of reading or loading a project file; the notice shows its message. */
 export class ProjectFileError extends Error {
   constructor(message: string) {
     super(message);
@@ -58,12 +59,8 @@ export function checkProjectFileSize(bytes: number | undefined): void {
   if (bytes !== undefined && bytes > MOST_PROJECT_FILE_BYTES) throw new ProjectFileError(tooLargeText(bytes));
 }
 
-/** The notice for a failure: this module's own with "Error: ", the desktop's in its own words. */
-export function failureText(e: unknown): string {
-  if (e instanceof ProjectFileError) return `Error: ${e.message}`;
-  if (e instanceof Error) return e.message;
-  return String(e);
-}
+/** The notice for a failure: this module's own message, or the desktop's in its own words. */
+export const failureText = failureNotice;
 
 type Loose = Record<string, unknown>;
 

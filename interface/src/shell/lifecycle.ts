@@ -10,6 +10,7 @@ import { installProjectCommands } from '../project/actions';
 import { followProjectActivation } from '../project/activation';
 import { flushAll, followUnsavedChanges } from '../project/folder';
 import { getApp } from '../store';
+import { failureNotice } from '../text/failure';
 
 export const AUTOSAVE_MS = 120000;
 
@@ -48,7 +49,7 @@ export function useDesktopGuards(askBeforeClosing: () => void) {
       if (dirty && filePath && projectCommandsReady()) {
         projectCommands()
           .writeProjectFolder(filePath)
-          .catch((e: unknown) => getApp().setNotice(e instanceof Error ? e.message : String(e)));
+          .catch((e: unknown) => getApp().setNotice(failureNotice(e)));
       }
     }, AUTOSAVE_MS);
     let unlisten: (() => void) | undefined;
