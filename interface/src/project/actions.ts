@@ -25,11 +25,9 @@ import {
   failureText,
   fileAge,
   projectFileText,
-  NOT_JSON,
-  readProjectValue,
+  readProjectFileOffPage,
   replaceProjectRows,
 } from './projectFile';
-import { parseJsonOffPage } from './parseJson';
 import { folderDisplayName } from '../text/time';
 
 export const NEEDS_DESKTOP = 'Saving to a folder needs the desktop app.';
@@ -93,7 +91,7 @@ export const autosave = (folder: string) => writeProjectFolder(folder, { onlyWhe
  * then that folder's and saved; without one it differs from any folder it had. True when loaded.
  */
 export async function loadProjectFile(text: string, folder: string | null, confirm: ConfirmLoad, restoring = false): Promise<boolean> {
-  const file = readProjectValue(await parseJsonOffPage(text).catch(() => Promise.reject(new ProjectFileError(NOT_JSON))));
+  const file = await readProjectFileOffPage(text);
   const { exists, age } = await fileAge(file);
   if (!(await confirm(file, age, restoring || exists))) return false;
   // Pending edits of the open project land before its rows may be replaced.

@@ -1,27 +1,57 @@
-// JSON of a project file, parsed in a worker when it is large enough to stall the page.
+// The one reader of a project file's JSON, on the page and in its worker alike: every string comes out
+// well formed (a lone surrogate, written raw or as an escape, becomes U+FFFD), and a value nested
+// deeper than any project is refused before anything walks it.
+import { parseWellFormedJson } from '../text/wellFormed';
+
+export const NOT_JSON = 'That file is not valid JSON.';
+export const TOO_DEEP = 'That file nests its data deeper than any project does, so it was not opened.';
+
+/** Far above any real project (its rows nest a few levels; rich text is stored as strings). */
+export const MOST_PROJECT_FILE_DEPTH = 256;
+
+/** Parsed large enough to stall the page, the text goes to a worker. */
 export const OFF_PAGE_FROM = 1024 * 1024;
 
-/** The parsed value; rejects with a SyntaxError for text that is not JSON. */
-export async function parseJsonOffPage(text: string): Promise<unknown> {
-  if (text.length < OFF_PAGE_FROM || typeof Worker === 'undefined') return JSON.parse(text);
+export type ProjectJson = { value: unknown } | { refusal: string };
+
+/** How deep arrays and objects nest in a parsed value, measured without recursion; stops past `most`. */
+function deeperThan(value: unknown, most: number): boolean {
+  const stack: [unknown, number][] = [[value, 0]];
+  while (stack.length > 0) {
+    const [v, depth] = stack.pop()!;
+    if (v === null || typeof v !== 'object') continue;
+    if (depth >= most) return true;
+    for (const child of Object.values(v)) if (child !== null && typeof child === 'object') stack.push([child, depth + 1]);
+  }
+  return false;
+}
+
+export function parseProjectJson(text: string): ProjectJson {
+  let value: unknown;
+  try {
+    value = parseWellFormedJson(text);
+  } catch (e) {
+    // A parser (or the well-forming walk) that runs out of stack met nesting no project has.
+    return { refusal: e instanceof RangeError ? TOO_DEEP : NOT_JSON };
+  }
+  return deeperThan(value, MOST_PROJECT_FILE_DEPTH) ? { refusal: TOO_DEEP } : { value };
+}
+
+/** The same reading, in a worker when the text is large; a worker that cannot run leaves it to the page. */
+export async function parseProjectJsonOffPage(text: string): Promise<ProjectJson> {
+  if (text.length < OFF_PAGE_FROM || typeof Worker === 'undefined') return parseProjectJson(text);
   let worker: Worker;
   try {
     worker = new Worker(new URL('./parseWorker.ts', import.meta.url), { type: 'module' });
   } catch {
-    return JSON.parse(text);
+    return parseProjectJson(text);
   }
   try {
-    return await new Promise<unknown>((resolve, reject) => {
-      worker.onmessage = (e: MessageEvent<{ ok?: unknown; err?: true }>) =>
-        e.data.err ? reject(new SyntaxError('not JSON')) : resolve(e.data.ok);
-      // A worker that cannot run leaves the work to the page.
+    return await new Promise<ProjectJson>((resolve) => {
+      worker.onmessage = (e: MessageEvent<ProjectJson>) => resolve(e.data);
       worker.onerror = (e) => {
         e.preventDefault();
-        try {
-          resolve(JSON.parse(text));
-        } catch (err) {
-          reject(err);
-        }
+        resolve(parseProjectJson(text));
       };
       worker.postMessage(text);
     });

@@ -6,7 +6,10 @@ import * as repo from '../db/repository';
 import * as bibleRows from '../bible/rows';
 import * as notesRepo from '../notes/repository';
 import * as picturesRepo from '../pictures/repository';
-import { buildProjectFile, fileAge, projectFileText, readProjectFile, replaceProjectRows } from './projectFile';
+import { TOO_DEEP, buildProjectFile, fileAge, projectFileText, readProjectFile, readProjectFileOffPage, replaceProjectRows } from './projectFile';
+import { compileBook, compileSettingsFor } from '../compile';
+import { defaultBookContent } from '../compile/settings';
+import { isWellFormed } from '../text/wellFormed';
 import { openProjectQuestionInSettings } from './confirmOpen';
 
 beforeEach(async () => {
@@ -34,6 +37,8 @@ const scene = {
 const fileOf = (extra: Record<string, unknown> = {}) =>
   JSON.stringify({ format: 'novel-app-backup', version: 5, exportedAt: '2025-03-04T10:15:30.123Z', project, parts: [part], chapters: [chapter], scenes: [scene], ...extra });
 
+const nested = (levels: number) => `${'['.repeat(levels)}${']'.repeat(levels)}`;
+
 describe('reading a project file', () => {
   it.each([
     ['not JSON', '{"format": ', 'That file is not valid JSON.'],
@@ -51,6 +56,9 @@ describe('reading a project file', () => {
     ['no chapters', fileOf({ chapters: undefined }), 'That backup file is missing data.'],
     ['no scenes', fileOf({ scenes: null }), 'That backup file is missing data.'],
     ['kept copies that are not a list', fileOf({ snapshots: 'many' }), 'That backup file is missing data.'],
+    ['a file nested 100,000 levels', nested(100000), TOO_DEEP],
+    ['a row nested 100,000 levels', fileOf({ notes: 'deep' }).replace('"deep"', `[{"id":"n","deep":${nested(100000)}}]`), TOO_DEEP],
+    ['deep nesting beside a lone surrogate escape', `{"title":"\\ud800","deep":${nested(100000)}}`, TOO_DEEP],
   ])('refuses %s', (_case, text, message) => {
     expect(() => readProjectFile(text)).toThrow(message);
   });
@@ -69,6 +77,20 @@ describe('reading a project file', () => {
     const file = readProjectFile(text);
     expect(file.project.title).toBe('Salt\ufffd');
     expect(JSON.parse(file.scenes[0].content).content[0].content[0].text).toBe('a\ufffdb \u{1F600}');
+  });
+
+  it('opens a folder whose file holds lone surrogates as escapes, and its print document is well formed', async () => {
+    const content = '{"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":"Lone \\ud800 and \\udc00 halves."}]}]}';
+    const text = fileOf({ project: { ...project, title: 'Salt' }, chapters: [{ ...chapter, title: 'Ch \ud800' }], scenes: [{ ...scene, status: 'done', content }] })
+      .replace('"Ch \\ud800"', '"Ch \\ud800\\udbff"');
+    expect(text).toMatch(/\\ud800/);
+    await replaceProjectRows(await readProjectFileOffPage(text));
+    const tree = await repo.loadManuscript('p1');
+    const document = compileBook(tree!, compileSettingsFor(defaultBookContent(), 'print'), []);
+    const sent = JSON.stringify(document);
+    expect(sent).toContain('Lone \ufffd and \ufffd halves.');
+    expect(sent).not.toMatch(/\\u[dD][89a-fA-F]/);
+    expect(isWellFormed(sent)).toBe(true);
   });
 
   it("takes every row as the file's project's own and keeps fields it does not know", () => {

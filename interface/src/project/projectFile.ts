@@ -14,7 +14,7 @@ import type {
   SceneRow,
   SnapshotRow,
 } from '../db/types';
-import { parseWellFormedJson } from '../text/wellFormed';
+import { NOT_JSON, TOO_DEEP, parseProjectJson, parseProjectJsonOffPage, type ProjectJson } from './parseJson';
 import { isRecord } from '../db/values';
 import { failureNotice } from '../text/failure';
 
@@ -83,18 +83,22 @@ const restorers: Record<RowTable, (row: unknown) => unknown> = {
  * every row is taken as the file's project's own, whatever project id it carried.
  */
 export function readProjectFile(text: string): ProjectFile {
-  let value: unknown;
-  try {
-    value = parseWellFormedJson(text);
-  } catch {
-    throw new ProjectFileError(NOT_JSON);
-  }
-  return readProjectValue(value);
+  return readProjectValue(parsed(parseProjectJson(text)));
 }
 
-export const NOT_JSON = 'That file is not valid JSON.';
+/** The same reading, with a large text parsed off the page: how every project file is opened. */
+export async function readProjectFileOffPage(text: string): Promise<ProjectFile> {
+  return readProjectValue(parsed(await parseProjectJsonOffPage(text)));
+}
 
-/** The same check of a file's already parsed value. */
+function parsed(json: ProjectJson): unknown {
+  if ('refusal' in json) throw new ProjectFileError(json.refusal);
+  return json.value;
+}
+
+export { NOT_JSON, TOO_DEEP };
+
+/** The check of a file's parsed value. */
 export function readProjectValue(value: unknown): ProjectFile {
   if (!isRecord(value) || value.format !== PROJECT_FILE_FORMAT) throw new ProjectFileError('That file was not exported from this app.');
   if (typeof value.version !== 'number' || !READABLE_VERSIONS.includes(value.version)) {
