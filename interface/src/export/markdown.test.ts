@@ -23,6 +23,11 @@ describe('writeMarkdown', () => {
     ['writes parts and matter', [{ type: 'partBreak', text: 'One' }, { type: 'matterBreak', title: 'Dedication', kind: 'dedication' }], '# One\n\n## Dedication\n'],
     ['leaves no two blank lines for an empty separator', [p({ text: 'a' }), { type: 'sceneBreak', text: '' }, p({ text: 'b' })], 'a\n\nb\n'],
     ['writes a chapter without subheading alone', [{ type: 'chapterBreak', id: 'c', heading: 'Prologue', subheading: '' }], '## Prologue\n'],
+    [
+      'drops the characters the Word and EPUB exports drop, keeping tabs and whole pairs',
+      [{ type: 'chapterBreak', id: 'c', heading: 'One\uFFFE', subheading: '' }, p({ text: 'a\u0001b\u0008\tc\uFFFF\uD800 \u{1F600}' }), { type: 'image', name: 'p.png', alt: 'x\u000B', placement: 'half' }],
+      '## One\n\nab\tc \u{1F600}\n\n![x](images/p.png)\n',
+    ],
   ])('%s', (_, blocks, expected) => expect(md(...blocks)).toBe(expected));
 
   it('writes the title page with and without an author', () => {

@@ -1,5 +1,6 @@
 // The compiled book as Markdown: one piece of text per block, one blank line between pieces.
 import type { Block, Document, Run } from '../compile';
+import { xmlSafe } from '../text/xmlText';
 
 const escapeText = (text: string) => text.replace(/[*_`]/g, (c) => '\\' + c);
 
@@ -48,6 +49,9 @@ function blockText(block: Block): string {
   }
 }
 
-export function writeMarkdown(document: Document): string {
+export function writeMarkdown(book: Document): string {
+  // The characters the Word and EPUB exports drop (controls, U+FFFE, U+FFFF, lone surrogates) are
+  // dropped here too: no export carries what another refuses.
+  const document = xmlSafe(book);
   return document.blocks.map(blockText).join('\n\n').replace(/\n{3,}/g, '\n\n').trim() + '\n';
 }
