@@ -131,6 +131,25 @@ test('the live sample', async (t) => {
       await close();
     }
   });
+
+  await t.test('a failed sample says why and takes away the pages it showed', async () => {
+    const { page, close } = await openPrint((f) => {
+      f.typeset.before = (call) => {
+        if (call.style.page.trimId === '5x8') throw new Error('the margins leave no room for text');
+      };
+    });
+    try {
+      const trim = page.getByTestId('print-setup').getByLabel('Trim size');
+      await trim.selectOption('5x8');
+      await page.getByTestId('print-sample-error').getByText('The sample could not be set: the margins leave no room for text').waitFor();
+      assert.equal(await sampleImages(page).count(), 0, 'no page of the earlier setting stands for this one');
+      await trim.selectOption('5.5x8.5');
+      await sampleImages(page).first().waitFor();
+      assert.equal(await page.getByTestId('print-sample-error').count(), 0);
+    } finally {
+      await close();
+    }
+  });
 });
 
 test('the full book streams page by page into spreads', async () => {

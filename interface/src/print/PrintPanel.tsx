@@ -93,6 +93,14 @@ function PrintPanelBody() {
     setViewer(false);
   }, []);
 
+  const [sampleError, setSampleError] = useState<string | null>(null);
+  const showSample = useCallback((urls: string[], why: string | null) => {
+    releasePages(sampleHeld.current);
+    sampleHeld.current = urls;
+    setSamplePages(urls);
+    setSampleError(why);
+  }, []);
+
   // Live sample: 120 ms after the last change; a result that arrives after a further change is dropped.
   useEffect(() => {
     const mine = ++sampleSeq.current;
@@ -101,16 +109,23 @@ function PrintPanelBody() {
       try {
         const result = await runTypesetter(sample, sampleStyle(style, panelPages(style, book.wordCount, fullCount).pages), { mode: 'preview', ppi: 96, folder });
         if (sampleSeq.current !== mine) return;
-        const urls = result.pages.map(pageUrl);
-        releasePages(sampleHeld.current);
-        sampleHeld.current = urls;
-        setSamplePages(urls);
-      } catch {
-        // a failed sample leaves the last one on screen
+        showSample(result.pages.map(pageUrl), null);
+      } catch (e) {
+        if (sampleSeq.current !== mine) return;
+        // Pages of other settings, or of the project before, would pass for this one's: they go, and the reason shows.
+        showSample([], failureNotice(e));
       }
     }, SAMPLE_DELAY_MS);
     return () => clearTimeout(timer);
-  }, [book, sample, style, folder, shown, fullCount]);
+  }, [book, sample, style, folder, shown, fullCount, showSample]);
+
+  // Another project's sample never stands for this one's, not even until the next sample arrives.
+  const sampleProject = useRef(projectId);
+  useEffect(() => {
+    if (sampleProject.current === projectId) return;
+    sampleProject.current = projectId;
+    showSample([], null);
+  }, [projectId, showSample]);
 
   // A new print style brings the live sample back in place of the full book.
   const lastStyle = useRef(style);
@@ -254,6 +269,12 @@ function PrintPanelBody() {
         <div className="print-error" role="alert">
           <AlertTriangle size={14} aria-hidden />
           <pre>{error}</pre>
+        </div>
+      )}
+      {sampleError && shown === 0 && (
+        <div className="print-error" role="alert" data-testid="print-sample-error">
+          <AlertTriangle size={14} aria-hidden />
+          <pre>The sample could not be set: {sampleError}</pre>
         </div>
       )}
       {warning && (
