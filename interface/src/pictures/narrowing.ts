@@ -1,8 +1,14 @@
-// The front door to narrowing off the page's thread: a small pool of workers shared by every picture
-// of an export (starting one and loading its module costs more than narrowing a photograph), ended
-// once they have stood idle a while. Undefined where no worker can start or it cannot narrow there,
-// so the caller narrows on the page.
-import type { NarrowJob, NarrowReply } from './narrowWorker';
+// The front door to narrowing: off the page's thread in a small pool of workers shared by every
+// picture of an export (starting one and loading its module costs more than narrowing a photograph),
+// ended once they have stood idle a while; on the page, with the same code, where no worker can.
+import { narrow, type NarrowJob, type NarrowReply } from './narrowingDraw';
+
+/** The bytes narrowed to `maxWidth`, or the same bytes when they are narrow enough or cannot be narrowed. */
+export async function narrowPicture(bytes: Uint8Array, mime: string, maxWidth: number, quality: number): Promise<Uint8Array> {
+  let reply = await narrowInWorker(bytes, mime, maxWidth, quality);
+  if (reply === undefined) reply = await narrow({ bytes, mime, maxWidth, quality }).catch(() => undefined);
+  return reply instanceof Uint8Array ? reply : bytes;
+}
 
 /** Narrowing is all decoding and encoding: a few at once where there are cores for them, leaving one to the page. */
 export const NARROWING_WORKERS = Math.max(1, Math.min(4, (globalThis.navigator?.hardwareConcurrency ?? 2) - 1));

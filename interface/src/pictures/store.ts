@@ -7,7 +7,7 @@ import { extensionOf, isGeneratedPictureName, isPictureFileName, isPlainFileName
 import { looksPhotographic } from './photographic';
 import { isLinkIn, listFolder, plainFiles, reportLinks } from '../desktop/links';
 import { headerSize } from './header';
-import { narrowInWorker } from './narrowing';
+import { narrowPicture } from './narrowing';
 import { narrowedOnce } from './narrowedOnce';
 import { svgBytesRefusal } from './svgSafety';
 
@@ -255,20 +255,5 @@ export async function reconcilePictures(
 /** Narrows a picture to a width (never widens it); SVG and undecodable bytes come back unchanged. */
 export async function downscalePicture(bytes: Uint8Array, mime: string, maxWidth: number): Promise<Uint8Array> {
   if (mime === 'image/svg+xml') return bytes;
-  return narrowedOnce(bytes, mime, maxWidth, () => narrowNow(bytes, mime, maxWidth));
-}
-
-async function narrowNow(bytes: Uint8Array, mime: string, maxWidth: number): Promise<Uint8Array> {
-  const offThread = await narrowInWorker(bytes, mime, maxWidth, DOWNSCALE_QUALITY);
-  if (offThread) return offThread === 'kept' ? bytes : offThread;
-  const decoded = await decode(bytes, mime);
-  if (!decoded) return bytes;
-  if (decoded.width <= 0 || maxWidth <= 0 || decoded.width <= maxWidth) return bytes;
-  const width = Math.floor(maxWidth);
-  const height = Math.max(1, Math.round((maxWidth / decoded.width) * decoded.height));
-  const drawn = canvasOf(width, height);
-  if (!drawn) return bytes;
-  drawn.context.drawImage(decoded.image, 0, 0, width, height);
-  const out = await encode(drawn.canvas, mime === 'image/jpeg' ? 'image/jpeg' : 'image/png', DOWNSCALE_QUALITY);
-  return out ?? bytes;
+  return narrowedOnce(bytes, mime, maxWidth, () => narrowPicture(bytes, mime, maxWidth, DOWNSCALE_QUALITY));
 }
