@@ -7,6 +7,7 @@ import type { ManuscriptTree, MatterRow } from '../db/types';
 import { useApp } from '../store';
 import { buildEbookSections, ebookCss, fontFaceCss, markupKey, type EbookBuild, type EbookSection } from './sections';
 import type { BookStyle } from './style';
+import { streamSafeValue } from '../text/streamSafe';
 
 export interface EbookState {
   document: Document;
@@ -20,9 +21,15 @@ export interface EbookState {
 let lastBook: { manuscript: ManuscriptTree; matter: MatterRow[]; content: BookContent; document: Document } | null = null;
 let lastSections: { document: Document; key: string; sections: EbookSection[] } | null = null;
 
+/**
+ * The book with every text in the stream-safe form: the reader lays it out in the web view, whose
+ * shaper stalls on a letter under thousands of accents, and the EPUB's readers would as well.
+ */
+const streamSafeBook = (document: Document): Document => streamSafeValue(document);
+
 function bookOf(manuscript: ManuscriptTree, matter: MatterRow[], content: BookContent): Document {
   if (lastBook?.manuscript !== manuscript || lastBook.matter !== matter || lastBook.content !== content)
-    lastBook = { manuscript, matter, content, document: compileBook(manuscript, compileSettingsFor(content, 'ebook'), matter) };
+    lastBook = { manuscript, matter, content, document: streamSafeBook(compileBook(manuscript, compileSettingsFor(content, 'ebook'), matter)) };
   return lastBook.document;
 }
 

@@ -130,6 +130,20 @@ describe('the typesetter bridge', () => {
     expect(jobFolders()).toEqual([]);
   });
 
+  it('sends every text in the stream-safe form, for the PDF and the preview alike', async () => {
+    const { host, calls } = memoryHost();
+    const accents = '\u0301'.repeat(1000);
+    const document = book([{ type: 'paragraph', runs: [{ text: `a${accents}` }] }]);
+    await runTypesetter(document, defaultPrintStyle(), { mode: 'pdf', folder: null, host });
+    await runTypesetter(document, defaultPrintStyle(), { mode: 'preview', folder: null, host });
+    for (const call of calls) {
+      const text: string = JSON.parse(call.args.document as string).blocks[0].runs[0].text;
+      expect(Math.max(...text.split('\u034f').map((run) => [...run.replace(/^a/, '')].length))).toBe(30);
+      expect(text.replace(/\u034f/g, '')).toBe(`a${accents}`);
+    }
+    expect(calls.length).toBe(2);
+  });
+
   it("names the style's drawings and pictures by the place they fill, never by their stored names", async () => {
     const { host, files } = memoryHost({
       pdf: async (args) => {

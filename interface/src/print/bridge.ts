@@ -8,6 +8,7 @@ import { downscalePicture } from '../pictures/store';
 import type { Block, PrintDocument } from './document';
 import { pictureLimits, STAGING_PAGES } from './geometry';
 import type { PrintStyle } from './style';
+import { streamSafe } from '../text/streamSafe';
 
 /** The sheet of a preview, in points: page box, trim box, text-block margins and printer limits. */
 export interface Sheet {
@@ -46,6 +47,9 @@ export interface TypesetOptions {
 }
 
 export const NO_FILE = 'The typesetter produced no file.';
+
+/** The manuscript as the typesetter reads it, every text in the stream-safe form its shaper can take in linear time. */
+export const documentText = (document: PrintDocument) => JSON.stringify(document, (_key, value: unknown) => (typeof value === 'string' ? streamSafe(value) : value));
 const JOB_PREFIX = 'tessalind-print-';
 
 // Resolved once: the folders do not move while the program runs.
@@ -208,7 +212,7 @@ export async function runTypesetter(document: PrintDocument, style: PrintStyle, 
         // Without a folder the typesetter can see no picture at all.
         leftOut = [...pictureNames(document), ...styleFileNames(style, document.blocks)];
       }
-      const warnings = await host.typeset.pdf({ document: JSON.stringify(sent), printStyle: JSON.stringify(style), resources, bundle, out });
+      const warnings = await host.typeset.pdf({ document: documentText(sent), printStyle: JSON.stringify(style), resources, bundle, out });
       const pdf = (await host.fs.exists(out)) ? await host.fs.readFile(out) : undefined;
       const names = writerNames(style, document.blocks);
       const told = [...warnings, ...leftOut.map(leftOutNote)].map((w) => inWriterTerms(w, names));
@@ -241,7 +245,7 @@ export async function runTypesetter(document: PrintDocument, style: PrintStyle, 
     try {
       const reply = await host.typeset.preview(
         {
-          document: JSON.stringify(document),
+          document: documentText(document),
           printStyle: JSON.stringify(style),
           resources,
           bundle: options.folder,
@@ -308,7 +312,7 @@ export function previewBook(
       await host.fs.mkdir(made);
       dir = made;
       const reply = await host.typeset.preview(
-        { document: JSON.stringify(document), printStyle: JSON.stringify(style), resources, bundle: options.folder, ppi: options.ppi ?? 96, wanted: [], dir },
+        { document: documentText(document), printStyle: JSON.stringify(style), resources, bundle: options.folder, ppi: options.ppi ?? 96, wanted: [], dir },
         (m: { count: number; page: number; name: string }) => {
           if (closed || typeof m?.name !== 'string' || !isPlainFileName(m.name) || !(m.page >= 1)) return;
           names.set(m.page, m.name);
