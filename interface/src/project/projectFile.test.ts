@@ -8,7 +8,9 @@ import * as notesRepo from '../notes/repository';
 import * as picturesRepo from '../pictures/repository';
 import { TOO_DEEP, buildProjectFile, fileAge, projectFileText, readProjectFile, readProjectFileOffPage, replaceProjectRows } from './projectFile';
 import { compileBook, compileSettingsFor } from '../compile';
-import { defaultBookContent } from '../compile/settings';
+import { defaultBookContent, normaliseBookContent } from '../compile/settings';
+import { normalisePrintStyle } from '../print/style';
+import * as matterRepo from '../matter/repository';
 import { isWellFormed } from '../text/wellFormed';
 import { openProjectQuestionInSettings } from './confirmOpen';
 
@@ -139,6 +141,34 @@ describe('building and loading a project file', () => {
     expect(tree.title).toBe('Book');
     expect(tree.parts[0].chapters[0].scenes.map((s) => s.title)).toEqual(['Opening']);
     expect((await picturesRepo.getImage(p.id, 'c.png'))?.bytes).toEqual(new Uint8Array([1, 2]));
+  });
+
+  it('a project saved and read back compiles to the same print document and print style', async () => {
+    const p = await repo.createProject('Big', 'Ann');
+    const first = (await repo.loadManuscript(p.id))!.parts[0].id;
+    const words = (n: number, seed: number) => Array.from({ length: n }, (_, i) => ['salt', 'road', 'Mara', 'wept,', 'and', 'the', 'sea'][(i + seed) % 7]).join(' ');
+    const text = (t: string, marks?: { type: string }[]) => ({ type: 'text', text: t, ...(marks ? { marks } : {}) });
+    const content = (seed: number) =>
+      JSON.stringify({
+        type: 'doc',
+        content: [
+          ...Array.from({ length: 8 }, (_, i) => ({ type: 'paragraph', content: [text(words(60, seed + i)), text(' aside', [{ type: 'italic' }])] })),
+          { type: 'verse', content: [{ type: 'paragraph', content: [text(words(6, seed))] }] },
+        ],
+      });
+    const chapters = Array.from({ length: 12 }, (_, c) => ({ title: `Chapter ${c + 1}`, scenes: Array.from({ length: 3 }, (_, s) => ({ title: `S${s}`, content: content(c * 3 + s), wordCount: 490 })) }));
+    await repo.writeBookRows(p.id, first, { parts: [{ title: 'One', chapters }], matter: [{ title: 'Dedication', content: content(99) }] });
+    await repo.updateProject(p.id, { printStyle: { page: { trimId: '5x8' } } as never });
+    const printed = async () => {
+      const project = (await repo.findProject(p.id))!;
+      const style = normalisePrintStyle(project.printStyle, project.bookStyle);
+      const book = compileBook((await repo.loadManuscript(p.id))!, compileSettingsFor(normaliseBookContent(project.bookContent), 'print'), await matterRepo.listMatter(p.id));
+      return JSON.stringify({ style, book });
+    };
+    const before = await printed();
+    expect(before).toMatch(/Chapter 12.*Mara wept/);
+    await replaceProjectRows(await readProjectFileOffPage(projectFileText(await buildProjectFile(p.id))));
+    expect(await printed()).toBe(before);
   });
 
   it('changes nothing when a row of the file belongs to another project', async () => {
