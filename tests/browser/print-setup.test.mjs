@@ -159,6 +159,23 @@ test('an uploaded SVG ornament is checked as the typesetter reads it, stored, an
     assert.match(await page.getByTestId('notice').textContent(), /^That SVG cannot print as an ornament: its paths use path commands the typesetter does not read \(A\)/);
     assert.deepEqual(await images(folder), []);
 
+    // Text the web view's parser would read as UTF-16 (no byte-order mark), with entities, and a drawing
+    // beyond the typesetter's limits: each told when chosen, nothing stored.
+    const wide = join(fake.root, 'wide.svg');
+    const laughs = `<!DOCTYPE svg [<!ENTITY a "lol"><!ENTITY b "&a;&a;&a;&a;">]>${svg('<path d="M0 0L1 1"/><text>&b;</text>')}`;
+    await writeFile(wide, Buffer.from(laughs, 'utf16le'));
+    const heavy = join(fake.root, 'heavy.svg');
+    await writeFile(heavy, svg('<path d="M0 0L1 1"/>'.repeat(10001)));
+    for (const [path, reason] of [
+      [wide, /^That SVG is written in UTF-16, and Tessalind reads drawings written in UTF-8 only\./],
+      [heavy, /^That SVG cannot print as an ornament: it holds more than 10000 paths/],
+    ]) {
+      fake.answerNextDialog(path);
+      await choose.click();
+      await waitUntil(async () => reason.test(await page.getByTestId('notice').textContent()), `the notice for ${path}`);
+    }
+    assert.deepEqual(await images(folder), []);
+
     const band = join(fake.root, 'band.svg');
     await writeFile(band, svg('<path d="M0 25L200 0L400 25L200 50Z"/><circle cx="200" cy="25" r="10"/>'));
     fake.answerNextDialog(band);
