@@ -1,6 +1,8 @@
 // Page geometry: trim table, bleed, gutter bands, clearances and frame minimums.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "typeset/layout.h"
 #include "typeset/model.h"
 
@@ -135,26 +137,44 @@ TEST(PageGeometry, BleedKeepsTheTextBlockInsideTheSafeEdge) {
     }
 }
 
+// A frame around the text block raises the top and bottom to its minimum, and each side to the room
+// between the safe area and the text that its lines and their clearance take: the thin frames the
+// same minimum at the spine as elsewhere, heavy ones more (the bleed lies only at the outside).
 TEST(PageGeometry, FrameMinimums) {
     struct Case {
         const char* frame;
+        double weight;
         bool bleed;
-        double minimum;  // points; 18 means untouched
+        double minimum;  // top and bottom, points; 18 is the margin as set
+        double inside, outside;
     } cases[] = {
-        {"frameDouble", false, 30.96}, {"cornersBracket", false, 30.96}, {"frame", true, 48.96},
-        {"headBox", false, 18},        {"none", false, 18},              {"Frame", false, 18},
+        {"frameDouble", 0.6, false, 30.96, 30.96, 30.96},
+        {"cornersBracket", 0.6, false, 30.96, 30.96, 30.96},
+        {"frame", 0.6, true, 48.96, 27 + 12.96, 48.96},
+        // Outer stroke 2.2 weights, the inner line 4.5 further in with half its weight, and half a
+        // body size to the text.
+        {"frameDouble", 2.5, false, 30.96, 18 + 5.5 + 4.5 + 1.25 + 5.5, 18 + 5.5 + 4.5 + 1.25 + 5.5},
+        {"frameDouble", 2.5, true, 48.96, 27 + 16.75, 9 + 27 + 16.75},
+        {"frameDotted", 4, false, 30.96, 18 + 5.2 + 5.2 + 5.5, 18 + 5.2 + 5.2 + 5.5},
+        // A wedge's slope meets the clearance where the gap is half its leg and strip past it.
+        {"cornersWedge", 4, false, 30.96, 18 + 4 + 5.5 + (20.8 + 2) / 2, 18 + 4 + 5.5 + (20.8 + 2) / 2},
+        {"headBox", 4, false, 18, 18, 18},
+        {"none", 0.6, false, 18, 18, 18},
+        {"Frame", 0.6, false, 18, 18, 18},
     };
     for (const Case& c : cases) {
         PrintStyle s = plain_style();
         s.page.bleed = c.bleed;
         s.page.margins = Margins{0.25, 0.25, 0.25, 0.25};
         s.chapter_frame.style = c.frame;
+        s.chapter_frame.weight = c.weight;
         auto g = page_geometry(s, 100);
         ASSERT_TRUE(g.ok());
-        EXPECT_NEAR(g->outside, c.minimum, 1e-9) << c.frame;
-        EXPECT_NEAR(g->top, c.minimum, 1e-9) << c.frame;
-        EXPECT_NEAR(g->bottom, c.minimum, 1e-9) << c.frame;
-        EXPECT_DOUBLE_EQ(g->inside, 18) << c.frame;
+        const std::string name = std::string(c.frame) + " " + std::to_string(c.weight) + (c.bleed ? " bleed" : "");
+        EXPECT_NEAR(g->outside, c.outside, 1e-9) << name;
+        EXPECT_NEAR(g->top, c.minimum, 1e-9) << name;
+        EXPECT_NEAR(g->bottom, c.minimum, 1e-9) << name;
+        EXPECT_NEAR(g->inside, c.inside, 1e-9) << name;
     }
 }
 

@@ -43,7 +43,16 @@ function styles(): { name: string; style: PrintStyle }[] {
   const bleeds = [false, true];
   const heads = ['author-title', 'none'];
   const folios = ['bottom-center', 'top-outside', 'none'];
-  const frames = ['none', 'frame', 'cornersBracket', 'headBox'];
+  // Frames with their weights, up to the heaviest the setup keeps.
+  const frames = [
+    ['none', 0.6],
+    ['frame', 0.6],
+    ['cornersBracket', 0.6],
+    ['headBox', 4],
+    ['frameDouble', 2.5],
+    ['frameDotted', 4],
+    ['cornersWedge', 4],
+  ] as const;
   const bodies = [9, 14];
   const marginSets = [
     { inside: 0.25, outside: 0.3, top: 0.3, bottom: 0.3 },
@@ -70,9 +79,9 @@ function styles(): { name: string; style: PrintStyle }[] {
       runningHead,
       folio,
       bodyPt,
-      chapterFrame: { ...base.chapterFrame, style: frame },
+      chapterFrame: { ...base.chapterFrame, style: frame[0], weight: frame[1] },
     };
-    out.push({ name: `${trimId} bleed ${bleed} head ${runningHead} folio ${folio} frame ${frame} body ${bodyPt} inside ${margins.inside} auto ${autoGutter}`, style });
+    out.push({ name: `${trimId} bleed ${bleed} head ${runningHead} folio ${folio} frame ${frame.join(' ')} body ${bodyPt} inside ${margins.inside} auto ${autoGutter}`, style });
   }
   return out;
 }
@@ -83,7 +92,7 @@ describe.skipIf(!existsSync(tool))('the print setup and the engine agree on the 
     const disagreements: string[] = [];
     try {
       const table = styles();
-      expect(table.length).toBe(5 * 2 * 2 * 3 * 4 * 2 * 2 * 2);
+      expect(table.length).toBe(5 * 2 * 2 * 3 * 7 * 2 * 2 * 2);
       const engine = engineGeometry(
         dir,
         table.map((t) => t.style),

@@ -67,7 +67,12 @@ describe('print geometry', () => {
 
   it('raises the margins only as the engine does: head and folio when shown, a frame, and the safe edge with bleed', () => {
     const low = setup({ margins: { inside: 0.25, outside: 0.3, top: 0.3, bottom: 0.3 }, autoGutter: false });
-    const furniture = (runningHead: string, folio: string, frame = 'none') => ({ bodyPt: 11, runningHead, folio, chapterFrame: { style: frame } });
+    const furniture = (runningHead: string, folio: string, frame = 'none', weight = 0.6) => ({
+      bodyPt: 11,
+      runningHead,
+      folio,
+      chapterFrame: { style: frame, weight },
+    });
     const c = headFootClearance(low, 11);
     // Head and folio off: the book keeps the set top and bottom, and the setup flags neither.
     expect(effectiveMargins(low, 24, furniture('none', 'none'))).toEqual(low.margins);
@@ -76,13 +81,25 @@ describe('print geometry', () => {
     expect(effectiveMargins(low, 24, furniture('none', 'bottom-center'))).toMatchObject({ top: 0.3, bottom: c.bottom });
     // A folio at the head stands on the running head's line.
     expect(effectiveMargins(low, 24, furniture('none', 'top-outside')).top).toBe(c.top);
-    expect(effectiveMargins(low, 24, furniture('none', 'none', 'cornersBracket'))).toMatchObject({ inside: 0.25, outside: 0.43, top: 0.43, bottom: 0.43 });
+    // A frame around the text block has its minimum on every side, the spine's included.
+    const cornered = effectiveMargins(low, 24, furniture('none', 'none', 'cornersBracket'));
+    for (const edge of ['inside', 'outside', 'top', 'bottom'] as const) expect(cornered[edge]).toBeCloseTo(0.43, 10);
     expect(effectiveMargins(low, 24, furniture('none', 'none', 'headBox'))).toEqual(low.margins);
+    // A heavy double rule needs more at the sides: its outer stroke, the inner line 4.5 pt in, and
+    // half a body size of clearance from the text, past the safe edge.
+    const heavy = effectiveMargins(low, 24, furniture('none', 'none', 'frameDouble', 2.5));
+    const side = 0.25 + (2.2 * 2.5 + 5.5 + 4.5 + 1.25) / 72;
+    expect(heavy.inside).toBeCloseTo(side, 10);
+    expect(heavy.outside).toBeCloseTo(side, 10);
+    expect(heavy.top).toBeCloseTo(0.43, 10);
+    expect(marginProblems(low, 24, furniture('none', 'none', 'frameDouble', 2.5)).find((p) => p.edge === 'inside')?.needs).toBeCloseTo(side, 10);
     // With bleed, 0.375 from the trim is 0.5 from the page box's edge; the text block narrows to match.
     const bled = { ...low, bleed: true };
     expect(effectiveMargins(bled, 24)).toEqual({ inside: 0.25, outside: 0.5, top: 0.5, bottom: 0.5 });
     const framed = effectiveMargins(bled, 24, furniture('none', 'none', 'frame'));
     for (const edge of ['outside', 'top', 'bottom'] as const) expect(framed[edge]).toBeCloseTo(0.68, 10);
+    // The spine has no bleed, only the wider safe edge.
+    expect(framed.inside).toBeCloseTo(0.375 + 0.18, 10);
     expect(textWidthInches(bled, 24)).toBeCloseTo(6.125 - 0.25 - 0.5, 10);
     expect(marginProblems(bled, 24).map((p) => [p.edge, p.needs])).toEqual([
       ['inside', 0.375],

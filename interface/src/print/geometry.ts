@@ -58,6 +58,32 @@ const safeReach = (page: PageSetup) => (page.bleed ? BLEED : 0) + safeEdge(page)
 
 /** A frame around the text block keeps this much room between its lines and the trim. */
 const FRAME_MINIMUM = 0.43;
+/** The least room a frame takes between the safe area and the text, as a thin one does. */
+const FRAME_ROOM = FRAME_MINIMUM - 0.25;
+
+/** What a frame around the text block draws inside its lines, in points, beyond its stroke. */
+const frameInnerReach: Record<string, (weight: number) => number> = {
+  frame: (w) => w / 2,
+  frameDouble: (w) => 4.5 + w / 2,
+  frameDotted: (w) => 1.3 * w,
+  cornersBracket: (w) => Math.max(w, 4 + w / 2),
+  cornersStepped: (w) => 7.5 + w / 2,
+};
+
+/**
+ * How far, in inches, a side of the text block stands in from the safe area for a frame around the
+ * text block to draw there and keep half a body size clear of the text, as the engine works it out.
+ */
+export function frameSideRoom(frame: { style: string; weight: number }, bodyPt: number): number {
+  const k = frame.style;
+  if (!k.startsWith('frame') && !k.startsWith('corners')) return 0;
+  const w = Number.isFinite(frame.weight) ? Math.max(frame.weight, 0) : 0;
+  const clear = 0.5 * (Number.isFinite(bodyPt) ? Math.max(bodyPt, 0) : 0);
+  const stroke = k === 'frameDouble' ? 2.2 * w : k === 'frameDotted' ? 1.3 * w : w;
+  // A wedge's slope comes nearer the text the closer the text stands; this gap just keeps it clear.
+  if (k === 'cornersWedge') return (stroke + clear + (20.8 + Math.max(w, 1) / 2) / 2) / 72;
+  return (stroke + clear + (frameInnerReach[k]?.(w) ?? 0)) / 72;
+}
 
 /**
  * What besides the page setup moves the margins, as the engine reads it: the running head and folio
@@ -68,11 +94,13 @@ export interface PageFurniture {
   bodyPt: number;
   runningHead: string;
   folio: string;
-  chapterFrame: { style: string };
+  chapterFrame: { style: string; weight: number };
 }
 
 const furnitureOf = (f: PageFurniture | number): PageFurniture =>
-  typeof f === 'number' ? { bodyPt: f, runningHead: 'author-title', folio: 'bottom-center', chapterFrame: { style: 'none' } } : f;
+  typeof f === 'number'
+    ? { bodyPt: f, runningHead: 'author-title', folio: 'bottom-center', chapterFrame: { style: 'none', weight: 0.6 } }
+    : f;
 
 /** Room the running head (top) and the folio (bottom) need from the sheet's edge. */
 export function headFootClearance(page: PageSetup, bodyPt: number): { top: number; bottom: number } {
@@ -80,11 +108,11 @@ export function headFootClearance(page: PageSetup, bodyPt: number): { top: numbe
   return { top: e + (1.5 * bodyPt + 1.05 * 0.9 * bodyPt) / 72, bottom: e + (1.87 * 0.9 * bodyPt) / 72 };
 }
 
-/** The outside, top and bottom margins the engine raises the set ones to; the inside is the gutter's. */
-function raisedEdges(page: PageSetup, furniture?: PageFurniture | number): { outside: number; top: number; bottom: number } {
+/** The margins the engine raises the set ones to, before the automatic gutter. */
+function raisedEdges(page: PageSetup, furniture?: PageFurniture | number): Margins {
   // With bleed, nothing stands nearer the trim than the safe edge.
   const reach = page.bleed ? safeReach(page) : 0;
-  const raised = { outside: reach, top: reach, bottom: reach };
+  const raised = { inside: 0, outside: reach, top: reach, bottom: reach };
   if (furniture === undefined) return raised;
   const f = furnitureOf(furniture);
   const c = headFootClearance(page, f.bodyPt);
@@ -94,9 +122,13 @@ function raisedEdges(page: PageSetup, furniture?: PageFurniture | number): { out
   const frame = f.chapterFrame.style;
   if (frame.startsWith('frame') || frame.startsWith('corners')) {
     const minimum = FRAME_MINIMUM + (page.bleed ? 0.25 : 0);
-    raised.outside = Math.max(raised.outside, minimum);
     raised.top = Math.max(raised.top, minimum);
     raised.bottom = Math.max(raised.bottom, minimum);
+    // The sides hold the frame's lines between the safe area and the text; the spine's safe area
+    // starts at the sheet's edge, the outer one past the bleed.
+    const room = Math.max(FRAME_ROOM, frameSideRoom(f.chapterFrame, f.bodyPt));
+    raised.inside = safeEdge(page) + room;
+    raised.outside = Math.max(raised.outside, minimum, safeReach(page) + room);
   }
   return raised;
 }
@@ -109,6 +141,7 @@ export function effectiveMargins(page: PageSetup, pages: number, furniture?: Pag
   m.top = Math.max(m.top, raised.top);
   m.bottom = Math.max(m.bottom, raised.bottom);
   if (page.autoGutter) m.inside = Math.max(m.inside, autoGutter(pages));
+  m.inside = Math.max(m.inside, raised.inside);
   return m;
 }
 
@@ -117,7 +150,7 @@ export function marginProblems(page: PageSetup, pages: number, furniture?: PageF
   const edge = safeReach(page);
   const raised = raisedEdges(page, furniture);
   const needs: Record<Edge, number> = {
-    inside: minimumGutter(pages),
+    inside: Math.max(minimumGutter(pages), raised.inside),
     outside: Math.max(edge, raised.outside),
     top: Math.max(edge, raised.top),
     bottom: Math.max(edge, raised.bottom),

@@ -159,6 +159,17 @@ double head_frame_inner_reach(const ChapterFrame& frame) {
     return w / 2;
 }
 
+double frame_side_room(const ChapterFrame& frame, double body) {
+    if (!frames_text_block(frame.style)) return 0;
+    const double w = std::isfinite(frame.weight) ? std::max(frame.weight, 0.0) : 0.0;
+    const double clear = kTextClearEm * (std::isfinite(body) ? std::max(body, 0.0) : 0.0);
+    const double stroke = stroke_of(ChapterFrame{frame.style, w, ""});
+    // A wedge's slope comes nearer the column the closer the column stands: the gap g where it just
+    // keeps its clearance solves g = clear + (leg - (g - clear)) + strip / 2.
+    if (frame.style == "cornersWedge") return stroke + clear + (kWedgeLeg + std::max(w, 1.0) / 2) / 2;
+    return stroke + clear + inner_reach(frame, 0, clear);
+}
+
 Box head_box(const Section& s, const PagePlace& place, const PageFrame& f) {
     const ChapterPlan plan = plan_chapter(s, f);
     const ChapterPlace at = place_chapter(s, plan, f);
@@ -177,7 +188,8 @@ Box frame_box(const PrintStyle& style, double stroke, const PagePlace& place, co
     if (!std::isnan(clear)) inset = std::max(inset, clear);
     const double foot = std::max(inset, clear + descender_ratio(f.faces) * f.body);
     const double bleed_width = g.width - g.trim_width;
-    const bool bleed_right = place.left > g.outside;
+    // The bleed lies at the outer edge: right of a right-hand page, left of a left-hand one.
+    const bool bleed_right = place.right_hand;
     const double safe = safe_edge(g), head_bleed = bleed_top(g);
     Box b{
         std::max(place.left - inset, stroke + safe + (bleed_right ? 0 : bleed_width)),

@@ -34,6 +34,11 @@ double head_frame_outset(const ChapterFrame& frame);
 // How far a frame around the heading draws inside its box's lines, inwards (corners inset from them).
 double head_frame_inner_reach(const ChapterFrame& frame);
 
+// How far a side of the text block stands in from the printer's safe area, at the least, for a
+// frame around the text block to draw between them and keep its clearance from the text; 0 for
+// other styles.
+double frame_side_room(const ChapterFrame& frame, double body);
+
 // Around the heading as it would stand on one line at its nominal size.
 Box head_box(const Section& section, const PagePlace& place, const PageFrame& frame);
 // Around the text block, kept inside the printer's safe area with room for a stroke of `stroke`.

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string_view>
 
+#include "layout/frames.hh"
 #include "typeset/layout.h"
 
 namespace typeset {
@@ -46,6 +47,8 @@ constexpr double kSafeEdgePlain = 18;
 
 // A frame around the text block needs room between its lines and the trim.
 constexpr double kFrameMinimum = 0.43;
+// The least of that room inside the safe area, where a thin frame stands with its clearance.
+constexpr double kFrameRoom = kFrameMinimum - kSafeEdgePlain / kPointsPerInch;
 
 bool starts_with(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
@@ -101,9 +104,14 @@ Result<PageGeometry> page_geometry(const PrintStyle& style, std::uint64_t pages)
     const std::string& frame = style.chapter_frame.style;
     if (starts_with(frame, "frame") || starts_with(frame, "corners")) {
         const double minimum = setup.bleed ? kFrameMinimum + 0.25 : kFrameMinimum;
-        outside = std::max(outside, minimum);
         top = std::max(top, minimum);
         bottom = std::max(bottom, minimum);
+        // The sides hold the frame's lines between the safe area and the text: the spine's safe
+        // area starts at the page box's edge, the outer one past the bleed.
+        const double safe = (setup.bleed ? kSafeEdgeBleed : kSafeEdgePlain) / kPointsPerInch;
+        const double room = std::max(kFrameRoom, frame_side_room(style.chapter_frame, body) / kPointsPerInch);
+        inside = std::max(inside, safe + room);
+        outside = std::max({outside, minimum, (setup.bleed ? kBleedWidth : 0) + safe + room});
     }
 
     return PageGeometry{
