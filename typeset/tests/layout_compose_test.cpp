@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "layout/book.hh"
+#include "layout/services.hh"
 #include "layout_support.hh"
 #include "typeset/layout.h"
 
@@ -237,8 +238,9 @@ TEST_F(Compose, ScenesAndPictures) {
     ASSERT_EQ(page.pictures.size(), 1u);
     EXPECT_DOUBLE_EQ(page.pictures[0].x, kGeometry.inside + 121);
     // Three scene breaks each keep their space: first line, then three gaps of (1.2 + cap) × body.
+    // The first baseline stands the body faces' tallest letters below the top.
     const double cap = cap_height_ratio(faces);
-    const double first = kGeometry.top + cap * 11;
+    const double first = kGeometry.top + first_line_ascent(faces);
     const double scene = std::max((1.2 + cap) * 11, 16.5);
     EXPECT_NEAR(page.ornaments[0].y + 100 * 0.2, first + scene, 1e-9);
     // The picture's bottom stands one picture height below the next baseline.

@@ -316,6 +316,7 @@ protected:
         f.pitch = kBody * style.leading;
         f.cap_ratio = cap_height_ratio(faces);
         f.cap_height = f.cap_ratio * kBody;
+        f.ascent = first_line_ascent(faces);
         return f;
     }
     static PagePlace recto(std::uint64_t folio = 1) { return PagePlace{kGeometry.inside, true, true, true, folio, ""}; }
@@ -726,8 +727,9 @@ TEST_F(Contents, PagesAndSides) {
     auto second = entry_runs(pages[1]);
     ASSERT_FALSE(second.empty());
     EXPECT_DOUBLE_EQ(second[0]->x, kGeometry.inside + 0.8 * kBody);
-    // A new page starts one cap height below the top margin; no baseline falls below the text block.
-    EXPECT_NEAR(second[0]->y, kGeometry.top + cap_height_ratio(faces) * kBody, 1e-9);
+    // A new page starts the body's tallest letters below the top margin; no baseline falls below the
+    // text block.
+    EXPECT_NEAR(second[0]->y, kGeometry.top + first_line_ascent(faces), 1e-9);
     for (const Page& p : pages)
         for (const GlyphRun* r : entry_runs(p)) EXPECT_LE(r->y, kGeometry.height - kGeometry.bottom + pitch());
     std::size_t entries = 0;

@@ -2,8 +2,10 @@
 // the ornament, a frame around the text block, the folio and the first lines of text, laid out from a
 // short fixture book in every combination the print setup offers.
 #include <gtest/gtest.h>
+#include <hb.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -678,6 +680,155 @@ TEST_F(OpenerCollisions, HeadingsAndInitialsReadAsWords) {
         EXPECT_NE(text.find(words), std::string::npos) << words << "\n" << text.substr(0, 600);
     for (const char* pieces : {"C HAPTER", "CHAPTER", "S ir", "C ONTENTS"})
         EXPECT_EQ(text.find(pieces), std::string::npos) << pieces;
+}
+
+// The ink of one glyph run, from each glyph's own extents in its face.
+struct Ink {
+    double x0 = std::numeric_limits<double>::max(), y0 = std::numeric_limits<double>::max();
+    double x1 = std::numeric_limits<double>::lowest(), y1 = std::numeric_limits<double>::lowest();
+    bool empty() const { return x0 > x1; }
+};
+
+Ink ink_of(const GlyphRun& r, const FaceSet& faces) {
+    const Face& face = face_for(faces, r.style);
+    const double scale = r.size / face.units_per_em();
+    Ink ink;
+    double pen = r.x;
+    const auto glyphs = r.shaped.glyphs();
+    const auto advances = r.shaped.advances();
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        hb_glyph_extents_t e{};
+        if (hb_font_get_glyph_extents(face.hb_font(), glyphs[i], &e) && e.width != 0 && e.height != 0) {
+            ink.x0 = std::min(ink.x0, pen + e.x_bearing * scale);
+            ink.x1 = std::max(ink.x1, pen + (e.x_bearing + e.width) * scale);
+            ink.y0 = std::min(ink.y0, r.y - e.y_bearing * scale);
+            ink.y1 = std::max(ink.y1, r.y - (e.y_bearing + e.height) * scale);
+        }
+        pen += advances[i];
+    }
+    return ink;
+}
+
+// Frames of every style and weight the setup keeps, with and without bleed, on right- and left-hand
+// pages, with the inside margin smaller and larger than the outside and as small as the setup
+// allows, running heads off so the top margin may sit at the safe edge: measured by each glyph's
+// own ink, no text crosses a frame line, a frame line keeps half a body size from the text block,
+// every line's ink stays inside the text block's top and sides, and nothing leaves the safe area.
+TEST_F(OpenerCollisions, FramesKeepClearOfTheTextAtEveryWeight) {
+    const char* frames[] = {"none",           "frame",        "frameDouble", "frameDotted",
+                            "cornersStepped", "cornersBracket", "cornersWedge", "headBox",
+                            "headDouble",     "headRules",    "headDotted",  "headCorners"};
+    const double weights[] = {0.6, 2.5, 4};
+    struct MarginCase {
+        Margins m;
+        bool auto_gutter;
+    };
+    const MarginCase margins[] = {
+        {{0.5, 0.3, 0.3, 0.3}, true},      // the gutter, below the outside's bleed minimum
+        {{0.6, 0.8, 0.3, 0.3}, true},      // inside smaller than outside
+        {{0.55, 0.65, 0.4, 0.3}, false},   // inside smaller than outside, no gutter
+        {{0.6, 0.3, 0.25, 0.25}, false},   // inside larger than outside
+        {{0.25, 0.5, 0.5, 0.5}, false},    // the smallest inside
+        {{0.25, 0.25, 0.25, 0.25}, false}, // everything at the safe edge
+    };
+    const char* trims[] = {"5x8", "6.14x9.21", "5.5x8.5"};
+    const char* arts[] = {"none", "banner", "bannerBleed"};
+    // Two chapters: with right-hand starts the first opens on a right-hand page, without them on a
+    // left-hand one; the next page's first line is the top of a full text block.
+    Document book = *document_;
+    std::vector<std::string> all;
+    std::size_t looked = 0;
+    const std::size_t count = std::size(frames) * std::size(weights) * 2 * std::size(margins) * 2;
+    for (std::size_t n = 0; n < count; ++n) {
+        Digits pick{n};
+        const char* frame = pick(frames);
+        const double weight = pick(weights);
+        const bool bleed = pick(std::array{false, true});
+        const MarginCase mc = pick(margins);
+        const bool recto = pick(std::array{true, false});
+        const char* trim = trims[n % std::size(trims)];
+        const char* art = bleed ? arts[(n / 5) % std::size(arts)] : arts[(n / 5) % 2];
+        PrintStyle s = style();
+        s.page.trim_id = trim;
+        s.page.bleed = bleed;
+        s.page.margins = mc.m;
+        s.page.auto_gutter = mc.auto_gutter;
+        s.chapters_recto = recto;
+        s.running_head = "none";
+        s.chapter_frame = ChapterFrame{frame, weight, ""};
+        s.chapter_art = ChapterArt{"art.png", art};
+        const std::string name = std::string(frame) + " " + std::to_string(weight).substr(0, 3) +
+                                 (bleed ? " bleed " : " ") + trim + " margins " +
+                                 std::to_string(mc.m.inside).substr(0, 4) + "/" +
+                                 std::to_string(mc.m.outside).substr(0, 4) + (recto ? " recto " : " verso ") + art;
+
+        const PictureSizes pictures{{"art.png", {1200, 600}}};
+        const BookLayout laid = book_layout(book, s, *faces_, *patterns_, 24, *ornaments_, pictures).value();
+        const PageGeometry& g = laid.geometry;
+        const double W = g.width - g.inside - g.outside, body = s.body_pt;
+        const double safe = safe_edge(g), head = bleed_top(g), bleed_width = g.width - g.trim_width;
+        const double tolerance = 1e-6;
+        bool opener_seen = false;
+        for (std::size_t at = 0; at < laid.composition.pages.size(); ++at) {
+            const PageNote& note = laid.composition.notes[at];
+            if (note.inserted || note.contents) continue;
+            const auto* chapter = std::get_if<SectionHead::Chapter>(&laid.sections.at(note.section).head.value);
+            const Page& page = laid.composition.pages[at];
+            const bool right = at % 2 == 0;
+            const double left = right ? g.inside : g.outside;
+            const double safe_left = right ? safe : bleed_width + safe;
+            const double safe_right = right ? g.trim_width - safe : g.width - safe;
+            const std::string where = name + ", page " + std::to_string(at + 1) + ": ";
+            if (chapter && !opener_seen) {
+                opener_seen = true;
+                if (right != recto) all.push_back(where + "the opener is not on the page side asked for");
+            }
+            auto outside_safe = [&](double x0, double y0, double x1, double y1) {
+                return x0 < safe_left - tolerance || x1 > safe_right + tolerance || y0 < head + safe - tolerance ||
+                       y1 > g.height - head - safe + tolerance;
+            };
+            for (const FilledRect& r : page.rects)
+                if (outside_safe(r.x, r.y, r.x + r.width, r.y + r.height))
+                    all.push_back(where + "a frame piece leaves the safe area");
+            for (const GlyphRun& r : page.runs) {
+                const Ink ink = ink_of(r, *faces_);
+                if (ink.empty()) continue;
+                // Across the page a run is measured by its advances: a letter at the end of a line
+                // may overhang the measure by its own design, as in any justified line.
+                // At the spine, text stands where the writer's inside margin puts it, which the setup
+                // flags when it is below the printer's minimum; a frame never goes there.
+                const double text_left = right ? std::min(safe_left, g.inside) : safe_left;
+                const double text_right = right ? safe_right : std::max(safe_right, g.width - g.inside);
+                if (r.x < text_left - tolerance || r.x + r.width > text_right + tolerance ||
+                    outside_safe(safe_left, ink.y0, safe_right, ink.y1))
+                    all.push_back(where + "'" + r.text + "' leaves the safe area");
+                // Lines of text and initials, not headings, running heads or folios.
+                const bool text = (r.style.role == Role::Body && std::abs(r.size - body) < 1e-9) ||
+                                  r.style.role == Role::Initial;
+                if (!text) continue;
+                if (ink.y0 < g.top - tolerance || r.x < left - tolerance || r.x + r.width > left + W + tolerance)
+                    all.push_back(where + "'" + r.text + "' stands outside the text block by " +
+                                  std::to_string(std::max({g.top - ink.y0, left - r.x, r.x + r.width - left - W})));
+                for (const FilledRect& f : page.rects) {
+                    const bool crosses = ink.x0 < f.x + f.width && f.x < ink.x1 && ink.y0 < f.y + f.height &&
+                                         f.y < ink.y1;
+                    if (crosses) all.push_back(where + "a frame line crosses '" + r.text + "'");
+                }
+            }
+            // The side lines of a frame around the text block keep half a body size from its sides.
+            if (chapter && std::string(frame).rfind("head", 0) != 0)
+                for (const FilledRect& f : page.rects) {
+                    const bool beside = f.height > f.width && f.y + f.height > g.top && f.y < g.height - g.bottom;
+                    const double gap = std::max(left - (f.x + f.width), f.x - (left + W));
+                    if (beside && gap < 0.5 * body - tolerance && gap > -W / 2)
+                        all.push_back(where + "a frame line stands " + std::to_string(gap) + " from the text block");
+                }
+        }
+        if (!opener_seen) all.push_back(name + ": no opener");
+        ++looked;
+    }
+    EXPECT_EQ(looked, 12u * 3 * 2 * 6 * 2);
+    EXPECT_EQ(all.size(), 0u) << all.size() << " faults: " << joined(all);
 }
 
 }  // namespace

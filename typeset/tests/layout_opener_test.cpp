@@ -36,6 +36,7 @@ protected:
         f.pitch = 11 * style.leading;
         f.cap_ratio = cap_height_ratio(faces);
         f.cap_height = f.cap_ratio * 11;
+        f.ascent = first_line_ascent(faces);
         return f;
     }
     double r() const { return cap_height_ratio(faces); }

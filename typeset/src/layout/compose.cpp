@@ -62,6 +62,7 @@ public:
         f_.pitch = f_.body * leading;
         f_.cap_ratio = cap_height_ratio(faces);
         f_.cap_height = f_.cap_ratio * f_.body;
+        f_.ascent = first_line_ascent(faces);
         paragraph_start_ = indent_em > 0 ? f_.pitch : std::max(f_.pitch, f_.body * (f_.cap_ratio + kParagraphSpaceEm));
     }
 
@@ -139,16 +140,16 @@ private:
 
         start_on_right_hand_page(s);
 
-        // How much each page holds: the first line needs only its cap height above the baseline,
-        // and the opener takes its sink and its estimated height from the first page.
+        // How much each page holds: the first line needs only its tallest letters above the
+        // baseline, and the opener takes its sink and its estimated height from the first page.
         OpenSection o;
         o.opener = opener_space(s, f_);
         o.first_capacity =
-            f_.text_height - o.opener.sink * f_.text_height - o.opener.estimate + (f_.pitch - f_.cap_height);
+            f_.text_height - o.opener.sink * f_.text_height - o.opener.estimate + (f_.pitch - f_.ascent);
         // The estimate never gives the text more room than the opener, as drawn, leaves it: no line
         // stands below the text block.
         o.first_capacity = std::min(o.first_capacity, room_below_opener(s));
-        o.other_capacity = f_.text_height + (f_.pitch - f_.cap_height);
+        o.other_capacity = f_.text_height + (f_.pitch - f_.ascent);
         open_ = o;
 
         // A plain section without lines gets no page, and so changes neither.
@@ -162,7 +163,7 @@ private:
         Page scratch;
         const double flow_top = draw_opener(scratch, s, f_.geometry.inside, f_);
         const double foot = head_as<SectionHead::Chapter>(s) ? frame_foot_intrusion(s.style, f_) : 0;
-        return f_.geometry.top + f_.text_height - foot - flow_top + (f_.pitch - f_.cap_height);
+        return f_.geometry.top + f_.text_height - foot - flow_top + (f_.pitch - f_.ascent);
     }
 
     // How many of the spans of a section still being walked are final: all but the last, which more
@@ -290,7 +291,7 @@ private:
         std::size_t runs = 0;
         for (std::size_t j = span.first; j < span.end; ++j) runs += s.items[j].runs.size();
         page.runs.reserve(page.runs.size() + runs);
-        double cursor = flow_top + f_.cap_height;
+        double cursor = flow_top + f_.ascent;
         for (std::size_t j = span.first; j < span.end; ++j) {
             const FlowItem& item = s.items[j];
             if (j != span.first && j != 0 && s.line_keys[j].line == 0) cursor += measures[j].first_line - f_.pitch;

@@ -42,6 +42,7 @@ std::vector<Page> build_contents(const std::vector<ContentsEntry>& entries, cons
     const double text_height = g.height - g.top - g.bottom;
     const double pitch = style.leading * body;
     const double cap_height = cap_height_ratio(faces) * body;
+    const double ascent = first_line_ascent(faces);
 
     std::vector<Page> pages(1);
     auto left_edge = [&] { return (start + pages.size() - 1) % 2 == 0 ? g.inside : g.outside; };
@@ -65,7 +66,7 @@ std::vector<Page> build_contents(const std::vector<ContentsEntry>& entries, cons
         baseline += step;
         if (baseline > g.height - g.bottom) {
             pages.emplace_back();
-            baseline = g.top + cap_height;
+            baseline = g.top + ascent;
         }
     };
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -73,7 +74,7 @@ std::vector<Page> build_contents(const std::vector<ContentsEntry>& entries, cons
         if (entry.isPart && i > 0) baseline += kPartSpaceAbove * pitch;
         if (baseline > g.height - g.bottom) {
             pages.emplace_back();
-            baseline = g.top + cap_height;  // a part's space above is not carried over
+            baseline = g.top + ascent;  // a part's space above is not carried over
         }
         const bool top_level = entry.isPart || (entry.isMatter && has_parts);
         const double indent = top_level ? 0 : kEntryIndentEm * body;

@@ -241,7 +241,7 @@ ChapterPlan plan_chapter(const Section& section, const PageFrame& f) {
     // The room the opener takes from the top of the text block, with the text's first lines (as many
     // as a sunken initial spans, at least) or alone.
     const double lines = std::max(kLinesBelowOpener, f.pitch > 0 ? 1 + std::ceil(k.drop_rise / f.pitch - 1e-9) : 1);
-    const double text_tail = f.pitch * (lines - 1) + f.cap_height;
+    const double text_tail = f.pitch * (lines - 1) + f.ascent;
     auto tail_of = [&](bool alone) { return alone ? -k.gap : text_tail; };
     auto fits = [&](const ChapterPlan& p, bool alone) {
         return p.sink * H + p.estimate + k.drop_rise + tail_of(alone) <= H;

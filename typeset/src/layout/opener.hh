@@ -24,6 +24,7 @@ struct PageFrame {
     double pitch = 0;        // body × leading
     double cap_ratio = 0;
     double cap_height = 0;
+    double ascent = 0;       // how far a block's first line reaches above its baseline
 };
 
 struct OpenerSpace {

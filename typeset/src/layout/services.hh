@@ -15,6 +15,11 @@ namespace typeset {
 
 inline double body_size(const FaceSet& faces) { return faces.size; }
 
+// How far above its baseline the first line of a text block reaches, in points: the tallest letters
+// and figures of the body faces and the accents of small letters, never less than the cap height.
+// The first baseline stands this far below the block's top, so the line's ink stays inside it.
+double first_line_ascent(const FaceSet& faces);
+
 inline ShapedRun shape(const FaceSet& faces, std::string_view text, const Style& style, double size) {
     return shape_text(faces, text, style, size);
 }
