@@ -3,7 +3,7 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useServedInterface } from '../lib/served.mjs';
-import { seededPage, storedRows } from '../lib/app.mjs';
+import { reloadShell, seededPage, storedRows } from '../lib/app.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 
 const app = useServedInterface();
@@ -89,6 +89,54 @@ describe('live fields keep every keystroke', { concurrency: false }, () => {
       assert.equal(await field('Story day').inputValue(), FIRST);
     } finally {
       await page.close();
+    }
+  });
+
+  test('a page reloaded right after typing keeps every keystroke of each kind of field', async () => {
+    const cases = [
+      {
+        what: 'a story bible field',
+        open: async (page) => {
+          await rail(page, 'Characters');
+          await page.getByTestId('entry-list').locator('.entry-list-new').click();
+          await page.getByTestId('entry-page').getByRole('heading', { name: 'New character' }).waitFor();
+          return page.getByTestId('entry-page').getByLabel('Age', { exact: true });
+        },
+        read: async (page) => (await storedRows(page, 'entities'))[0]?.fields.find((f) => f.label === 'Age')?.value,
+      },
+      {
+        what: 'an event title',
+        open: async (page) => {
+          await rail(page, 'Timeline');
+          await page.getByTestId('timeline').getByRole('button', { name: 'New event' }).click();
+          const title = page.getByTestId('timeline-row').first().getByLabel('Event title');
+          await title.fill('');
+          return title;
+        },
+        read: async (page) => (await storedRows(page, 'events'))[0]?.title,
+      },
+      {
+        what: 'a scene field',
+        open: async (page) => {
+          await page.getByRole('button', { name: 'Add a field' }).click();
+          const dialog = page.getByRole('dialog', { name: 'Add a field' });
+          await dialog.getByPlaceholder('Story day').fill('Thread');
+          await dialog.getByRole('button', { name: 'Add field' }).click();
+          return page.getByLabel('Thread').and(page.locator('input'));
+        },
+        read: async (page) => Object.values((await storedRows(page, 'scenes'))[0]?.fields ?? {})[0],
+      },
+    ];
+    for (const c of cases) {
+      const page = await freshPage();
+      try {
+        const field = await c.open(page);
+        await typeAndTab(page, field, FIRST);
+        await reloadShell(page);
+        assert.equal(await c.read(page), FIRST, c.what);
+      } finally {
+        await page.close();
+      }
     }
   });
 });

@@ -1,5 +1,6 @@
-// Writes that wait (the editor's pause, a field's debounce, the store's style timer) register here.
-// One call sends them out: a save, a switch of project, a close and the window's end send all of them;
+// Writes that wait (the editor's pause, a field's debounce, a live field's next keystroke, the store's
+// style timer) register here. One call sends them out: a save, a switch of project, a close, the
+// window's end and a page that goes (a reload, a navigation) send all of them;
 // a change elsewhere to the same rows (replacing, renaming, undo) sends the editor's first, so it works
 // on the newest text and never loses it.
 
@@ -34,4 +35,25 @@ export async function flushPendingWrites(only?: PendingKind): Promise<void> {
       console.warn('Could not write a pending change:', e);
     }
   }
+}
+
+/**
+ * Starts every registered flush at once, none waiting for another: the page is going, and only a write
+ * that starts before its handler returns can still reach the database.
+ */
+export function sendPendingWritesNow(): void {
+  for (const { flush } of [...waiting.values()]) {
+    try {
+      void Promise.resolve(flush()).catch((e) => console.warn('Could not write a pending change:', e));
+    } catch (e) {
+      console.warn('Could not write a pending change:', e);
+    }
+  }
+}
+
+/** Sends the pending writes whenever the page goes; the returned function stops that. */
+export function sendPendingWritesOnLeaving(win: Window): () => void {
+  const onHide = () => sendPendingWritesNow();
+  win.addEventListener('pagehide', onHide);
+  return () => win.removeEventListener('pagehide', onHide);
 }

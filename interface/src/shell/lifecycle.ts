@@ -11,6 +11,7 @@ import { followProjectActivation } from '../project/activation';
 import { flushAll, followUnsavedChanges } from '../project/folder';
 import { getApp } from '../store';
 import { failureNotice } from '../text/failure';
+import { sendPendingWritesOnLeaving } from '../db/pending';
 
 export const AUTOSAVE_MS = 120000;
 
@@ -25,6 +26,7 @@ export function useStartup(loading: boolean) {
     });
     if (loadStarted) return;
     loadStarted = true;
+    sendPendingWritesOnLeaving(window);
     installProjectCommands();
     followUnsavedChanges();
     followProjectActivation();

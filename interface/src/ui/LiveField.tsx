@@ -2,7 +2,9 @@
 // field shows is what is stored: while it has the focus it keeps its own text, so a reload arriving
 // between keystrokes never takes a character back; when it loses the focus or goes away (a view or
 // project change) it stores what it shows once more if the store holds something else, and until the
-// store has caught up it keeps showing its own text rather than an older echo of it.
+// store has caught up it keeps showing its own text rather than an older echo of it. One write is on
+// its way at a time, and keystrokes meanwhile leave only their newest text to follow it, so quick
+// typing never builds a queue of writes that the database falls behind.
 import { useEffect, useRef, useState, type ComponentProps, type InputHTMLAttributes } from 'react';
 import { registerPendingWrite } from '../db/pending';
 
@@ -13,22 +15,42 @@ function useLiveText(value: string, onText: (text: string) => unknown, keep: (te
   const focused = useRef(false);
   /** Texts stored from here whose reload may still arrive. */
   const sent = useRef(new Set<string>());
-  const writing = useRef(new Set<Promise<unknown>>());
+  /** The write on its way and its text; the newest text typed meanwhile, which follows it. */
+  const writing = useRef<{ done: Promise<unknown>; text: string } | null>(null);
+  const next = useRef<string | null>(null);
   const onTextRef = useRef(onText);
   onTextRef.current = onText;
 
-  const store = (next: string) => {
-    sent.current.add(next);
-    const written = Promise.resolve(onTextRef.current(next)).catch(() => undefined);
-    writing.current.add(written);
-    void written.finally(() => writing.current.delete(written));
+  const write = (text: string) => {
+    const done = (async () => onTextRef.current(text))().catch(() => undefined);
+    const mine = { done, text };
+    writing.current = mine;
+    void done.then(() => {
+      if (writing.current === mine) writing.current = null;
+      sendNext();
+    });
   };
-  /** Stores what the field shows unless the store already holds it. */
+  /** Sends the text waiting behind a write now; the database keeps writes in the order they start. */
+  const sendNext = () => {
+    const text = next.current;
+    next.current = null;
+    if (text !== null) write(text);
+  };
+  const store = (text: string) => {
+    sent.current.add(text);
+    if (writing.current) next.current = text;
+    else write(text);
+  };
+  /** Stores what the field shows unless the store holds it or it is already on its way. */
   const settle = () => {
-    if (shown.current !== outside.current) store(shown.current);
+    const text = shown.current;
+    if (text === outside.current || next.current === text || (next.current === null && writing.current?.text === text)) return;
+    store(text);
   };
   const settleRef = useRef(settle);
   settleRef.current = settle;
+  const sendNextRef = useRef(sendNext);
+  sendNextRef.current = sendNext;
 
   useEffect(() => {
     outside.current = value;
@@ -44,12 +66,13 @@ function useLiveText(value: string, onText: (text: string) => unknown, keep: (te
     setText(value);
   }, [value]);
 
-  // A save, a switch of project or a close waits for what was typed here; a field that goes away
-  // stores what it showed.
+  // A save, a switch of project or a close waits for what was typed here, and a page that goes sends
+  // it before its handler returns; a field that goes away stores what it showed.
   useEffect(() => {
     const unregister = registerPendingWrite(async () => {
       settleRef.current();
-      await Promise.all([...writing.current]);
+      sendNextRef.current();
+      while (writing.current) await writing.current.done;
     });
     return () => {
       unregister();

@@ -4,6 +4,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { useState } from 'react';
 import { DebouncedInput } from './debounced';
 import { LiveInput } from './LiveField';
+import { sendPendingWritesNow } from '../db/pending';
 import { Modal, useConfirm, usePrompt } from './Modal';
 
 afterEach(() => {
@@ -115,10 +116,11 @@ describe('live fields', () => {
     const input = screen.getByLabelText('Title') as HTMLInputElement;
     fireEvent.focus(input);
     for (const t of ['a', 'ab', 'abc']) fireEvent.change(input, { target: { value: t } });
+    await act(async () => {});
     // The store is still behind when the field is left: what it shows is stored once more.
     act(() => setOutside('ab'));
     fireEvent.blur(input);
-    expect(stored).toEqual(['a', 'ab', 'abc', 'abc']);
+    expect(stored).toEqual(['a', 'abc', 'abc']);
     expect(input.value).toBe('abc');
     // A late reload of an older text does not take characters back; the newest one settles it.
     act(() => setOutside('a'));
@@ -131,6 +133,29 @@ describe('live fields', () => {
     fireEvent.focus(input);
     fireEvent.change(input, { target: { value: 'xy' } });
     unmount();
-    expect(stored.slice(-2)).toEqual(['xy', 'xy']);
+    await act(async () => {});
+    expect(stored.at(-1)).toBe('xy');
+  });
+
+  it('keep one write on its way, the newest text following it, and send that at once when the page goes', async () => {
+    const started: string[] = [];
+    const finish: (() => void)[] = [];
+    const slowly = (t: string) => {
+      started.push(t);
+      return new Promise<void>((done) => finish.push(done));
+    };
+    render(<LiveInput aria-label="Title" value="" onText={slowly} />);
+    const input = screen.getByLabelText('Title') as HTMLInputElement;
+    fireEvent.focus(input);
+    for (const t of ['a', 'ab', 'abc', 'abcd']) fireEvent.change(input, { target: { value: t } });
+    expect(started).toEqual(['a']);
+    await act(async () => finish[0]());
+    expect(started).toEqual(['a', 'abcd']);
+    // A page that goes does not wait for the write before: the waiting text starts before it returns.
+    fireEvent.change(input, { target: { value: 'abcde' } });
+    sendPendingWritesNow();
+    expect(started).toEqual(['a', 'abcd', 'abcde']);
+    await act(async () => finish.forEach((f) => f()));
+    expect(started).toEqual(['a', 'abcd', 'abcde']);
   });
 });
