@@ -327,6 +327,28 @@ describe('the keyboard', { concurrency: false }, () => {
           focused: 'Page title',
         },
         {
+          // Tabbed to from the chapter's title, as the button shows only with the row in use.
+          what: 'a new scene',
+          act: async () => {
+            await page.locator('.binder-chapter-row input[value="To Bath"]').focus();
+            await page.keyboard.press('Tab');
+            assert.equal(await focusedLabel(page), 'New scene');
+            await page.keyboard.press('Enter');
+          },
+          focused: 'Scene title',
+          // Typing names the new row: its title is chosen, not added to.
+          named: 'The Octagon Room',
+        },
+        {
+          what: 'a new chapter',
+          act: async () => {
+            await page.getByRole('button', { name: 'New chapter', exact: true }).focus();
+            await page.keyboard.press('Enter');
+          },
+          focused: 'Chapter title',
+          named: 'Northanger',
+        },
+        {
           what: 'a compile',
           act: async () => {
             await rail(page, 'Compile');
@@ -354,6 +376,10 @@ describe('the keyboard', { concurrency: false }, () => {
           const a = document.activeElement;
           return (a?.getAttribute('aria-label') ?? a?.textContent?.trim()) === label;
         }, c.focused).catch(async () => assert.fail(`after ${c.what} the focus is on ${await focusedLabel(page)}`));
+        if (c.named) {
+          await page.keyboard.type(c.named);
+          assert.equal(await page.evaluate(() => document.activeElement.value), c.named, c.what);
+        }
       }
     } finally {
       await page.close();
@@ -379,6 +405,12 @@ describe('the keyboard', { concurrency: false }, () => {
       await page.locator('.sortable-row.over input[value="The Pump Room"]').waitFor();
       await page.keyboard.press('Space');
       await announced("Scene 'Arrival' moved to chapter 'To Bath', position 2");
+      // The keyboard stays on the moved row, now in the other chapter.
+      await page.waitForFunction(() => {
+        const a = document.activeElement;
+        return a?.getAttribute('aria-label') === 'Reorder' && a.closest('.binder-chapter')?.querySelector('input[aria-label="Chapter title"]')?.value === 'To Bath' &&
+          a.closest('.sortable-row')?.querySelector('input[aria-label="Scene title"]')?.value === 'Arrival';
+      }).catch(async () => assert.fail(`after the drop the focus is on ${await focusedLabel(page)}`));
       const regions = await page.evaluate(() => [...document.querySelectorAll('[id^="DndLiveRegion"], [id^="DndDescribedBy"]')].map((r) => r.textContent).join(' '));
       assert.doesNotMatch(regions, /scene:|chapter-drop:|[0-9a-f]{8}-[0-9a-f]{4}/);
       await page.waitForFunction(() => [...document.querySelectorAll('.binder-chapter')][1]?.querySelectorAll('.binder-scene').length === 3);

@@ -24,6 +24,7 @@ import { useConfirm } from '../ui/Modal';
 import { DragCard, SortableRow } from '../ui/sortable';
 import { MatterList } from '../matter/MatterList';
 import { focusText } from '../editor/SceneEditor';
+import { focusWhenReady } from '../ui/focus';
 import { dragInstructions, manuscriptAnnouncements } from './announce';
 import { binderCollision, chapterDropId, dragLabel, sceneDragId, sceneDropTarget } from './moves';
 import { foldedSummary, groupedNumber, hiddenScenesKey, shownIds } from './tree';
@@ -72,6 +73,18 @@ function chaptersOfFirstRows(parts: PartNode[]): Set<Id> {
 export function scrollRowToMiddle(root: HTMLElement | null, id: Id) {
   root?.querySelector(`[data-binder-id="${CSS.escape(id)}"]`)?.scrollIntoView({ block: 'center' });
 }
+
+/** The keyboard goes to a new row's title with its text chosen, so typing names the row at once. */
+function focusNewTitle(rowId: Id | null | undefined, field: string) {
+  if (rowId) focusWhenReady(() => document.querySelector<HTMLElement>(`[data-binder-id="${CSS.escape(rowId)}"] ${field}`), { select: true });
+}
+
+const addScene = (chapterId: Id) => void getApp().addScene(chapterId).then(() => focusNewTitle(getApp().selectedSceneId, '.binder-scene-title'));
+
+const addChapter = (partId: Id) =>
+  void getApp()
+    .addChapter(partId)
+    .then(() => focusNewTitle(getApp().manuscript?.parts.find((p) => p.id === partId)?.chapters.at(-1)?.id, '.binder-chapter-title'));
 
 /** The project switcher the binder's title opens; the shell, which composes the window, hands it in. */
 export type SwitcherSlot = (where: { anchor: RefObject<HTMLElement | null>; onClose: () => void }) => ReactNode;
@@ -129,8 +142,18 @@ export function Binder({ switcher }: { switcher: SwitcherSlot }) {
     const box = list.current?.getBoundingClientRect();
     const p = pointer.current;
     if (p && box && (p.x < box.left || p.x > box.right || p.y < box.top || p.y > box.bottom)) return;
-    const move = sceneDropTarget(getApp().manuscript, e.active.id, e.over?.id);
-    if (move) void getApp().moveScene(move.sceneId, move.chapterId, move.index);
+    const tree = getApp().manuscript;
+    const move = sceneDropTarget(tree, e.active.id, e.over?.id);
+    if (!move) return;
+    const from = tree?.parts.flatMap((p) => p.chapters).find((c) => c.scenes.some((s) => s.id === move.sceneId));
+    const byKeyboard = e.activatorEvent instanceof KeyboardEvent;
+    void getApp()
+      .moveScene(move.sceneId, move.chapterId, move.index)
+      .then(() => {
+        // A row moved to another chapter is built anew there, and its old grip, which had the keyboard,
+        // is gone; the keyboard follows it to the new one.
+        if (byKeyboard && from?.id !== move.chapterId) focusWhenReady(() => movedGrip(move.chapterId, move.sceneId));
+      });
   };
 
   // While a title field in the list has the focus, the rows shown stay as they were when it arrived.
@@ -222,7 +245,7 @@ export function Binder({ switcher }: { switcher: SwitcherSlot }) {
                     className="ui-icon-btn ui-icon-btn-sm"
                     title={titledParts && part.title !== '' ? `New chapter in ${part.title}` : 'New chapter'}
                     aria-label={titledParts && part.title !== '' ? `New chapter in ${part.title}` : 'New chapter'}
-                    onClick={() => void getApp().addChapter(part.id)}
+                    onClick={() => addChapter(part.id)}
                   >
                     {icons.plus14}
                   </button>
@@ -278,6 +301,12 @@ function BinderHead({ switcher }: { switcher: SwitcherSlot }) {
       </div>
     </div>
   );
+}
+
+/** The grip of a scene's row inside a chapter. */
+function movedGrip(chapterId: Id, sceneId: Id): HTMLElement | null {
+  const row = document.querySelector(`[data-binder-id="${CSS.escape(chapterId)}"] [data-binder-id="${CSS.escape(sceneId)}"]`);
+  return row?.closest('.sortable-row')?.querySelector<HTMLElement>('.sortable-handle') ?? null;
 }
 
 /** Up and Down move between the title fields of the list, as through the rows of a tree. */
@@ -342,7 +371,7 @@ const Chapter = memo(function Chapter({
           onKeyDown={leaveOnEnterOrEscape}
         />
         <span className="row-tools">
-          <button className="ui-icon-btn ui-icon-btn-sm" title="New scene" aria-label="New scene" onClick={() => void getApp().addScene(chapter.id)}>
+          <button className="ui-icon-btn ui-icon-btn-sm" title="New scene" aria-label="New scene" onClick={() => addScene(chapter.id)}>
             {icons.plus13}
           </button>
           <button className="ui-icon-btn ui-icon-btn-sm ui-icon-btn-danger" title="Delete chapter" aria-label="Delete chapter" onClick={() => onDeleteChapter(chapter)}>
@@ -366,7 +395,7 @@ const Chapter = memo(function Chapter({
             ))}
           </SortableContext>
           {chapter.scenes.length === 0 && !filtering && (
-            <button className="ui-btn binder-empty-new" onClick={() => void getApp().addScene(chapter.id)}>
+            <button className="ui-btn binder-empty-new" onClick={() => addScene(chapter.id)}>
               {icons.plus13} New scene
             </button>
           )}

@@ -1,11 +1,15 @@
 // Moving the keyboard to where the writer goes next, once the view that holds it has rendered.
 
-/** Focuses what `find` returns as soon as it exists, trying once a frame for about half a second. */
-export function focusWhenReady(find: () => HTMLElement | null, frames = 30): void {
+/**
+ * Focuses what `find` returns as soon as it exists, trying once a frame for about half a second;
+ * `select` chooses a field's whole text, so typing replaces it.
+ */
+export function focusWhenReady(find: () => HTMLElement | null, { select = false, frames = 30 } = {}): void {
   const attempt = (left: number) => {
     const el = find();
     if (el && el.isConnected && !el.closest('[inert]')) {
       el.focus();
+      if (select && el instanceof HTMLInputElement) el.select();
       return;
     }
     if (left > 0) requestAnimationFrame(() => attempt(left - 1));
