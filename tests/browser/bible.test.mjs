@@ -121,7 +121,7 @@ describe('story bible', { concurrency: false }, () => {
     }
   });
 
-  test('the finder closes on Escape from anywhere in it, and an entry it makes undoes in one step', async () => {
+  test('the finder opens empty and closes on Escape from anywhere in it, and an entry it makes undoes in one step', async () => {
     const page = await freshPage();
     try {
       const finder = page.getByRole('dialog', { name: 'Open an entry' });
@@ -132,6 +132,14 @@ describe('story bible', { concurrency: false }, () => {
       await page.keyboard.press('Escape');
       await finder.waitFor({ state: 'detached' });
       assert.equal(await opener.evaluate((b) => b === document.activeElement), true);
+
+      // Reopened, it starts a new search; a click on its blank space leaves the keyboard on the page.
+      await opener.click();
+      assert.equal(await page.getByPlaceholder('Find or create').inputValue(), '');
+      await page.keyboard.type('Mrs. Allen');
+      await finder.getByText('Create one:').click();
+      await page.keyboard.press('Escape');
+      await finder.waitFor({ state: 'detached' });
 
       await character(page, 'Mara');
       await page.getByRole('button', { name: 'Undo (Ctrl+Z)' }).click();

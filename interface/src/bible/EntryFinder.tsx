@@ -19,13 +19,32 @@ export function EntryFinder() {
   const button = useRef<HTMLButtonElement>(null);
   const matches = findEntries(entries, text);
 
+  const close = () => {
+    setOpen(false);
+    button.current?.focus();
+  };
+  const closeRef = useRef(close);
+  closeRef.current = close;
+
   useEffect(() => {
     if (!open) return;
     const onDown = (e: MouseEvent) => {
       if (!box.current?.contains(e.target as Node)) setOpen(false);
     };
+    // Escape closes from wherever the keyboard is, the page itself included after a click on the
+    // popup's blank space; caught on the document, before the window's own shortcuts hear it.
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== 'Escape') return;
+      e.preventDefault();
+      e.stopPropagation();
+      closeRef.current();
+    };
     document.addEventListener('mousedown', onDown);
-    return () => document.removeEventListener('mousedown', onDown);
+    document.addEventListener('keydown', onKey);
+    return () => {
+      document.removeEventListener('mousedown', onDown);
+      document.removeEventListener('keydown', onKey);
+    };
   }, [open]);
 
   const show = (id: Id) => {
@@ -40,16 +59,13 @@ export function EntryFinder() {
     if (id) show(id);
   };
 
-  const close = () => {
-    setOpen(false);
-    button.current?.focus();
-  };
-
   return (
     <div className="entry-finder" ref={box}>
       <button ref={button} className="ui-icon-btn ui-icon-btn-sm" title="Open an entry" aria-label="Open an entry" aria-expanded={open} onClick={(e) => {
           const r = e.currentTarget.getBoundingClientRect();
           setAt({ top: r.bottom + 4, right: Math.max(8, window.innerWidth - r.right) });
+          // Each opening starts a new search: an old text would become the name of an entry made now.
+          if (!open) setText('');
           setOpen(!open);
         }}>
         <Plus size={14} aria-hidden />
@@ -60,13 +76,6 @@ export function EntryFinder() {
           role="dialog"
           aria-label="Open an entry"
           style={{ top: at.top, right: at.right }}
-          onKeyDown={(e) => {
-            // Escape closes from wherever the keyboard is: the search, a match or a type to create.
-            if (e.key !== 'Escape') return;
-            e.preventDefault();
-            e.stopPropagation();
-            close();
-          }}
         >
           <input
             className="ui-field"
