@@ -96,8 +96,8 @@ CommonArgs read_common(const BridgeCall& call) {
 
 // On the worker: the argument error of a path that may not be used, or the resolved path.
 fs::path checked_path(const PathRules& rules, const std::string& command, const std::string& name,
-                      const std::string& raw) {
-  PathCheck c = check_path(rules, raw, PathScope::AnyPath);
+                      const std::string& raw, bool keep_last_link = false) {
+  PathCheck c = check_path(rules, raw, PathScope::AnyPath, keep_last_link);
   if (!c.error.empty()) throw CallError(argument_error(command, name, c.error));
   return c.resolved;
 }
@@ -157,7 +157,8 @@ void register_typesetting_commands(Dispatcher& d, ServiceEnv& env, TypesetEngine
           [rules = page_path_rules(env.folders), render, command = call.command, c = std::move(c),
            out_text]() mutable {
             check_paths(rules, command, c);
-            fs::path out = checked_path(rules, command, "out", out_text);
+            // The book replaces a link in its place, never what the link points at.
+            fs::path out = checked_path(rules, command, "out", out_text, true);
             std::vector<std::string> warnings;
             std::string err;
             {

@@ -1,4 +1,9 @@
 // Writing the files that hold the writer's work.
+//
+// One rule for every write, create, rename and remove: the entry's folder is opened once, as the system
+// reaches it, and the entry is named relative to that folder. A symbolic link in the entry's own place is
+// never followed (a received folder may hold one that leads anywhere), and no path is resolved ahead of
+// the write, so a link that appears along the way after the folder was opened changes nothing.
 #pragma once
 #include <filesystem>
 #include <string>
@@ -6,9 +11,52 @@
 
 namespace tessalind {
 
-// Writes a file through a temporary name in the same folder and a rename, so a reader sees the old
-// content or the new one, never a part. Returns an error text, or empty. `pause_ms` (tests only) holds the
-// write half-way through for that long, so a test can end the program while a file is being written.
+// The folder an entry lives in, held open; `error` says why it could not be opened.
+class EntryFolder {
+ public:
+  explicit EntryFolder(const std::filesystem::path& path);
+  ~EntryFolder();
+  EntryFolder(EntryFolder&& other) noexcept;
+  EntryFolder(const EntryFolder&) = delete;
+  EntryFolder& operator=(const EntryFolder&) = delete;
+  EntryFolder& operator=(EntryFolder&&) = delete;
+
+  int fd() const { return fd_; }
+  // The entry's own name in the folder.
+  const std::string& name() const { return name_; }
+  // Where the opened folder really is, every link resolved: what a permission check tests.
+  std::filesystem::path real_folder() const;
+
+  std::string error;  // ": " and the reason, to follow the path as the caller shows it; empty when open
+
+ private:
+  int fd_ = -1;
+  std::string name_;
+};
+
+// ": " and the reason for a failed call on an entry; a link met where a write would follow it says so.
+std::string entry_error(int err);
+
+// Writes a file through a temporary name in the entry's own folder and a rename onto the name, so a
+// reader sees the old content or the new one, never a part. A link in the file's place is replaced by the
+// file, never written through. Returns an error text (the path, ": " and the reason), or empty.
+// `pause_ms` (tests only) holds the write half-way through for that long, so a test can end the program
+// while a file is being written.
 std::string write_file_atomically(const std::filesystem::path& path, std::string_view bytes, unsigned pause_ms = 0);
+
+// The same for an entry of a folder already open; the error is ": " and the reason.
+std::string write_entry_atomically(const EntryFolder& folder, std::string_view bytes, unsigned pause_ms = 0);
+
+// Opens the entry with `flags` (O_NOFOLLOW is always added): a link in its place is refused. -1 with errno
+// set on a failure.
+int open_entry(const EntryFolder& folder, int flags, mode_t mode = 0644);
+
+// Creates the folder `name`; with `existing_ok` a folder already there (or a link to one: nothing is
+// created through it) is fine. Empty, or ": " and the reason.
+std::string make_entry_folder(const EntryFolder& folder, bool existing_ok);
+
+// Removes the entry; a link is removed as a link. `recursive` takes a folder with everything below it,
+// never following a link inside. Empty, or ": " and the reason.
+std::string remove_entry(const EntryFolder& folder, bool recursive);
 
 }  // namespace tessalind

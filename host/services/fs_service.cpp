@@ -33,6 +33,18 @@ fs::path checked(const PathRules& rules, const std::string& raw, PathScope scope
 
 std::string system_error(const std::string& path, int err) { return path + ": " + std::strerror(err); }
 
+// The entry a write, create or remove touches: the path is checked as it reads, then its folder is opened as
+// the system reaches it and checked again where it really is. The entry's own name is never followed.
+EntryFolder entry_to_change(const PathRules& rules, const std::string& raw) {
+  checked(rules, raw, PathScope::AnyPath, true);
+  EntryFolder f{fs::path(raw)};
+  if (!f.error.empty()) throw CallError(raw + f.error);
+  fs::path real = f.real_folder();
+  if (real.empty() || !check_path(rules, (real / f.name()).string(), PathScope::AnyPath, true).error.empty())
+    throw CallError("forbidden path: " + raw);
+  return f;
+}
+
 // The path was resolved with every link followed; a link that appears in its place after the check is not
 // followed (O_NOFOLLOW), so it cannot lead into the denied folder.
 std::string read_whole(const fs::path& p, const std::string& shown) {
@@ -67,9 +79,9 @@ std::string read_whole(const fs::path& p, const std::string& shown) {
   return out;
 }
 
-void append_to(const fs::path& p, const std::string& shown, std::string_view bytes) {
-  int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) throw CallError(system_error(shown, errno));
+void append_to(const EntryFolder& entry, const std::string& shown, std::string_view bytes) {
+  int fd = open_entry(entry, O_WRONLY | O_CREAT | O_APPEND);
+  if (fd < 0) throw CallError(shown + entry_error(errno));
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -84,11 +96,19 @@ void append_to(const fs::path& p, const std::string& shown, std::string_view byt
   ::close(fd);
 }
 
-// A file the page may hold open: a regular file, opened without following a link that appeared in its place
-// after the check, and without blocking on a named pipe.
-int open_regular(const fs::path& p, const std::string& shown, int flags) {
-  int fd = ::open(p.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
-  if (fd < 0) throw CallError(system_error(shown, errno));
+// A file the page may hold open: a regular file, never opened through a link in its place, and without
+// blocking on a named pipe. To read, the path is resolved first (a link the writer chose is read where it
+// leads); to write, the entry is named in its own folder and a link there is refused.
+int open_regular(const PathRules& rules, const std::string& raw, int flags) {
+  const std::string& shown = raw;
+  int fd = -1;
+  if ((flags & O_ACCMODE) != O_RDONLY) {
+    fd = open_entry(entry_to_change(rules, raw), flags | O_NONBLOCK);
+    if (fd < 0) throw CallError(shown + entry_error(errno));
+  } else {
+    fd = ::open(checked(rules, raw).c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    if (fd < 0) throw CallError(system_error(shown, errno));
+  }
   struct stat st{};
   int err = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
   if (err || !S_ISREG(st.st_mode)) {
@@ -142,10 +162,11 @@ std::shared_ptr<FileHandle> handle_of(ServiceEnv& env, int64_t id) {
   return h;
 }
 
-void write_to(const fs::path& p, const std::string& shown, std::string_view bytes, bool append, unsigned pause_ms) {
-  if (append) return append_to(p, shown, bytes);
-  std::string err = write_file_atomically(p, bytes, pause_ms);
-  if (!err.empty()) throw CallError(shown + err.substr(p.string().size()));
+void write_to(const PathRules& rules, const std::string& raw, std::string_view bytes, bool append, unsigned pause_ms) {
+  EntryFolder entry = entry_to_change(rules, raw);
+  if (append) return append_to(entry, raw, bytes);
+  std::string err = write_entry_atomically(entry, bytes, pause_ms);
+  if (!err.empty()) throw CallError(raw + err);
 }
 
 // Runs a file operation, its path check included, on the file pool so that neither a large file nor a
@@ -180,12 +201,17 @@ void mkdir(ServiceEnv& env, BridgeCall& call, ReplyFn reply) {
   std::string raw = a.string("path");
   bool recursive = a.boolean("recursive", false);
   on_worker(env, call, reply, [rules = rules_of(env), raw, recursive, jobs = env.job_folders](BridgeCall&) {
-    fs::path p = checked(rules, raw);
+    checked(rules, raw, PathScope::AnyPath, true);
     std::error_code ec;
-    if (recursive) fs::create_directories(p, ec);
-    else if (!fs::create_directory(p, ec) && !ec) ec = std::make_error_code(std::errc::file_exists);
+    // Missing parents are made as the system reaches them: a dangling link on the way is an error, never
+    // a folder made where it points.
+    fs::path parent = fs::path(raw).lexically_normal().parent_path();
+    if (recursive && !parent.empty()) fs::create_directories(parent, ec);
     if (ec) throw CallError(raw + ": " + ec.message());
-    if (jobs) jobs->made(p);
+    EntryFolder entry = entry_to_change(rules, raw);
+    std::string err = make_entry_folder(entry, recursive);
+    if (!err.empty()) throw CallError(raw + err);
+    if (jobs) jobs->made(entry.real_folder() / entry.name());
     return BridgeReply::ok(nullptr);
   });
 }
@@ -255,8 +281,7 @@ void write_text_file(ServiceEnv& env, BridgeCall& call, ReplyFn reply) {
   (void)a.string("contents");
   bool append = a.boolean("append", false);
   on_worker(env, call, reply, [rules = rules_of(env), raw, append, pause = env.write_pause_ms](BridgeCall& c) {
-    fs::path p = checked(rules, raw);
-    write_to(p, raw, Args(c).string("contents"), append, pause);
+    write_to(rules, raw, Args(c).string("contents"), append, pause);
     return BridgeReply::ok(nullptr);
   });
 }
@@ -268,7 +293,7 @@ void write_file(ServiceEnv& env, BridgeCall& call, ReplyFn reply) {
   bool append = a.boolean("append", false);
   call.body.reset();
   on_worker(env, call, reply, [rules = rules_of(env), raw, append, data = std::move(data), pause = env.write_pause_ms](BridgeCall&) {
-    write_to(checked(rules, raw), raw, data, append, pause);
+    write_to(rules, raw, data, append, pause);
     return BridgeReply::ok(nullptr);
   });
 }
@@ -299,8 +324,7 @@ void open(ServiceEnv& env, BridgeCall& call, ReplyFn reply) {
   if (create_new) flags |= O_CREAT | O_EXCL;
   else if (create) flags |= O_CREAT;
   on_worker(env, call, reply, [&env, rules = rules_of(env), raw, flags, read, writable = write || append](BridgeCall&) {
-    fs::path p = checked(rules, raw);
-    auto h = std::make_shared<FileHandle>(open_regular(p, raw, flags));
+    auto h = std::make_shared<FileHandle>(open_regular(rules, raw, flags));
     h->shown = raw;
     h->readable = read;
     h->writable = writable;
@@ -351,13 +375,10 @@ void remove(ServiceEnv& env, BridgeCall& call, ReplyFn reply) {
   bool recursive = a.boolean("recursive", false);
   on_worker(env, call, reply, [rules = rules_of(env), raw, recursive](BridgeCall&) {
     // A link is removed as a link; what it points at is never touched.
-    fs::path p = checked(rules, raw, PathScope::AnyPath, true);
-    if (recursive && contains_denied(rules, p)) throw CallError("forbidden path: " + raw);
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(p, ec))) throw CallError(system_error(raw, ENOENT));
-    if (recursive) fs::remove_all(p, ec);  // walks entries without following directory links
-    else fs::remove(p, ec);
-    if (ec) throw CallError(raw + ": " + ec.message());
+    EntryFolder entry = entry_to_change(rules, raw);
+    if (recursive && contains_denied(rules, entry.real_folder() / entry.name())) throw CallError("forbidden path: " + raw);
+    std::string err = remove_entry(entry, recursive);
+    if (!err.empty()) throw CallError(raw + err);
     return BridgeReply::ok(nullptr);
   });
 }
