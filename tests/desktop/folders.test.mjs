@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { existsSync, lstatSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { exitStatus, launchDesktop, makeDataDir, removeDataDir } from '../lib/desktop.mjs';
 import { waitUntil } from '../lib/wait.mjs';
@@ -30,11 +30,14 @@ const ui = (d) => ({
    * the one from before them.
    */
   async type(text) {
-    const el = await d.call('POST', '/element', { using: 'css selector', value: '.ProseMirror' });
-    const id = Object.values(el)[0];
-    await d.call('POST', `/element/${id}/click`, {});
+    const id = await d.click('.ProseMirror');
     await d.call('POST', `/element/${id}/value`, { text });
     await d.waitFor(() => d.run(`return document.querySelector('.ProseMirror')?.textContent.includes(args[0]);`, text.trim()), 'the typed words in the editor');
+  },
+  /** Clicks a button of the Settings tab, opening the tab first when it is not open. */
+  async inSettings(text) {
+    if (!(await d.run(`return [...document.querySelectorAll('button')].some((b) => b.textContent.trim() === args[0]);`, text))) await this.click('Settings');
+    await this.click(text);
   },
   text: () => d.run(`return document.querySelector('.ProseMirror')?.textContent ?? null;`),
   status: () => d.run(`return document.querySelector('[data-testid="status-line"]')?.textContent ?? null;`),
@@ -90,14 +93,27 @@ test('written, saved and quit, the project reopens from its folder with its text
   }
 });
 
-// The program is killed at several moments of a save held half-way by the test host; each time the
-// folder must hold the old project.json or the new one, whole, and the next start must open the project.
+// Temporary files the desktop writes beside a file before renaming them onto it.
+const temporaries = (dir) => (existsSync(dir) ? readdirSync(dir).filter((n) => /^\..+\.tmp-[0-9a-f]{16}$/.test(n)) : []);
+
+// The program is killed at three moments of a save whose every write the test host holds half-way: while
+// the backup is written, while project.json is written, and once the save is done. A kill inside a write
+// leaves that write's temporary file behind, which shows that it landed there. Each time the folder holds
+// the old project.json or the new one, whole; the next start opens the project, and its next save clears
+// the leftovers away.
 test('a program killed in the middle of a save leaves the old or the new project.json, never a broken one', async () => {
   const PAUSE_MS = 800;
+  const moments = [
+    { at: 'while the backup is written', inside: (novel) => temporaries(join(novel, 'backups')).length > 0, file: 'old' },
+    { at: 'while project.json is written', inside: (novel) => temporaries(novel).length > 0, file: 'old' },
+    { at: 'after the save', inside: (novel) => /New words/.test(projectText(novel)), file: 'new' },
+  ];
   const outcomes = [];
-  for (const killAfterMs of [PAUSE_MS * 0.5, PAUSE_MS * 1.5, PAUSE_MS * 2.5]) {
+  for (const moment of moments) {
     const dir = await makeDataDir();
     const folder = join(dir, 'Salt');
+    const novel = `${folder}.novel`;
+    const leftovers = () => [...temporaries(novel), ...temporaries(join(novel, 'backups'))];
     try {
       // Every write of the page is held half-written for PAUSE_MS.
       process.env.TESSALIND_TEST_WRITE_PAUSE_MS = String(PAUSE_MS);
@@ -108,16 +124,20 @@ test('a program killed in the middle of a save leaves the old or the new project
         await ui(d).wait(`return document.querySelector('[data-testid="save-state"]')?.textContent === 'Saved';`, 'the editor to save');
         const pid = await d.invoke('test_process_id');
         await ui(d).click('Save');
-        await new Promise((r) => setTimeout(r, killAfterMs));
+        await waitUntil(() => moment.inside(novel), `the save to be ${moment.at}`, 30000, 5);
         process.kill(pid, 'SIGKILL');
       } finally {
         delete process.env.TESSALIND_TEST_WRITE_PAUSE_MS;
         await d.quit();
       }
-      const text = projectText(`${folder}.novel`);
+      const text = projectText(novel);
       assert.match(text, /Old words\./);
-      const outcome = { killAfterMs, file: /New words/.test(text) ? 'new' : 'old', leftovers: readdirSync(`${folder}.novel`).filter((n) => n.includes('.tmp-')).length };
+      const outcome = { at: moment.at, file: /New words/.test(text) ? 'new' : 'old', leftovers: leftovers() };
       outcomes.push(outcome);
+      assert.equal(outcome.file, moment.file, moment.at);
+      // The kill fell inside the write: its temporary file is still there.
+      if (moment.file === 'old') assert.notEqual(outcome.leftovers.length, 0, `a kill ${moment.at} left no temporary file`);
+      else assert.deepEqual(outcome.leftovers, []);
 
       d = await launchDesktop(dir);
       try {
@@ -125,9 +145,14 @@ test('a program killed in the middle of a save leaves the old or the new project
         await u.wait(`return document.querySelector('.ProseMirror')?.textContent.includes('New words');`, 'the project after the kill');
         assert.equal(await d.run(`return document.querySelectorAll('[role="dialog"]').length;`), 0);
         outcome.status = await u.status();
-        // A save that did not finish leaves the project shown as unsaved.
-        if (outcome.file === 'old') assert.equal(outcome.status, 'Salt · unsaved');
-        else assert.match(outcome.status, /^Salt/);
+        // A save that did not finish leaves the project shown as unsaved; saving it clears the leftovers.
+        if (outcome.file === 'old') {
+          assert.equal(outcome.status, 'Salt · unsaved');
+          await u.inSettings('Save');
+          await u.wait(`return document.querySelector('[data-testid="status-line"]')?.textContent.includes('saved just now');`, 'the save after the restart');
+          assert.match(projectText(novel), /New words/);
+          assert.deepEqual(leftovers(), []);
+        } else assert.match(outcome.status, /^Salt/);
       } finally {
         await d.quit();
       }
@@ -136,6 +161,96 @@ test('a program killed in the middle of a save leaves the old or the new project
     }
   }
   console.log('kills during a save:', JSON.stringify(outcomes));
+});
+
+// What a file holds and when it last changed, for every file of `dir`.
+const filesOf = (dir) =>
+  Object.fromEntries(readdirSync(dir).sort().map((n) => [n, { bytes: readFileSync(join(dir, n)).toString('base64'), mtime: statSync(join(dir, n), { bigint: true }).mtimeNs }]));
+
+// The prober's set-ups: version 1 of a project folder brings its pictures into the app; version 2 of the
+// same project, received from someone else, has those picture names as links to files outside the folder
+// (one dangling); a linked project.json, or a dangling one, is chosen in Save as. Nothing outside the
+// folders is written, replaced or made.
+test('a received folder never writes outside itself through links', async () => {
+  const dir = await makeDataDir();
+  const books = join(dir, 'books');
+  const outside = join(dir, 'outside');
+  mkdirSync(books);
+  mkdirSync(outside);
+  writeFileSync(join(outside, 'bashrc'), '#!/bin/sh\necho "the owner\'s shell"\n');
+  writeFileSync(join(outside, 'victim.json'), '{"owner": "someone else"}');
+  const before = filesOf(outside);
+  const picture = readFileSync(join(import.meta.dirname, '../../interface/public/icon.png'));
+  const names = ['00000000-0000-4000-8000-0000000000a1.png', '00000000-0000-4000-8000-0000000000a2.png'];
+  const d = await launchDesktop(dir);
+  try {
+    const u = ui(d);
+    const notice = (text) =>
+      u.wait(`return !!document.querySelector('[data-testid="notice"]')?.textContent.includes(${JSON.stringify(text)});`, `the notice "${text}"`);
+    // Version 1: its pictures go into the app with a save.
+    await newSavedProject(d, join(books, 'Salt'), 'Mara walked the salt road.');
+    for (const name of names) writeFileSync(join(books, 'Salt.novel', 'images', name), picture);
+    await u.inSettings('Save');
+    await d.waitFor(
+      () => d.run(`return await new Promise((resolve, reject) => {
+        const req = indexedDB.open('novel-app');
+        req.onsuccess = () => {
+          const all = req.result.transaction('images').objectStore('images').getAllKeys();
+          all.onsuccess = () => { req.result.close(); resolve(all.result.length === 2); };
+          all.onerror = () => reject(all.error);
+        };
+        req.onerror = () => reject(req.error);
+      });`),
+      'the pictures in the app',
+    );
+
+    // Version 2 of the same project: its picture names are links, one to a file outside, one dangling.
+    const received = join(books, 'Received.novel');
+    mkdirSync(join(received, 'images'), { recursive: true });
+    writeFileSync(join(received, 'project.json'), readFileSync(join(books, 'Salt.novel', 'project.json')));
+    symlinkSync(join(outside, 'bashrc'), join(received, 'images', names[0]));
+    symlinkSync(join(outside, 'gone.png'), join(received, 'images', names[1]));
+    await d.invoke('test_queue_dialog_answer', { answer: received });
+    await u.inSettings('Open');
+    await u.wait(`return [...document.querySelectorAll('[role="dialog"]')].some((e) => e.textContent.includes('Replace this project?'));`, 'the question');
+    await u.click('Confirm');
+    await notice('Opened The salt road');
+
+    // Save unchanged, a change saved, and Save unchanged again after the opening's own look at the pictures.
+    await u.inSettings('Save');
+    await notice('No changes to save.');
+    await u.type(' She did not stop.');
+    await u.wait(`return document.querySelector('[data-testid="save-state"]')?.textContent === 'Saved';`, 'the editor to save');
+    await u.inSettings('Save');
+    await notice('Saved Received');
+    await d.run(`await new Promise((r) => setTimeout(r, 6000));`);
+    await u.inSettings('Save');
+    await notice('No changes to save.');
+    assert.equal(await u.notice(), 'No changes to save.');
+    for (const name of names) assert.ok(lstatSync(join(received, 'images', name)).isSymbolicLink(), `${name} stays a link`);
+
+    // Save as into a folder whose project.json is a link, to a file outside or to nothing, is refused.
+    for (const [folder, target] of [['Trap', 'victim.json'], ['Dangling', 'made.json']]) {
+      mkdirSync(join(books, `${folder}.novel`));
+      symlinkSync(join(outside, target), join(books, `${folder}.novel`, 'project.json'));
+      await d.invoke('test_queue_dialog_answer', { answer: join(books, folder) });
+      await u.inSettings('Save as…');
+      await notice('Tessalind saves only into a project file that is in the folder itself');
+      assert.equal(
+        await u.notice(),
+        'The project file in that folder is a link to a file elsewhere. Tessalind saves only into a project file that is in the folder itself: choose another folder.',
+      );
+      assert.ok(lstatSync(join(books, `${folder}.novel`, 'project.json')).isSymbolicLink());
+      // The notice goes after a few seconds: the next attempt's own one is then told apart.
+      await u.wait(`return !document.querySelector('[data-testid="notice"]');`, 'the notice to go');
+    }
+    assert.match(await u.status(), /^Received/);
+
+    assert.deepEqual(filesOf(outside), before, 'the files outside are unchanged and nothing was made beside them');
+  } finally {
+    await d.quit();
+    await removeDataDir(dir);
+  }
 });
 
 // A project folder received from someone else may hold links to anywhere on this machine: a picture
@@ -165,7 +280,7 @@ test('links in a received project folder are left alone, and the writer is told'
 
     await u.type(' More words.');
     await u.wait(`return document.querySelector('[data-testid="save-state"]')?.textContent === 'Saved';`, 'the editor to save');
-    await u.click('Save');
+    await u.inSettings('Save');
     await u.wait(`return document.querySelector('[data-testid="notice"]')?.textContent.includes('links to places outside it');`, 'the note on links');
     // The note may come from the save's look at the folder before its project file is written.
     await waitUntil(() => /More words\./.test(projectText(novel)), 'the saved text in the project file');
@@ -174,7 +289,7 @@ test('links in a received project folder are left alone, and the writer is told'
 
     // Save as writes what the project holds: the linked picture was never taken into it.
     await d.invoke('test_queue_dialog_answer', { answer: join(books, 'Copy') });
-    await u.click('Save as…');
+    await u.inSettings('Save as…');
     await u.wait(`return document.querySelector('[data-testid="notice"]')?.textContent.startsWith('Saved to ');`, 'the copy');
     const copied = readdirSync(join(books, 'Copy.novel', 'images')).map((n) => readFileSync(join(books, 'Copy.novel', 'images', n)));
     assert.equal(copied.some((b) => b.equals(privatePicture)), false);
@@ -183,7 +298,7 @@ test('links in a received project folder are left alone, and the writer is told'
     mkdirSync(join(books, 'Linked.novel'));
     symlinkSync(join(books, 'Copy.novel', 'project.json'), join(books, 'Linked.novel', 'project.json'));
     await d.invoke('test_queue_dialog_answer', { answer: join(books, 'Linked.novel') });
-    await u.click('Open');
+    await u.inSettings('Open');
     const refused = await u.wait(`const n = document.querySelector('[data-testid="notice"]')?.textContent;
       return n && n.includes('is a link') ? n : undefined;`, 'the refusal');
     assert.equal(refused, 'The project file in that folder is a link to a file elsewhere. Tessalind opens only a project file that is in the folder itself.');

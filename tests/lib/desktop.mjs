@@ -156,6 +156,31 @@ export async function launchDesktop(dataDir, options = {}) {
       }),
     // The page's bridge call; rejects with the host's error text as the message.
     invoke: (cmd, args = {}) => desktop.run('return await window.__TESSALIND__.invoke(args[0], args[1]);', cmd, args),
+    /**
+     * Clicks the first element matching a CSS selector once it takes the pointer, and answers its
+     * WebDriver id. Something still laid over it (a dialog closing, a notice, a busy page's late layout)
+     * makes WebDriver refuse the click; it is tried again, with the element found again, within the budget.
+     */
+    async click(selector, timeoutMs = 30000) {
+      let refused = 'no such element';
+      const clicked = () =>
+        call('POST', '/element', { using: 'css selector', value: selector })
+          .then(async (el) => {
+            const id = Object.values(el)[0];
+            await call('POST', `/element/${id}/click`, {});
+            return id;
+          })
+          .catch((e) => {
+            if (!/element click intercepted|no such element|stale element reference|element not interactable/.test(e.message)) throw e;
+            refused = e.message;
+            return undefined;
+          });
+      try {
+        return await waitUntil(clicked, `${selector} to take a click`, timeoutMs, 50);
+      } catch (e) {
+        throw new Error(`${e.message} (last refusal: ${refused})`);
+      }
+    },
     // A call that fails (the page is reloading, say) counts as not yet.
     waitFor: (fn, what, timeoutMs = 30000) => waitUntil(() => fn().catch(() => undefined), what, timeoutMs, 50),
     async quit() {

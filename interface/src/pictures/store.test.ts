@@ -133,6 +133,37 @@ describe('picture store', () => {
     expect(files.get(`${folder}/images/${named(5, 'jpg')}`)).toEqual(bytes(5));
   });
 
+  test('reconciling clears what an interrupted picture write left, and nothing else', async () => {
+    const left = `${folder}/images/.${named(1)}.tmp-00112233445566ff`;
+    const kept = [`${folder}/images/.holiday.jpg.tmp-0123456789abcdef`, `${folder}/images/.${named(2)}.tmp-zz`, `${folder}/images/${named(3)}`];
+    for (const p of [left, ...kept]) files.set(p, bytes(1));
+    links.add(`${folder}/images/.${named(4)}.tmp-aaaaaaaaaaaaaaaa`);
+    // A picture being written now keeps its temporary file while another reconciliation runs.
+    const { desktop } = await import('../desktop');
+    let release!: () => void;
+    const held = new Promise<void>((r) => (release = r));
+    const writeFile = desktop.fs.writeFile;
+    const temporary = `${folder}/images/.${named(5)}.tmp-0000000000000005`;
+    const hold = vi.spyOn(desktop.fs, 'writeFile').mockImplementationOnce(async (p, b) => {
+      files.set(temporary, b);
+      await held;
+      files.delete(temporary);
+      return writeFile(p, b);
+    });
+    await repo.putImage('p', named(5), bytes(5), 'image/png');
+    const restoring = store.reconcilePictures('p', folder);
+    await vi.waitFor(() => expect(files.has(temporary)).toBe(true));
+    await store.reconcilePictures('p', folder);
+    expect(files.has(temporary)).toBe(true);
+    release();
+    await restoring;
+    hold.mockRestore();
+    expect(files.has(left)).toBe(false);
+    for (const p of kept) expect(files.has(p), p).toBe(true);
+    expect(links.has(`${folder}/images/.${named(4)}.tmp-aaaaaaaaaaaaaaaa`)).toBe(true);
+    expect(files.get(`${folder}/images/${named(5)}`)).toEqual(bytes(5));
+  });
+
   test('a failing folder stops reconciling with partial counts and a warning', async () => {
     files.set(`${folder}/images/${named(6)}`, bytes(6));
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
@@ -150,6 +181,17 @@ describe('picture store', () => {
     expect(await store.reconcilePictures('p', folder)).toEqual({ mirrored: 1, restored: 0 });
     expect(await repo.listImageNames('p')).toEqual([named(7)]);
     expect(await store.pictureBytes('p', folder, named(8))).toBeUndefined();
+    // A stored picture whose name is a link in the folder is neither there nor missing: never put back
+    // through the link, never removed with it.
+    await repo.putImage('p', named(8), bytes(8), 'image/png');
+    expect(await store.reconcilePictures('p', folder)).toEqual({ mirrored: 0, restored: 0 });
+    expect(await store.reconcilePictures('p', folder, new Set([named(8)]))).toEqual({ mirrored: 0, restored: 0 });
+    const removed: string[] = [];
+    const remove = vi.spyOn((await import('../desktop')).desktop.fs, 'remove').mockImplementation(async (p) => void removed.push(p));
+    await store.removePicture('p', folder, named(8));
+    expect(removed).toEqual([]);
+    remove.mockRestore();
+    expect(warn).not.toHaveBeenCalledWith('Could not reconcile the images folder:', expect.anything());
 
     files.clear();
     links.clear();

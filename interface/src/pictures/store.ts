@@ -6,6 +6,7 @@ import * as repo from './repository';
 import { extensionOf, isGeneratedPictureName, isPictureFileName, isPlainFileName, newPictureName, pictureExtensions, pictureMimeType, pictureTypes } from './names';
 import { looksPhotographic } from './photographic';
 import { isLinkIn, listFolder, plainFiles, reportLinks } from '../desktop/links';
+import { isOurTemporary } from '../desktop/temporaries';
 import { headerSize } from './header';
 import { narrowPicture } from './narrowing';
 import { narrowedOnce } from './narrowedOnce';
@@ -41,6 +42,20 @@ async function usableImagesFolder(folder: string): Promise<string | undefined> {
 /** The file of a picture in the folder, or none when its name may not reach a path. */
 function pictureFile(folder: string, name: string): string | undefined {
   return isGeneratedPictureName(name) ? joinPath(imagesFolder(folder), name) : undefined;
+}
+
+// Pictures whose files are being written now: their temporary files are not leftovers of a write that died.
+const beingWritten = new Map<string, number>();
+
+async function writePictureFile(dir: string, name: string, bytes: Uint8Array): Promise<void> {
+  beingWritten.set(name, (beingWritten.get(name) ?? 0) + 1);
+  try {
+    await desktop.fs.writeFile(joinPath(dir, name), bytes);
+  } finally {
+    const left = (beingWritten.get(name) ?? 1) - 1;
+    if (left) beingWritten.set(name, left);
+    else beingWritten.delete(name);
+  }
 }
 
 export async function choosePictureFile(): Promise<string | null> {
@@ -122,7 +137,7 @@ export async function importPicture(projectId: string, folder: string, sourcePat
   const dir = await usableImagesFolder(folder);
   if (dir) {
     await desktop.fs.mkdir(dir);
-    await desktop.fs.writeFile(joinPath(dir, name), bytes);
+    await writePictureFile(dir, name, bytes);
   }
   await repo.putImage(projectId, name, bytes, mime);
   return name;
@@ -196,13 +211,23 @@ export async function removePicture(projectId: string, folder: string | null, na
   await repo.deleteImage(projectId, name);
   if (!isDesktop || !folder) return;
   const file = pictureFile(folder, name);
-  if (file && (await usableImagesFolder(folder)) && (await desktop.fs.exists(file))) await desktop.fs.remove(file);
+  const dir = file && (await usableImagesFolder(folder));
+  if (!dir) return;
+  // Only the picture's own file goes; a link of that name is left alone. No images folder: no file.
+  const listing = await listFolder(dir).catch(() => undefined);
+  if (!listing) return;
+  if (listing.links.includes(name)) reportLinks(folder, [name]);
+  if (plainFiles(listing.entries, (n) => n === name).length) await desktop.fs.remove(file);
 }
 
 const RESTORE_WRITERS = 4;
 const yieldToLoop = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
-/** Brings folder and database into agreement; never deletes a picture on either side. */
+/**
+ * Brings folder and database into agreement; never deletes a picture on either side. It runs on every
+ * folder write, every Save and soon after a project is opened, so it also clears what an interrupted
+ * picture write left in `images`.
+ */
 export async function reconcilePictures(
   projectId: string,
   folder: string,
@@ -214,19 +239,26 @@ export async function reconcilePictures(
     // A linked images folder is left alone: nothing is read from it or written to it.
     const dir = await usableImagesFolder(folder);
     if (!dir) return counts;
-    const [folderNames, storedNames] = await Promise.all([
+    const [entries, storedNames] = await Promise.all([
       (async () => {
         if (!(await desktop.fs.exists(dir))) return [];
         const listing = await listFolder(dir);
         reportLinks(folder, listing.links);
-        return plainFiles(listing.entries, (n) => isPlainFileName(n) && isPictureFileName(n));
+        return listing.entries;
       })(),
       repo.listImageNames(projectId),
     ]);
-    const inFolder = new Set(folderNames);
+    // What a write that died half-way left behind: only our own temporary files of pictures, never one
+    // being written now, never a link.
+    const leftovers = plainFiles(entries, (n) => isOurTemporary(n, (t) => isGeneratedPictureName(t) && !beingWritten.has(t)));
+    for (const name of leftovers) await desktop.fs.remove(joinPath(dir, name));
+    const folderNames = plainFiles(entries, (n) => isPlainFileName(n) && isPictureFileName(n));
+    // A name the folder holds as anything else (a link above all) is neither there nor missing: it is left
+    // alone, never written through nor replaced.
+    const taken = new Set(entries.map((e) => e.name));
     const stored = new Set(storedNames);
     const toMirror = folderNames.filter((n) => !stored.has(n));
-    const toRestore = storedNames.filter((n) => !inFolder.has(n) && (!keep || keep.has(n)) && isGeneratedPictureName(n));
+    const toRestore = storedNames.filter((n) => !taken.has(n) && (!keep || keep.has(n)) && isGeneratedPictureName(n));
     for (const name of toMirror) {
       const bytes = await desktop.fs.readFile(joinPath(dir, name));
       if (await repo.putImage(projectId, name, bytes, pictureMimeType(name))) counts.mirrored++;
@@ -240,7 +272,7 @@ export async function reconcilePictures(
         for (let name = queue.shift(); name !== undefined; name = queue.shift()) {
           const row = await repo.getImage(projectId, name);
           if (!row) continue;
-          await desktop.fs.writeFile(joinPath(dir, name), row.bytes);
+          await writePictureFile(dir, name, row.bytes);
           counts.restored++;
         }
       };

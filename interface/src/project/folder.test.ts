@@ -41,6 +41,7 @@ vi.mock('../desktop', async () => {
         for (let d = p; d !== ''; d = parent(d)) dirs.add(d);
       },
       readDir: async (p: string) => [
+        ...[...dirs].filter((k) => parent(k) === p && !links.has(k)).map((k) => ({ name: k.slice(p.length + 1), isFile: false, isDirectory: true })),
         ...[...files.keys()].filter((k) => parent(k) === p).map((k) => ({ name: k.slice(p.length + 1), isFile: true, isDirectory: false })),
         ...[...links].filter((k) => parent(k) === p).map((k) => ({ name: k.slice(p.length + 1), isFile: false, isDirectory: false, isSymlink: true })),
       ],
@@ -133,7 +134,10 @@ describe('the project folder', () => {
   });
 
   it('a save sweeps every temporary file of ours in the folder and in backups, and nothing else', async () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    // The first save of a new folder has no backups yet: nothing to tidy there, and nothing said.
     await folder.writeProjectFile(dir, 'v0');
+    expect(warn).not.toHaveBeenCalled();
     await folder.writeProjectFile(dir, 'v1');
     const ours = [`${dir}/.project.json.tmp-0123456789abcdef`, `${dir}/backups/.project.json.2020-01-01T00-00-01-000Z.bak.tmp-fedcba9876543210`];
     const others = [
@@ -148,14 +152,22 @@ describe('the project folder', () => {
     for (const p of ours) expect(files.has(p), p).toBe(false);
     for (const p of others) expect(files.has(p), p).toBe(true);
     expect(links.has(`${dir}/.project.json.tmp-aaaaaaaaaaaaaaaa`)).toBe(true);
+    expect(warn).not.toHaveBeenCalledWith('Could not tidy the project folder:', expect.anything());
+    warn.mockRestore();
   });
 
   it('links in a received folder are never followed: no backup through them, none listed, and the writer is told once', async () => {
     await getApp().newProject('Salt');
     dirs.add(dir);
+    // A linked project file is refused, never replaced nor written through; a linked images folder gets
+    // nothing made where it leads.
     links.add(`${dir}/project.json`);
-    await folder.writeProjectFile(dir, 'v0');
+    links.add(`${dir}/images`);
+    await expect(folder.writeProjectFile(dir, 'v0')).rejects.toThrow(folder.LINKED_PROJECT_FILE_NOT_SAVED);
+    expect(log).toEqual([]);
+    expect(files.has(`${dir}/project.json`)).toBe(false);
     expect(dirs.has(`${dir}/backups`)).toBe(false);
+    expect(dirs.has(`${dir}/images`)).toBe(false);
     expect(getApp().notice).toMatch(/links to places outside it/);
     getApp().setNotice(null);
 

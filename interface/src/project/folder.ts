@@ -3,13 +3,15 @@
 import { desktop, isDesktop } from '../desktop';
 import type { Id } from '../db/types';
 import { reconcilePictures, referencedPictures } from '../pictures/store';
+import { isOurTemporary } from '../desktop/temporaries';
 import { appStore, getApp, readJsonPref, readProjectPaths, writeJsonPref } from '../store';
 import { flushPendingWrites } from '../db/pending';
-import { isLinkIn, listFolder, plainFiles, reportLinks, showLinksNoteWith } from '../desktop/links';
+import { isLinkIn, listFolder, plainFiles, reportLinks, showLinksNoteWith, type FolderListing } from '../desktop/links';
 import { buildProjectFile, failureText, projectFileText } from './projectFile';
 import {
   BACKUPS,
   BACKUPS_KEPT,
+  IMAGES,
   PROJECT_JSON,
   backupFileName,
   backupStamp,
@@ -96,31 +98,60 @@ export async function backupProjectFile(folder: string): Promise<void> {
   for (const name of names.slice(0, Math.max(0, names.length - BACKUPS_KEPT))) await desktop.fs.remove(joinPath(dir, name));
 }
 
-/** Creates the folder with `images`, backs up the old file, then replaces `project.json` in one step. */
-export async function writeProjectFile(folder: string, text: string): Promise<void> {
+export const LINKED_PROJECT_FILE_NOT_SAVED =
+  'The project file in that folder is a link to a file elsewhere. Tessalind saves only into a project file that is in the folder itself: choose another folder.';
+
+/**
+ * Creates the project folder and its `images` (existing ones are fine). A link as `images` is left alone:
+ * nothing is made where it leads.
+ */
+async function makeProjectFolder(folder: string): Promise<FolderListing> {
   await desktop.fs.mkdir(folder);
-  await desktop.fs.mkdir(joinPath(folder, 'images'));
+  const top = await listFolder(folder);
+  reportLinks(folder, top.links);
+  if (!top.links.includes(IMAGES)) await desktop.fs.mkdir(joinPath(folder, IMAGES));
+  return top;
+}
+
+/**
+ * Creates the folder with `images`, backs up the old file, then replaces `project.json` in one step. A
+ * `project.json` that is a link is refused: the folder is not a project folder Tessalind can open (its Open
+ * refuses the same link), and replacing the link would quietly turn a folder someone else made into ours.
+ */
+export async function writeProjectFile(folder: string, text: string): Promise<void> {
+  const top = await makeProjectFolder(folder);
+  if (top.links.includes(PROJECT_JSON)) throw new Error(LINKED_PROJECT_FILE_NOT_SAVED);
   await backupProjectFile(folder);
   // The desktop writes a temporary file beside it and renames it into place, so a reader (or a crash)
-  // finds the old file or the new one, never half of one.
+  // finds the old file or the new one, never half of one; a link that appears in its place meanwhile is
+  // replaced, never written through.
   await desktop.fs.writeTextFile(joinPath(folder, PROJECT_JSON), text);
   await removeLeftoverTemporaries(folder);
 }
 
 /**
- * A program ended half-way through a write leaves its temporary file (the desktop writes `.NAME.tmp-`
- * and 16 hexadecimal digits beside NAME, then renames it); the next save clears away every one of ours,
- * of the project file in the folder and of the backups in `backups`, and nothing else.
+ * A program ended half-way through a write leaves its temporary file; the next save clears away every
+ * one of ours, of the project file in the folder and of the backups in `backups`, and nothing else (the
+ * pictures' own are cleared when `images` is reconciled). A missing or linked `backups` has none of ours.
  */
 async function removeLeftoverTemporaries(folder: string): Promise<void> {
-  const places: [string, (name: string) => boolean][] = [
-    [folder, (n) => n === PROJECT_JSON],
-    [joinPath(folder, BACKUPS), isBackupFileName],
+  // The folder itself (no name), then its own folders.
+  const places: [string | null, (name: string) => boolean][] = [
+    [null, (n) => n === PROJECT_JSON],
+    [BACKUPS, isBackupFileName],
   ];
-  for (const [dir, ours] of places) {
+  let top: FolderListing;
+  try {
+    top = await listFolder(folder);
+  } catch (e) {
+    console.warn('Could not tidy the project folder:', e);
+    return;
+  }
+  for (const [sub, ours] of places) {
     try {
-      if (dir !== folder && (await isLinkIn(folder, BACKUPS))) continue;
-      const { entries } = await listFolder(dir);
+      if (sub && !top.entries.some((e) => e.name === sub && e.isDirectory && !e.isSymlink)) continue;
+      const dir = sub ? joinPath(folder, sub) : folder;
+      const entries = sub ? (await listFolder(dir)).entries : top.entries;
       for (const name of plainFiles(entries, (n) => isOurTemporary(n, ours))) await desktop.fs.remove(joinPath(dir, name));
     } catch (e) {
       console.warn('Could not tidy the project folder:', e);
@@ -128,12 +159,6 @@ async function removeLeftoverTemporaries(folder: string): Promise<void> {
   }
 }
 
-const TEMPORARY = /^\.(.+)\.tmp-[0-9a-f]{16}$/;
-/** A temporary file the desktop wrote for a file whose name passes `ours`. */
-export function isOurTemporary(name: string, ours: (target: string) => boolean): boolean {
-  const m = TEMPORARY.exec(name);
-  return !!m && ours(m[1]!);
-}
 
 export interface Backup {
   name: string;
@@ -164,8 +189,7 @@ export async function chooseNewProjectFolder(title: string): Promise<string | nu
   });
   if (!chosen) return null;
   const path = withProjectExtension(chosen);
-  await desktop.fs.mkdir(path);
-  await desktop.fs.mkdir(joinPath(path, 'images'));
+  await makeProjectFolder(path);
   return path;
 }
 

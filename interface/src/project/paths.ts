@@ -17,6 +17,7 @@ export { joinPath } from '../desktop/types';
 
 export const PROJECT_JSON = 'project.json';
 export const BACKUPS = 'backups';
+export const IMAGES = 'images';
 export const BACKUPS_KEPT = 20;
 const BACKUP_PREFIX = 'project.json.';
 const BACKUP_SUFFIX = '.bak';
