@@ -114,12 +114,52 @@ TEST_F(FirstLinesTest, RaisedInitialNarrowsOnlyTheFirstLine) {
     EXPECT_DOUBLE_EQ(items[1].x, 0);
 }
 
-TEST_F(FirstLinesTest, OnlyALetterMakesAnInitial) {
-    // A quotation mark, a digit or a dash: no initial in this chapter at all.
-    for (const std::string& text : {std::string("\u201CCome,\u201D she said."), std::string("1984 was a year."),
-                                    std::string("\u2014and then.")}) {
-        auto s = sections({chapter(), paragraph(text), paragraph(kLong)});
-        for (const FlowItem& item : s.at(0).items) EXPECT_FALSE(item.initial_size) << text;
+// The word a line begins with, read from its runs up to the first space.
+std::string first_word(const FlowItem& line) {
+    std::string word;
+    for (const Fragment& run : line.runs) {
+        word += run.text;
+        if (run.gap > 0) break;
+    }
+    return word;
+}
+
+TEST_F(FirstLinesTest, ALetterMakesAnInitialWithTheQuotationMarksBeforeIt) {
+    // The initial, and the rest of its word; "" where the chapter has no initial at all.
+    const struct {
+        const char* text;
+        const char* initial;
+        const char* rest;
+    } cases[] = {
+        {"\u201CCome,\u201D she said.", "\u201CC", "ome,\u201D"},
+        {"\"Come,\" she said.", "\u201CC", "ome,\u201D"},
+        {"'Tis so, she said.", "\u2019T", "is"},
+        {"\u00AB\u2039Qui\u203A\u00BB, dit-il.", "\u00AB\u2039Q", "ui\u203A\u00BB,"},
+        {"\u201E\u00DCber\u201C, sagte er.", "\u201E\u00DC", "ber\u201C,"},
+        {"1984 was a year.", "", ""},
+        {"\u201C1984,\u201D she said.", "", ""},
+        {"\u2014and then.", "", ""},
+        {"(and then).", "", ""},
+        {"\u201C \u2014and then.", "", ""},
+        {"\u201C\u201D", "", ""},
+    };
+    for (const auto& c : cases) {
+        auto s = sections({chapter(), paragraph(std::string(c.text) + " " + kLong), paragraph(kLong)});
+        const std::vector<FlowItem>& items = s.at(0).items;
+        if (*c.initial == 0) {
+            for (const FlowItem& item : items) EXPECT_FALSE(item.initial_size) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(items.at(0).initial_size) << c.text;
+        EXPECT_EQ(items[0].runs.at(0).text, c.initial) << c.text;
+        EXPECT_EQ(items[0].runs[0].style.role, Role::Initial) << c.text;
+        FlowItem rest = items[0];
+        rest.runs.erase(rest.runs.begin());
+        EXPECT_EQ(first_word(rest), c.rest) << c.text;
+        // Marks and letter are shaped as one run at the initial's size, and the lines beside it make room
+        // for both.
+        EXPECT_DOUBLE_EQ(items[0].runs[0].width, advance(c.initial, *items[0].initial_size)) << c.text;
+        EXPECT_DOUBLE_EQ(items.at(1).x, items[0].runs[0].width + 0.1 * kBody) << c.text;
     }
     // A leading space leaves with the letter; a letter beyond ASCII makes an initial too.
     auto spaced = sections({chapter(), paragraph("  \u00C9tienne came home.")});

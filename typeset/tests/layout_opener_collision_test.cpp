@@ -10,6 +10,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <sstream>
 
@@ -31,14 +32,17 @@ std::string fixture(const std::string& name) {
 }
 
 // The text (and initials, parts and titles) in one family, chapter headings in another.
-FaceSet faces_of(const std::string& text, const std::string& heading, double body) {
+// The initial in the text's family unless another is named.
+FaceSet faces_of(const std::string& text, const std::string& heading, double body, const std::string& initial = "") {
     FaceSet faces(body);
     const std::string dir = std::string(TS_RESOURCES) + "/fonts/";
     for (Role role : {Role::Body, Role::Initial, Role::Chapter, Role::Part, Role::Title}) {
         for (bool bold : {false, true}) {
             for (bool italic : {false, true}) {
                 const Style style{bold, italic, role};
-                const std::string& family = role == Role::Chapter ? heading : text;
+                const std::string& family = role == Role::Chapter                      ? heading
+                                            : role == Role::Initial && !initial.empty() ? initial
+                                                                                        : text;
                 add_face(faces, style, testing::read_bytes(dir + font_file_name(family, style)));
             }
         }
@@ -71,6 +75,33 @@ struct Piece {
     std::string what;
 };
 
+struct Box {
+    double x0, y0, x1, y1;
+};
+
+// The box the glyphs of a run ink, read from the outlines of the face the run is set in; nothing for
+// a run that inks nothing, as a space.
+std::optional<Box> ink_of(const GlyphRun& r, const FaceSet& faces) {
+    const Face& face = face_for(faces, r.style);
+    const double scale = r.size / double(face.units_per_em());
+    const auto glyphs = r.shaped.glyphs();
+    const auto advances = r.shaped.advances();
+    std::optional<Box> box;
+    double pen = r.x;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        hb_glyph_extents_t e{};
+        if (hb_font_get_glyph_extents(face.hb_font(), glyphs[i], &e) && e.width != 0 && e.height != 0) {
+            const Box g{pen + e.x_bearing * scale, r.y - e.y_bearing * scale, pen + (e.x_bearing + e.width) * scale,
+                        r.y - (e.y_bearing + e.height) * scale};
+            box = box ? Box{std::min(box->x0, g.x0), std::min(box->y0, g.y0), std::max(box->x1, g.x1),
+                            std::max(box->y1, g.y1)}
+                      : g;
+        }
+        pen += advances[i];
+    }
+    return box;
+}
+
 bool overlap(const Piece& a, const Piece& b, double room = 0) {
     return a.x0 < b.x1 + room && b.x0 < a.x1 + room && a.y0 < b.y1 + room && b.y0 < a.y1 + room;
 }
@@ -89,6 +120,8 @@ struct Opener {
     bool art_behind = false;   // full-page art, on which everything is printed on purpose
     bool text_here = false;    // the first lines of text are on the opener's page
     double body = 11;
+    BookLayout book;           // the whole book the opener is part of
+    std::size_t at = 0;        // the opener's page in it
     double lowest_baseline = -1;  // of the text's lines, an initial's included
     std::vector<Piece> pieces;
 };
@@ -124,8 +157,7 @@ protected:
         const PictureSizes pictures{{"art.png", {1200, 600}}};
         const Document& book_document = document ? *document : *document_;
         FaceSet& book_faces = faces ? *faces : *faces_;
-        const BookLayout book =
-            book_layout(book_document, style, book_faces, *patterns_, 24, *ornaments_, pictures).value();
+        BookLayout book = book_layout(book_document, style, book_faces, *patterns_, 24, *ornaments_, pictures).value();
         const auto& notes = book.composition.notes;
         std::size_t at = 0;
         while (at < notes.size() &&
@@ -139,8 +171,8 @@ protected:
         o.right_hand = at % 2 == 0;
         o.art_behind = style.chapter_art.placement == "fullPage";
         o.body = style.body_pt;
-        const double cap = cap_height_ratio(book_faces), descent = descender_ratio(book_faces);
-        const double heading_cap = cap_height_ratio(book_faces, Role::Chapter);
+        o.book = std::move(book);
+        o.at = at;
         for (const GlyphRun& r : o.page.runs) {
             Kind kind = Kind::Text;
             if (r.style.role == Role::Chapter) kind = Kind::Heading;
@@ -152,16 +184,17 @@ protected:
                 o.text_here = true;
                 o.lowest_baseline = std::max(o.lowest_baseline, r.y);
             }
-            // Capitals and figures reach the cap height (the headings here are all capitals); small
-            // letters with ascenders a little above it.
-            const bool capitals = r.style.role == Role::Initial || r.style.role == Role::Chapter;
-            const double top = r.style.role == Role::Chapter ? heading_cap * r.size
-                               : capitals                    ? cap * r.size
-                                                             : (cap + 0.1) * r.size;
-            const double bottom = r.style.role == Role::Initial ? 0.02 * r.size : descent * r.size;
-            // A heading run's width ends with the tracking after its last letter, which prints nothing.
-            const double tracking = r.style.role == Role::Chapter ? 0.08 * r.size : 0;
-            o.pieces.push_back(Piece{kind, r.x, r.y - top, r.x + r.width - tracking, r.y + bottom, r.text});
+            // Lines of text and headings are measured across by their advances, as the text block is: a
+            // letter's tail may reach a little past the last advance, and a heading run's width ends with
+            // the tracking after its last letter. Up and down, and for initials all round, the ink counts.
+            if (auto ink = ink_of(r, book_faces)) {
+                if (r.style.role != Role::Initial) {
+                    const double tracking = r.style.role == Role::Chapter ? 0.08 * r.size : 0;
+                    ink->x0 = r.x;
+                    ink->x1 = r.x + r.width - tracking;
+                }
+                o.pieces.push_back(Piece{kind, ink->x0, ink->y0, ink->x1, ink->y1, r.text});
+            }
         }
         for (const FilledRect& r : o.page.rects)
             o.pieces.push_back(Piece{Kind::Frame, r.x, r.y, r.x + r.width, r.y + r.height, "rule"});
@@ -216,6 +249,52 @@ protected:
                                   " '" + b.what + "'");
             }
         }
+        return out;
+    }
+
+    // The first chapter's opening against its text block, read from each glyph's ink on the opener's
+    // page and the two after it: no line below the block, the initial wholly inside it, and the
+    // `beside` lines an initial spans on the initial's own page.
+    static std::vector<std::string> opening_faults(const Opener& o, const FaceSet& faces, std::size_t beside) {
+        std::vector<std::string> out;
+        const PageGeometry& g = o.geometry;
+        const double w = g.width - g.inside - g.outside, bottom = g.height - g.bottom, tolerance = 1e-6;
+        const auto& notes = o.book.composition.notes;
+        bool initial_seen = false;
+        for (std::size_t p = o.at; p < notes.size() && p < o.at + 3 && notes[p].section == notes[o.at].section; ++p) {
+            const Page& page = o.book.composition.pages[p];
+            const double left = p % 2 == 0 ? g.inside : g.outside;
+            const std::string where = "page " + std::to_string(p - o.at) + ": ";
+            std::vector<double> baselines;
+            const GlyphRun* initial = nullptr;
+            double first_line = 0;
+            for (std::size_t i = 0; i < page.runs.size(); ++i) {
+                const GlyphRun& r = page.runs[i];
+                const bool is_initial = r.style.role == Role::Initial;
+                if (!is_initial && !(r.style.role == Role::Body && std::abs(r.size - o.body) < 1e-9)) continue;
+                if (r.y > bottom + tolerance)
+                    out.push_back(where + "'" + r.text + "' stands " + std::to_string(r.y - bottom) +
+                                  " below the text block");
+                if (!is_initial) {
+                    if (std::find(baselines.begin(), baselines.end(), r.y) == baselines.end()) baselines.push_back(r.y);
+                    continue;
+                }
+                initial = &r;
+                first_line = i + 1 < page.runs.size() ? page.runs[i + 1].y : r.y;
+                const auto ink = ink_of(r, faces);
+                if (ink && (ink->x0 < left - tolerance || ink->x1 > left + w + tolerance || ink->y0 < g.top - tolerance))
+                    out.push_back(where + "the initial '" + r.text + "' crosses the text block");
+            }
+            if (!initial) continue;
+            initial_seen = true;
+            const auto by_it = std::count_if(baselines.begin(), baselines.end(), [&](double y) {
+                return y >= first_line - tolerance && y <= initial->y + tolerance;
+            });
+            if (std::size_t(by_it) < beside)
+                out.push_back(where + "the initial has " + std::to_string(by_it) + " of its " + std::to_string(beside) +
+                              " lines beside it");
+        }
+        if (beside > 0 && !initial_seen) out.push_back("no initial");
         return out;
     }
 
@@ -555,6 +634,142 @@ TEST_F(OpenerCollisions, SweepOfFacesSizesAndInitials) {
                                  std::to_string(lines) + " lines/" + folio + (bleed ? "/bleed/" : "/") + frame + "/" +
                                  art + "/" + std::to_string(int(sink)) + "/" + align + "/" + trim;
         if (!o.text_here) all.push_back(name + ": no text on the opener");
+        for (const std::string& f : faults(o)) all.push_back(name + ": " + f);
+    }
+    EXPECT_EQ(all.size(), 0u) << all.size() << " faults: " << joined(all);
+}
+
+// Raised and sunken initials of two to six lines, opening on a letter or on quotation marks, under
+// openers that end near the foot: tall and wrapped headings, deep sinks, banners and frames, at every
+// body size. No line stands below the text block, the initial's ink stays inside it and clear of
+// everything else on the page, and the lines beside an initial share its page: where the opener
+// leaves them too little room, the text begins on the next page.
+TEST_F(OpenerCollisions, InitialsKeepTheirLinesOnTheirPage) {
+    const char* drops[] = {"raised", "sunken"};
+    const std::uint64_t depths[] = {2, 3, 4, 5, 6};
+    const double bodies[] = {9, 10.5, 12, 13, 14};
+    const double sinks[] = {22, 37, 45};
+    const double sizes[] = {1.67, 2.85, 4};
+    const char* arts[] = {"none", "bannerBleed", "banner"};
+    const char* frames[] = {"none", "frameDotted", "headBox", "frameDouble", "headDouble"};
+    const char* trims[] = {"5x8", "6x9", "5.5x8.5"};
+    const char* aligns[] = {"center", "left"};
+    // The first chapter under a short and a long heading, opening on a letter, on a typed and on a
+    // typographic quotation mark.
+    const char* headings[] = {"Chapter 1", "The Extraordinary Consequences of a Long Walk Home"};
+    const char* openings[] = {"", "\"", "\u201C\u2018"};
+    std::vector<Document> books;
+    for (const char* heading : headings) {
+        for (const char* mark : openings) {
+            Document d = *document_;
+            d.blocks.resize(5);
+            bool first = true;
+            for (Block& b : d.blocks) {
+                if (auto* c = block_as<Block::ChapterBreak>(b)) c->heading = heading;
+                if (auto* para = block_as<Block::Paragraph>(b); para && first) {
+                    para->runs.front().text = mark + para->runs.front().text;
+                    first = false;
+                }
+            }
+            books.push_back(std::move(d));
+        }
+    }
+    std::map<double, FaceSet> face_sets;
+    std::vector<std::string> all;
+    const std::size_t count = std::size(drops) * std::size(depths) * std::size(bodies) * std::size(sinks) *
+                              std::size(sizes) * books.size();
+    for (std::size_t n = 0; n < count; ++n) {
+        Digits pick{n};
+        const char* drop = pick(drops);
+        const std::uint64_t depth = pick(depths);
+        const double body = pick(bodies);
+        const double sink = pick(sinks);
+        const double size = pick(sizes);
+        const Document& book = books[pick.rest % books.size()];
+        // The rest turn through at their own pace.
+        const char* art = arts[n % std::size(arts)];
+        const char* frame = frames[(n / 7) % std::size(frames)];
+        const char* trim = trims[(n / 11) % std::size(trims)];
+        const char* align = aligns[(n / 13) % std::size(aligns)];
+        PrintStyle s = style();
+        s.body_pt = body;
+        s.page.trim_id = trim;
+        s.page.bleed = std::string(art) == "bannerBleed";
+        s.chapter_art = ChapterArt{"art.png", art};
+        s.chapter_frame = ChapterFrame{frame, 0.6, ""};
+        s.chapter_sink = sink;
+        s.look.chapter.size_em = size;
+        s.look.chapter.align = align;
+        s.look.chapter.drop_cap = drop;
+        s.look.chapter.drop_cap_lines = depth;
+        auto found = face_sets.find(body);
+        if (found == face_sets.end()) found = face_sets.emplace(body, faces_of("garamond", "garamond", body)).first;
+        const Opener o = lay(s, &book, &found->second);
+        const std::string name = std::string(drop) + " " + std::to_string(depth) + "/" + std::to_string(body) +
+                                 "pt/sink " + std::to_string(int(sink)) + "/" + std::to_string(size) + "em/" + art +
+                                 "/" + frame + "/" + trim + "/" + align + "/book " + std::to_string(pick.rest);
+        const std::size_t beside = std::string(drop) == "sunken" ? depth : 1;
+        for (const std::string& f : opening_faults(o, found->second, beside)) all.push_back(name + ": " + f);
+        for (const std::string& f : faults(o)) all.push_back(name + ": " + f);
+    }
+    EXPECT_EQ(all.size(), 0u) << all.size() << " faults: " << joined(all);
+}
+
+// A raised or sunken initial under a flush-left heading set close above it, in faces whose capitals
+// stand taller than the body's, under headings with descenders, with and without a subheading: the
+// initial's ink keeps half a body size below the lowest ink of the heading.
+TEST_F(OpenerCollisions, InitialKeepsClearOfAFlushLeftHeading) {
+    const double gaps[] = {0.5, 0.75, 1};
+    const std::uint64_t depths[] = {2, 3, 4, 5, 6};
+    const char* initial_faces[] = {"garamond", "cinzel", "oswald"};
+    const char* heading_faces[] = {"garamond", "oswald", "cinzel"};
+    const char* cases[] = {"title", "smallcaps", "upper"};
+    const char* drops[] = {"raised", "sunken"};
+    Document book = *document_;
+    book.blocks.resize(5);
+    Document plain = book;
+    for (Block& b : book.blocks)
+        if (auto* c = block_as<Block::ChapterBreak>(b)) c->heading = "Jumping Quietly";
+    std::map<std::pair<std::string, std::string>, FaceSet> face_sets;
+    std::vector<std::string> all;
+    const std::size_t count = std::size(gaps) * std::size(depths) * std::size(initial_faces) * std::size(heading_faces);
+    for (std::size_t n = 0; n < count; ++n) {
+        Digits pick{n};
+        const double gap = pick(gaps);
+        const std::uint64_t depth = pick(depths);
+        const char* initial_face = pick(initial_faces);
+        const char* heading_face = pick(heading_faces);
+        const char* case_name = cases[n % std::size(cases)];
+        const char* drop = drops[(n / 3) % std::size(drops)];
+        const bool subheading = (n / 7) % 2 == 1;
+        PrintStyle s = style();
+        s.look.chapter.align = "left";
+        s.look.chapter.opener_gap_em = gap;
+        s.look.chapter.case_ = case_name;
+        s.look.chapter.ornament = "none";
+        s.look.chapter.drop_cap = drop;
+        s.look.chapter.drop_cap_lines = depth;
+        const auto key = std::make_pair(std::string(initial_face), std::string(heading_face));
+        auto found = face_sets.find(key);
+        if (found == face_sets.end())
+            found = face_sets.emplace(key, faces_of("garamond", heading_face, 11, initial_face)).first;
+        const Opener o = lay(s, subheading ? &plain : &book, &found->second);
+        const std::string name = std::string(drop) + " " + std::to_string(depth) + "/gap " + std::to_string(gap) + "/" +
+                                 initial_face + " initial/" + heading_face + " " + case_name +
+                                 (subheading ? "/subheading" : "");
+        double heading_ink = 0;
+        for (const Piece& p : o.pieces)
+            if (p.kind == Kind::Heading) heading_ink = std::max(heading_ink, p.y1);
+        const GlyphRun* initial = nullptr;
+        for (const GlyphRun& r : o.page.runs)
+            if (r.style.role == Role::Initial) initial = &r;
+        if (!initial) {
+            all.push_back(name + ": no initial");
+            continue;
+        }
+        const double clearance = ink_of(*initial, found->second)->y0 - heading_ink;
+        if (clearance < 0.5 * 11 - 1e-9) all.push_back(name + ": the initial stands " + std::to_string(clearance) +
+                                                       " below the heading's ink");
         for (const std::string& f : faults(o)) all.push_back(name + ": " + f);
     }
     EXPECT_EQ(all.size(), 0u) << all.size() << " faults: " << joined(all);

@@ -26,6 +26,8 @@ constexpr double kLinkRaise = 0.8;
 constexpr double kLinkHeight = 1.1;
 // A wrapped picture's top stands a little above the cap height of the line beside it.
 constexpr double kWrapRaise = 0.72;
+// Room a line may lack and still count as fitting: rounding in sums of heights.
+constexpr double kFitTolerance = 1e-9;
 // Books without an indent set paragraphs apart by space instead.
 constexpr double kParagraphSpaceEm = 1.2;
 
@@ -150,6 +152,9 @@ private:
         // stands below the text block.
         o.first_capacity = std::min(o.first_capacity, room_below_opener(s));
         o.other_capacity = f_.text_height + (f_.pitch - f_.ascent);
+        // An opener that leaves no room for the first line inside the text block, or for every line
+        // its initial spans, has its text begin on the next page: an initial never parts from its lines.
+        if (!o.opener.alone && !holds_opening(s, o)) o.opener.alone = true;
         open_ = o;
 
         // A plain section without lines gets no page, and so changes neither.
@@ -164,6 +169,18 @@ private:
         const double flow_top = draw_opener(scratch, s, f_.geometry.inside, f_);
         const double foot = head_as<SectionHead::Chapter>(s) ? frame_foot_intrusion(s.style, f_) : 0;
         return f_.geometry.top + f_.text_height - foot - flow_top + (f_.pitch - f_.ascent);
+    }
+
+    // Whether the first page holds the section's first line, and the lines beside its initial, as the
+    // lines will be paginated. A section is first handed over with all its lines or with many whole
+    // paragraphs, so its first page's break is already the final one.
+    bool holds_opening(const Section& s, const OpenSection& o) const {
+        if (s.items.empty()) return true;
+        const std::vector<Measure> measures = measure_items(s, 0);
+        if (measures.front().height > o.first_capacity + kFitTolerance) return false;
+        const std::size_t keep = std::min(s.items.size(), initial_lines(s, f_));
+        if (keep <= 1) return true;
+        return paginate(s, measures, o.first_capacity, o.other_capacity).front().end >= keep;
     }
 
     // How many of the spans of a section still being walked are final: all but the last, which more

@@ -46,6 +46,26 @@ bool makes_initial(UChar32 c) {
            (c >= 0xAA && u_hasBinaryProperty(c, UCHAR_ALPHABETIC));
 }
 
+// Marks that open dialogue in any of the conventions a novel uses: straight or curly, single or
+// double, low-9 and guillemets either way round. The initial takes them with its letter, as the ebook
+// does, so a chapter that opens on speech keeps its initial.
+bool is_quotation_mark(UChar32 c) {
+    switch (c) {
+    case '"': case '\'': case 0x201C: case 0x201D: case 0x2018: case 0x2019:
+    case 0x201E: case 0x201A: case 0xAB: case 0xBB: case 0x2039: case 0x203A:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The first `count` code points of `text`.
+std::string first_code_points(const std::string& text, std::size_t count) {
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < count && end < text.size(); ++i) end = code_point_at(text, end).end;
+    return text.substr(0, end);
+}
+
 }  // namespace
 
 std::optional<DropCap> make_drop_cap(const RunList& runs, const PrintStyle& style, const FaceSet& faces) {
@@ -55,11 +75,23 @@ std::optional<DropCap> make_drop_cap(const RunList& runs, const PrintStyle& styl
                                 [](const Run& r) { return first_visible(r.text) < r.text.size(); });
     if (visible == runs.end()) return std::nullopt;
     const std::size_t start = first_visible(visible->text);
-    const CodePoint first = code_point_at(visible->text, start);
+    CodePoint first = code_point_at(visible->text, start);
+    std::size_t marks = 0;
+    while (is_quotation_mark(first.c) && first.end < visible->text.size()) {
+        first = code_point_at(visible->text, first.end);
+        ++marks;
+    }
     if (!makes_initial(first.c)) return std::nullopt;
 
+    // A link that shows its own address is never smartened.
+    const bool link_text = visible->href && *visible->href == visible->text;
+    const bool smart = style.look.smart_punctuation && !link_text;
     DropCap cap;
-    cap.initial = visible->text.substr(first.start, first.end - first.start);
+    cap.initial = visible->text.substr(start, first.end - start);
+    // Typed straight marks become the ones the paragraph would show; they are read with the letters
+    // after them ("'Tis" elides), and each stays one character.
+    if (smart && marks > 0)
+        cap.initial = first_code_points(smart_punctuation(std::string_view(visible->text).substr(start), 0), marks + 1);
     const double body = body_size(faces);
     const unsigned n = unsigned(std::min<std::uint64_t>(std::max<std::uint64_t>(chapter.drop_cap_lines, kMinimumLines),
                                                         std::numeric_limits<unsigned>::max()));
@@ -84,8 +116,7 @@ std::optional<DropCap> make_drop_cap(const RunList& runs, const PrintStyle& styl
     rest.text.erase(0, first.end);
     // The rest of the word is smartened after its initial, so "I'm" keeps an apostrophe and does not
     // open a quotation; the paragraph's own pass leaves typographic marks as they are.
-    const bool link_text = visible->href && *visible->href == visible->text;
-    if (style.look.smart_punctuation && !link_text) rest.text = smart_punctuation(rest.text, char32_t(first.c));
+    if (smart) rest.text = smart_punctuation(rest.text, char32_t(first.c));
     if (!rest.text.empty()) cap.runs.push_back(std::move(rest));
     cap.runs.insert(cap.runs.end(), visible + 1, runs.end());
     return cap;

@@ -14,7 +14,7 @@ namespace typeset {
 
 // The initial that opens a chapter's first paragraph.
 struct DropCap {
-    std::string initial;  // one character
+    std::string initial;  // one letter, with any quotation marks before it
     ShapedRun shaped;     // in the Initial face at `size`
     double size = 0;
     double rise = 0;      // the initial's baseline below the first line's
@@ -42,7 +42,7 @@ struct PendingWrap {
 };
 
 // The initial of a paragraph, when `drop_cap` asks for one and the paragraph's first visible
-// character is a letter.
+// character is a letter, or quotation marks and a letter.
 std::optional<DropCap> make_drop_cap(const RunList& runs, const PrintStyle& section_style, const FaceSet& faces);
 
 // Puts the initial in front of the first line, which then starts at the text block's left edge.

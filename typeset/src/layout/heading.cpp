@@ -1,6 +1,7 @@
 // Heading tools: case pieces, measuring, wrapping and setting heading lines and ornaments.
 #include "layout/heading.hh"
 
+#include <hb.h>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -181,6 +182,29 @@ double set_heading_line(Page& page, std::string_view text, double size, std::str
     return width;
 }
 
+Ink glyph_ink(const FaceSet& faces, const Style& style, double size, std::span<const std::uint16_t> glyphs) {
+    const Face& face = face_for(faces, style);
+    const double scale = size / double(face.units_per_em());
+    Ink ink;
+    for (std::uint16_t glyph : glyphs) {
+        hb_glyph_extents_t e{};
+        if (!hb_font_get_glyph_extents(face.hb_font(), glyph, &e)) continue;
+        ink.above = std::max(ink.above, e.y_bearing * scale);
+        ink.below = std::max(ink.below, -(e.y_bearing + e.height) * scale);
+    }
+    return ink;
+}
+
+Ink heading_line_ink(std::string_view text, std::string_view case_name, double size, Role role, const FaceSet& faces) {
+    Ink ink;
+    for (const ShapedSpan& s : shape_heading(text, case_name, size, role, faces)) {
+        const Ink piece = glyph_ink(faces, Style{false, false, role}, s.size, s.run.glyphs);
+        ink.above = std::max(ink.above, piece.above);
+        ink.below = std::max(ink.below, piece.below);
+    }
+    return ink;
+}
+
 double set_centred_block(Page& page, std::string_view text, double size, std::string_view case_name, Role role,
                          const FaceSet& faces, double left, double text_width, double top) {
     const WrappedHeading wrapped = wrap_heading(text, case_name, size, role, faces, text_width);
@@ -240,8 +264,9 @@ ChapterHeadMetrics chapter_head_metrics(const std::vector<FlowItem>& items, cons
     const ChapterStyle& chapter = style.look.chapter;
     ChapterHeadMetrics m;
     m.subheading_gap = has_subheading ? descender_ratio(faces) * body * kSubheadingSizeEm : 0;
-    if (chapter.drop_cap != "raised" && !items.empty() && items.front().initial_size)
-        m.drop_rise = cap_height_ratio(faces) * (*items.front().initial_size - body);
+    if (!items.empty() && items.front().initial_size)
+        m.initial_lift = cap_height_ratio(faces) * (*items.front().initial_size - body);
+    if (chapter.drop_cap != "raised") m.drop_rise = m.initial_lift;
     return m;
 }
 

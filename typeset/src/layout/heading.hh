@@ -3,6 +3,7 @@
 // them.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,9 +73,22 @@ double place_ornament(Page& page, const std::string& name, const CustomOrnament&
 // The drawn height of the chapter ornament, 0 when the chapter shows none.
 double chapter_ornament_height(const PrintStyle& style, double body, const OrnamentSet& ornaments);
 
+// How far ink reaches above and below a baseline, read from the outlines of the glyphs.
+struct Ink {
+    double above = 0;
+    double below = 0;
+};
+
+// The ink of glyphs of the face of `style` at `size`; nothing above or below for glyphs that ink nothing.
+Ink glyph_ink(const FaceSet& faces, const Style& style, double size, std::span<const std::uint16_t> glyphs);
+
+// The ink of a heading line as set_heading_line sets it.
+Ink heading_line_ink(std::string_view text, std::string_view case_name, double size, Role role, const FaceSet& faces);
+
 struct ChapterHeadMetrics {
     double subheading_gap = 0;
     double drop_rise = 0;  // how far a sunken initial reaches below the first line's cap height
+    double initial_lift = 0;  // how much lower an initial sets its line's baseline: its extra cap height
 };
 
 ChapterHeadMetrics chapter_head_metrics(const std::vector<FlowItem>& items, const FaceSet& faces, double body,

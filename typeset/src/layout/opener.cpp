@@ -43,6 +43,9 @@ constexpr double kClearEm = 0.5;
 constexpr double kLinesBelowOpener = 2;
 constexpr int kShrinkSteps = 10;
 constexpr double kLeastAloneSize = 1;
+// An opener fitted to its page leaves this little more room than its lines need, so that rounding in
+// the sums of their heights never pushes the last of them to the next page.
+constexpr double kFitSlack = 1e-6;
 
 Style italic_body() { return Style{false, true, Role::Body}; }
 
@@ -116,6 +119,7 @@ struct ChapterFixed {
     double ornament = 0;
     double subheading_gap = 0;
     double drop_rise = 0;
+    double initial_lift = 0;
 };
 
 ChapterFixed chapter_fixed(const Section& section, const PageFrame& f) {
@@ -123,7 +127,12 @@ ChapterFixed chapter_fixed(const Section& section, const PageFrame& f) {
     const ChapterHeadMetrics m =
         chapter_head_metrics(section.items, f.faces, f.body, !chapter_of(section).subheading.empty(), style);
     return ChapterFixed{style.look.chapter.opener_gap_em * f.body, chapter_ornament_height(style, f.body, f.ornaments),
-                        m.subheading_gap, m.drop_rise};
+                        m.subheading_gap, m.drop_rise, m.initial_lift};
+}
+
+// The lines an initial spans: a sunken one reaches down beside them, a raised one stands on the first.
+std::size_t lines_beside_initial(const ChapterFixed& k, const PageFrame& f) {
+    return f.pitch > 0 ? 1 + std::size_t(std::max(0.0, std::ceil(k.drop_rise / f.pitch - 1e-9))) : 1;
 }
 
 // The estimate T of an opener whose heading is set at `size`, wrapped as `heading`.
@@ -154,7 +163,36 @@ double opener_floor(const Section& section, const ChapterFixed& k, const PageFra
             floor = std::max(floor, art->y + art->height + reach);
         }
     }
-    return std::max(floor, frame_top_reach(style, f) + clear);
+    // The frame keeps clear of the heading's ink, which round letters and accents carry above its
+    // capitals.
+    const double size = style.look.chapter.size_em * f.body;
+    const double ink = heading_line_ink(chapter_of(section).heading, style.look.chapter.case_, size, Role::Chapter,
+                                        f.faces).above;
+    return std::max(floor, frame_top_reach(style, f) + clear + std::max(0.0, ink - heading_cap_ratio(f) * size));
+}
+
+// How far above the first line's baseline the ink of the section's initial reaches, its own face's
+// outline and its drop counted; nothing without an initial.
+std::optional<double> initial_ink_above(const Section& section, const PageFrame& f) {
+    if (section.items.empty() || section.items.front().runs.empty()) return std::nullopt;
+    const Fragment& initial = section.items.front().runs.front();
+    if (initial.style.role != Role::Initial) return std::nullopt;
+    return glyph_ink(f.faces, initial.style, initial.size.value_or(f.body), initial.shaped.glyphs()).above -
+           initial.shift;
+}
+
+// The lowest ink of the heading, or of the subheading when there is one.
+double heading_ink_bottom(const Section& section, const ChapterPlan& p, const ChapterPlace& at, const PageFrame& f) {
+    const ChapterStyle& ch = section.style.look.chapter;
+    if (!p.subheading.empty()) {
+        const double size = kSubheadingSizeEm * f.body;
+        return at.last_baseline + glyph_ink(f.faces, italic_body(), size,
+                                            shape(f.faces, p.subheading.back(), italic_body(), size).glyphs)
+                                      .below;
+    }
+    if (p.heading.lines.empty()) return at.last_baseline;
+    return at.last_baseline +
+           heading_line_ink(p.heading.lines.back(), ch.case_, p.heading.size, Role::Chapter, f.faces).below;
 }
 
 ChapterPlace place_with(const Section& section, const ChapterPlan& p, const ChapterFixed& k, const PageFrame& f) {
@@ -204,6 +242,17 @@ ChapterPlace place_with(const Section& section, const ChapterPlan& p, const Chap
         y += k.ornament + k.gap;
         set += k.ornament + k.gap;
     }
+    // The gap runs from a baseline to the body's cap height; an initial's own ink may stand higher (a
+    // raised initial in a taller face, a round letter's overshoot, a quotation mark), and a heading's
+    // descenders lower. The initial keeps clear of what stands above it: the ornament, the frame's line,
+    // or the heading's ink.
+    if (auto above = initial_ink_above(section, f)) {
+        const double top = y - k.drop_rise + f.ascent + k.initial_lift - *above;
+        const double over = below    ? *at.ornament_below + k.ornament + clear
+                            : framed ? at.box_bottom + outset + kHeadMarginEm * body
+                                     : heading_ink_bottom(section, p, at, f) + clear;
+        y += std::max(0.0, over - top);
+    }
     at.flow = y - k.drop_rise;
     at.pushed = y - set;
     return at;
@@ -238,13 +287,16 @@ ChapterPlan plan_chapter(const Section& section, const PageFrame& f) {
         p.estimate += place_with(section, p, k, f).pushed + foot;
         return p;
     };
-    // The room the opener takes from the top of the text block, with the text's first lines (as many
-    // as a sunken initial spans, at least) or alone.
-    const double lines = std::max(kLinesBelowOpener, f.pitch > 0 ? 1 + std::ceil(k.drop_rise / f.pitch - 1e-9) : 1);
-    const double text_tail = f.pitch * (lines - 1) + f.ascent;
+    // The room the opener takes from the top of the text block, with the text's first lines or alone.
+    // A sunken initial needs one line more than it spans: keeping a paragraph's last two lines together
+    // may take one line from the foot, never one from beside the initial. A raised initial sets its
+    // line lower by its extra height; a sunken one takes that back above the line.
+    const std::size_t beside = lines_beside_initial(k, f);
+    const double lines = std::max(kLinesBelowOpener, double(beside > 1 ? beside + 1 : beside));
+    const double text_tail = f.pitch * (lines - 1) + f.ascent + (k.initial_lift - k.drop_rise);
     auto tail_of = [&](bool alone) { return alone ? -k.gap : text_tail; };
     auto fits = [&](const ChapterPlan& p, bool alone) {
-        return p.sink * H + p.estimate + k.drop_rise + tail_of(alone) <= H;
+        return p.sink * H + p.estimate + k.drop_rise + tail_of(alone) + kFitSlack <= H;
     };
 
     const double floor_sink = H > 0 ? std::max(0.0, (opener_floor(section, k, f) - f.geometry.top) / H) : 0;
@@ -260,7 +312,7 @@ ChapterPlan plan_chapter(const Section& section, const PageFrame& f) {
         ChapterPlan high = plan_at(floor_sink, size);
         high.alone = alone;
         if (fits(high, alone)) {
-            const double room = (H - high.estimate - k.drop_rise - tail_of(alone)) / H;
+            const double room = (H - high.estimate - k.drop_rise - tail_of(alone) - kFitSlack) / H;
             ChapterPlan p = plan_at(std::clamp(room, floor_sink, sink), size);
             p.alone = alone;
             return p;
@@ -327,6 +379,13 @@ HeadSpan head_span(const Section& section, const ChapterPlan& p, double left, co
         span.text_x = left;
     }
     return span;
+}
+
+std::size_t initial_lines(const Section& section, const PageFrame& f) {
+    if (!std::holds_alternative<SectionHead::Chapter>(section.head.value) || section.items.empty() ||
+        section.items.front().runs.empty() || section.items.front().runs.front().style.role != Role::Initial)
+        return 0;
+    return lines_beside_initial(chapter_fixed(section, f), f);
 }
 
 OpenerSpace opener_space(const Section& section, const PageFrame& f) {

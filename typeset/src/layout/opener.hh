@@ -71,6 +71,10 @@ HeadSpan head_span(const Section& section, const ChapterPlan& plan, double left,
 
 OpenerSpace opener_space(const Section& section, const PageFrame& frame);
 
+// How many lines of a chapter's opening stand beside its initial, and so on the initial's page; 0
+// without an initial.
+std::size_t initial_lines(const Section& section, const PageFrame& frame);
+
 // Draws the opener on the section's first page; returns the y where its flow begins.
 double draw_opener(Page& page, const Section& section, double left, const PageFrame& frame);
 
