@@ -53,12 +53,15 @@ describe('the chapter initial', () => {
     [[{ text: '' }, { text: 'Once', italic: true }, { text: ' upon' }], 'O', 'nce upon'],
     [[{ text: '«Qui' }], '«Q', 'ui'],
     [[{ text: 'I' }, { text: ' am' }], 'I', ' am'],
+    [[{ text: ' Hello' }], 'H', 'ello'],
+    [[{ text: '„‚Ja' }], '„‚J', 'a'],
+    [smartenRuns([{ text: "'Tis so." }]), '’T', 'is so.'],
   ] as [Run[], string, string][])('%j', (runs, initial, rest) => {
     const split = splitInitial(runs)!;
     expect(split.initial).toBe(initial);
     expect(split.rest.map((r) => r.text).join('')).toBe(rest);
   });
-  it.each([[[{ text: ' Hello' }]], [[{ text: '—Hello' }]], [[{ text: '   ' }]]] as [Run[]][])('none for %j', (runs) => expect(splitInitial(runs)).toBeNull());
+  it.each([[[{ text: '—Hello' }]], [[{ text: '   ' }]], [[{ text: '1984 came.' }]], [[{ text: '“1984”' }]], [[{ text: '(Yes)' }]], [[{ text: '“ Yes' }]], [[{ text: '“”' }]]] as [Run[]][])('none for %j', (runs) => expect(splitInitial(runs)).toBeNull());
 });
 
 describe('the style record', () => {

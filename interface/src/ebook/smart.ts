@@ -90,19 +90,25 @@ export function smartenRuns(runs: Run[]): Run[] {
 
 const QUOTE_MARKS = new Set(['"', "'", '“', '”', '‘', '’', '„', '‚', '«', '»', '‹', '›']);
 
-/** The chapter's initial: leading quotation marks and the first letter or digit, and the runs left over. */
+/** Letters make an initial, as the print engine decides: a digit, dash or bracket never does. */
+const INITIAL_LETTER = /\p{Alphabetic}/u;
+const WHITE_SPACE = /\p{White_Space}/u;
+
+/**
+ * The chapter's initial: the first letter after the first non-blank run's leading white space, with the quotation
+ * marks before it, and the runs left over. Nothing when anything else comes first.
+ */
 export function splitInitial(runs: Run[]): { initial: string; rest: Run[] } | null {
-  const at = runs.findIndex((r) => !r.break && r.text.trim() !== '');
+  const at = runs.findIndex((r) => !r.break && Array.from(r.text).some((c) => !WHITE_SPACE.test(c)));
   if (at < 0) return null;
   const run = runs[at]!;
   const chars = Array.from(run.text);
-  let k = 0;
-  while (k < chars.length && !LETTER_OR_DIGIT.test(chars[k]!)) {
-    if (!QUOTE_MARKS.has(chars[k]!)) return null;
-    k++;
-  }
-  if (k >= chars.length) return null;
-  const initial = chars.slice(0, k + 1).join('');
+  let start = 0;
+  while (start < chars.length && WHITE_SPACE.test(chars[start]!)) start++;
+  let k = start;
+  while (k < chars.length && QUOTE_MARKS.has(chars[k]!)) k++;
+  if (k >= chars.length || !INITIAL_LETTER.test(chars[k]!)) return null;
+  const initial = chars.slice(start, k + 1).join('');
   const remaining = chars.slice(k + 1).join('');
   const rest = [...runs.slice(0, at), ...(remaining ? [{ ...run, text: remaining }] : []), ...runs.slice(at + 1)];
   return { initial, rest };
