@@ -897,33 +897,6 @@ TEST_F(OpenerCollisions, HeadingsAndInitialsReadAsWords) {
         EXPECT_EQ(text.find(pieces), std::string::npos) << pieces;
 }
 
-// The ink of one glyph run, from each glyph's own extents in its face.
-struct Ink {
-    double x0 = std::numeric_limits<double>::max(), y0 = std::numeric_limits<double>::max();
-    double x1 = std::numeric_limits<double>::lowest(), y1 = std::numeric_limits<double>::lowest();
-    bool empty() const { return x0 > x1; }
-};
-
-Ink ink_of(const GlyphRun& r, const FaceSet& faces) {
-    const Face& face = face_for(faces, r.style);
-    const double scale = r.size / face.units_per_em();
-    Ink ink;
-    double pen = r.x;
-    const auto glyphs = r.shaped.glyphs();
-    const auto advances = r.shaped.advances();
-    for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        hb_glyph_extents_t e{};
-        if (hb_font_get_glyph_extents(face.hb_font(), glyphs[i], &e) && e.width != 0 && e.height != 0) {
-            ink.x0 = std::min(ink.x0, pen + e.x_bearing * scale);
-            ink.x1 = std::max(ink.x1, pen + (e.x_bearing + e.width) * scale);
-            ink.y0 = std::min(ink.y0, r.y - e.y_bearing * scale);
-            ink.y1 = std::max(ink.y1, r.y - (e.y_bearing + e.height) * scale);
-        }
-        pen += advances[i];
-    }
-    return ink;
-}
-
 // Frames of every style and weight the setup keeps, with and without bleed, on right- and left-hand
 // pages, with the inside margin smaller and larger than the outside and as small as the setup
 // allows, running heads off so the top margin may sit at the safe edge: measured by each glyph's
@@ -1006,8 +979,9 @@ TEST_F(OpenerCollisions, FramesKeepClearOfTheTextAtEveryWeight) {
                 if (outside_safe(r.x, r.y, r.x + r.width, r.y + r.height))
                     all.push_back(where + "a frame piece leaves the safe area");
             for (const GlyphRun& r : page.runs) {
-                const Ink ink = ink_of(r, *faces_);
-                if (ink.empty()) continue;
+                const auto found = ink_of(r, *faces_);
+                if (!found) continue;
+                const Box& ink = *found;
                 // Across the page a run is measured by its advances: a letter at the end of a line
                 // may overhang the measure by its own design, as in any justified line.
                 // At the spine, text stands where the writer's inside margin puts it, which the setup
