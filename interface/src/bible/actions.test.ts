@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import * as repo from '../db/repository';
 import * as bibleRows from './rows';
 import type { DocNode } from '../db/types';
-import { freshStore } from '../store/testing';
+import { freshStore } from '../app/testing';
 import { registerPendingWrite } from '../db/pending';
 import { galleryImages, portraitName } from './entries';
 import { mentionTexts } from './mentions';

@@ -4,7 +4,7 @@ import * as repo from './rows';
 import type { EntityImage, EntityRow, EntityType, Id, Relationship } from '../db/types';
 import { choosePictureFile, importPicture, NO_FOLDER_NOTICE, referencedPictures, removePicture } from '../pictures/store';
 import { flushPendingWrites } from '../db/pending';
-import type { AppData, AppState } from '../store/appStore';
+import type { AppData, AppState } from '../store/state';
 import { patchAction, type SliceKit } from '../store/kit';
 import { galleryImages, portraitName } from './entries';
 import {

@@ -36,7 +36,7 @@ vi.mock('../desktop', async () => {
 
 const bibleRows = await import('./rows');const picturesRepo = await import('../pictures/repository');
 
-const { freshStore } = await import('../store/testing');
+const { freshStore } = await import('../app/testing');
 const { galleryImages, portraitName } = await import('./entries');
 
 const { state, store } = freshStore();

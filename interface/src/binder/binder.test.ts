@@ -1,7 +1,7 @@
 import 'fake-indexeddb/auto';
 import { describe, expect, it } from 'vitest';
 import * as repo from '../db/repository';
-import { freshStore } from '../store/testing';
+import { freshStore } from '../app/testing';
 import { filterBinder } from '../store/selectors';
 import { sceneDropTarget, sceneDragId, chapterDropId } from './moves';
 import { foldedSummary, hiddenScenesKey, shownIds } from './tree';

@@ -2,7 +2,7 @@
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { appStore } from '../store';
-import { defaultBookContent } from './settings';
+import { defaultBookContent, defaultCompileSettings } from './settings';
 import { IncludeSidebar, InTheBookSidebar } from './ChapterChoices';
 import { fixtureBook } from './fixture';
 
@@ -12,7 +12,7 @@ function withBook(bookContent = defaultBookContent()) {
   const { tree } = fixtureBook();
   // Stored word counts of the first chapter's scenes: done 100, todo 20, done 0, drafting 3.
   [100, 20, 0, 3].forEach((n, i) => (tree.parts[0].chapters[1].scenes[i].wordCount = n));
-  appStore.setState({ manuscript: tree, bookContent });
+  appStore.setState({ manuscript: tree, bookContent, compile: defaultCompileSettings() });
   const patchChapter = vi.fn(async () => {});
   const toggleBookChapter = vi.fn();
   const setBookContent = vi.fn();

@@ -1,13 +1,16 @@
 // The store's actions for the compile settings, remembered on this machine.
 import type { Id } from '../db/types';
-import { writeJsonPref } from '../store/prefs';
+import { readJsonPref, writeJsonPref } from '../store/prefs';
 import type { SliceKit } from '../store/kit';
-import type { CompileSettings } from './settings';
+import { normaliseCompileSettings, type CompileSettings } from './settings';
 
 export interface CompileActions {
   setCompile(partial: Partial<CompileSettings>): void;
   toggleChapterIncluded(id: Id): void;
 }
+
+/** The compile settings this machine remembers; a damaged record takes the defaults. */
+export const readCompile = (): CompileSettings => normaliseCompileSettings(readJsonPref('compile'));
 
 export function compileActions({ get, set }: SliceKit): CompileActions {
   return {

@@ -2,7 +2,7 @@ import 'fake-indexeddb/auto';
 import { describe, expect, it } from 'vitest';
 import * as snapshotsRepo from '../snapshots/repository';
 import { contentText } from '../db/text';
-import { freshStore } from '../store/testing';
+import { freshStore } from '../app/testing';
 import { copyrightPageContent, matterIncluded, matterKind, matterKindHint } from './kinds';
 
 describe('kind of a page', () => {

@@ -1,7 +1,7 @@
 import 'fake-indexeddb/auto';
 import { beforeEach, describe, expect, it } from 'vitest';
 import * as repo from '../db/repository';
-import { freshStore } from '../store/testing';
+import { freshStore } from '../app/testing';
 import { allScenes } from '../store/selectors';
 
 const { state } = freshStore();

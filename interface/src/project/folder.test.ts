@@ -54,6 +54,8 @@ vi.mock('../desktop', async () => {
 
 const { closeDatabase, DATABASE_NAME } = await import('../db/database');
 const { getApp } = await import('../store');
+// The program's store, with every action, as the window has it.
+(await import('../app')).installApp();
 const folder = await import('./folder');
 const paths = await import('./paths');
 const actions = await import('./actions');

@@ -1,7 +1,7 @@
 import 'fake-indexeddb/auto';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import * as repo from '../db/repository';
-import { freshStore } from '../store/testing';
+import { freshStore } from '../app/testing';
 import { registerPendingWrite } from '../db/pending';
 import { searchPattern } from './pattern';
 

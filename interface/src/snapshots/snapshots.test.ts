@@ -2,7 +2,7 @@ import 'fake-indexeddb/auto';
 import { describe, expect, it, vi } from 'vitest';
 import { database } from '../db/database';
 import * as repo from '../db/repository';
-import { freshStore } from '../store/testing';
+import { freshStore } from '../app/testing';
 import { copiesKeptText, changeSince } from './copies';
 import { keepSnapshot, listSnapshots, nextCopyLabel } from './repository';
 import { snapshotTarget } from './target';

@@ -1,7 +1,7 @@
 // The document a kept copy is taken of: the note on the research rail, else the matter page in hand,
 // else the scene in hand.
 import { findById, findScene } from '../store/selectors';
-import type { AppData } from '../store/appStore';
+import type { AppData } from '../store/state';
 import type { SnapshotTarget } from './repository';
 
 type TargetState = Pick<AppData, 'rail' | 'notes' | 'selectedNoteId' | 'matter' | 'selectedMatterId' | 'manuscript' | 'selectedSceneId'>;

@@ -1,8 +1,10 @@
-// The application's store, reached only through this module so views never import Zustand.
+// The application's store, reached only through this module so views never import Zustand. The one
+// instance is made here, empty; the composition (`app/`) fills it with the state and actions at start-up.
 import { useStore } from 'zustand';
-import { createAppStore, type AppState } from './appStore';
+import { createStore } from 'zustand/vanilla';
+import type { AppState, AppStore } from './state';
 
-export const appStore = createAppStore();
+export const appStore: AppStore = createStore<AppState>()(() => ({}) as AppState);
 
 /** Subscribes a view to one field or one derived value of the store. */
 export function useApp<T>(selector: (state: AppState) => T): T {
@@ -11,14 +13,7 @@ export function useApp<T>(selector: (state: AppState) => T): T {
 
 export const getApp = () => appStore.getState();
 
-// Pending style writes go out as soon as the page is hidden (the window closing or sent away).
-if (typeof document !== 'undefined') {
-  document.addEventListener('visibilitychange', () => {
-    if (document.visibilityState === 'hidden') void appStore.getState().flushStyles();
-  });
-}
-
-export type { AppState, AppStore, Tab, UndoEntry, Sprint } from './appStore';
+export type { AppData, AppState, AppStore, Tab, UndoEntry, Sprint } from './state';
 export * from './selectors';
 // The preferences kept in the page's storage, for views and features outside the store's own slices.
 export {

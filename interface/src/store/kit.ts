@@ -2,7 +2,7 @@
 // reloading after a write, recording undo steps) and the action shapes the slices share.
 import type { Touched, TouchedRows } from '../db/repository';
 import type { Id } from '../db/types';
-import type { AppData, AppState } from './appStore';
+import type { AppData, AppState } from './state';
 
 export interface SliceKit {
   get: () => AppState;

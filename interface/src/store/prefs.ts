@@ -1,7 +1,6 @@
 // Preferences that belong to no project, kept in local storage under "novel-app:" keys. A failing
 // read gives the default and a failing write is ignored.
 
-import { defaultCompileSettings, normaliseCompileSettings, type CompileSettings } from '../compile/settings';
 import { isRecord } from '../db/values';
 
 export const prefKey = (name: string) => `novel-app:${name}`;
@@ -43,12 +42,7 @@ export function readJsonPref(name: string): unknown {
 export const writeJsonPref = (name: string, value: unknown) => writePref(name, JSON.stringify(value));
 
 
-// ---- compile settings -------------------------------------------------------------------------
-
-export type { CompileSettings } from '../compile/settings';
-export const defaultCompile = defaultCompileSettings;
-
-export const readCompile = (): CompileSettings => normaliseCompileSettings(readJsonPref('compile'));
+// ---- the binder ---------------------------------------------------------------------------------
 
 export function readCollapsedChapters(): Set<string> {
   const stored = readJsonPref('collapsedChapters');

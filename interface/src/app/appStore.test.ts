@@ -2,9 +2,10 @@ import 'fake-indexeddb/auto';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import * as repo from '../db/repository';
 import { freshStore } from './testing';
-import { normaliseAppearance, readCompile } from './prefs';
-import { allScenes, showsParts } from './selectors';
-import { defaultPrintStyle } from './styles';
+import { normaliseAppearance } from '../store/prefs';
+import { readCompile } from '../compile/slice';
+import { allScenes, showsParts } from '../store/selectors';
+import { defaultPrintStyle } from '../print/style';
 import { themeStyle } from '../ebook/style';
 import { budget } from '../testBudget';
 

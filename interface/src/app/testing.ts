@@ -3,7 +3,8 @@ import 'fake-indexeddb/auto';
 import { afterEach, beforeEach, vi } from 'vitest';
 import Dexie from 'dexie';
 import { closeDatabase, DATABASE_NAME } from '../db/database';
-import { createAppStore, type AppStore } from './appStore';
+import type { AppStore } from '../store/state';
+import { createAppStore } from './appStore';
 
 /** localStorage kept in memory, one a test, so that no preference leaks from one test to the next. */
 export class MemoryStorage {

@@ -6,8 +6,9 @@ import * as matterRepo from '../matter/repository';
 import * as timelineRepo from '../timeline/repository';
 import * as notesRepo from '../notes/repository';
 import { writeDocument } from '../db/text';
-import { createAppStore, type AppData, type AppState } from './appStore';
-import { allScenes } from './selectors';
+import type { AppData, AppState } from '../store/state';
+import { createAppStore } from './appStore';
+import { allScenes } from '../store/selectors';
 import { freshStore } from './testing';
 
 const { state } = freshStore();

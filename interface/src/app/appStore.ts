@@ -1,14 +1,16 @@
-// The one application store. Actions call the repository, record undo entries, reload the open
-// project and mark it unsaved; views subscribe to single fields through `useApp`.
-import { createStore, type StoreApi } from 'zustand/vanilla';
+// The one application store, assembled: each feature's slice, the reads of the features' own tables
+// and the delayed write of the style settings. Actions call the repositories, record undo entries,
+// reload the open project and mark it unsaved; views subscribe to single fields through `useApp`.
+import { createStore, type StateCreator } from 'zustand/vanilla';
 import * as repo from '../db/repository';
+import type { Touched, TouchedRows } from '../db/repository';
 import { replaceActions, searchActions, type ReplaceActions, type SearchActions } from '../search/slice';
-import { compileActions, type CompileActions } from '../compile/slice';
+import { compileActions, readCompile, type CompileActions } from '../compile/slice';
 import { sprintActions, type SprintActions } from '../stats/slice';
 import { matterActions, type MatterActions } from '../matter/slice';
 import { noteActions, type NoteActions } from '../notes/slice';
 import { eventActions, type EventActions } from '../timeline/slice';
-import type { SliceKit } from './kit';
+import type { SliceKit } from '../store/kit';
 import * as bibleRows from '../bible/rows';
 import * as matterRepo from '../matter/repository';
 import * as timelineRepo from '../timeline/repository';
@@ -17,157 +19,48 @@ import { flushPendingWrites, registerPendingWrite } from '../db/pending';
 import { importActions, type ImportActions } from '../import/slice';
 import { bibleActions, entryActions, type BibleActions, type EntryActions } from '../bible/actions';
 import { manuscriptActions, type ManuscriptActions } from '../binder/slice';
-import type {
-  EntityRow,
-  EventRow,
-  Id,
-  ManuscriptTree,
-  MatterRow,
-  NoteRow,
-  ProjectRow,
-} from '../db/types';
-import {
-  readCollapsedChapters,
-  readCompile,
-  readPref,
-  removePref,
-  writeJsonPref,
-  writePref,
-  type CompileSettings,
-} from './prefs';
-import { findScene, localDay, manuscriptWords } from './selectors';
-import {
-  defaultBookContent,
-  defaultBookStyle,
-  defaultPrintStyle,
-  normaliseBookContent,
-  normaliseBookStyle,
-  normalisePrintStyle,
-  type BookContent,
-  type BookStyle,
-  type PrintStyle,
-} from './styles';
+import type { Id, ManuscriptTree, ProjectRow } from '../db/types';
+import { readCollapsedChapters, readPref, removePref, writeJsonPref, writePref } from '../store/prefs';
+import { findScene, localDay, manuscriptWords } from '../store/selectors';
+import type { AppData, AppState, AppStore, Tab, UndoEntry } from '../store/state';
+import { defaultBookStyle, normaliseBookStyle, type BookStyle } from '../ebook/style';
+import { defaultPrintStyle, normalisePrintStyle, type PrintStyle } from '../print/style';
+import { defaultBookContent, normaliseBookContent, type BookContent, type CompileSettings } from '../compile/settings';
 import { snapshotActions, type SnapshotActions } from '../snapshots/slice';
-import { spliceEntities, spliceOrdered, spliceTree } from './refresh';
+import { spliceEntities, spliceOrdered, spliceTree } from '../store/refresh';
 import { sceneFieldActions, type SceneFieldActions } from '../planning/slice';
 
 export const UNDO_LIMIT = 50;
 export const STYLE_WRITE_DELAY_MS = 800;
 
-export interface UndoEntry {
-  label: string;
-  /** Writes the change back; may return the rows it wrote, as a read would give them, so they are not read again. */
-  apply: () => Promise<void | repo.TouchedRows>;
-  /** True while the rows the entry writes back are as the change left them. */
-  unchanged?: () => Promise<boolean>;
-  /** The rows `apply` writes, when it writes only rows that exist: undo then reads back only those. */
-  touches?: repo.Touched;
-}
-
-export type TabKind = 'scene' | 'entity' | 'project' | 'progress' | 'copies' | 'settings';
-export interface Tab {
-  id: string;
-  label: string;
-  kind: TabKind;
-  entityId?: Id;
-}
-export interface ActiveMatch {
-  documentId: Id;
-  index: number;
-  nonce: number;
-}
-export interface Sprint {
-  startedAt: number;
-  minutes: number;
-  goal: number | null;
-  startWords: number;
-  endedAt: number | null;
-}
-
-const sceneTab = (): Tab => ({ id: 'scene', label: 'Scene', kind: 'scene' });
-
-export interface AppData {
-  loading: boolean;
-  projects: ProjectRow[];
-  currentProjectId: Id | null;
-  manuscript: ManuscriptTree | null;
-  entities: EntityRow[];
-  matter: MatterRow[];
-  events: EventRow[];
-  notes: NoteRow[];
-  selectedSceneId: Id | null;
-  selectedEntityId: Id | null;
-  selectedMatterId: Id | null;
-  selectedNoteId: Id | null;
-  collapsedChapters: Set<Id>;
-  printSection: string;
-  notice: string | null;
-  /** Counts notices set, so that the same text set again still counts as a new notice. */
-  noticeSeq: number;
-  rail: string;
-  searchQuery: string;
-  searchCaseSensitive: boolean;
-  searchWholeWord: boolean;
-  activeMatch: ActiveMatch | null;
-  undoStack: UndoEntry[];
-  autoLink: boolean;
+/** The project's three style records, each owned by its feature, and the compile settings of this machine. */
+export interface StyleData {
   compile: CompileSettings;
   bookStyle: BookStyle;
   bookContent: BookContent;
   printStyle: PrintStyle;
-  bookSeededFor: Id | null;
-  filePath: string | null;
-  dirty: boolean;
-  /** Counts every time the project was marked unsaved, so a save can tell whether changes came in while it wrote. */
-  dirtySeq: number;
-  lastSavedAt: number | null;
-  tabs: Tab[];
-  activeTabId: string;
-  importedFrom: string;
-  importWarnings: string[];
-  focusMode: boolean;
-  sprint: Sprint | null;
 }
 
-type StyleField = 'bookStyle' | 'printStyle' | 'bookContent';
-
-export interface AppActions extends ImportActions, SearchActions, CompileActions, SprintActions, ManuscriptActions, EntryActions, BibleActions, ReplaceActions, MatterActions, NoteActions, EventActions {
-  load(): Promise<void>;
-  switchProject(id: Id): Promise<void>;
-  newProject(title: string, author?: string, targetWords?: number): Promise<Id>;
-  patchProject(patch: Partial<ProjectRow>): Promise<void>;
-  removeProject(id: Id): Promise<void>;
-
-
-
-  selectScene(id: Id | null): void;
-  selectMatter(id: Id | null): void;
-  selectNote(id: Id | null): void;
-  toggleChapterCollapsed(id: Id): void;
-  setPrintSection(v: string): void;
-  openTab(tab: Tab): void;
-  closeTab(id: string): void;
-  selectTab(id: string): void;
-  setNotice(v: string | null): void;
-  setRail(v: string): void;
-  pushUndo(entry: UndoEntry): void;
-  undo(): Promise<void>;
-  setAutoLink(v: boolean): void;
+export interface StyleActions {
   setBookStyle(v: BookStyle): void;
   setPrintStyle(v: PrintStyle): void;
   setBookContent(partial: Partial<BookContent>): void;
   toggleBookChapter(id: Id): void;
-  /** Writes pending style changes now; run before the project is switched, saved or closed. */
-  flushStyles(): Promise<void>;
-  markDirty(): void;
-  markSaved(folder: string): void;
-  setFocusMode(v: boolean): void;
 }
 
-export type AppState = AppData & AppActions & SnapshotActions & SceneFieldActions;
-export type AppStore = StoreApi<AppState>;
+type SliceActions = ImportActions & SearchActions & CompileActions & SprintActions & ManuscriptActions & EntryActions & BibleActions & ReplaceActions & MatterActions & NoteActions & EventActions & SnapshotActions & SceneFieldActions;
 
-export function initialData(): AppData {
+// The features' parts of the state join the kit's `AppState` here, above the features, so that no
+// feature and nothing under them imports the composition.
+declare module '../store/state' {
+  interface AppState extends StyleData, StyleActions, SliceActions {}
+}
+
+const sceneTab = (): Tab => ({ id: 'scene', label: 'Scene', kind: 'scene' });
+
+type StyleField = keyof Omit<StyleData, 'compile'>;
+
+export function initialData(): AppData & StyleData {
   return {
     loading: true,
     projects: [],
@@ -212,12 +105,16 @@ export function initialData(): AppData {
 
 const fingerprint = (v: unknown) => JSON.stringify(v ?? null);
 
-export function createAppStore(): AppStore {
+/**
+ * Fills `into` with the whole state and actions (the program's one store, at start-up), or makes a new
+ * store with them (each test's own).
+ */
+export function createAppStore(into?: AppStore): AppStore {
   // Style fields waiting for their write, by project.
   const pendingStyles = new Map<Id, Partial<Record<StyleField, unknown>>>();
   let styleTimer: ReturnType<typeof setTimeout> | undefined;
 
-  return createStore<AppState>()((rawSet, get) => {
+  const compose: StateCreator<AppState> = (rawSet, get) => {
     // Every notice set, even a repeat of the one showing, is numbered so the notice line restarts its wait.
     const set: typeof rawSet = ((partial: Parameters<typeof rawSet>[0], replace?: boolean) => {
       let next = typeof partial === 'function' ? partial(get()) : partial;
@@ -261,7 +158,7 @@ export function createAppStore(): AppStore {
      * give, without reading every scene of the book. A row that came, went or moved falls back to the
      * reload of the lists it belongs to.
      */
-    const refresh = async (touched: repo.Touched, written?: repo.TouchedRows) => {
+    const refresh = async (touched: Touched, written?: TouchedRows) => {
       const projectId = get().currentProjectId;
       if (!projectId || !get().manuscript) return get().load();
       const turn = takeTurn();
@@ -279,7 +176,7 @@ export function createAppStore(): AppStore {
     };
 
     /** Lays rows read for `projectId` over the store; gives the manuscript shown, or null when they don't fit it. */
-    const layOver = async (projectId: Id, rows: repo.TouchedRows): Promise<ManuscriptTree | null> => {
+    const layOver = async (projectId: Id, rows: TouchedRows): Promise<ManuscriptTree | null> => {
       // The store as it stands now: other actions may have set it while the rows were read.
       const now = get();
       if (now.currentProjectId !== projectId || !now.manuscript) return null;
@@ -302,7 +199,7 @@ export function createAppStore(): AppStore {
     };
 
     /** Marks the project changed after `refresh` has laid the written rows over the store. */
-    const commitRows = async (touched: repo.Touched, written?: repo.TouchedRows) => {
+    const commitRows = async (touched: Touched, written?: TouchedRows) => {
       await refresh(touched, written);
       set({ dirty: true });
     };
@@ -311,7 +208,7 @@ export function createAppStore(): AppStore {
      * Runs a change and pushes its undo entry. `watch` reads the rows the entry would write back;
      * undo refuses when they differ from what the change left, so later work is never overwritten.
      */
-    const undoable = async (label: string, apply: UndoEntry['apply'], watch?: () => Promise<unknown>, touches?: repo.Touched) => {
+    const undoable = async (label: string, apply: UndoEntry['apply'], watch?: () => Promise<unknown>, touches?: Touched) => {
       const after = watch ? fingerprint(await watch()) : undefined;
       get().pushUndo({
         label,
@@ -564,5 +461,8 @@ export function createAppStore(): AppStore {
       ...snapshotActions(kit),
       ...sceneFieldActions(kit),
     };
-  });
+  };
+  if (!into) return createStore<AppState>()(compose);
+  into.setState(compose(into.setState, into.getState, into), true);
+  return into;
 }
