@@ -35,7 +35,10 @@ std::string system_error(const std::string& path, int err) { return path + ": " 
 
 // The entry a write, create or remove touches: the path is checked as it reads, then its folder is opened as
 // the system reaches it and checked again where it really is. The entry's own name is never followed.
-EntryFolder entry_to_change(const PathRules& rules, const std::string& raw) {
+// A write or create refuses a link into the denied folder as it refuses the folder itself, though it would not
+// follow it; a remove may take such a link away.
+EntryFolder entry_to_change(const PathRules& rules, const std::string& raw, bool removing = false) {
+  if (!removing) checked(rules, raw);
   checked(rules, raw, PathScope::AnyPath, true);
   EntryFolder f{fs::path(raw)};
   if (!f.error.empty()) throw CallError(raw + f.error);
@@ -375,7 +378,7 @@ void remove(ServiceEnv& env, BridgeCall& call, ReplyFn reply) {
   bool recursive = a.boolean("recursive", false);
   on_worker(env, call, reply, [rules = rules_of(env), raw, recursive](BridgeCall&) {
     // A link is removed as a link; what it points at is never touched.
-    EntryFolder entry = entry_to_change(rules, raw);
+    EntryFolder entry = entry_to_change(rules, raw, true);
     if (recursive && contains_denied(rules, entry.real_folder() / entry.name())) throw CallError("forbidden path: " + raw);
     std::string err = remove_entry(entry, recursive);
     if (!err.empty()) throw CallError(raw + err);

@@ -140,16 +140,21 @@ TEST_F(WriteRule, AppendingOpeningMakingAndRemovingNeverFollowALink) {
   EXPECT_EQ(call("plugin:fs|read_text_file", {{"path", (folder / "chosen").string()}}), "");
 }
 
-TEST_F(WriteRule, AFolderLinkedIntoTheWebViewDataIsRefusedWhereverTheLinkSits) {
+TEST_F(WriteRule, ALinkIntoTheWebViewDataIsRefusedWhereverItSits) {
   fs::create_directories(folders.webview_data);
   fs::create_symlink(folders.webview_data, folder / "into");
-  const std::string inside = (folder / "into" / "x").string();
+  fs::create_symlink(folders.webview_data / "planted", folder / "planted");
+  const std::string inside = (folder / "into" / "x").string(), planted = (folder / "planted").string();
   for (const auto& [name, args] : std::vector<std::pair<std::string, Json>>{
            {"plugin:fs|write_text_file", {{"path", inside}, {"contents", "x"}}},
            {"plugin:fs|mkdir", {{"path", inside}, {"recursive", true}}},
-           {"plugin:fs|remove", {{"path", inside}, {"recursive", true}}}}) {
+           {"plugin:fs|remove", {{"path", inside}, {"recursive", true}}},
+           // A link that leads there is refused as the place itself, though a write would replace it.
+           {"plugin:fs|write_text_file", {{"path", planted}, {"contents", "x"}}},
+           {"plugin:fs|open", {{"path", planted}, {"options", {{"write", true}, {"create", true}}}}}}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(call(name, args), "forbidden path: " + args["path"].get<std::string>());
   }
   EXPECT_TRUE(fs::is_empty(folders.webview_data));
+  EXPECT_TRUE(is_link(folder / "planted"));
 }
