@@ -242,8 +242,8 @@ ChapterPlace place_with(const Section& section, const ChapterPlan& p, const Chap
         y += k.ornament + k.gap;
         set += k.ornament + k.gap;
     }
-    // The gap runs from a baseline to the body's cap height; an initial's own ink may stand higher (a
-    // raised initial in a taller face, a round letter's overshoot, a quotation mark), and a heading's
+    // The gap runs from the heading's baseline to the top of the body's letters; an initial's own ink
+    // may stand higher (a raised initial in a taller face, a quotation mark), and the heading's
     // descenders lower. The initial keeps clear of what stands above it: the ornament, the frame's line,
     // or the heading's ink.
     if (auto above = initial_ink_above(section, f)) {
