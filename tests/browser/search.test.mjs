@@ -13,7 +13,7 @@ const storedScenes = async (page) => Object.fromEntries((await storedRows(page, 
 const freshPage = () =>
   seededPage(app, [
     { title: 'One', scenes: [{ title: 'Dawn', content: doc('The lantern swung.', 'A lanterns shop.'), wordCount: 6 }] },
-    { title: 'Two', scenes: [{ title: 'Dusk lantern', content: doc('Her lantern, his lantern.'), wordCount: 4 }] },
+    { title: 'Two', scenes: [{ title: 'Dusk lantern, lantern', synopsis: 'A lantern.', content: doc('Her lantern, his lantern.'), wordCount: 4 }] },
   ]);
 
 /** Opens the Search view and searches the manuscript for `query`. */
@@ -25,11 +25,11 @@ async function search(page, query) {
 }
 
 describe('search and replace', { concurrency: false }, () => {
-  test('replace all takes the typing still waiting in the editor, inserts the text as typed, and undoes', async () => {
+  test('replace all counts every match it replaced (a title and synopsis of one scene among them), takes the typing still waiting in the editor, inserts the text as typed, and undoes', async () => {
     const page = await freshPage();
     try {
       await search(page, 'lantern');
-      await page.getByTestId('search-count').getByText('4 in 2 places').waitFor();
+      await page.getByTestId('search-count').getByText('6 in 2 places').waitFor();
       // Choosing a snippet of the other scene opens it with its occurrence marked as the active one.
       await page.locator('.search-snippet').nth(2).click();
       await page.locator('.search-hit.is-active').getByText('lantern').waitFor();
@@ -46,23 +46,25 @@ describe('search and replace', { concurrency: false }, () => {
       await page.keyboard.type(' Another lantern.');
       await page.getByRole('button', { name: /^Replace all/ }).click();
       const dialog = page.getByRole('dialog', { name: 'Replace everywhere?' });
-      await dialog.getByText('5 matches across 2 places will become "$& lamp". You can undo this.').waitFor();
+      await dialog.getByText('7 matches across 2 places will become "$& lamp". You can undo this.').waitFor();
       await dialog.getByRole('button', { name: 'Confirm' }).click();
-      await page.getByText('Replaced 5 in 2 places.').waitFor();
+      await page.getByText('Replaced 7 in 2 places.').waitFor();
 
       const after = await storedScenes(page);
       assert.match(after.Dawn.content, /The \$& lamp swung\./);
       assert.match(after.Dawn.content, /A lanterns shop\. Another \$& lamp\./);
       assert.match(after.Dusk.content, /Her \$& lamp, his \$& lamp\./);
-      assert.equal(after.Dusk.title, 'Dusk $& lamp');
+      assert.equal(after.Dusk.title, 'Dusk $& lamp, $& lamp');
+      assert.equal(after.Dusk.synopsis, 'A $& lamp.');
       await text.getByText('Another $& lamp.', { exact: false }).waitFor();
 
       await page.getByRole('button', { name: 'Undo (Ctrl+Z)' }).click();
-      await page.getByText('Undid replacing 5 matches').waitFor();
+      await page.getByText('Undid replacing 7 matches').waitFor();
       const undone = await storedScenes(page);
       assert.match(undone.Dawn.content, /The lantern swung\./);
       assert.match(undone.Dawn.content, /Another lantern\./);
-      assert.equal(undone.Dusk.title, 'Dusk lantern');
+      assert.equal(undone.Dusk.title, 'Dusk lantern, lantern');
+      assert.equal(undone.Dusk.synopsis, 'A lantern.');
       assert.match(undone.Dusk.content, /Her lantern, his lantern\./);
       await text.getByText('Another lantern.', { exact: false }).waitFor();
     } finally {
@@ -78,7 +80,7 @@ describe('search and replace', { concurrency: false }, () => {
       await page.getByLabel('Replace with').fill('lamp');
       await page.getByRole('button', { name: /^Replace all/ }).click();
       await page.getByRole('dialog', { name: 'Replace everywhere?' }).getByRole('button', { name: 'Confirm' }).click();
-      await page.getByText('Replaced 4 in 2 places.').waitFor();
+      await page.getByText('Replaced 6 in 2 places.').waitFor();
 
       const text = page.getByRole('textbox', { name: 'Text' });
       await text.click();
@@ -86,7 +88,7 @@ describe('search and replace', { concurrency: false }, () => {
       await page.keyboard.type(' Newer words.');
       // Undo from outside the editor, before the editor's own save has run.
       await page.getByRole('button', { name: 'Undo (Ctrl+Z)' }).click();
-      await page.getByText(/Could not undo replacing 4 matches/).waitFor();
+      await page.getByText(/Could not undo replacing 6 matches/).waitFor();
       const rows = await storedScenes(page);
       assert.match(rows.Dawn.content, /Newer words\./);
       assert.match(rows.Dawn.content, /The lamp swung\./);

@@ -69,7 +69,7 @@ export const writeManuscript = (chapters) =>
               projectId,
               chapterId,
               title: scene.title,
-              synopsis: '',
+              synopsis: scene.synopsis ?? '',
               content: scene.content,
               status: 'drafting',
               pov: '',

@@ -11,9 +11,14 @@ export type Replacement = string | ((found: string) => string);
 
 const fill = (replacement: Replacement, found: string) => (typeof replacement === 'string' ? replacement : replacement(found));
 
-/** Every occurrence replaced; the replacement is taken literally. */
-export function replaceInText(text: string, pattern: RegExp, replacement: Replacement): string {
-  return text.replace(global(pattern), (found) => fill(replacement, found));
+/** Every occurrence replaced, and how many were; the replacement is taken literally. */
+export function replaceInText(text: string, pattern: RegExp, replacement: Replacement): { text: string; count: number } {
+  let count = 0;
+  const out = text.replace(global(pattern), (found) => {
+    count += 1;
+    return fill(replacement, found);
+  });
+  return { text: out, count };
 }
 
 function mapText(doc: DocNode, fn: (text: string) => string): DocNode {

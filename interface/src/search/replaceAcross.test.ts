@@ -4,6 +4,7 @@ import * as repo from '../db/repository';
 import { freshStore } from '../app/testing';
 import { registerPendingWrite } from '../db/pending';
 import { searchPattern } from './pattern';
+import { findInScenes, findInTitles } from './find';
 
 const doc = (...texts: string[]) =>
   JSON.stringify({ type: 'doc', content: texts.map((text) => ({ type: 'paragraph', content: [{ type: 'text', text }] })) });
@@ -28,7 +29,7 @@ async function scene(fields: Partial<{ title: string; synopsis: string; content:
 describe('replacing across the book', () => {
   it.each([
     // title, synopsis, content, query, replacement, counts, stored title, stored text
-    ['Lamp lamp', '', doc('no'), 'lamp', 'x', { places: 1, occurrences: 1 }, 'x x', 'no\n'],
+    ['Lamp lamp', '', doc('no'), 'lamp', 'x', { places: 1, occurrences: 2 }, 'x x', 'no\n'],
     ['T', 'lamp', doc('a lamp', 'lamp'), 'lamp', 'lamp', { places: 1, occurrences: 2 }, 'T', 'a lamp\nlamp\n'],
     ['T', '', doc('a lamp here'), 'lamp', '', { places: 1, occurrences: 1 }, 'T', 'a  here\n'],
     ['T', '', doc('a lamp'), 'lamp', '$&$1', { places: 1, occurrences: 1 }, 'T', 'a $&$1\n'],
@@ -41,6 +42,21 @@ describe('replacing across the book', () => {
     const row = (await repo.getScene(id))!;
     expect(row.title).toBe(wantTitle);
     expect(repoText(row.content)).toBe(wantText);
+  });
+
+  it('counts every match it replaced, as the panel counted them, with hits in a title and synopsis of one scene', async () => {
+    const id = await scene({ title: 'Lamp and lamp', synopsis: 'a lamp, a lamp, a lamp', content: doc('lamp', 'no lamp') });
+    await repo.updateChapter(state().manuscript!.parts[0].chapters[0].id, { title: 'The lamp, the lamp' });
+    await state().load();
+    const options = { caseSensitive: false, wholeWord: true };
+    const shown = [...findInScenes(state().manuscript, 'lamp', options), ...findInTitles(state().manuscript, 'lamp', options)];
+    const total = shown.reduce((n, r) => n + r.total, 0);
+    expect(total).toBe(9);
+    expect(await state().replaceAcross(searchPattern('lamp', false, true)!, 'candle', everything)).toEqual({ places: 2, occurrences: total });
+    expect((await repo.getScene(id))!.synopsis).toBe('a candle, a candle, a candle');
+    await state().undo();
+    expect(state().notice).toBe('Undid replacing 9 matches');
+    expect((await repo.getScene(id))!.title).toBe('Lamp and lamp');
   });
 
   it('takes the editor typing still waiting first, and undo never overwrites newer text', async () => {

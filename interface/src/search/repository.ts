@@ -82,11 +82,11 @@ export async function replaceInRows(
       }
       if (options.titles) {
         const title = replaceInText(scene.title, pattern, replacement);
-        if (title !== scene.title) (patch.title = title), (occurrences += 1);
+        if (title.text !== scene.title) (patch.title = title.text), (occurrences += title.count);
       }
       if (options.synopses) {
         const synopsis = replaceInText(scene.synopsis, pattern, replacement);
-        if (synopsis !== scene.synopsis) (patch.synopsis = synopsis), (occurrences += 1);
+        if (synopsis.text !== scene.synopsis) (patch.synopsis = synopsis.text), (occurrences += synopsis.count);
       }
       if (Object.keys(patch).length) {
         const row = applyPatch(scene, { ...patch, updatedAt: stamp });
@@ -109,7 +109,7 @@ export async function replaceInRows(
       }
       if (options.titles) {
         const title = replaceInText(page.title, pattern, replacement);
-        if (title !== page.title) (patch.title = title), (occurrences += 1);
+        if (title.text !== page.title) (patch.title = title.text), (occurrences += title.count);
       }
       if (Object.keys(patch).length) {
         const row = applyPatch(page, { ...patch, updatedAt: stamp });
@@ -126,25 +126,25 @@ export async function replaceInRows(
     await db.transaction('rw', [db.chapters, db.parts], async () => {
       const chapters: ChapterRow[] = [];
       for (const chapter of await inScope(db.chapters, projectId, scope?.chapters)) {
-        const title = replaceInText(chapter.title, pattern, replacement);
+        const { text: title, count } = replaceInText(chapter.title, pattern, replacement);
         if (title !== chapter.title) {
           chapters.push({ ...chapter, title });
           changed.chapters.push({ id: chapter.id, title: chapter.title });
           written.chapters.push({ id: chapter.id, title });
           places += 1;
-          occurrences += 1;
+          occurrences += count;
         }
       }
       const parts: PartRow[] = [];
       for (const part of await inScope(db.parts, projectId, scope?.parts)) {
         if (part.title === '') continue;
-        const title = replaceInText(part.title, pattern, replacement);
+        const { text: title, count } = replaceInText(part.title, pattern, replacement);
         if (title !== part.title) {
           parts.push({ ...part, title });
           changed.parts.push({ id: part.id, title: part.title });
           written.parts.push({ id: part.id, title });
           places += 1;
-          occurrences += 1;
+          occurrences += count;
         }
       }
       if (chapters.length) await db.chapters.bulkPut(chapters);

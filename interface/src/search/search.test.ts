@@ -67,7 +67,7 @@ describe('plainTextView', () => {
 describe('replacing', () => {
   const lamp = searchPattern('lamp', false, true)!;
   it('inserts the replacement exactly as typed', () => {
-    expect(replaceInText('a lamp, a LAMP', lamp, '$& & $1 $$')).toBe('a $& & $1 $$, a $& & $1 $$');
+    expect(replaceInText('a lamp, a LAMP', lamp, '$& & $1 $$')).toEqual({ text: 'a $& & $1 $$, a $& & $1 $$', count: 2 });
     const r = replaceInDocument(doc(para('the lamp')), lamp, '$&-$`');
     expect(r.count).toBe(1);
     expect(plainTextView(stored(r.doc)).text).toBe('the $&-$`\n');
@@ -84,7 +84,7 @@ describe('replacing', () => {
   });
 
   it('replaces with nothing, and a phrase split by formatting or paragraphs is never found', () => {
-    expect(replaceInText('a lamp here', lamp, '')).toBe('a  here');
+    expect(replaceInText('a lamp here', lamp, '')).toEqual({ text: 'a  here', count: 1 });
     const phrase = searchPattern('old lamp', false, true)!;
     expect(replaceInDocument(doc(para('the old ', ['lamp', 'italic'])), phrase, 'x').count).toBe(0);
     expect(replaceInDocument(doc(para('the old'), para('lamp')), phrase, 'x').count).toBe(0);
