@@ -10,7 +10,7 @@ const app = useServedInterface();
 const doc = (...paragraphs) =>
   JSON.stringify({ type: 'doc', content: paragraphs.map((text) => ({ type: 'paragraph', content: [{ type: 'text', text }] })) });
 
-test('a word flagged four times steps through its occurrences; allowing one keeps it allowed', async () => {
+test('a word flagged four times steps through its occurrences while numbers with letters are left alone; allowing one keeps it allowed', async () => {
   const page = await app.browser.context.newPage();
   try {
     await page.goto(app.server.url);
@@ -19,7 +19,7 @@ test('a word flagged four times steps through its occurrences; allowing one keep
       {
         title: 'One',
         scenes: [
-          { title: 'First', content: doc('Teh cat sat by teh door.', 'Then teh wind came in with the quiet of Zarnoth.'), wordCount: 18 },
+          { title: 'First', content: doc('Teh cat sat by teh door.', 'Then teh wind came in with the quiet of Zarnoth.', 'It was the 13th, the 2nd bell of the 1990s.'), wordCount: 18 },
           { title: 'Second', content: doc('At last teh rain stopped for Zarnoth.'), wordCount: 7 },
         ],
       },
@@ -29,9 +29,11 @@ test('a word flagged four times steps through its occurrences; allowing one keep
     await page.getByRole('button', { name: 'Spelling', exact: true }).click();
     const panel = page.locator('.spelling-panel');
     await panel.getByRole('button', { name: 'Check spelling' }).click();
-    await panel.getByText(/^23 words checked · 2 to look at$/).waitFor();
+    await panel.getByText(/^30 words checked · 2 to look at$/).waitFor();
 
     // "Teh" four times: three in the first scene, then the one in the second, and round again.
+    // Letters joined to digits (13th, 2nd, 1990s) are neither flagged nor counted as words.
+    assert.equal(await panel.locator('.spelling-row').count(), 2);
     await panel.getByRole('button', { name: /^Teh\s*4$/ }).click();
     await panel.getByText('1 of 4').waitFor();
     const next = panel.getByRole('button', { name: 'Next occurrence' });

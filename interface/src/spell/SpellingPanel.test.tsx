@@ -37,14 +37,22 @@ describe('the spelling panel', () => {
     render(<SpellingPanel />);
     await act(async () => void fireEvent.click(screen.getByText('Check spelling')));
     await act(async () => void fireEvent.click(screen.getByText('Teh')));
+    // Until the checker answers, the panel says it is still looking rather than that there is nothing.
+    screen.getByText('Looking for suggestions…');
+    expect(screen.queryByText('No suggestions.')).toBeNull();
     await act(async () => void fireEvent.click(screen.getByText('recieve')));
     // The answer for the word left behind arrives after the other word was opened.
     await act(async () => held.get('Teh')!(['The', 'Ten']));
     expect(screen.queryByRole('button', { name: 'The' })).toBeNull();
-    screen.getByText('No suggestions.');
+    screen.getByText('Looking for suggestions…');
     await act(async () => held.get('recieve')!(['receive']));
     screen.getByRole('button', { name: 'receive' });
     expect(screen.queryByRole('button', { name: 'The' })).toBeNull();
+    expect(screen.queryByText('Looking for suggestions…')).toBeNull();
+    // An answer with nothing in it is told as such.
+    await act(async () => void fireEvent.click(screen.getByText('Teh')));
+    await act(async () => held.get('Teh')!([]));
+    screen.getByText('No suggestions.');
   });
 });
 

@@ -92,8 +92,8 @@ export function SpellingPanel() {
     asking.current = key;
     showOccurrence(word, 0);
     const speller = await spellerIfLoaded();
-    if (!speller || asking.current !== key) return;
-    const found = await speller.suggest(word.word);
+    if (asking.current !== key) return;
+    const found = speller ? await speller.suggest(word.word) : [];
     if (asking.current === key) setSuggestions({ word: key, list: found });
   };
 
@@ -167,7 +167,7 @@ export function SpellingPanel() {
               {isOpen && (
                 <WordActions
                   word={word}
-                  suggestions={suggestions?.word === open ? suggestions.list : []}
+                  suggestions={suggestions?.word === open ? suggestions.list : undefined}
                   shown={shown}
                   own={own}
                   onOwn={setOwn}
@@ -223,7 +223,8 @@ function WordActions({
   onHide,
 }: {
   word: FlaggedWord;
-  suggestions: string[];
+  /** Undefined until the checker has answered. */
+  suggestions: string[] | undefined;
   shown: number;
   own: string;
   onOwn: (v: string) => void;
@@ -235,7 +236,11 @@ function WordActions({
   const n = word.occurrences.length;
   return (
     <div className="spelling-actions">
-      {suggestions.length === 0 ? (
+      {suggestions === undefined ? (
+        <p className="hint" role="status">
+          Looking for suggestions…
+        </p>
+      ) : suggestions.length === 0 ? (
         <p className="hint">No suggestions.</p>
       ) : (
         <div className="spelling-suggestions">

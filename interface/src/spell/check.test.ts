@@ -20,13 +20,17 @@ describe('words of a text', () => {
     ['apostrophes at the ends are not part of a word', "'Tis the dogs' bone", ['Tis', 'the', 'dogs', 'bone']],
     ['curly apostrophes and hyphens inside are', 'Vance’s mother-in-law', ['Vance’s', 'mother-in-law']],
     ['one letter is not a word; digits split', 'a I R2D2 x', []],
+    ['letters joined to digits are not words', 'the 13th, 2nd and 1990s of 4×4s', ['the', 'and', 'of']],
+    ['the hyphenated piece away from the digits is', 'a 13th-century mid-1990s tower', ['century', 'mid', 'tower']],
+    ['digits apart from the letters leave them words', 'Room 101 at 9 am', ['Room', 'at', 'am']],
   ];
   test.each(cases)('%s', (_, text, words) => expect(wordsOf(text).map((w) => w.word)).toEqual(words));
 
   test('the position is that of the first letter kept', () => {
-    expect(wordsOf("say 'hello'")).toEqual([
+    expect(wordsOf("say 'hello' 13th-century")).toEqual([
       { word: 'say', index: 0 },
       { word: 'hello', index: 5 },
+      { word: 'century', index: 17 },
     ]);
   });
 

@@ -56,14 +56,33 @@ export function spellText(stored: string): string {
 const wordPattern = /\p{L}[\p{L}'’-]*/gu;
 const edgeApostrophes = /^['’]+|['’]+$/g;
 
-/** The words of a text with their positions; apostrophes at either end are not part of a word. */
+const digit = /\p{Nd}/u;
+
+/**
+ * The words of a text with their positions; apostrophes at either end are not part of a word. Letters
+ * joined to digits (13th, 2nd, 1990s, R2D2) are part of a number or a code, not a word: the hyphenated
+ * piece touching the digits is dropped and the rest (the "century" of "13th-century") kept.
+ */
 export function wordsOf(text: string): { word: string; index: number }[] {
   const out: { word: string; index: number }[] = [];
   for (const m of text.matchAll(wordPattern)) {
-    const lead = /^['’]*/.exec(m[0])![0].length;
-    const word = m[0].replace(edgeApostrophes, '');
+    let found = m[0];
+    let start = m.index!;
+    if (start > 0 && digit.test(text[start - 1])) {
+      const rest = /-+/.exec(found);
+      if (!rest) continue;
+      start += rest.index + rest[0].length;
+      found = found.slice(rest.index + rest[0].length);
+    }
+    if (digit.test(text[start + found.length] ?? '')) {
+      const cut = found.search(/-+[^-]*$/);
+      if (cut < 0) continue;
+      found = found.slice(0, cut);
+    }
+    const lead = /^['’]*/.exec(found)![0].length;
+    const word = found.replace(edgeApostrophes, '');
     if (word.length < 2) continue;
-    out.push({ word, index: m.index! + lead });
+    out.push({ word, index: start + lead });
   }
   return out;
 }
