@@ -287,6 +287,7 @@ function PrintPanelBody() {
           <div className="print-bar">
             <select
               aria-label="Section"
+              title={sections.find((s) => s.id === section)?.label}
               value={section}
               disabled={running}
               onPointerDown={() => {

@@ -167,6 +167,8 @@ export function TimelinePage() {
                           className="timeline-when"
                           placeholder="When"
                           aria-label="When it happened"
+                          // A time cut short to fit the row still shows whole under the pointer.
+                          title={row.event.whenLabel || undefined}
                           // As wide as its text: an empty or short time leaves its room to the title.
                           style={{ width: `${Math.max(4, row.event.whenLabel.length) + 2}ch` }}
                           value={row.event.whenLabel}
