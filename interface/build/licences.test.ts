@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { fileURLToPath } from 'node:url';
-import { dependencyClosure, fontEntries, licenceTable } from './licences';
+import { dependencyClosure, fontEntries, groupByText, isCopyrightLine, licenceTable } from './licences';
 
 const root = fileURLToPath(new URL('..', import.meta.url));
 
@@ -17,7 +17,46 @@ describe('licence table', () => {
     expect(mit.body).toMatch(/^MIT License\n\nPermission is hereby granted/);
     expect(mit.body).not.toMatch(/^Copyright/m);
     expect(mit.packages.find((p) => p.name === 'react')?.copyright).toMatch(/^Copyright \(c\) Meta/);
-    expect(table.find((e) => e.id === 'Apache-2.0')?.packages.map((p) => p.name)).toContain('dexie');
+    const apache = table.find((e) => e.id === 'Apache-2.0')!;
+    // The holder comes from the package's notice, never from the licence's own prose about copyright.
+    expect(apache.packages.find((p) => p.name === 'dexie')?.copyright).toMatch(/^Copyright \(c\) \d{4}.*Fahlander/);
+    expect(apache.body).toMatch(/copyright notice that is included in or attached to the work/);
+    // No two entries carry one text.
+    const texts = table.map((e) => e.body.replace(/\s+/g, ' ').toLowerCase());
+    expect(texts.filter((t, i) => texts.indexOf(t) !== i)).toEqual([]);
+  });
+
+  it('tells a holder line from licence prose that speaks of copyright', () => {
+    const cases: [string, boolean][] = [
+      ['Copyright (c) Meta Platforms, Inc. and affiliates.', true],
+      ['# Copyright (c) 2015 Calvin Metcalf', true],
+      ['(c) 2014 A. Writer', true],
+      ['© 1991-2022 Unicode, Inc.', true],
+      ['copyright notice that is included in or attached to the work', false],
+      ['      (c) You must retain, in the Source form of any Derivative Works', false],
+      ['   Copyright {yyyy} {name of copyright owner}', false],
+      ['   Copyright [yyyy] [name of copyright owner]', false],
+    ];
+    for (const [line, holder] of cases) expect([line, isCopyrightLine(line)]).toEqual([line, holder]);
+  });
+
+  it('groups by text: one text under several names is one entry, one name over several texts is several', () => {
+    const mit = 'Permission is hereby granted, free of charge, to any person obtaining a copy.\n\nTHE SOFTWARE IS PROVIDED "AS IS".';
+    const item = (name: string, licence: string, body?: string) => ({ licence, body, pkg: { name, version: '1', copyright: '' } });
+    const table = groupByText([
+      item('react', 'MIT', `MIT License\n\n${mit}`),
+      item('nlohmann_json', 'Expat', mit.replace(/\n\n/g, '\n').replace(/"/g, "'")),
+      item('zustand', 'MIT', mit),
+      item('harfbuzz', 'MIT', 'Permission is hereby granted, without written agreement and without license or royalty fees.'),
+      item('EB Garamond', 'OFL-1.1'),
+      item('Inter', 'OFL-1.1', 'SIL OPEN FONT LICENSE Version 1.1'),
+    ]);
+    expect(table.map((e) => [e.id, e.packages.map((p) => p.name)])).toEqual([
+      ['MIT', ['react', 'nlohmann_json', 'zustand']],
+      ['OFL-1.1', ['Inter', 'EB Garamond']],
+      ['MIT (harfbuzz)', ['harfbuzz']],
+    ]);
+    expect(table[0].body).toMatch(/^MIT License\n\nPermission/);
   });
 
   it('takes licence names that differ only in case as one licence, under its usual spelling', () => {

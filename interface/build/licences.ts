@@ -92,15 +92,17 @@ export function dependencyClosure(root: string): PackageInfo[] {
 }
 
 const licenceFiles = /^(licen[cs]e|copying|ofl)([.-].*)?$/i;
-const copyrightLine = /^\s*(copyright\b|\(c\)|©)/i;
+/**
+ * A line naming a holder: "Copyright" with its capital, or "(c)" or "©" before a year. Licence prose that
+ * speaks of copyright ("copyright notice that is included in…", "(c) You must retain…") and the blank
+ * forms of a licence's appendix ("Copyright [yyyy] [name of copyright owner]") are not one.
+ */
+export function isCopyrightLine(line: string): boolean {
+  if (/[[{<]yyyy[\]}>]/i.test(line)) return false;
+  return /^\s*[#*]*\s*Copyright\b/.test(line) || /^\s*(\(c\)|©)\s*\d{4}/i.test(line);
+}
 
-function licenceText(dir: string): string | undefined {
-  let names: string[];
-  try {
-    names = readdirSync(dir).filter((n) => licenceFiles.test(n)).sort();
-  } catch {
-    return undefined;
-  }
+function readText(dir: string, names: string[]): string | undefined {
   for (const name of names) {
     try {
       return readFileSync(join(dir, name), 'utf8').replace(/\r\n?/g, '\n');
@@ -110,6 +112,17 @@ function licenceText(dir: string): string | undefined {
   }
   return undefined;
 }
+
+function filesIn(dir: string, pattern: RegExp): string[] {
+  try {
+    return readdirSync(dir).filter((n) => pattern.test(n)).sort();
+  } catch {
+    return [];
+  }
+}
+
+const licenceText = (dir: string) => readText(dir, filesIn(dir, licenceFiles));
+const noticeText = (dir: string) => readText(dir, filesIn(dir, /^notice([.-].*)?$/i));
 
 const genericBodies: Record<string, string> = {
   MIT: `Permission is hereby granted, free of charge, to any person obtaining a copy of this software and associated documentation files (the "Software"), to deal in the Software without restriction, including without limitation the rights to use, copy, modify, merge, publish, distribute, sublicense, and/or sell copies of the Software, and to permit persons to whom the Software is furnished to do so, subject to the following conditions:
@@ -125,11 +138,32 @@ THE SOFTWARE IS PROVIDED "AS IS" AND THE AUTHOR DISCLAIMS ALL WARRANTIES WITH RE
 /** The licence text without the lines naming one package's holders, which the package list shows. */
 function bodyOf(text: string): string {
   const lines = text.split('\n');
-  const kept = lines.filter((l) => !copyrightLine.test(l));
+  const kept = lines.filter((l) => !isCopyrightLine(l));
   return kept.join('\n').replace(/^\s*\n+/, '').replace(/\n{3,}/g, '\n\n').trim();
 }
 
+/**
+ * What makes two licence texts the same licence: their words, whatever the wrapping, quotation marks,
+ * Markdown marks, a title line ("MIT License", "(The MIT License)") or "All rights reserved." above them.
+ */
+export function licenceKey(body: string): string {
+  const lines = body.split('\n').map((l) => l.trim());
+  while (lines.length && (lines[0] === '' || /^all rights reserved\.?$/i.test(lines[0]) || isTitle(lines[0]))) lines.shift();
+  return lines
+    .map((l) => l.replace(/^#+\s*/, ''))
+    .join(' ')
+    .toLowerCase()
+    // Markdown's emphasis marks are not words of the licence.
+    .replace(/\*+/g, '')
+    .replace(/[“”„"«»‘’`']/g, '"')
+    .replace(/\s+/g, ' ')
+    .trim();
+}
+const isTitle = (line: string) => /licen[cs]e/i.test(line) && line.split(/\s+/).length <= 6 && !/[.:;]$/.test(line);
+
 const preferredOrder = ['MIT', 'OFL-1.1', 'Apache-2.0', '(MIT AND BSD)', 'ISC', 'BSD-2-Clause', 'BSD-3-Clause'];
+// Debian names the MIT licence "Expat"; both are one text.
+const aliases: Record<string, string> = { expat: 'MIT' };
 const rank = (id: string) => {
   const i = preferredOrder.findIndex((p) => sameLicence(p, id));
   return i < 0 ? preferredOrder.length : i;
@@ -138,26 +172,81 @@ const rank = (id: string) => {
 // Packages and Debian's records spell the same licence differently ("BSD-2-Clause", "BSD-2-clause").
 const sameLicence = (a: string, b: string) => a.toLowerCase() === b.toLowerCase();
 /** The spelling a licence is shown under: the usual one when it is a known licence, else its own. */
-const licenceHeading = (id: string) => preferredOrder.find((p) => sameLicence(p, id)) ?? id;
+const licenceHeading = (id: string) => aliases[id.toLowerCase()] ?? preferredOrder.find((p) => sameLicence(p, id)) ?? id;
 
-export function licenceTable(packages: PackageInfo[]): LicenceEntry[] {
-  const groups = new Map<string, { id: string; body?: string; packages: LicencePackage[] }>();
+/** One component to list: the licence it names, its licence text when it has one, and the package line. */
+export interface LicenceItem {
+  licence: string;
+  body?: string;
+  pkg: LicencePackage;
+}
+
+const bundledTexts: Record<string, string> = { 'OFL-1.1': 'OFL-1.1.txt' };
+
+function bundledText(id: string): string | undefined {
+  const file = bundledTexts[id];
+  if (!file) return undefined;
+  try {
+    return readFileSync(new URL(`./texts/${file}`, import.meta.url), 'utf8').replace(/\r\n?/g, '\n').trim();
+  } catch {
+    return undefined;
+  }
+}
+
+/**
+ * Groups components by their licence text, so each text is shown once with every component it covers.
+ * A group is headed by its licence's usual name; where one name covers several texts (ICU's and
+ * HarfBuzz's own MIT wordings), the group with the most components keeps the plain name and each other
+ * is told apart by its first component.
+ */
+export function groupByText(items: LicenceItem[]): LicenceEntry[] {
+  const groups = new Map<string, { ids: string[]; body: string; packages: LicencePackage[] }>();
+  const ownText = (body?: string) => body !== undefined && body.trim() !== '';
+  // Components with a text of their own first; one without joins the first text given under its licence's name.
+  const ordered = [...items.filter((i) => ownText(i.body)), ...items.filter((i) => !ownText(i.body))];
+  for (const { licence, body, pkg } of ordered) {
+    const id = licenceHeading(licence);
+    const shared = ownText(body) ? undefined : [...groups.values()].find((g) => g.ids.includes(id));
+    const text = ownText(body) ? body!.trim() : (shared?.body ?? bundledText(id) ?? genericBodies[id] ?? `See the ${id} licence.`);
+    const key = licenceKey(text);
+    const group = groups.get(key) ?? { ids: [], body: text, packages: [] };
+    group.ids.push(id);
+    group.packages.push(pkg);
+    groups.set(key, group);
+  }
+  const entries = [...groups.values()].map(({ ids, body, packages }) => {
+    // The usual name when one of the components gives it, else the name most of them give.
+    const counts = new Map<string, number>();
+    for (const id of ids) counts.set(id, (counts.get(id) ?? 0) + 1);
+    const known = ids.filter((id) => rank(id) < preferredOrder.length).sort((a, b) => rank(a) - rank(b))[0];
+    const id = known ?? [...counts.entries()].sort((a, b) => b[1] - a[1])[0][0];
+    return { id, body, packages };
+  });
+  const byName = new Map<string, typeof entries>();
+  for (const e of entries) byName.set(e.id.toLowerCase(), [...(byName.get(e.id.toLowerCase()) ?? []), e]);
+  for (const same of byName.values()) {
+    if (same.length < 2) continue;
+    same.sort((a, b) => b.packages.length - a.packages.length);
+    for (const e of same.slice(1)) e.id = `${e.id} (${e.packages[0].name})`;
+  }
+  return entries.sort((a, b) => rank(a.id) - rank(b.id) || a.id.localeCompare(b.id));
+}
+
+/** The bundle's packages as licence items: the licence their package.json names, their text and holders. */
+export function packageItems(packages: PackageInfo[]): LicenceItem[] {
   const unique = new Map<string, PackageInfo>();
   for (const p of packages) unique.set(`${p.name}@${p.version}`, p);
   const sorted = [...unique.values()].sort((a, b) => a.name.localeCompare(b.name) || a.version.localeCompare(b.version));
-  for (const p of sorted) {
-    const key = p.licence.toLowerCase();
-    const group = groups.get(key) ?? { id: licenceHeading(p.licence), packages: [] };
+  return sorted.map((p) => {
     const text = licenceText(p.dir);
-    const copyright = text?.split('\n').find((l) => copyrightLine.test(l))?.trim() ?? '';
-    group.packages.push({ name: p.name, version: p.version, copyright });
-    if (!group.body && text && bodyOf(text).length > 0) group.body = bodyOf(text);
-    groups.set(key, group);
-  }
-  return [...groups.values()]
-    .sort((a, b) => rank(a.id) - rank(b.id) || a.id.localeCompare(b.id))
-    .map(({ id, body, packages }) => ({ id, body: body ?? genericBodies[id] ?? `See the ${id} licence.`, packages }));
+    const holder = [text, noticeText(p.dir)].flatMap((t) => t?.split('\n') ?? []).find(isCopyrightLine);
+    const body = text ? bodyOf(text) : undefined;
+    const copyright = holder?.replace(/^\s*[#*]+\s*/, '').trim() ?? '';
+    return { licence: p.licence, body: body || undefined, pkg: { name: p.name, version: p.version, copyright } };
+  });
 }
+
+export const licenceTable = (packages: PackageInfo[]): LicenceEntry[] => groupByText(packageItems(packages));
 
 /**
  * The print fonts ship beside the program rather than in the bundle. Their table in
@@ -195,39 +284,17 @@ function printFonts(interfaceRoot: string): { licence: string; pkg: LicencePacka
   }
 }
 
-const bundledTexts: Record<string, string> = { 'OFL-1.1': 'OFL-1.1.txt' };
-
-function bundledText(id: string): string | undefined {
-  const file = bundledTexts[id];
-  if (!file) return undefined;
-  try {
-    return readFileSync(new URL(`./texts/${file}`, import.meta.url), 'utf8').replace(/\r\n?/g, '\n').trim();
-  } catch {
-    return undefined;
-  }
-}
-
 export function fullTable(packages: PackageInfo[], interfaceRoot: string): LicenceEntry[] {
   // The dictionary is served as files rather than bundled, and its text is told whole (below).
-  const table = licenceTable(packages.filter((p) => p.name !== dictionaryPackage));
-  const add = (licence: string, pkg: LicencePackage, body?: string) => {
-    let entry = table.find((e) => sameLicence(e.id, licence));
-    if (!entry) {
-      const id = licenceHeading(licence);
-      entry = { id, body: body ?? bundledText(id) ?? genericBodies[id] ?? `See the ${id} licence.`, packages: [] };
-      table.push(entry);
-    }
-    entry.packages.push(pkg);
-  };
-  for (const { licence, pkg } of printFonts(interfaceRoot)) add(licence, pkg);
+  const items = packageItems(packages.filter((p) => p.name !== dictionaryPackage));
+  for (const { licence, pkg } of printFonts(interfaceRoot)) items.push({ licence, pkg });
   const dictionary = dictionaryComponent(interfaceRoot);
-  if (dictionary) add(dictionary.licence, dictionary.pkg, dictionary.body);
-  // A component whose licence is not one short name keeps its own text rather than sharing a group's.
+  if (dictionary) items.push(dictionary);
   for (const { licence, body, pkg } of nativeComponents(resolve(interfaceRoot, '..'))) {
-    if (licence === 'See the licence text') table.push({ id: `${pkg.name} licence`, body, packages: [pkg] });
-    else add(licence, pkg, body);
+    // A component whose licence is not one short name is headed by its own name.
+    items.push({ licence: licence === 'See the licence text' ? `${pkg.name} licence` : licence, body, pkg });
   }
-  return table.sort((a, b) => rank(a.id) - rank(b.id) || a.id.localeCompare(b.id));
+  return groupByText(items);
 }
 
 export function licencesPlugin(): Plugin {

@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { debianLicence, nativeRequirements } from './native';
+import { debianCopyright, debianLicence, nativeRequirements } from './native';
 
 describe('native components', () => {
   test('the build names its libraries, CMake packages and embedded files', () => {
@@ -7,10 +7,12 @@ describe('native components', () => {
   harfbuzz freetype2 zlib)
 find_package(nlohmann_json 3.10 REQUIRED)
 find_package(GTest REQUIRED)
+find_library(HYPHEN_LIBRARY hyphen REQUIRED)
 set(TS_HYPHEN_PATTERNS /usr/share/hyphen/hyph_en_US.dic CACHE FILEPATH "patterns")`;
     expect(nativeRequirements(cmake)).toEqual({
       modules: ['harfbuzz', 'freetype2', 'zlib'],
       cmakePackages: ['nlohmann_json'],
+      libraries: ['hyphen'],
       files: ['/usr/share/hyphen/hyph_en_US.dic'],
     });
   });
@@ -34,4 +36,10 @@ set(TS_HYPHEN_PATTERNS /usr/share/hyphen/hyph_en_US.dic CACHE FILEPATH "patterns
     expect(got.licence).toBe(want.licence);
     expect(got.body).toMatch(want.body);
   });
+
+  test.each([
+    ['a holder field that repeats the word', 'Files: *\nCopyright: Copyright (C) 1986, 1987  The Open Group\n           Copyright (C) 1993 R\nLicense: LGPL-2+', 'Copyright (C) 1986, 1987  The Open Group'],
+    ['a holder field of years and names', 'Files: debian/*\nCopyright: 2020 Packager\n\nFiles: *\nCopyright: 2018-2020, Adobe, Inc\n 2005, B\nLicense: MIT', 'Copyright 2018-2020, Adobe, Inc'],
+    ['a file that is not machine-readable', 'The Debian package.\n\nCopyright © 1999 T', 'Copyright © 1999 T'],
+  ])('the holder of %s', (_, text, want) => expect(debianCopyright(text)).toBe(want));
 });

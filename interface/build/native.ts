@@ -2,7 +2,7 @@
 // CMake files that name them and described from the machine's own package records (Debian's dpkg and the
 // packages' copyright files), so the About table follows what the build really uses.
 import { execFileSync } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync, realpathSync } from 'node:fs';
 import { join } from 'node:path';
 import type { LicencePackage } from './licences';
 
@@ -14,15 +14,16 @@ export interface NativeComponent {
 
 const cmakeFiles = ['typeset/CMakeLists.txt', 'host/CMakeLists.txt', 'typeset/src/linebreak/module.cmake'];
 
-/** pkg-config modules, CMake packages and embedded files named by the build's CMake files. */
-export function nativeRequirements(cmakeText: string): { modules: string[]; cmakePackages: string[]; files: string[] } {
+/** pkg-config modules, CMake packages, libraries found by name and embedded files named by the build's CMake files. */
+export function nativeRequirements(cmakeText: string): { modules: string[]; cmakePackages: string[]; libraries: string[]; files: string[] } {
   const modules: string[] = [];
   for (const m of cmakeText.matchAll(/pkg_check_modules\(\s*\w+\s+([^)]*)\)/g)) {
     for (const word of m[1].split(/\s+/)) if (word && !/^[A-Z_]+$/.test(word)) modules.push(word);
   }
   const cmakePackages = [...cmakeText.matchAll(/find_package\(\s*(\w+)/g)].map((m) => m[1]).filter((n) => !['GTest', 'Threads', 'PkgConfig'].includes(n));
+  const libraries = [...cmakeText.matchAll(/find_library\(\s*\w+\s+(?:NAMES\s+)?([\w.+-]+)/g)].map((m) => m[1]);
   const files = [...cmakeText.matchAll(/set\(\s*\w+\s+(\/usr\/share\/\S+)/g)].map((m) => m[1]);
-  return { modules: [...new Set(modules)], cmakePackages: [...new Set(cmakePackages)], files: [...new Set(files)] };
+  return { modules: [...new Set(modules)], cmakePackages: [...new Set(cmakePackages)], libraries: [...new Set(libraries)], files: [...new Set(files)] };
 }
 
 /** The continuation lines of a stanza's License field: the licence's text, if the stanza gives it. */
@@ -71,9 +72,70 @@ function run(cmd: string, args: string[]): string | undefined {
   }
 }
 
-/** The Debian package that owns a file, by dpkg's record. */
-function owner(path: string): string | undefined {
-  return run('dpkg', ['-S', path])?.split('\n')[0].split(':')[0];
+/** The Debian packages that own files, by dpkg's record, asked in one call (each call reads its whole database). */
+function owners(paths: string[]): Map<string, string> {
+  // With /lib merged into /usr/lib, dpkg may know a library by either path.
+  const alternative = (path: string) => (path.startsWith('/usr/lib/') ? path.slice(4) : path);
+  const asked = [...new Set(paths.flatMap((p) => [p, alternative(p)]))];
+  let answer = '';
+  try {
+    answer = execFileSync('dpkg', ['-S', ...asked], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+  } catch (err) {
+    // dpkg fails when any one path is unknown, and still tells the others.
+    answer = String((err as { stdout?: unknown }).stdout ?? '');
+  }
+  const known = new Map<string, string>();
+  for (const line of answer.split('\n')) {
+    const at = line.indexOf(': ');
+    if (at > 0) known.set(line.slice(at + 2).trim(), line.slice(0, at).split(/[:,]/)[0]);
+  }
+  const out = new Map<string, string>();
+  for (const p of paths) {
+    const pkg = known.get(p) ?? known.get(alternative(p));
+    if (pkg) out.set(p, pkg);
+  }
+  return out;
+}
+
+/**
+ * The licence file a package installs for its library's own use (ICU's LICENSE beside its data), which
+ * is the library's own text where Debian's record gives only a licence's usual wording.
+ */
+function shippedLicence(pkgName: string): string | undefined {
+  const list = [`/var/lib/dpkg/info/${pkgName}.list`, ...filesNamed('/var/lib/dpkg/info', `${pkgName}:`, '.list')].find((f) => existsSync(f));
+  if (!list) return undefined;
+  const file = readFileSync(list, 'utf8')
+    .split('\n')
+    .find((f) => !f.startsWith('/usr/share/doc/') && /\/(LICEN[CS]E|COPYING)(\.txt|\.md)?$/i.test(f));
+  try {
+    return file ? readFileSync(file, 'utf8').replace(/\r\n?/g, '\n').trim() : undefined;
+  } catch {
+    return undefined;
+  }
+}
+
+function filesNamed(dir: string, prefix: string, suffix: string): string[] {
+  try {
+    return readdirSync(dir)
+      .filter((n) => n.startsWith(prefix) && n.endsWith(suffix))
+      .map((n) => join(dir, n));
+  } catch {
+    return [];
+  }
+}
+
+/**
+ * The first holder of a Debian copyright file: the first line of the Copyright field of the stanza that
+ * covers every file, else the first line that names a holder with a year; "Copyright" is said once.
+ */
+export function debianCopyright(copyright: string): string {
+  const text = copyright.replace(/\r\n?/g, '\n');
+  const general = text.split(/\n\s*\n/).find((s) => /^Files:[ \t]*\*[ \t]*$/m.test(s));
+  const field = general?.match(/^Copyright:[ \t]*(.*)((?:\n[ \t]+.*)*)/m);
+  const first = field ? [field[1], ...field[2].split('\n')].map((l) => l.trim()).find((l) => l !== '' && l !== '.') : undefined;
+  const line = first ?? text.split('\n').find((l) => /^\s*(Copyright\b|\(c\)|©)/i.test(l) && /\d{4}/.test(l))?.trim();
+  if (!line) return '';
+  return `Copyright ${line.replace(/^(Copyright:?|\(c\)|©)\s*/i, '').replace(/^(Copyright\s*)+/i, '')}`.trim();
 }
 
 function describe(pkgName: string, shownAs: string): NativeComponent | undefined {
@@ -82,29 +144,73 @@ function describe(pkgName: string, shownAs: string): NativeComponent | undefined
   if (!version || !existsSync(copyrightPath)) return undefined;
   const text = readFileSync(copyrightPath, 'utf8');
   const { licence, body } = debianLicence(text);
-  const copyright = text.split('\n').find((l) => /^\s*(Copyright:?\s)/i.test(l) && /\d{4}/.test(l))?.replace(/^\s*Copyright:\s*/i, 'Copyright ').trim() ?? '';
-  return { licence, body, pkg: { name: shownAs, version, copyright } };
+  return { licence, body: shippedLicence(pkgName) ?? body, pkg: { name: shownAs, version, copyright: debianCopyright(text) } };
 }
 
-/** Every native component the build names, described from this machine; empty where dpkg is absent. */
+/** The library files a pkg-config module links (its -l names), found in its -L folders or the system's. */
+function linkedBy(module: string, multiarch: string | undefined): { name: string; file: string }[] {
+  const flags = run('pkg-config', ['--libs', module])?.split(/\s+/) ?? [];
+  const dirs = [...flags.filter((f) => f.startsWith('-L')).map((f) => f.slice(2)), ...(multiarch ? [`/usr/lib/${multiarch}`, `/lib/${multiarch}`] : []), '/usr/lib', '/lib'];
+  const out: { name: string; file: string }[] = [];
+  for (const name of flags.filter((f) => f.startsWith('-l')).map((f) => f.slice(2))) {
+    const file = libraryFile(name, dirs);
+    if (file) out.push({ name, file });
+  }
+  return out;
+}
+
+function libraryFile(name: string, dirs: string[]): string | undefined {
+  for (const dir of dirs) {
+    const path = join(dir, `lib${name}.so`);
+    if (existsSync(path)) return realpathSync(path);
+  }
+  return undefined;
+}
+
+/**
+ * Every native component the build names, and every library those link, described from this machine;
+ * empty where dpkg is absent. Components of one Debian source (a library's -dev and runtime packages,
+ * GLib's glib, gio and gobject) are one entry.
+ */
 export function nativeComponents(repoRoot: string): NativeComponent[] {
   const cmakeText = cmakeFiles.map((f) => (existsSync(join(repoRoot, f)) ? readFileSync(join(repoRoot, f), 'utf8') : '')).join('\n');
-  const { modules, cmakePackages, files } = nativeRequirements(cmakeText);
-  const found = new Map<string, NativeComponent>();
-  const add = (path: string | undefined, shownAs: string) => {
-    const pkg = path && owner(path);
-    if (!pkg || found.has(pkg)) return;
-    const c = describe(pkg, shownAs);
-    if (c) found.set(pkg, c);
-  };
+  const { modules, cmakePackages, libraries, files } = nativeRequirements(cmakeText);
+  const multiarch = run('dpkg-architecture', ['-qDEB_HOST_MULTIARCH']) ?? run('gcc', ['-print-multiarch']);
+  // Every file that names a component, in the order the table lists them; their owners asked at once.
+  const wanted: { path: string; shownAs: string; linked: boolean }[] = [];
   for (const m of modules) {
     const dir = run('pkg-config', ['--variable=pcfiledir', m]);
-    add(dir && join(dir, `${m}.pc`), m);
+    if (dir) wanted.push({ path: join(dir, `${m}.pc`), shownAs: m, linked: false });
   }
   for (const p of cmakePackages) {
     const config = run('sh', ['-c', `ls /usr/share/cmake/${p}/*Config.cmake /usr/lib/*/cmake/${p}/*Config.cmake 2>/dev/null | head -n 1`]);
-    add(config || undefined, p);
+    if (config) wanted.push({ path: config, shownAs: p, linked: false });
   }
-  for (const f of files) add(f, f.split('/').pop()!);
-  return [...found.values()];
+  const libraryDirs = [...(multiarch ? [`/usr/lib/${multiarch}`, `/lib/${multiarch}`] : []), '/usr/lib', '/lib'];
+  for (const l of libraries) {
+    const file = libraryFile(l, libraryDirs);
+    if (file) wanted.push({ path: file, shownAs: `lib${l}`, linked: false });
+  }
+  for (const f of files) wanted.push({ path: f, shownAs: f.split('/').pop()!, linked: false });
+  for (const m of modules) for (const { name, file } of linkedBy(m, multiarch)) wanted.push({ path: file, shownAs: name, linked: true });
+  const owning = owners(wanted.map((w) => w.path));
+
+  const found = new Map<string, { component: NativeComponent; names: string[]; linkedOnly: boolean }>();
+  for (const { path, shownAs, linked } of wanted) {
+    const pkg = owning.get(path);
+    if (!pkg) continue;
+    const source = run('dpkg-query', ['-W', '-f=${source:Package}', pkg]) || pkg;
+    const known = found.get(source);
+    if (known) {
+      // The names the build gives join; a library met only on a named module's link line adds nothing.
+      if ((!linked || known.linkedOnly) && !known.names.includes(shownAs)) {
+        known.names.push(shownAs);
+        known.component.pkg.name = known.names.join(', ');
+      }
+      continue;
+    }
+    const component = describe(pkg, shownAs);
+    if (component) found.set(source, { component, names: [shownAs], linkedOnly: linked });
+  }
+  return [...found.values()].map((f) => f.component);
 }

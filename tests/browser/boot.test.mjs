@@ -78,7 +78,17 @@ describe('boot in a plain browser', () => {
       const text = await licences.textContent();
       for (const name of ['react', 'dexie', 'zustand', 'lucide-react']) assert.ok(text.includes(name), name);
       // What the program links and embeds natively, from the machine's package records.
-      for (const name of ['harfbuzz', 'freetype2', 'webkit2gtk-4.1', 'hyph_en_US.dic']) assert.ok(text.includes(name), name);
+      // The libraries the host links through them too: GLib, GIO and GObject, libsoup, gdk-pixbuf, and the hyphenator.
+      for (const name of ['harfbuzz', 'freetype2', 'webkit2gtk-4.1', 'hyph_en_US.dic', 'glib-2.0', 'gio-2.0', 'gobject-2.0', 'soup-3.0', 'gdk_pixbuf-2.0', 'libhyphen']) {
+        assert.ok(text.includes(name), name);
+      }
+      // Each text once: two entries never carry one licence text (MIT and Expat are one).
+      const bodies = (await licences.locator('.licence-body').allTextContents()).map((b) => b.replace(/\s+/g, ' ').toLowerCase());
+      assert.deepEqual(bodies.filter((b, i) => bodies.indexOf(b) !== i), []);
+      assert.ok(!headings.includes('Expat'), 'Expat is shown as MIT');
+      // Holders are lines naming them, not licence prose about copyright.
+      const holders = await licences.locator('.licence-copyright').allTextContents();
+      assert.deepEqual(holders.filter((h) => !/^Copyright |^\(c\)|^©/i.test(h) || /^Copyright Copyright/.test(h)), []);
       assert.match(text, /Apache License/);
       await licencesDialog.getByRole('button', { name: 'Back' }).click();
       await dialog.getByRole('button', { name: 'Close' }).last().click();
