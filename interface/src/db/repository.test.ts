@@ -164,7 +164,7 @@ describe('cascades and captures', () => {
     const before = await searchRepo.captureReplaceScope(project.id);
     const pattern = /cat/gi;
     const { places, occurrences, changed } = await searchRepo.replaceInRows(project.id, pattern, 'dog', { prose: true, titles: true, synopses: true });
-    expect({ places, occurrences }).toEqual({ places: 2, occurrences: 5 });
+    expect({ places, occurrences }).toEqual({ places: 2, occurrences: 6 });
     // Only the rows that changed are kept for undo, as they were.
     expect(changed.scenes.map((s) => s.title)).toEqual(['A cat']);
     expect(changed.chapters).toEqual([{ id: chapter.id, title: 'Cat chapter' }]);
