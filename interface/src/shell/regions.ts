@@ -33,6 +33,12 @@ function landingIn(region: HTMLElement): HTMLElement {
   return region;
 }
 
+/**
+ * A focus asked for by key is shown: WebKit otherwise shows a focus that a script moves only when the
+ * focus before it was shown, so after a click on a button F6 would land without a ring.
+ */
+const shownFocus: FocusOptions & { focusVisible: boolean } = { focusVisible: true };
+
 /** Moves the focus to the next region (or the previous one, `back`) from where it is now. */
 export function moveBetweenRegions(back: boolean): void {
   // An open dialog keeps the keyboard until it closes.
@@ -45,7 +51,7 @@ export function moveBetweenRegions(back: boolean): void {
   const editor = windowEditor();
   // The text takes the keyboard with its caret where it was, not where the browser would put it.
   if (editor && !editor.isDestroyed && editor.view.dom === target) editor.view.focus();
-  else target.focus();
+  else target.focus(shownFocus);
 }
 
 /** Remembers the control last focused in each region. */
