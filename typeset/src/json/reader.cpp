@@ -18,6 +18,7 @@ constexpr const char* kEofObject = "EOF while parsing an object";
 constexpr const char* kEofString = "EOF while parsing a string";
 constexpr const char* kInvalidNumber = "invalid number";
 constexpr const char* kInvalidEscape = "invalid escape";
+constexpr unsigned kReplacementCharacter = 0xFFFD;
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
@@ -314,18 +315,28 @@ void Reader::parse_escape(std::string& out) {
         default: refuse_here(kInvalidEscape);
     }
     unsigned n = decode_hex4();
-    if (n >= 0xDC00 && n <= 0xDFFF) refuse_here("lone leading surrogate in hex escape");
-    if (n < 0xD800 || n > 0xDBFF) {
+    if (n < 0xD800 || n > 0xDFFF) {
         append_utf8(out, n);
         return;
     }
-    for (char expected : {'\\', 'u'}) {
-        if (pos_ >= text_.size()) refuse_here(kEofString);
-        if (text_[pos_++] != expected) refuse_here("unexpected end of hex escape");
+    // A surrogate escape stands for a character only as the leading half of a pair. Any other is read
+    // as U+FFFD, as lenient readers do, so a text cut in the middle of a pair still prints; what follows
+    // a lone leading half is read on its own.
+    if (n <= 0xDBFF && text_.size() - pos_ >= 6 && text_[pos_] == '\\' && text_[pos_ + 1] == 'u') {
+        unsigned n2 = 0;
+        bool hex = true;
+        for (std::size_t k = 2; k < 6; ++k) {
+            int h = hex_value(static_cast<unsigned char>(text_[pos_ + k]));
+            hex = hex && h >= 0;
+            n2 = (n2 << 4) | unsigned(h < 0 ? 0 : h);
+        }
+        if (hex && n2 >= 0xDC00 && n2 <= 0xDFFF) {
+            pos_ += 6;
+            append_utf8(out, (((n - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000);
+            return;
+        }
     }
-    unsigned n2 = decode_hex4();
-    if (n2 < 0xDC00 || n2 > 0xDFFF) refuse_here("lone leading surrogate in hex escape");
-    append_utf8(out, (((n - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000);
+    append_utf8(out, kReplacementCharacter);
 }
 
 // The opening quote has been read.
