@@ -96,6 +96,22 @@ TEST(OrnamentCatalogue, CustomDrawingTooLargeIsRefusedNamingIt) {
     EXPECT_TRUE(set.empty());
 }
 
+// A drawing in another encoding than UTF-8 is refused by name, not read as something it is not.
+TEST(OrnamentCatalogue, CustomDrawingInAnotherEncodingIsRefusedNamingIt) {
+    TempDir bundle;
+    std::string wide;  // UTF-16LE without a byte-order mark
+    for (char c : std::string(R"(<!DOCTYPE svg [<!ENTITY a "a">]><svg>&a;</svg>)")) wide += {c, '\0'};
+    write(bundle.path() / "images" / "wide.svg", wide);
+    write(bundle.path() / "images" / "marked.svg", "\xEF\xBB\xBF" + kSquare);
+    OrnamentSet set;
+    const Status refused = add_custom_ornament(set, bundle.path(), "wide.svg");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "the drawing wide.svg is written in UTF-16, and Tessalind reads drawings written in UTF-8 only");
+    EXPECT_TRUE(add_custom_ornament(set, bundle.path(), "marked.svg").ok());
+    ASSERT_EQ(set.size(), 1u);
+    EXPECT_EQ(set["marked.svg"].segments.size(), 5u);
+}
+
 // The installed drawings are the program's own artwork: each must read, draw something, and stay
 // inside its box.
 TEST(OrnamentCatalogue, InstalledDrawingsAreComplete) {

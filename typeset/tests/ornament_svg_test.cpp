@@ -220,3 +220,65 @@ TEST(Svg, CustomDrawingsAreCappedAtLoad) {
     // Groups that close, or hold nothing, do not deepen the nesting.
     EXPECT_TRUE(read_custom_drawing(svg_of(repeat("<g>" + square + "</g><g/>", 100))).ok());
 }
+
+namespace {
+
+// `text` in UTF-16 or UTF-32, little or big end first, each character widened from one byte.
+std::string widened(std::string_view text, int width, bool little) {
+    std::string out;
+    for (char c : text)
+        for (int k = 0; k < width; ++k) out += (little ? k == 0 : k == width - 1) ? c : '\0';
+    return out;
+}
+
+}  // namespace
+
+// Read as an XML parser reads bytes: only UTF-8 is taken, and a wide encoding is told by its
+// byte-order mark or, without one, by its first bytes.
+TEST(Svg, TextIsTakenOnlyAsUtf8) {
+    const std::string doctype =
+        R"(<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY a "aaaa">]><svg viewBox="0 0 10 10">&a;</svg>)";
+    const std::string plain = R"(<svg viewBox="0 0 10 10"><rect width="1" height="1"/></svg>)";
+    const std::string utf16 = "is written in UTF-16, and Tessalind reads drawings written in UTF-8 only";
+    const std::string utf32 = "is written in UTF-32, and Tessalind reads drawings written in UTF-8 only";
+    const std::string declarations = "declares a DOCTYPE or entities, which a drawing never needs";
+    struct Refused {
+        const char* what;
+        std::string bytes;
+        std::string error;
+    };
+    for (const Refused& c : std::initializer_list<Refused>{
+             {"UTF-16LE without a mark", widened(doctype, 2, true), utf16},
+             {"UTF-16BE without a mark", widened(doctype, 2, false), utf16},
+             {"UTF-16LE starting at the svg", widened(plain, 2, true), utf16},
+             {"UTF-16LE with a mark", "\xFF\xFE" + widened(plain, 2, true), utf16},
+             {"UTF-16BE with a mark", "\xFE\xFF" + widened(plain, 2, false), utf16},
+             {"UTF-32LE without a mark", widened(doctype, 4, true), utf32},
+             {"UTF-32BE without a mark", widened(doctype, 4, false), utf32},
+             {"UTF-32LE with a mark", std::string("\xFF\xFE\0\0", 4) + widened(plain, 4, true), utf32},
+             {"UTF-32BE with a mark", std::string("\0\0\xFE\xFF", 4) + widened(plain, 4, false), utf32},
+             {"another encoding declared", R"(<?xml version="1.0" encoding="ISO-8859-1"?>)" + plain,
+              "is written in ISO-8859-1, and Tessalind reads drawings written in UTF-8 only"},
+             {"declared with single quotes and blanks", " <?xml version='1.0' encoding = ' UTF-16 '?>" + plain,
+              utf16},
+             {"declared empty", R"(<?xml version="1.0" encoding=""?>)" + plain,
+              "is written in an unnamed encoding, and Tessalind reads drawings written in UTF-8 only"},
+             {"EBCDIC", "\x4C\x6F\xA7\x94\x93\x40", "is written in EBCDIC, and Tessalind reads drawings written in UTF-8 only"},
+             {"not UTF-8", "<svg>\xC3(</svg>", "is not readable UTF-8 text"},
+             {"a zero byte", std::string("<svg>\0</svg>", 12), "is not readable UTF-8 text"},
+             {"DOCTYPE in UTF-8", doctype, declarations},
+             {"DOCTYPE after a mark", "\xEF\xBB\xBF" + doctype, declarations},
+             {"an entity in any case", "<svg><! entity x 'y'></svg>", declarations},
+         }) {
+        auto text = svg_text(c.bytes);
+        ASSERT_FALSE(text.ok()) << c.what;
+        EXPECT_EQ(text.error(), c.error) << c.what;
+    }
+    for (const std::string& ok : {plain, "\xEF\xBB\xBF" + plain, R"(<?xml version="1.0" encoding="utf-8"?>)" + plain,
+                                  R"(<?xml version="1.0" encoding="UTF8" standalone="no"?>)" + plain,
+                                  std::string("<svg><!-- é --></svg>"), std::string()}) {
+        auto text = svg_text(ok);
+        ASSERT_TRUE(text.ok()) << ok << ": " << text.error();
+        EXPECT_EQ(*text, ok.rfind("\xEF\xBB\xBF", 0) == 0 ? ok.substr(3) : ok);
+    }
+}

@@ -89,6 +89,12 @@ inline constexpr std::size_t kMostDrawingShapes = 10000;     // paths, circles a
 inline constexpr std::size_t kMostDrawingSegments = 100000;  // path commands, implicit repeats included
 inline constexpr std::size_t kMostDrawingNesting = 32;       // levels of groups
 
+// The text of an SVG file's bytes, without a UTF-8 byte-order mark. Only UTF-8 is taken: bytes in
+// UTF-16 or UTF-32 (by byte-order mark or by their first bytes), a declaration that names another
+// encoding, bytes that are not UTF-8, and a DOCTYPE or entity declaration are refused. The error
+// completes a sentence that begins with the drawing's name ("is written in UTF-16, ...").
+Result<std::string_view> svg_text(std::string_view bytes);
+
 // Reads a drawing of the user's like `parse_svg`, refusing one that holds more than the limits above.
 // The error completes a sentence that begins with the drawing's name ("holds more than ...").
 Result<OrnamentDrawing> read_custom_drawing(std::string_view svg);
@@ -119,12 +125,13 @@ struct OrnamentFile {
 std::optional<OrnamentFile> ornament_file(std::string_view name);
 
 // Reads every built-in drawing found in `folder` (the `ornaments` folder). Missing or unreadable
-// files, and files that are not UTF-8, are left out silently.
+// files, and files that `svg_text` refuses, are left out silently.
 OrnamentSet load_ornaments(const std::filesystem::path& folder);
 
 // Adds the drawing `file_name` from the bundle's `images` folder under that name. An empty name, a
-// name that is not one plain file name, and a file that cannot be read as UTF-8 add nothing. A
-// drawing larger than an ornament may be is refused: "the drawing NAME holds more than ...".
+// name that is not one plain file name, and a file that cannot be read add nothing. A drawing that
+// `svg_text` refuses, or that is larger than an ornament may be, is refused: "the drawing NAME holds
+// more than ...".
 Status add_custom_ornament(OrnamentSet& set, const std::filesystem::path& bundle, std::string_view file_name);
 
 }  // namespace typeset

@@ -6,7 +6,6 @@
 
 #include "typeset/ornament.h"
 #include "typeset/picture.h"
-#include "typeset/text.h"
 
 namespace typeset {
 namespace {
@@ -43,15 +42,15 @@ constexpr std::array<Row, 22> kCatalogue{{
     {"fantasyBand2", "fantasy2.svg", 12.0},
 }};
 
-// The whole file as UTF-8 text, or nothing when it cannot be read or is not UTF-8.
-std::optional<std::string> read_utf8_file(const std::filesystem::path& path) {
+// The whole file's bytes, or nothing when it is not a file or cannot be read.
+std::optional<std::string> read_file(const std::filesystem::path& path) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || !valid_utf8(text)) return std::nullopt;
-    return text;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
 }
 
 }  // namespace
@@ -67,7 +66,9 @@ OrnamentSet load_ornaments(const std::filesystem::path& folder) {
     for (const Row& row : kCatalogue) {
         auto entry = ornament_file(row.name);
         if (!entry) continue;
-        if (auto text = read_utf8_file(folder / entry->file)) set[std::string(row.name)] = parse_svg(*text);
+        auto bytes = read_file(folder / entry->file);
+        if (!bytes) continue;
+        if (auto text = svg_text(*bytes)) set[std::string(row.name)] = parse_svg(*text);
     }
     return set;
 }
@@ -79,12 +80,14 @@ Status add_custom_ornament(OrnamentSet& set, const std::filesystem::path& bundle
     const std::string refused = "the drawing " + std::string(file_name) + " ";
     // Measured before reading, so a huge file is never read whole.
     std::error_code ec;
-    const auto bytes = std::filesystem::file_size(*path, ec);
-    if (!ec && bytes > kMostDrawingBytes)
+    const auto size = std::filesystem::file_size(*path, ec);
+    if (!ec && size > kMostDrawingBytes)
         return Error{refused + "is larger than " + std::to_string(kMostDrawingBytes >> 20) +
                      " MB, more than an ornament may be"};
-    auto text = read_utf8_file(*path);
-    if (!text) return ok_status();
+    auto bytes = read_file(*path);
+    if (!bytes) return ok_status();
+    auto text = svg_text(*bytes);
+    if (!text) return Error{refused + text.error()};
     auto drawing = read_custom_drawing(*text);
     if (!drawing) return Error{refused + drawing.error()};
     set[std::string(file_name)] = std::move(*drawing);
