@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "font/shaping.hh"
 #include "font_test_util.hh"
 #include "typeset/result.h"
+#include "typeset/text.h"
 
 using namespace typeset;
 
@@ -128,4 +132,37 @@ TEST(ParagraphSteps, HyphensOfTheFourBodyFaces) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(*hyphens[i], shape_text(faces, "-", order[i], 11)) << i;
     // A bold italic word takes the fourth hyphen, and the bold faces are really wider.
     EXPECT_NE(*hyphens[3], *hyphens[0]);
+}
+
+// One letter under thousands of combining marks: the shaper is handed stream-safe parts of a bounded
+// size, so doubling the marks doubles the number of parts and nothing else grows. Every mark still
+// reaches the run, with clusters counted in the text as given.
+TEST(ShapeText, CombiningMarksAreShapedInBoundedParts) {
+    FaceSet faces = garamond_body(10);
+    struct Work {
+        ShaperLoad load;
+        ShapedRun run;
+    };
+    auto shape_marks = [&](std::size_t marks) {
+        std::string text = "a";
+        for (std::size_t i = 0; i < marks; ++i) text += "\xCC\x81";  // U+0301
+        shaper_load() = ShaperLoad{};
+        ShapedRun run = shape_text(faces, text, Style{}, 10);
+        return Work{shaper_load(), std::move(run)};
+    };
+    const Work once = shape_marks(3000), twice = shape_marks(6000);
+    EXPECT_EQ(once.load.calls, 100u);  // 3000 marks, 30 to a part
+    EXPECT_EQ(twice.load.calls, 2 * once.load.calls);
+    EXPECT_LE(once.load.most_characters, kMostNonStarters + 2);  // a base or a joiner, and its marks
+    EXPECT_EQ(twice.load.most_characters, once.load.most_characters);
+    // Each part after the first brings one invisible joiner glyph.
+    EXPECT_EQ(once.run.glyphs.size(), 3000u + 99u);
+    EXPECT_EQ(twice.run.glyphs.size(), 6000u + 199u);
+    EXPECT_TRUE(std::is_sorted(twice.run.clusters.begin(), twice.run.clusters.end()));
+    EXPECT_LT(twice.run.clusters.back(), 1u + 6000u * 2u);
+
+    // Text without long runs of marks is shaped whole, as one part.
+    shaper_load() = ShaperLoad{};
+    shape_text(faces, "a\xCC\x81\xCC\x81 office", Style{}, 10);
+    EXPECT_EQ(shaper_load().calls, 1u);
 }

@@ -29,3 +29,41 @@ TEST(Utf8, WellFormedTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string repeat(std::string_view s, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+}  // namespace
+
+// Stream-safe text: a joiner goes before the 31st non-starter in a row, counted in the characters'
+// compatibility decompositions, and the count starts again after it.
+TEST(StreamSafe, JoinersAfterEveryThirtyNonStarters) {
+    const std::string acute = "\xCC\x81";      // U+0301, a non-starter
+    const std::string e_acute = "\xC3\xA9";    // U+00E9: e and one non-starter
+    const std::string dialytika = "\xCD\x84";  // U+0344: two non-starters
+    const std::string spacing = "\xC2\xB4";    // U+00B4: a space and one non-starter, in compatibility
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::size_t> joins;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"plain text", "Quite ordinary words", {}},
+             {"thirty marks", "a" + repeat(acute, 30), {}},
+             {"thirty-one marks", "a" + repeat(acute, 31), {1 + 30 * 2}},
+             {"ninety-one marks", "a" + repeat(acute, 91), {61, 121, 181}},
+             {"a starter starts again", "a" + repeat(acute, 20) + "b" + repeat(acute, 20), {}},
+             {"a decomposed mark counts", e_acute + repeat(acute, 30), {2 + 29 * 2}},
+             {"a compatibility mark counts", spacing + repeat(acute, 30), {2 + 29 * 2}},
+             {"two in one character", "a" + repeat(acute, 29) + dialytika, {1 + 29 * 2}},
+             {"marks with no base", repeat(acute, 31), {60}},
+             {"invalid bytes are starters", repeat(acute, 20) + "\xFF" + repeat(acute, 20), {}},
+         }) {
+        EXPECT_EQ(typeset::stream_safe_joins(c.text), c.joins) << c.what;
+    }
+}

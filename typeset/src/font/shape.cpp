@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <memory>
 
+#include "font/shaping.hh"
 #include "typeset/font.h"
 #include "typeset/result.h"
+#include "typeset/text.h"
 
 namespace typeset {
 
@@ -19,26 +21,22 @@ struct BufferDeleter {
 // otherwise consult, from choosing a face's language system.
 hb_language_t shaping_language() { return hb_language_from_string("en", 2); }
 
-// Shapes into `buffer`, which is reset first so nothing of an earlier run carries over.
-ShapedRun shape_in(hb_buffer_t* buffer, const FaceSet& faces, std::string_view text, const Style& style,
-                   double size) {
-    const Face& face = face_for(faces, style);
-    ShapedRun run;
-    if (text.empty()) return run;
+// U+034F COMBINING GRAPHEME JOINER: a starter that draws nothing.
+constexpr hb_codepoint_t kGraphemeJoiner = 0x034F;
 
-    hb_buffer_reset(buffer);
-    hb_buffer_add_utf8(buffer, text.data(), int(text.size()), 0, int(text.size()));
-    hb_buffer_set_language(buffer, shaping_language());
-    hb_buffer_guess_segment_properties(buffer);
+// Shapes what `buffer` holds and appends the glyphs to `run`.
+void shape_filled(hb_buffer_t* buffer, const Face& face, double factor, ShapedRun& run) {
     hb_shape(face.hb_font(), buffer, nullptr, 0);
+    ShaperLoad& load = shaper_load();
+    ++load.calls;
+    load.most_characters = std::max<std::size_t>(load.most_characters, hb_buffer_get_length(buffer));
 
     unsigned count = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
-    const double factor = size / double(face.units_per_em());
-    run.glyphs.reserve(count);
-    run.advances.reserve(count);
-    run.clusters.reserve(count);
+    run.glyphs.reserve(run.glyphs.size() + count);
+    run.advances.reserve(run.advances.size() + count);
+    run.clusters.reserve(run.clusters.size() + count);
     for (unsigned i = 0; i < count; ++i) {
         run.glyphs.push_back(info[i].codepoint > 0xffff ? 0 : std::uint16_t(info[i].codepoint));
         double advance = double(pos[i].x_advance) * factor;
@@ -46,10 +44,59 @@ ShapedRun shape_in(hb_buffer_t* buffer, const FaceSet& faces, std::string_view t
         run.clusters.push_back(info[i].cluster);
         run.width += advance;
     }
+}
+
+// Shapes bytes [from, end) of `text`, after a grapheme joiner when `joined`, and appends the glyphs to
+// `run`. Clusters count from the start of `text`; the joiner belongs to the cluster at `from`.
+void shape_segment(hb_buffer_t* buffer, const Face& face, const hb_segment_properties_t& props,
+                   std::string_view text, std::size_t from, std::size_t end, bool joined, double factor,
+                   ShapedRun& run) {
+    hb_buffer_reset(buffer);
+    hb_buffer_set_content_type(buffer, HB_BUFFER_CONTENT_TYPE_UNICODE);
+    if (joined) hb_buffer_add(buffer, kGraphemeJoiner, unsigned(from));
+    hb_buffer_add_utf8(buffer, text.data(), int(text.size()), unsigned(from), int(end - from));
+    hb_buffer_set_segment_properties(buffer, &props);
+    shape_filled(buffer, face, factor, run);
+}
+
+// Shapes into `buffer`, which is reset first so nothing of an earlier run carries over. The text is
+// shaped as stream-safe text: a long run of combining marks gets a grapheme joiner after every 30, and
+// each part is shaped on its own. The shaper attaches a mark by looking back over the marks before
+// it, so one unbroken run would cost time in the square of its length; parts keep it linear.
+ShapedRun shape_in(hb_buffer_t* buffer, const FaceSet& faces, std::string_view text, const Style& style,
+                   double size) {
+    const Face& face = face_for(faces, style);
+    ShapedRun run;
+    if (text.empty()) return run;
+
+    const double factor = size / double(face.units_per_em());
+    const std::vector<std::size_t> joins = stream_safe_joins(text);
+    // Direction and script are guessed from the whole text, so every part is shaped alike.
+    hb_buffer_reset(buffer);
+    hb_buffer_add_utf8(buffer, text.data(), int(text.size()), 0, int(text.size()));
+    hb_buffer_set_language(buffer, shaping_language());
+    hb_buffer_guess_segment_properties(buffer);
+    hb_segment_properties_t props;
+    hb_buffer_get_segment_properties(buffer, &props);
+    if (joins.empty()) {
+        shape_filled(buffer, face, factor, run);
+        return run;
+    }
+    std::size_t from = 0;
+    for (std::size_t join : joins) {
+        shape_segment(buffer, face, props, text, from, join, from > 0, factor, run);
+        from = join;
+    }
+    shape_segment(buffer, face, props, text, from, text.size(), true, factor, run);
     return run;
 }
 
 }  // namespace
+
+ShaperLoad& shaper_load() {
+    thread_local ShaperLoad load;
+    return load;
+}
 
 ShapedRun shape_text(const FaceSet& faces, std::string_view text, const Style& style, double size) {
     std::unique_ptr<hb_buffer_t, BufferDeleter> buffer(hb_buffer_create());

@@ -1,0 +1,17 @@
+// What the shaper has been given on this thread, for tests that count shaping work.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace typeset {
+
+struct ShaperLoad {
+    std::uint64_t calls = 0;            // texts handed to the shaper
+    std::size_t most_characters = 0;    // the most characters one of them held
+};
+
+// This thread's counts; a test resets them by assigning a fresh ShaperLoad.
+ShaperLoad& shaper_load();
+
+}  // namespace typeset
