@@ -155,6 +155,32 @@ TEST_F(Paragraph, NoLineRunsPastItsMeasure) {
     }
 }
 
+// A word longer than the measure is broken at the measure: every character reaches a line, no line
+// holding part of it runs past its measure, and the words around it keep their lines.
+TEST_F(Paragraph, AWordLongerThanTheMeasureIsBrokenAtTheMeasure) {
+    const std::string word(100000, 'x');
+    const std::string accented = [] {
+        std::string w;
+        for (int i = 0; i < 400; ++i) w += "e\xCC\x81";  // clusters of two characters, never cut apart
+        return w;
+    }();
+    const LineWidths beside_initial{{{40, 160}, {40, 160}}, LineSlot{0, 200}};
+    for (const std::string& long_word : {word, accented}) {
+        const auto lines = set({text("Before " + long_word + " after.")}, style, 200, std::nullopt, beside_initial);
+        ASSERT_GT(lines.size(), 2u);
+        std::string all;
+        for (const FlowItem& line : lines) {
+            for (const Fragment& f : line.runs) all += f.text;
+            const std::string t = line_text(line);
+            if (t.find(long_word.substr(0, 3)) != std::string::npos)
+                EXPECT_LE(drawn_width(line), line.width + 1e-6) << t.substr(0, 40);
+        }
+        EXPECT_EQ(all, "Before" + long_word + "after.");
+        EXPECT_EQ(line_text(lines.front()), "Before");
+        EXPECT_EQ(line_text(lines.back()).substr(line_text(lines.back()).size() - 7), " after.");
+    }
+}
+
 TEST_F(Paragraph, LastLineBeforeAForcedBreakKeepsItsNaturalSpacing) {
     const std::string half(kAusten, 200);
     const auto lines = set({text(half), line_break(), text(half)}, style);

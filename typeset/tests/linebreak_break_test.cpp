@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "typeset/linebreak.h"
@@ -279,6 +280,47 @@ TEST(BreakParagraph, MatchesAnExhaustiveSearchOnSmallStretches) {
     }
     EXPECT_GT(optimal, 100);
     EXPECT_GT(fallback, 20);
+}
+
+// Pieces wider than the narrowest line are cut into whole clusters that fit it; the last cut keeps
+// the piece's break, glue and hyphen, and every other piece is left as it was.
+TEST(CutOverlongItems, CutsAtClustersToTheNarrowestLine) {
+    const std::vector<double> advances(10, 10.0);
+    // Glyphs 0-1, 4-6 and 7-9 are clusters of their own; 2 and 3 one glyph each.
+    const std::vector<std::uint32_t> clusters{0, 0, 2, 3, 4, 4, 4, 7, 7, 7};
+    const std::vector<BreakWord> words{{advances, "", true, clusters}, {advances, "", false, {}}};
+    auto cut = [&](std::vector<BreakItem> items, LineWidths widths, double indent) {
+        std::vector<std::tuple<std::size_t, std::size_t, std::size_t, double, BreakKind>> out;
+        for (const BreakItem& i : cut_overlong_items(std::move(items), words, widths, indent))
+            out.emplace_back(i.word, i.start, i.end, i.width, i.kind);
+        return out;
+    };
+    const BreakItem first{0, 0, 10, 100, kSpace, 0, BreakKind::Space};
+    const BreakItem last{1, 0, 10, 100, 0, 0, BreakKind::Forced};
+    using Cuts = std::vector<std::tuple<std::size_t, std::size_t, std::size_t, double, BreakKind>>;
+    // Wide enough: nothing is cut.
+    EXPECT_EQ(cut({first, last}, measure(100), 0),
+              (Cuts{{0, 0, 10, 100, BreakKind::Space}, {1, 0, 10, 100, BreakKind::Forced}}));
+    // 45 wide: the clusters of 20, 10, 10, 30 and 30 fill cuts of 40, 30 and 30.
+    EXPECT_EQ(cut({first, last}, measure(45), 0),
+              (Cuts{{0, 0, 4, 40, BreakKind::Never},
+                    {0, 4, 7, 30, BreakKind::Never},
+                    {0, 7, 10, 30, BreakKind::Space},
+                    {1, 0, 4, 40, BreakKind::Never},
+                    {1, 4, 8, 40, BreakKind::Never},
+                    {1, 8, 10, 20, BreakKind::Forced}}));
+    // The narrowest line counts, the indented first one included; a cluster wider than the line
+    // stands alone.
+    EXPECT_EQ(cut({first}, LineWidths{{{0, 100}, {0, 25}}, LineSlot{0, 100}}, 0),
+              (Cuts{{0, 0, 2, 20, BreakKind::Never},
+                    {0, 2, 4, 20, BreakKind::Never},
+                    {0, 4, 7, 30, BreakKind::Never},
+                    {0, 7, 10, 30, BreakKind::Space}}));
+    EXPECT_EQ(cut({first}, measure(100), 80).size(), 4u);  // 20 wide
+    // The cut pieces keep the glue and the hyphen of the piece on its last cut only.
+    const auto cuts = cut_overlong_items({first}, words, measure(45), 0);
+    EXPECT_EQ(cuts.front().glue, 0);
+    EXPECT_EQ(cuts.back().glue, kSpace);
 }
 
 }  // namespace

@@ -94,6 +94,9 @@ struct BreakWord {
     std::span<const double> advances;  // one per glyph, points
     std::string_view text;             // the word's characters, UTF-8
     bool space_after = false;          // a space follows this word
+    // Per glyph, where its cluster starts in `text`; a word may be cut only where this changes. Empty:
+    // every glyph is a cluster of its own.
+    std::span<const std::uint32_t> clusters = {};
 };
 
 // Cuts the words of one stretch into break items. With `hyphenate` on, a purely alphabetic word whose
@@ -101,6 +104,14 @@ struct BreakWord {
 // word is `Forced`.
 std::vector<BreakItem> hyphenate_items(std::span<const BreakWord> words, double space_width,
                                        double hyphen_width, bool hyphenate, const Hyphenator& patterns);
+
+// Cuts every piece wider than the narrowest line of `widths` (the first line less `indent`) into
+// pieces that fit it, each as many whole clusters as fit, at least one: a word longer than the measure
+// is broken at the measure instead of running off the page. The cuts are no breaks for total fit, so a
+// stretch that holds such a word is filled first fit, which ends a line at any piece. The last piece of
+// a cut keeps its item's kind, glue and hyphen.
+std::vector<BreakItem> cut_overlong_items(std::vector<BreakItem> items, std::span<const BreakWord> words,
+                                          const LineWidths& widths, double indent);
 
 // Chooses the lines of one stretch by total fit; falls back to first fit when no feasible set of breaks
 // reaches the end. An empty item list gives no lines.

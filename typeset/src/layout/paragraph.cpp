@@ -90,9 +90,10 @@ std::vector<FlowItem> set_stretch(const std::vector<const Run*>& runs, std::opti
     std::vector<BreakWord> break_words;
     break_words.reserve(words.size());
     for (std::size_t w = 0; w < words.size(); ++w)
-        break_words.push_back(BreakWord{shaped[w]->advances, words[w].text, words[w].space_after});
-    const std::vector<BreakItem> items =
-        hyphenate_items(break_words, space_width, hyphen_width, style.hyphenate, patterns);
+        break_words.push_back(BreakWord{shaped[w]->advances, words[w].text, words[w].space_after, shaped[w]->clusters});
+    const std::vector<BreakItem> items = cut_overlong_items(
+        hyphenate_items(break_words, space_width, hyphen_width, style.hyphenate, patterns), break_words, widths,
+        indent);
 
     std::vector<LineBox> lines = break_paragraph(items, widths, indent, space_width);
     return assemble_lines(std::move(lines), items, words, shaped, hyphens, style, align);
