@@ -286,6 +286,10 @@ TEST_F(BookEntries, CustomDrawingTooLargeForAnOrnamentIsLeftOutWithAWarning) {
     for (std::size_t i = 0; i <= kMostDrawingNesting; ++i) nested = "<g>" + nested + R"(<rect width="1" height="1"/></g>)";
     put(root / "bundle" / "images" / "many.svg", "<svg viewBox=\"0 0 10 10\">" + paths + "</svg>");
     put(root / "bundle" / "images" / "deep.svg", "<svg viewBox=\"0 0 10 10\">" + nested + "</svg>");
+    std::string wide;  // UTF-16LE without a byte-order mark
+    for (char c : std::string(R"(<!DOCTYPE svg><svg viewBox="0 0 10 10"><rect width="5" height="5"/></svg>)"))
+        wide += {c, '\0'};
+    put(root / "bundle" / "images" / "wide.svg", wide);
     struct Case {
         const char* slot;
         const char* warning;
@@ -296,7 +300,10 @@ TEST_F(BookEntries, CustomDrawingTooLargeForAnOrnamentIsLeftOutWithAWarning) {
                "without it."},
           Case{R"("chapterFrame": {"style": "cornersBracket", "corner": "deep.svg"})",
                "The drawing deep.svg nests its groups more than 32 deep, more than an ornament may, so the book is "
-               "set without it."}}) {
+               "set without it."},
+          Case{R"("customOrnaments": {"part": {"file": "wide.svg", "widthEm": 4}})",
+               "The drawing wide.svg is written in UTF-16, and Tessalind reads drawings written in UTF-8 only, so the "
+               "book is set without it."}}) {
         std::string st = style;
         st.insert(st.find("\"bodyPt\""), std::string(c.slot) + ", ");
         std::vector<std::string> warnings;
@@ -313,6 +320,21 @@ TEST_F(BookEntries, CustomDrawingTooLargeForAnOrnamentIsLeftOutWithAWarning) {
         ASSERT_TRUE(result.ok()) << result.error();
         EXPECT_EQ(messages.size(), result->page_count);
     }
+}
+
+// A surrogate escape that is no pair's leading half reads as U+FFFD, and the book prints.
+TEST_F(BookEntries, LoneSurrogatesInTheManuscriptPrint) {
+    document = R"({"title": "T", "author": "A", "blocks": [{"type": "paragraph", "runs": [{"text": "Lone\ud800 and \udc00 halves"}]}]})";
+    std::vector<std::string> warnings;
+    auto bytes = pdf(style, std::nullopt, warnings);
+    ASSERT_TRUE(bytes.ok()) << bytes.error();
+    put(root / "book.pdf", std::string(bytes->begin(), bytes->end()));
+    EXPECT_NE(run("pdftotext " + (root / "book.pdf").string() + " -").find("Lone\xEF\xBF\xBD and \xEF\xBF\xBD halves"),
+              std::string::npos);
+    std::vector<Message> messages;
+    auto result = preview(style, {}, messages);
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(messages.size(), result->page_count);
 }
 
 // A custom scene ornament used at 200 breaks is one drawing in the PDF, as it is at 4: the layout
