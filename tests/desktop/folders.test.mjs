@@ -163,6 +163,42 @@ test('a program killed in the middle of a save leaves the old or the new project
   console.log('kills during a save:', JSON.stringify(outcomes));
 });
 
+// A picture being written into `images` when the program is killed leaves its temporary file there; the
+// next start clears it when it looks the folder's pictures over.
+test('a program killed while a picture is written leaves a temporary file that the next start clears', async () => {
+  const dir = await makeDataDir();
+  const folder = join(dir, 'Salt');
+  const images = join(`${folder}.novel`, 'images');
+  const source = join(dir, 'cover.png');
+  writeFileSync(source, readFileSync(join(import.meta.dirname, '../../interface/public/icon.png')));
+  try {
+    process.env.TESSALIND_TEST_WRITE_PAUSE_MS = '800';
+    let d = await launchDesktop(dir);
+    try {
+      await newSavedProject(d, folder, 'Old words.');
+      const pid = await d.invoke('test_process_id');
+      await d.run(`document.querySelector('button.project-title').click();`);
+      await ui(d).click('Project settings');
+      await d.invoke('test_queue_dialog_answer', { answer: source });
+      await ui(d).click('Choose');
+      await waitUntil(() => temporaries(images).length > 0, 'the picture to be written', 30000, 5);
+      process.kill(pid, 'SIGKILL');
+    } finally {
+      delete process.env.TESSALIND_TEST_WRITE_PAUSE_MS;
+      await d.quit();
+    }
+    assert.equal(temporaries(images).length, 1, 'the kill fell inside the picture\'s write');
+    d = await launchDesktop(dir);
+    try {
+      await waitUntil(() => readdirSync(images).length === 0, 'the leftover to be cleared');
+    } finally {
+      await d.quit();
+    }
+  } finally {
+    await removeDataDir(dir);
+  }
+});
+
 // What a file holds and when it last changed, for every file of `dir`.
 const filesOf = (dir) =>
   Object.fromEntries(readdirSync(dir).sort().map((n) => [n, { bytes: readFileSync(join(dir, n)).toString('base64'), mtime: statSync(join(dir, n), { bigint: true }).mtimeNs }]));
