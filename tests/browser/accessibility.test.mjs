@@ -179,12 +179,15 @@ for (const palette of ['paper', 'ink']) {
       const section = page.getByLabel('Section');
       const long = await section.evaluate((el, name) => [...el.options].find((o) => o.text.includes(name))?.value, LONG_CHAPTER);
       await section.selectOption(long);
-      await page.waitForFunction((name) => document.querySelector('.print-bar select')?.title.includes(name), LONG_CHAPTER);
+      await page.waitForFunction((value) => document.querySelector('.print-bar select')?.value === value, long);
+      layout.section = ((await section.getAttribute('title')) ?? '').includes(LONG_CHAPTER);
       found.print = await blockingViolations(page);
       layout.print = await overflowing(page, '.print-scroll');
 
-      assert.deepEqual(found, { pictures: [], spelling: [], timeline: [], ebook: [], print: [] });
-      assert.deepEqual(layout, { spelling: [], when: true, timeline: [], print: [] });
+      assert.deepEqual(
+        { found, layout },
+        { found: { pictures: [], spelling: [], timeline: [], ebook: [], print: [] }, layout: { spelling: [], when: true, timeline: [], section: true, print: [] } },
+      );
     } finally {
       await page.close();
       await fake.cleanup();
