@@ -159,7 +159,6 @@ async function removeLeftoverTemporaries(folder: string): Promise<void> {
   }
 }
 
-
 export interface Backup {
   name: string;
   path: string;
