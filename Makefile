@@ -21,6 +21,7 @@ test: build
 	@bash scripts/test $(BUILD)
 
 bench: build
+	@bash scripts/setup --bench
 	@bash bench/run $(BUILD)
 
 fuzz:

@@ -172,8 +172,9 @@ TEST_F(Paragraph, AWordLongerThanTheMeasureIsBrokenAtTheMeasure) {
         for (const FlowItem& line : lines) {
             for (const Fragment& f : line.runs) all += f.text;
             const std::string t = line_text(line);
-            if (t.find(long_word.substr(0, 3)) != std::string::npos)
+            if (t.find(long_word.substr(0, 3)) != std::string::npos) {
                 EXPECT_LE(drawn_width(line), line.width + 1e-6) << t.substr(0, 40);
+            }
         }
         EXPECT_EQ(all, "Before" + long_word + "after.");
         EXPECT_EQ(line_text(lines.front()), "Before");

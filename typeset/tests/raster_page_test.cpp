@@ -215,6 +215,36 @@ TEST(RasterPage, OrnamentPathsAreFilledAtTheirPlacement) {
     EXPECT_EQ(img.dark_pixels(), 100u);
 }
 
+// Subpaths are filled together by the nonzero rule: a square inside another wound the same way adds
+// nothing, one wound the other way is a hole, and an unclosed subpath is closed by the fill.
+TEST(RasterPage, OrnamentSubpathsFillByTheNonzeroRule) {
+    auto square = [](double x0, double y0, double x1, double y1, bool clockwise) {
+        std::vector<PathSegment> s{PathSegment::move_to({x0, y0})};
+        if (clockwise) {
+            s.insert(s.end(), {PathSegment::line_to({x1, y0}), PathSegment::line_to({x1, y1}), PathSegment::line_to({x0, y1})});
+        } else {
+            s.insert(s.end(), {PathSegment::line_to({x0, y1}), PathSegment::line_to({x1, y1}), PathSegment::line_to({x1, y0})});
+        }
+        return s;
+    };
+    for (bool same : {true, false}) {
+        std::vector<PathSegment> segments = square(0, 0, 10, 10, true);
+        segments.push_back(PathSegment::close());
+        for (const PathSegment& s : square(3, 3, 7, 7, same)) segments.push_back(s);  // left open
+        Page page;
+        OrnamentPlacement o;
+        o.segments = Outline(std::move(segments));
+        o.x = 2;
+        o.y = 2;
+        page.ornaments.push_back(o);
+        Image img = render(page, 14, 14, 72);
+        EXPECT_TRUE(img.black(2, 2));
+        EXPECT_TRUE(img.black(11, 11));
+        EXPECT_EQ(img.black(7, 7), same);
+        EXPECT_EQ(img.dark_pixels(), same ? 100u : 84u);
+    }
+}
+
 DecodedPicture checker(std::uint32_t w, std::uint32_t h) {
     DecodedPicture p;
     p.width = w;

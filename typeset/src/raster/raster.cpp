@@ -273,6 +273,101 @@ std::optional<PixelPath> drawing_path(const Outline& outline, float k, float x, 
     return finish_path(std::move(path));
 }
 
+// Coverage of a filled outline by signed area: every edge adds, to the cells of each row it crosses,
+// the area it covers to its right, and a running sum along the row gives each pixel's winding-weighted
+// coverage, clamped to full. Its cost follows the edges' length in pixels and the mask's size, however
+// many subpaths overlap: the 2D rasteriser's scan lines grew with the number of edges they cross, and
+// a drawing of thousands of overlapping paths cost several times what other renderers take.
+class AreaMask {
+public:
+    AreaMask(std::uint32_t width, std::uint32_t height)
+        : width_(width), height_(height), area_(std::size_t(width) * height + 2, 0.0f) {}
+
+    // A straight edge; the points lie inside the mask.
+    void line(float x0, float y0, float x1, float y1) {
+        if (y0 == y1) return;
+        float dir = 1;
+        if (y0 > y1) {
+            std::swap(x0, x1);
+            std::swap(y0, y1);
+            dir = -1;
+        }
+        const float dxdy = (x1 - x0) / (y1 - y0);
+        float x = x0;
+        const auto last_row = std::min<std::int64_t>(height_, std::int64_t(std::ceil(y1)));
+        for (std::int64_t y = std::max<std::int64_t>(0, std::int64_t(y0)); y < last_row; ++y) {
+            const float dy = std::min(float(y + 1), y1) - std::max(float(y), y0);
+            const float xnext = x + dxdy * dy;
+            const float d = dy * dir;
+            float* row = area_.data() + std::size_t(y) * width_;
+            const float left = std::min(x, xnext), right = std::max(x, xnext);
+            const float left_floor = std::floor(left);
+            const auto i0 = std::int64_t(left_floor);
+            const float right_ceil = std::ceil(right);
+            const auto i1 = std::int64_t(right_ceil);
+            if (i1 <= i0 + 1) {
+                const float mid = 0.5f * (x + xnext) - left_floor;
+                row[i0] += d - d * mid;
+                row[i0 + 1] += d * mid;
+            } else {
+                const float s = 1.0f / (right - left);
+                const float f0 = left - left_floor;
+                const float a0 = 0.5f * s * (1 - f0) * (1 - f0);
+                const float f1 = right - right_ceil + 1;
+                const float am = 0.5f * s * f1 * f1;
+                row[i0] += d * a0;
+                if (i1 == i0 + 2) {
+                    row[i0 + 1] += d * (1 - a0 - am);
+                } else {
+                    const float a1 = s * (1.5f - f0);
+                    row[i0 + 1] += d * (a1 - a0);
+                    for (std::int64_t i = i0 + 2; i < i1 - 1; ++i) row[i] += d * s;
+                    const float a2 = a1 + float(i1 - i0 - 3) * s;
+                    row[i1 - 1] += d * (1 - a2 - am);
+                }
+                row[i1] += d * am;
+            }
+            x = xnext;
+        }
+    }
+
+    // A cubic curve as straight pieces within a tenth of a pixel, the rasteriser's own tolerance.
+    void cubic(float x0, float y0, float x1, float y1, float x2, float y2, float x3, float y3) {
+        constexpr float kTolerance = 0.1f;
+        const float ddx = std::max(std::fabs(x0 - 2 * x1 + x2), std::fabs(x1 - 2 * x2 + x3));
+        const float ddy = std::max(std::fabs(y0 - 2 * y1 + y2), std::fabs(y1 - 2 * y2 + y3));
+        const float dd = std::hypot(ddx, ddy);
+        const int n = std::clamp(int(std::ceil(std::sqrt(0.75f * dd / kTolerance))), 1, 1000);
+        float px = x0, py = y0;
+        for (int i = 1; i <= n; ++i) {
+            const float t = float(i) / float(n), u = 1 - t;
+            const float a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, e = t * t * t;
+            const float qx = i == n ? x3 : a * x0 + b * x1 + c * x2 + e * x3;
+            const float qy = i == n ? y3 : a * y0 + b * y1 + c * y2 + e * y3;
+            line(px, py, qx, qy);
+            px = qx, py = qy;
+        }
+    }
+
+    // Coverage bytes, row by row; each row's areas sum to nothing, so its running sum starts at 0.
+    void coverage(std::vector<std::uint8_t>& out) const {
+        out.resize(std::size_t(width_) * height_);
+        for (std::uint32_t y = 0; y < height_; ++y) {
+            float sum = 0;
+            const float* row = area_.data() + std::size_t(y) * width_;
+            std::uint8_t* dst = out.data() + std::size_t(y) * width_;
+            for (std::uint32_t x = 0; x < width_; ++x) {
+                sum += row[x];
+                dst[x] = std::uint8_t(std::lround(std::min(std::fabs(sum), 1.0f) * 255.0f));
+            }
+        }
+    }
+
+private:
+    std::uint32_t width_, height_;
+    std::vector<float> area_;
+};
+
 // The drawing's coverage at `k` pixels per unit around its origin, with a pixel of room on each side.
 PreparedDrawing rasterise_drawing(const Outline& outline, float k) {
     auto path = drawing_path(outline, k, 0, 0);
@@ -286,29 +381,53 @@ PreparedDrawing rasterise_drawing(const Outline& outline, float k) {
     const double w = std::ceil(double(x1)) + 1 - left, h = std::ceil(double(y1)) + 1 - top;
     if (!(w * h <= double(kMaxDrawingMaskPixels)) || w > double(kMaxSurfaceSide) || h > double(kMaxSurfaceSide))
         return PreparedDrawing{nullptr, true};
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, int(w), int(h));
-    cairo_t* cr = cairo_create(surface);
-    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
-        throw std::bad_alloc();
-    }
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-    fill_path(cr, *path, -left, -top);
-    cairo_surface_flush(surface);
     auto mask = std::make_shared<GlyphMask>();
     mask->left = std::int32_t(left);
     mask->top = std::int32_t(top);
     mask->width = std::uint32_t(w);
     mask->height = std::uint32_t(h);
-    mask->coverage.resize(std::size_t(mask->width) * mask->height);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    for (std::uint32_t r = 0; r < mask->height; ++r)
-        std::memcpy(mask->coverage.data() + std::size_t(r) * mask->width, data + std::ptrdiff_t(r) * stride,
-                    mask->width);
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
+    AreaMask area(mask->width, mask->height);
+    // Points relative to the mask; every subpath is closed, as a fill closes it.
+    const float dx = float(-left), dy = float(-top);
+    const float* p = path->points.data();
+    float cx = 0, cy = 0, sx = 0, sy = 0;
+    bool open = false;
+    auto close = [&] {
+        if (open) area.line(cx, cy, sx, sy);
+        cx = sx, cy = sy;
+        open = false;
+    };
+    for (PixelPath::Verb verb : path->verbs) {
+        switch (verb) {
+            case PixelPath::Verb::Move:
+                close();
+                sx = cx = p[0] + dx, sy = cy = p[1] + dy;
+                p += 2;
+                break;
+            case PixelPath::Verb::Line:
+                area.line(cx, cy, p[0] + dx, p[1] + dy);
+                cx = p[0] + dx, cy = p[1] + dy, open = true;
+                p += 2;
+                break;
+            case PixelPath::Verb::Quad: {
+                // As the 2D rasteriser draws a quadratic: the cubic with the same curve.
+                const float qx = p[0] + dx, qy = p[1] + dy, x = p[2] + dx, y = p[3] + dy;
+                area.cubic(cx, cy, cx + 2.0f / 3.0f * (qx - cx), cy + 2.0f / 3.0f * (qy - cy),
+                           x + 2.0f / 3.0f * (qx - x), y + 2.0f / 3.0f * (qy - y), x, y);
+                cx = x, cy = y, open = true;
+                p += 4;
+                break;
+            }
+            case PixelPath::Verb::Cubic:
+                area.cubic(cx, cy, p[0] + dx, p[1] + dy, p[2] + dx, p[3] + dy, p[4] + dx, p[5] + dy);
+                cx = p[4] + dx, cy = p[5] + dy, open = true;
+                p += 6;
+                break;
+            case PixelPath::Verb::Close: close(); break;
+        }
+    }
+    close();
+    area.coverage(mask->coverage);
     return PreparedDrawing{std::move(mask), false};
 }
 
