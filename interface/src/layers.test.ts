@@ -1,6 +1,7 @@
-// The interface's folders import only downwards, in the order ARCHITECTURE.md gives, and no folders
-// import each other, even through others. Tests are left out: a feature's test may run it in the whole program.
-import { readdirSync, readFileSync } from 'node:fs';
+// The interface's folders import only downwards, in the order ARCHITECTURE.md gives, no folders import
+// each other, even through others, and no feature shows another's views. Tests are left out: a feature's
+// test may run it in the whole program.
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { dirname, join, relative, resolve, sep } from 'node:path';
 import ts from 'typescript';
 import { describe, expect, it } from 'vitest';
@@ -98,6 +99,23 @@ function rings(edges: Edge[]): string[][] {
 }
 
 const layerOf = (place: string) => LAYERS.findIndex((layer) => layer.includes(place));
+const FEATURES = LAYERS[layerOf('bible')];
+
+/** The views (components, named with a capital) a file imports from a `.tsx` file of another folder. */
+function viewsImported(path: string): string[] {
+  const file = ts.createSourceFile(path, readFileSync(path, 'utf8'), ts.ScriptTarget.Latest, false);
+  const found: string[] = [];
+  for (const node of file.statements) {
+    if (!ts.isImportDeclaration(node) || !ts.isStringLiteral(node.moduleSpecifier) || !node.moduleSpecifier.text.startsWith('.')) continue;
+    const clause = node.importClause;
+    if (!clause || clause.isTypeOnly) continue;
+    const target = resolve(dirname(path), node.moduleSpecifier.text);
+    if (!existsSync(`${target}.tsx`) || placeOf(target) === placeOf(path)) continue;
+    const names = [clause.name?.text, ...(clause.namedBindings && ts.isNamedImports(clause.namedBindings) ? clause.namedBindings.elements.filter((e) => !e.isTypeOnly).map((e) => (e.propertyName ?? e.name).text) : [])];
+    for (const name of names) if (name && /^[A-Z]/.test(name)) found.push(`${relative(src, path)} shows ${name} from ${relative(src, target)}`);
+  }
+  return found;
+}
 
 describe('the interface layers', () => {
   const edges = folderEdges(src);
@@ -114,6 +132,12 @@ describe('the interface layers', () => {
 
   it('has no folders that import each other, even through others', () => {
     expect(rings(edges).map((ring) => ring.join(' '))).toEqual([]);
+  });
+
+  it('has no feature show the views of another: the shell hands them in', () => {
+    const files = sourceFiles(src).filter((path) => FEATURES.includes(placeOf(path)));
+    const shown = files.flatMap(viewsImported).filter((line) => FEATURES.includes(line.split(' from ')[1].split(sep)[0]));
+    expect(shown).toEqual([]);
   });
 
   it('finds a ring and an upward import where there is one', () => {

@@ -22,7 +22,6 @@ import type { ChapterNode, Id, PartNode, SceneRow } from '../db/types';
 import { DebouncedInput, leaveOnEnterOrEscape } from '../ui/debounced';
 import { useConfirm } from '../ui/Modal';
 import { DragCard, SortableRow } from '../ui/sortable';
-import { MatterList } from '../matter/MatterList';
 import { focusText } from '../editor/SceneEditor';
 import { focusWhenReady } from '../ui/focus';
 import { dragInstructions, manuscriptAnnouncements } from './announce';
@@ -89,7 +88,10 @@ const addChapter = (partId: Id) =>
 /** The project switcher the binder's title opens; the shell, which composes the window, hands it in. */
 export type SwitcherSlot = (where: { anchor: RefObject<HTMLElement | null>; onClose: () => void }) => ReactNode;
 
-export function Binder({ switcher }: { switcher: SwitcherSlot }) {
+/** A list of front or back matter pages, found by the binder's filter; the shell hands it in. */
+export type MatterSlot = (where: { position: 'front' | 'back'; find: string }) => ReactNode;
+
+export function Binder({ switcher, matter }: { switcher: SwitcherSlot; matter: MatterSlot }) {
   const tree = useApp((s) => s.manuscript);
   const selectedSceneId = useApp((s) => s.selectedSceneId);
   const selectedMatterId = useApp((s) => s.selectedMatterId);
@@ -204,7 +206,7 @@ export function Binder({ switcher }: { switcher: SwitcherSlot }) {
         />
       </div>
       <div className="binder-scroll" ref={list} onFocus={onFocus} onBlur={onBlur} onKeyDown={moveBetweenTitles}>
-        <MatterList position="front" find={query} />
+        {matter({ position: 'front', find: query })}
         <DndContext
           sensors={sensors}
           collisionDetection={binderCollision}
@@ -276,7 +278,7 @@ export function Binder({ switcher }: { switcher: SwitcherSlot }) {
             {icons.plus13} New part
           </button>
         )}
-        <MatterList position="back" find={query} />
+        {matter({ position: 'back', find: query })}
       </div>
       {dialog}
     </div>

@@ -1,6 +1,6 @@
 // The ebook view: the book in a live preview frame at a device's width, the "Read" button that opens
 // the paged reader, and "Export epub".
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { BookOpen, Download } from 'lucide-react';
 import { undescribedPictures } from '../compile';
 import { getApp, useApp } from '../store';
@@ -8,7 +8,6 @@ import { exportEpub } from './exportEpub';
 import { FRAME_SANDBOX, frameDocument, keepLinksInert, resolvePictures, setText } from '../ebook/frame';
 import { PreviewWindow } from '../ebook/previewWindow';
 import type { EbookSection } from '../ebook/sections';
-import { ReaderPreview } from '../ebook/ReaderPreview';
 import { useEbook, useEbookReady } from '../ebook/useEbook';
 import '../ebook/ebook.css';
 import { ExportProgress } from './ExportProgress';
@@ -92,11 +91,14 @@ export function PreviewFrame({ css, sections, width }: { css: string; sections: 
   );
 }
 
-export function EbookView() {
-  return useEbookReady() ? <EbookBook /> : <div className="ebook-view" aria-busy="true" />;
+/** The reading preview of the built book, handed in by the shell. */
+export type ReaderSlot = (book: { title: string; sections: EbookSection[]; css: string; lineHeight: number; onClose: () => void }) => ReactNode;
+
+export function EbookView({ reader }: { reader: ReaderSlot }) {
+  return useEbookReady() ? <EbookBook reader={reader} /> : <div className="ebook-view" aria-busy="true" />;
 }
 
-function EbookBook() {
+function EbookBook({ reader }: { reader: ReaderSlot }) {
   const ebook = useEbook();
   const [device, setDevice] = useState<DeviceId>(readDevice);
   const [exporting, setExporting] = useState(false);
@@ -175,7 +177,7 @@ function EbookBook() {
         )}
       </div>
       {reading && !empty && (
-        <ReaderPreview title={book.title} sections={build.sections} css={lookCss} lineHeight={style.body.lineHeight} onClose={() => setReading(false)} />
+        reader({ title: book.title, sections: build.sections, css: lookCss, lineHeight: style.body.lineHeight, onClose: () => setReading(false) })
       )}
     </div>
   );

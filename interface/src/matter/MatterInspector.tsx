@@ -1,11 +1,12 @@
 // The "Scene" tab while a matter page is selected: its title, kind and the exports it goes into.
 import { getApp, findById, useApp } from '../store';
 import { DebouncedInput, leaveOnEnterOrEscape } from '../ui/debounced';
-import { CopyButtons } from '../snapshots/CopiesPanel';
+import type { ReactNode } from 'react';
 import { FROM_TITLE_LABEL, matterKind, matterKindHint, matterKinds } from './kinds';
 import './matter.css';
 
-export function MatterInspector() {
+/** `copies` is the kept copies' buttons, handed in by the shell. */
+export function MatterInspector({ copies }: { copies: ReactNode }) {
   const page = useApp((s) => findById(s.matter, s.selectedMatterId));
   if (!page) return <p className="panel-empty">No page selected.</p>;
   const patch = getApp().patchMatter;
@@ -48,7 +49,7 @@ export function MatterInspector() {
         </select>
         <span className="hint">Your Compile export always carries every page, whichever you choose.</span>
       </label>
-      <CopyButtons />
+      {copies}
     </div>
   );
 }

@@ -1,14 +1,12 @@
 // The "Scene" tab: status, synopsis, point of view, the writer's own fields, and the scene's tools.
-import { useState } from 'react';
+import { useState, type ReactNode } from 'react';
 import { Title } from '../ui/titles';
 import { Plus } from 'lucide-react';
 import { findScene, getApp, showsParts, useApp } from '../store';
 import { DebouncedInput, DebouncedTextArea, leaveOnEnterOrEscape } from '../ui/debounced';
 import { LiveInput } from '../ui/LiveField';
-import { SprintDialog } from '../stats/SprintDialog';
 import { useNow } from '../stats/useNow';
 import { relativeTime } from '../text/time';
-import { CopyButtons } from '../snapshots/CopiesPanel';
 import type { SceneFieldDef, SceneRow, SceneStatus } from '../db/types';
 import { allScenes } from '../store';
 import { fieldChoices, readFieldValue } from './fields';
@@ -57,7 +55,15 @@ function TextFieldControl({ label, value, onChange }: { label: string; value: st
   );
 }
 
-function Footer({ scene, first }: { scene: SceneRow; first: boolean }) {
+/** What the scene's inspector shows from other features, handed in by the shell. */
+export interface SceneInspectorSlots {
+  /** The kept copies' buttons. */
+  copies: ReactNode;
+  /** The dialog that starts a sprint. */
+  sprintDialog: (onClose: () => void) => ReactNode;
+}
+
+function Footer({ scene, first, slots }: { scene: SceneRow; first: boolean; slots: SceneInspectorSlots }) {
   const sprint = useApp((s) => s.sprint);
   const now = useNow(true, RELATIVE_REFRESH_MS);
   const [sprintDialog, setSprintDialog] = useState(false);
@@ -76,18 +82,18 @@ function Footer({ scene, first }: { scene: SceneRow; first: boolean }) {
           View progress
         </button>
       </div>
-      <CopyButtons />
+      {slots.copies}
       {!first && (
         <button className="ui-btn ui-btn-outline" title="Join this scene into the one above it" onClick={() => void getApp().mergeScene(scene.id)}>
           Merge into the scene above
         </button>
       )}
-      {sprintDialog && <SprintDialog onClose={() => setSprintDialog(false)} />}
+      {sprintDialog && slots.sprintDialog(() => setSprintDialog(false))}
     </div>
   );
 }
 
-export function SceneInspector() {
+export function SceneInspector(slots: SceneInspectorSlots) {
   const tree = useApp((s) => s.manuscript);
   const scene = useApp((s) => findScene(s.manuscript, s.selectedSceneId));
   const [adding, setAdding] = useState(false);
@@ -151,7 +157,7 @@ export function SceneInspector() {
           <Plus size={14} aria-hidden /> Add a field
         </button>
       </div>
-      <Footer scene={scene} first={chapter?.scenes[0]?.id === scene.id} />
+      <Footer scene={scene} first={chapter?.scenes[0]?.id === scene.id} slots={slots} />
       {adding && <AddFieldDialog sceneId={scene.id} onClose={() => setAdding(false)} />}
     </div>
   );

@@ -1,5 +1,5 @@
 // The Project tab: title, author, word target, cover, scene fields, parts, and closing the project.
-import { useEffect, useState } from 'react';
+import { useEffect, useState, type ReactNode } from 'react';
 import { Trash2 } from 'lucide-react';
 import type { ProjectRow } from '../db/types';
 import { NO_FOLDER_NOTICE } from '../pictures/store';
@@ -10,7 +10,6 @@ import { LiveInput } from '../ui/LiveField';
 import { useConfirm } from '../ui/Modal';
 import { CloseProjectDialog } from './CloseProjectDialog';
 import { failureText } from './projectFile';
-import { SceneFieldSettings } from '../planning/SceneFieldSettings';
 import './project.css';
 
 const digits = (text: string) => text.replace(/\D/g, '');
@@ -82,7 +81,8 @@ function partDeleteBody(title: string, chapters: number): string {
   return `"${title}" will be removed along with its ${chapters} ${chapters === 1 ? 'chapter' : 'chapters'} and every scene inside them. This cannot be undone.`;
 }
 
-export function ProjectPanel() {
+/** `sceneFields` is the settings of the scenes' own fields, handed in by the shell. */
+export function ProjectPanel({ sceneFields }: { sceneFields: ReactNode }) {
   const project = useApp((s) => s.projects.find((p) => p.id === s.currentProjectId));
   const parts = useApp((s) => s.manuscript?.parts);
   const folder = useApp((s) => s.filePath);
@@ -122,7 +122,7 @@ export function ProjectPanel() {
         />
       </label>
       <Cover project={project} folder={folder} />
-      <SceneFieldSettings />
+      {sceneFields}
       <div className="setting project-parts">
         <span>Parts</span>
         {(parts ?? []).map((part) => (

@@ -6,7 +6,9 @@ import { getApp, useApp, type Appearance, type Tab } from '../store';
 import { SettingsTab } from './SettingsTab';
 import { SceneInspector } from '../planning/SceneInspector';
 import { MatterInspector } from '../matter/MatterInspector';
-import { CopiesPanel } from '../snapshots/CopiesPanel';
+import { CopiesPanel, CopyButtons } from '../snapshots/CopiesPanel';
+import { SceneFieldSettings } from '../planning/SceneFieldSettings';
+import { SprintDialog } from '../stats/SprintDialog';
 import { focusWhenReady } from '../ui/focus';
 import { EntryCard } from '../bible/EntryCard';
 import { EntryFinder } from '../bible/EntryFinder';
@@ -97,7 +99,7 @@ function TabContent({ tab, appearance, onAppearance }: { tab: Tab; appearance: A
     case 'settings':
       return <SettingsTab appearance={appearance} onChange={onAppearance} />;
     case 'project':
-      return <ProjectPanel />;
+      return <ProjectPanel sceneFields={<SceneFieldSettings />} />;
     default:
       return <p className="panel-empty">{tab.label}</p>;
   }
@@ -106,5 +108,5 @@ function TabContent({ tab, appearance, onAppearance }: { tab: Tab; appearance: A
 /** Outside the research rail a selected matter page has the scene tab to itself. */
 function SceneOrPage() {
   const page = useApp((s) => s.rail !== 'research' && s.selectedMatterId !== null);
-  return page ? <MatterInspector /> : <SceneInspector />;
+  return page ? <MatterInspector copies={<CopyButtons />} /> : <SceneInspector copies={<CopyButtons />} sprintDialog={(onClose) => <SprintDialog onClose={onClose} />} />;
 }

@@ -9,7 +9,9 @@ import { EntryPage } from '../bible/EntryPage';
 import { InTheBookSidebar, IncludeSidebar } from '../compile/ChapterChoices';
 import { CompileView } from '../export/CompileView';
 import { BookStyleEditor } from '../ebook/BookStyleEditor';
+import { ReaderPreview } from '../ebook/ReaderPreview';
 import { EbookView } from '../export/EbookView';
+import { MatterList } from '../matter/MatterList';
 import { NoteList } from '../notes/NoteList';
 import { PrintPanel } from '../print/PrintPanel';
 import { PrintSetup } from '../print/PrintSetup';
@@ -37,13 +39,16 @@ interface RailView {
 const writing = (c: RailContext) => <WritingArea typewriter={c.appearance.typewriter} />;
 
 const railViews: Record<string, RailView> = {
-  manuscript: { left: (c) => <Binder switcher={(where) => <ProjectSwitcher {...where} onNewProject={c.onNewProject} />} />, centre: writing },
+  manuscript: {
+    left: (c) => <Binder switcher={(where) => <ProjectSwitcher {...where} onNewProject={c.onNewProject} />} matter={(where) => <MatterList {...where} />} />,
+    centre: writing,
+  },
   search: { left: () => <SearchPanel />, centre: writing },
   research: { left: () => <NoteList />, centre: writing },
   spelling: { left: () => <SpellingPanel />, centre: writing },
   timeline: { left: () => <TimelineFilters />, centre: () => <TimelinePage /> },
   compile: { left: () => <IncludeSidebar />, centre: () => <CompileView /> },
-  formatter: { left: () => <InTheBookSidebar />, centre: () => <EbookView />, right: () => <BookStyleEditor /> },
+  formatter: { left: () => <InTheBookSidebar />, centre: () => <EbookView reader={(book) => <ReaderPreview {...book} />} />, right: () => <BookStyleEditor /> },
   print: { left: () => <InTheBookSidebar />, centre: () => <PrintPanel />, right: () => <PrintSetup /> },
 };
 
