@@ -28,11 +28,21 @@ describe('scene editor', { concurrency: false }, () => {
   test('typing substitutes dashes and ellipses, saves after the pause, and survives a reload', async () => {
     const page = await freshPage();
     try {
+      // Every state the save line shows is recorded: on a busy machine the pause can end before a read.
+      await page.evaluate(() => {
+        const line = document.querySelector('[data-testid="save-state"]');
+        window.saveStatesSeen = [line.textContent];
+        new MutationObserver(() => window.saveStatesSeen.push(line.textContent)).observe(line, {
+          childList: true,
+          characterData: true,
+          subtree: true,
+        });
+      });
       await text(page).click();
       await page.keyboard.type('A--b... (c) -> "q" it\'s');
-      assert.equal(await saveState(page).textContent(), 'Saving…');
       assert.equal(await text(page).textContent(), 'A\u2014b\u2026 (c) -> \u201Cq\u201D it\u2019s');
       await saveState(page).getByText('Saved').waitFor();
+      assert.ok((await page.evaluate(() => window.saveStatesSeen)).includes('Saving…'));
       await wordCount(page).getByText('5 words').waitFor();
       await page.reload();
       await text(page).getByText('A\u2014b\u2026', { exact: false }).waitFor();
