@@ -27,6 +27,18 @@ async function stored(page, read, expected) {
   assert.deepEqual(await read(), expected);
 }
 
+/** Runs in the page before its own scripts: every database transaction begun after `pagehide` fails. */
+function loseWritesStartedWhileGoing() {
+  let going = false;
+  addEventListener('pagehide', () => (going = true));
+  const transaction = IDBDatabase.prototype.transaction;
+  IDBDatabase.prototype.transaction = function (...args) {
+    const tx = transaction.apply(this, args);
+    if (going) tx.abort();
+    return tx;
+  };
+}
+
 describe('live fields keep every keystroke', { concurrency: false }, () => {
   test('story bible fields', async () => {
     const page = await freshPage();
@@ -127,15 +139,20 @@ describe('live fields keep every keystroke', { concurrency: false }, () => {
         read: async (page) => Object.values((await storedRows(page, 'scenes'))[0]?.fields ?? {})[0],
       },
     ];
-    for (const c of cases) {
-      const page = await freshPage();
-      try {
-        const field = await c.open(page);
-        await typeAndTab(page, field, FIRST);
-        await reloadShell(page);
-        assert.equal(await c.read(page), FIRST, c.what);
-      } finally {
-        await page.close();
+    // As in the desktop window, a database write started while the page goes may also be lost: the
+    // text kept in local storage is stored at the next start.
+    for (const losing of [false, true]) {
+      for (const c of cases) {
+        const page = await freshPage();
+        try {
+          if (losing) await page.addInitScript(loseWritesStartedWhileGoing);
+          const field = await c.open(page);
+          await typeAndTab(page, field, FIRST);
+          await reloadShell(page);
+          assert.equal(await c.read(page), FIRST, `${c.what}${losing ? ', writes started while going lost' : ''}`);
+        } finally {
+          await page.close();
+        }
       }
     }
   });

@@ -42,7 +42,7 @@ export function Portrait({ entry, width, onView }: { entry: EntityRow; width: st
 }
 
 /** A field value: a text area that grows with its content. */
-function FieldValue({ field, store }: { field: EntityField; store: (value: string) => unknown }) {
+function FieldValue({ entry, field, store }: { entry: EntityRow; field: EntityField; store: (value: string) => unknown }) {
   const fit = (el: HTMLTextAreaElement | null) => {
     if (!el) return;
     el.style.height = 'auto';
@@ -57,6 +57,7 @@ function FieldValue({ field, store }: { field: EntityField; store: (value: strin
       placeholder="—"
       value={field.value}
       onText={store}
+      target={{ kind: 'entryField', id: entry.id, key: field.id }}
       onInput={(e) => fit(e.currentTarget)}
       onKeyDown={leaveOnEnterOrEscape}
     />
@@ -101,7 +102,7 @@ function Fields({ entry, ask }: { entry: EntityRow; ask: (title: string, placeho
                     <X size={12} aria-hidden />
                   </button>
                 </div>
-                <FieldValue field={f} store={(value) => app.setEntityFieldValue(entry.id, f.id, value)} />
+                <FieldValue entry={entry} field={f} store={(value) => app.setEntityFieldValue(entry.id, f.id, value)} />
               </div>
             ))}
             <button className="ui-btn entry-add-field" onClick={() => void addField(group)}>
@@ -171,6 +172,7 @@ function GalleryTile({ entry, name, caption, onView }: { entry: EntityRow; name:
         placeholder="Add a caption"
         value={caption}
         onText={(c) => app.setImageCaption(entry.id, name, c)}
+        target={{ kind: 'caption', id: entry.id, key: name }}
         onKeyDown={leaveOnEnterOrEscape}
       />
     </div>

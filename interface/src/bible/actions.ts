@@ -4,6 +4,7 @@ import * as repo from './rows';
 import type { EntityImage, EntityRow, EntityType, Id, Relationship } from '../db/types';
 import { choosePictureFile, importPicture, NO_FOLDER_NOTICE, referencedPictures, removePicture } from '../pictures/store';
 import { flushPendingWrites } from '../db/pending';
+import type { TextKind } from '../db/unsent';
 import type { AppData, AppState } from '../store/state';
 import { patchAction, type SliceKit } from '../store/kit';
 import { galleryImages, portraitName } from './entries';
@@ -53,6 +54,28 @@ interface StoreParts {
 }
 
 const stored = (list: { name: string; caption: string }[]): EntityImage[] => list.map(({ name, caption }) => ({ name, caption }));
+
+// From the stored row: captions or fields typed quickly one after another all stay.
+const writeCaption = (id: Id, name: string, caption: string) =>
+  repo.modifyEntity(id, (e) => ({
+    portraitImage: portraitName(e),
+    images: stored(galleryImages(e).map((g) => (g.name === name ? { name, caption } : g))),
+  }));
+const writeFieldValue = (id: Id, fieldId: Id, value: string) =>
+  repo.modifyEntity(id, (e) => ({ fields: e.fields.map((f) => (f.id === fieldId ? { ...f, value } : f)) }));
+
+/** An entry's field values and its pictures' captions, as their live fields store them. */
+export const entryFieldTexts: TextKind = {
+  read: async (id, fieldId) => (await repo.getEntity(id))?.fields.find((f) => f.id === fieldId)?.value,
+  write: writeFieldValue,
+};
+export const captionTexts: TextKind = {
+  read: async (id, name) => {
+    const e = await repo.getEntity(id);
+    return e && galleryImages(e).find((g) => g.name === name)?.caption;
+  },
+  write: writeCaption,
+};
 
 export function bibleActions({ get, set, commit }: StoreParts): BibleActions {
   const entry = (id: Id) => get().entities.find((e) => e.id === id);
@@ -147,16 +170,12 @@ export function bibleActions({ get, set, commit }: StoreParts): BibleActions {
     },
 
     async setImageCaption(id, name, caption) {
-      // From the stored row: captions typed quickly one after another all stay.
-      await repo.modifyEntity(id, (e) => ({
-        portraitImage: portraitName(e),
-        images: stored(galleryImages(e).map((g) => (g.name === name ? { name, caption } : g))),
-      }));
+      await writeCaption(id, name, caption);
       await commit();
     },
 
     async setEntityFieldValue(id, fieldId, value) {
-      await repo.modifyEntity(id, (e) => ({ fields: e.fields.map((f) => (f.id === fieldId ? { ...f, value } : f)) }));
+      await writeFieldValue(id, fieldId, value);
       await commit();
     },
 

@@ -4,16 +4,20 @@
 // a change elsewhere to the same rows (replacing, renaming, undo) sends the editor's first, so it works
 // on the newest text and never loses it.
 
+import { forgetUnsentTexts, keepUnsentTexts, type UnsentText } from './unsent';
+
 /** What a waiting write holds: the editor's typing, a field's draft, or the project's style settings. */
 export type PendingKind = 'editor' | 'field' | 'styles';
 
 type Flush = () => Promise<unknown> | unknown;
-const waiting = new Map<symbol, { flush: Flush; kind: PendingKind }>();
+/** The text a live field has not yet seen stored, kept in local storage when the page goes. */
+type Unsent = () => UnsentText | undefined;
+const waiting = new Map<symbol, { flush: Flush; kind: PendingKind; unsent?: Unsent }>();
 
 /** Registers a flush; the returned function unregisters it. */
-export function registerPendingWrite(flush: Flush, kind: PendingKind = 'field'): () => void {
+export function registerPendingWrite(flush: Flush, kind: PendingKind = 'field', unsent?: Unsent): () => void {
   const key = Symbol(kind);
-  waiting.set(key, { flush, kind });
+  waiting.set(key, { flush, kind, unsent });
   return () => void waiting.delete(key);
 }
 
@@ -51,9 +55,32 @@ export function sendPendingWritesNow(): void {
   }
 }
 
-/** Sends the pending writes whenever the page goes; the returned function stops that. */
+/**
+ * Whenever the page goes, keeps the live fields' texts not yet stored in local storage (a database
+ * write started now may be lost) and sends the pending writes; a page that comes back forgets them.
+ * The returned function stops that.
+ */
 export function sendPendingWritesOnLeaving(win: Window): () => void {
-  const onHide = () => sendPendingWritesNow();
+  const onHide = () => {
+    const texts: UnsentText[] = [];
+    for (const { unsent } of waiting.values()) {
+      try {
+        const t = unsent?.();
+        if (t) texts.push(t);
+      } catch (e) {
+        console.warn('Could not keep a pending change:', e);
+      }
+    }
+    keepUnsentTexts(texts);
+    sendPendingWritesNow();
+  };
+  const onShow = (e: PageTransitionEvent) => {
+    if (e.persisted) forgetUnsentTexts();
+  };
   win.addEventListener('pagehide', onHide);
-  return () => win.removeEventListener('pagehide', onHide);
+  win.addEventListener('pageshow', onShow);
+  return () => {
+    win.removeEventListener('pagehide', onHide);
+    win.removeEventListener('pageshow', onShow);
+  };
 }

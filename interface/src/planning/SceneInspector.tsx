@@ -8,6 +8,7 @@ import { LiveInput } from '../ui/LiveField';
 import { useNow } from '../stats/useNow';
 import { relativeTime } from '../text/time';
 import type { SceneFieldDef, SceneRow, SceneStatus } from '../db/types';
+import type { TextTarget } from '../db/unsent';
 import { allScenes } from '../store';
 import { fieldChoices, readFieldValue } from './fields';
 import { AddFieldDialog } from './AddFieldDialog';
@@ -42,15 +43,15 @@ function FieldControl({ scene, field, scenes }: { scene: SceneRow; field: SceneF
         </select>
       </label>
     );
-  return <TextFieldControl label={field.label} value={value} onChange={set} />;
+  return <TextFieldControl label={field.label} value={value} onChange={set} target={{ kind: 'sceneField', id: scene.id, key: field.id }} />;
 }
 
 /** Stored at every keystroke; the field keeps its own text while it has the focus, so no keystroke is lost to a reload. */
-function TextFieldControl({ label, value, onChange }: { label: string; value: string; onChange: (text: string) => unknown }) {
+function TextFieldControl({ label, value, onChange, target }: { label: string; value: string; onChange: (text: string) => unknown; target: TextTarget }) {
   return (
     <label className="ui-label">
       {label}
-      <LiveInput className="ui-field" placeholder="—" value={value} onText={onChange} onKeyDown={leaveOnEnterOrEscape} />
+      <LiveInput className="ui-field" placeholder="—" value={value} onText={onChange} target={target} onKeyDown={leaveOnEnterOrEscape} />
     </label>
   );
 }

@@ -2,13 +2,27 @@
 import * as repo from '../db/repository';
 import type { Id, SceneFieldDef } from '../db/types';
 import type { SliceKit } from '../store/kit';
-import { normaliseSceneField, withFieldValue } from './fields';
+import type { TextKind } from '../db/unsent';
+import { normaliseSceneField, readFieldValue, withFieldValue } from './fields';
 
 export interface SceneFieldActions {
   setSceneField(sceneId: Id, fieldId: Id, text: string): Promise<void>;
   saveSceneFieldDef(field: SceneFieldDef): Promise<void>;
   removeSceneFieldDef(fieldId: Id): Promise<void>;
 }
+
+// Read and written in one transaction, so two quick changes to different fields both stay.
+const writeSceneField = (sceneId: Id, fieldId: Id, text: string) =>
+  repo.modifyScene(sceneId, (scene) => ({ fields: withFieldValue(scene, fieldId, text) }));
+
+/** A scene's own text fields, as their live fields store them. */
+export const sceneFieldTexts: TextKind = {
+  read: async (sceneId, fieldId) => {
+    const scene = await repo.getScene(sceneId);
+    return scene && readFieldValue(scene, { id: fieldId });
+  },
+  write: writeSceneField,
+};
 
 export function sceneFieldActions({ set, get }: SliceKit): SceneFieldActions {
   const reload = async () => {
@@ -18,8 +32,7 @@ export function sceneFieldActions({ set, get }: SliceKit): SceneFieldActions {
   const project = () => get().projects.find((p) => p.id === get().currentProjectId);
   return {
     async setSceneField(sceneId, fieldId, text) {
-      // Read and written in one transaction, so two quick changes to different fields both stay.
-      await repo.modifyScene(sceneId, (scene) => ({ fields: withFieldValue(scene, fieldId, text) }));
+      await writeSceneField(sceneId, fieldId, text);
       await reload();
     },
 

@@ -118,7 +118,8 @@ export function ProjectPanel({ sceneFields }: { sceneFields: ReactNode }) {
           inputMode="numeric"
           value={String(project.targetWords)}
           keep={digits}
-          onText={(text) => void getApp().patchProject({ targetWords: Number(text) || 0 })}
+          onText={(text) => getApp().patchProject({ targetWords: Number(text) || 0 })}
+          target={{ kind: 'targetWords', id: project.id, key: '' }}
         />
       </label>
       <Cover project={project} folder={folder} />
@@ -131,7 +132,8 @@ export function ProjectPanel({ sceneFields }: { sceneFields: ReactNode }) {
               className="ui-field"
               aria-label="Part title"
               value={part.title}
-              onText={(title) => void getApp().patchPart(part.id, { title })}
+              onText={(title) => getApp().patchPart(part.id, { title })}
+              target={{ kind: 'part', id: part.id, key: '' }}
             />
             <button
               className="ui-icon-btn ui-icon-btn-sm"

@@ -12,6 +12,7 @@ import { flushAll, followUnsavedChanges } from '../project/folder';
 import { getApp } from '../store';
 import { failureNotice } from '../text/failure';
 import { sendPendingWritesOnLeaving } from '../db/pending';
+import { storeLastPageTexts } from '../app/liveTexts';
 
 export const AUTOSAVE_MS = 120000;
 
@@ -30,8 +31,13 @@ export function useStartup(loading: boolean) {
     installProjectCommands();
     followUnsavedChanges();
     followProjectActivation();
-    // A failing load is left to the unhandled-rejection report; the splash deadline still runs.
-    void getApp().load();
+    // Texts the last page could not store go in first, so the writer sees them; the project they went
+    // into then has unsaved changes. A failing load is left to the unhandled-rejection report; the
+    // splash deadline still runs.
+    void storeLastPageTexts().then(async (stored) => {
+      await getApp().load();
+      if (stored > 0) getApp().markDirty();
+    });
   }, []);
 
   useEffect(() => {

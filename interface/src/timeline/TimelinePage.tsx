@@ -45,6 +45,7 @@ function Details({ row, entities }: { row: TimelineRow; entities: EntityRow[] })
         aria-label="Description"
         value={event.description}
         onText={(description) => getApp().patchEvent(event.id, { description })}
+        target={{ kind: 'event', id: event.id, key: 'description' }}
       />
       <select
         className="ui-select"
@@ -161,6 +162,7 @@ export function TimelinePage() {
                           title={row.event.title || undefined}
                           value={row.event.title}
                           onText={(title) => getApp().patchEvent(row.event.id, { title })}
+                          target={{ kind: 'event', id: row.event.id, key: 'title' }}
                           onKeyDown={leaveOnEnterOrEscape}
                         />
                         <LiveInput
@@ -173,6 +175,7 @@ export function TimelinePage() {
                           style={{ width: `${Math.max(4, row.event.whenLabel.length) + 2}ch` }}
                           value={row.event.whenLabel}
                           onText={(whenLabel) => getApp().patchEvent(row.event.id, { whenLabel })}
+                          target={{ kind: 'event', id: row.event.id, key: 'whenLabel' }}
                           onKeyDown={leaveOnEnterOrEscape}
                         />
                         <Badge row={row} />

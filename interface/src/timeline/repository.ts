@@ -4,6 +4,7 @@ import { applyPatch, byOrder, reorderWithin } from '../db/repository';
 import { restoreAll, restoreEvent } from '../db/restore';
 import { newId } from '../db/text';
 import type { EventRow, Id } from '../db/types';
+import type { TextKind } from '../db/unsent';
 
 const now = () => Date.now();
 
@@ -54,3 +55,13 @@ export async function reorderEvent(id: Id, index: number): Promise<void> {
     db.events.where('projectId').equals(p as string).toArray(),
   );
 }
+
+/** An event's texts as its live fields store them. */
+const eventTextKeys = ['title', 'whenLabel', 'description'] as const;
+const isEventText = (key: string): key is (typeof eventTextKeys)[number] => (eventTextKeys as readonly string[]).includes(key);
+export const eventTexts: TextKind = {
+  read: async (id, key) => (isEventText(key) ? (await getEvent(id))?.[key] : undefined),
+  write: async (id, key, text) => {
+    if (isEventText(key)) await updateEvent(id, { [key]: text });
+  },
+};

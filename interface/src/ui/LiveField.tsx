@@ -4,14 +4,20 @@
 // project change) it stores what it shows once more if the store holds something else, and until the
 // store has caught up it keeps showing its own text rather than an older echo of it. One write is on
 // its way at a time, and keystrokes meanwhile leave only their newest text to follow it, so quick
-// typing never builds a queue of writes that the database falls behind.
+// typing never builds a queue of writes that the database falls behind. When the page goes, a text not
+// yet confirmed stored is also kept in local storage for the next start, with the text it replaces.
 import { useEffect, useRef, useState, type ComponentProps, type InputHTMLAttributes } from 'react';
 import { registerPendingWrite } from '../db/pending';
+import type { TextTarget } from '../db/unsent';
 
-function useLiveText(value: string, onText: (text: string) => unknown, keep: (text: string) => string = (t) => t) {
+function useLiveText(value: string, onText: (text: string) => unknown, target: TextTarget, keep: (text: string) => string = (t) => t) {
   const [text, setText] = useState(value);
   const shown = useRef(value);
   const outside = useRef(value);
+  /** The newest text known to be stored: a finished write's, or one the store brought from elsewhere. */
+  const confirmed = useRef(value);
+  const targetRef = useRef(target);
+  targetRef.current = target;
   const focused = useRef(false);
   /** Texts stored from here whose reload may still arrive. */
   const sent = useRef(new Set<string>());
@@ -22,7 +28,10 @@ function useLiveText(value: string, onText: (text: string) => unknown, keep: (te
   onTextRef.current = onText;
 
   const write = (text: string) => {
-    const done = (async () => onTextRef.current(text))().catch(() => undefined);
+    const done = (async () => onTextRef.current(text))().then(
+      () => void (confirmed.current = text),
+      () => undefined,
+    );
     const mine = { done, text };
     writing.current = mine;
     void done.then(() => {
@@ -54,6 +63,7 @@ function useLiveText(value: string, onText: (text: string) => unknown, keep: (te
 
   useEffect(() => {
     outside.current = value;
+    if (!sent.current.has(value)) confirmed.current = value;
     if (focused.current) return;
     if (value === shown.current) {
       sent.current.clear();
@@ -67,16 +77,25 @@ function useLiveText(value: string, onText: (text: string) => unknown, keep: (te
   }, [value]);
 
   // A save, a switch of project or a close waits for what was typed here, and a page that goes sends
-  // it before its handler returns; a field that goes away stores what it showed.
+  // it before its handler returns and keeps it for the next start; a field that goes away stores what
+  // it showed.
   useEffect(() => {
     const unregister = registerPendingWrite(async () => {
       settleRef.current();
       sendNextRef.current();
       while (writing.current) await writing.current.done;
-    });
+    }, 'field', () =>
+      shown.current === confirmed.current
+        ? undefined
+        : { target: targetRef.current, text: shown.current, base: confirmed.current, sending: writing.current?.text },
+    );
     return () => {
-      unregister();
       settleRef.current();
+      // Still registered until its writes are done, so a page that goes meanwhile keeps the text.
+      void (async () => {
+        while (writing.current) await writing.current.done;
+        unregister();
+      })();
     };
   }, []);
 
@@ -98,13 +117,22 @@ function useLiveText(value: string, onText: (text: string) => unknown, keep: (te
   };
 }
 
-/** `keep` filters what is typed (digits only, say) before it is shown and stored. */
-type Live<A> = Omit<A, 'value' | 'onChange' | 'onFocus' | 'onBlur'> & { value: string; onText: (text: string) => unknown; keep?: (text: string) => string };
+/**
+ * `onText` stores a text and settles when it is stored; `target` names what it writes, so a text the
+ * page could not store is stored at the next start. `keep` filters what is typed (digits only, say)
+ * before it is shown and stored.
+ */
+type Live<A> = Omit<A, 'value' | 'onChange' | 'onFocus' | 'onBlur' | 'target'> & {
+  value: string;
+  onText: (text: string) => unknown;
+  target: TextTarget;
+  keep?: (text: string) => string;
+};
 
-export function LiveInput({ value, onText, keep, ...rest }: Live<InputHTMLAttributes<HTMLInputElement>>) {
-  return <input {...rest} {...useLiveText(value, onText, keep)} />;
+export function LiveInput({ value, onText, target, keep, ...rest }: Live<InputHTMLAttributes<HTMLInputElement>>) {
+  return <input {...rest} {...useLiveText(value, onText, target, keep)} />;
 }
 
-export function LiveTextArea({ value, onText, keep, ...rest }: Live<ComponentProps<'textarea'>>) {
-  return <textarea {...rest} {...useLiveText(value, onText, keep)} />;
+export function LiveTextArea({ value, onText, target, keep, ...rest }: Live<ComponentProps<'textarea'>>) {
+  return <textarea {...rest} {...useLiveText(value, onText, target, keep)} />;
 }

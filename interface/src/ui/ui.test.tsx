@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { useState } from 'react';
 import { DebouncedInput } from './debounced';
 import { LiveInput } from './LiveField';
-import { sendPendingWritesNow } from '../db/pending';
+import { sendPendingWritesOnLeaving } from '../db/pending';
 import { Modal, useConfirm, usePrompt } from './Modal';
 
 afterEach(() => {
@@ -104,13 +104,14 @@ describe('draft fields', () => {
 });
 
 describe('live fields', () => {
+  const target = { kind: 'event', id: 'e1', key: 'title' };
   it('store what they show on leaving, and keep it over older echoes of their own typing', async () => {
     const stored: string[] = [];
     let setOutside: (v: string) => void = () => {};
     function Field() {
       const [value, set] = useState('');
       setOutside = set;
-      return <LiveInput aria-label="Title" value={value} onText={(t) => stored.push(t)} />;
+      return <LiveInput aria-label="Title" value={value} onText={(t) => stored.push(t)} target={target} />;
     }
     const { unmount } = render(<Field />);
     const input = screen.getByLabelText('Title') as HTMLInputElement;
@@ -137,25 +138,34 @@ describe('live fields', () => {
     expect(stored.at(-1)).toBe('xy');
   });
 
-  it('keep one write on its way, the newest text following it, and send that at once when the page goes', async () => {
+  it('keep one write on its way, the newest text following it, and send that at once when the page goes, keeping it for the next start', async () => {
     const started: string[] = [];
     const finish: (() => void)[] = [];
     const slowly = (t: string) => {
       started.push(t);
       return new Promise<void>((done) => finish.push(done));
     };
-    render(<LiveInput aria-label="Title" value="" onText={slowly} />);
+    const stop = sendPendingWritesOnLeaving(window);
+    render(<LiveInput aria-label="Title" value="" onText={slowly} target={target} />);
     const input = screen.getByLabelText('Title') as HTMLInputElement;
     fireEvent.focus(input);
     for (const t of ['a', 'ab', 'abc', 'abcd']) fireEvent.change(input, { target: { value: t } });
     expect(started).toEqual(['a']);
     await act(async () => finish[0]());
     expect(started).toEqual(['a', 'abcd']);
-    // A page that goes does not wait for the write before: the waiting text starts before it returns.
+    // A page that goes does not wait for the write before: the waiting text starts before it returns,
+    // and is kept in local storage with the text last stored and the one on its way.
     fireEvent.change(input, { target: { value: 'abcde' } });
-    sendPendingWritesNow();
+    window.dispatchEvent(new PageTransitionEvent('pagehide'));
     expect(started).toEqual(['a', 'abcd', 'abcde']);
+    const kept = Object.keys(localStorage).filter((k) => k.startsWith('novel-app:unsent:'));
+    expect(kept.map((k) => JSON.parse(localStorage.getItem(k)!))).toEqual([{ target, text: 'abcde', base: 'a', sending: 'abcd' }]);
     await act(async () => finish.forEach((f) => f()));
     expect(started).toEqual(['a', 'abcd', 'abcde']);
+    // A page that comes back forgets the records; once every write is stored, leaving keeps nothing.
+    window.dispatchEvent(new PageTransitionEvent('pageshow', { persisted: true }));
+    window.dispatchEvent(new PageTransitionEvent('pagehide'));
+    expect(Object.keys(localStorage).filter((k) => k.startsWith('novel-app:unsent:'))).toEqual([]);
+    stop();
   });
 });
