@@ -14,6 +14,12 @@ import { useTimeline } from './useTimeline';
 import { LiveInput, LiveTextArea } from '../ui/LiveField';
 import './timeline.css';
 
+/** The time's box: its text's width, shrinking no lower than a readable width, or its own if that is less. */
+function whenWidth(label: string): { width: string; minWidth: string } {
+  const chars = Math.max(4, label.length) + 2;
+  return { width: `${chars}ch`, minWidth: `min(7.5rem, ${chars}ch)` };
+}
+
 function Badge({ row }: { row: TimelineRow }) {
   const place = row.place;
   if (!place) return <span className="timeline-badge unwritten">not written</span>;
@@ -171,8 +177,9 @@ export function TimelinePage() {
                           aria-label="When it happened"
                           // A time cut short to fit the row still shows whole under the pointer.
                           title={row.event.whenLabel || undefined}
-                          // As wide as its text: an empty or short time leaves its room to the title.
-                          style={{ width: `${Math.max(4, row.event.whenLabel.length) + 2}ch` }}
+                          // As wide as its text: an empty or short time leaves its room to the title, and a long
+                          // one gives way down to a readable width when the row is narrow.
+                          style={whenWidth(row.event.whenLabel)}
                           value={row.event.whenLabel}
                           onText={(whenLabel) => getApp().patchEvent(row.event.id, { whenLabel })}
                           target={{ kind: 'event', id: row.event.id, key: 'whenLabel' }}
