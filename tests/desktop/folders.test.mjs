@@ -5,6 +5,9 @@ import { join } from 'node:path';
 import { exitStatus, launchDesktop, makeDataDir, removeDataDir } from '../lib/desktop.mjs';
 import { waitUntil } from '../lib/wait.mjs';
 
+// How long after a project is opened the page looks at its pictures again (the page's own setting).
+const RECONCILE_DELAY_MS = 5000;
+
 // Steps through the interface by its labels, as a writer would.
 const ui = (d) => ({
   wait: (script, what, ms = 30000) => d.waitFor(() => d.run(script), what, ms),
@@ -259,7 +262,9 @@ test('a received folder never writes outside itself through links', async () => 
     await u.wait(`return document.querySelector('[data-testid="save-state"]')?.textContent === 'Saved';`, 'the editor to save');
     await u.inSettings('Save');
     await notice('Saved Received');
-    await d.run(`await new Promise((r) => setTimeout(r, 6000));`);
+    // The page's timers run in order: one queued now with the same delay as the opening's own look at the
+    // pictures (queued earlier) runs after it has started, however slow the machine.
+    await d.run(`await new Promise((r) => setTimeout(r, ${RECONCILE_DELAY_MS}));`);
     await u.inSettings('Save');
     await notice('No changes to save.');
     assert.equal(await u.notice(), 'No changes to save.');

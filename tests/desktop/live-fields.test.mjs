@@ -3,7 +3,6 @@
 // the whole text reaches the database only through what the page keeps for its next start.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 import { launchWithWorkFolder, removeDataDir } from '../lib/desktop.mjs';
 import { createProject } from '../lib/desktop-project.mjs';
@@ -15,7 +14,6 @@ test('an event title typed and left with a reload at once keeps every character,
   const { dir, work, d } = await launchWithWorkFolder();
   try {
     await createProject(d, 'Abbey', join(work, 'Abbey'));
-    const xdotool = (...args) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: d.display } });
     const titles = () =>
       d.run(`return await new Promise((resolve, reject) => {
         const open = indexedDB.open('novel-app');
@@ -41,8 +39,8 @@ test('an event title typed and left with a reload at once keeps every character,
         field.select();`,
         TITLES, TEXT, [TEXT],
       );
-      xdotool('type', '--delay', '0', TEXT);
-      xdotool('key', 'Tab');
+      d.xdotool('type', '--delay', '0', TEXT);
+      d.xdotool('key', 'Tab');
       await d.waitFor(() => d.run(`return (!window.__typing && !!document.querySelector('[data-testid="main-layout"]')) || undefined;`), 'the reloaded page');
       assert.deepEqual(await titles(), Array(round).fill(TEXT), `round ${round}`);
     }

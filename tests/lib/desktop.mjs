@@ -1,7 +1,7 @@
 // Drives the real desktop program through WebKitWebDriver with plain W3C WebDriver HTTP calls.
 // One driver process per program run, each on its own loopback port and with its own X display, so test
 // files run side by side without sharing focus, windows or a session bus.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { createServer } from 'node:net';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -138,6 +138,8 @@ export async function launchDesktop(dataDir, options = {}) {
     sessionId: sid,
     // The program's X display, for tools such as xdotool.
     display,
+    // Real X input on that display (keys, typing, pointer), which WebKit treats as the user's own.
+    xdotool: (...args) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display } }),
     call,
     url: () => call('GET', '/url'),
     title: () => call('GET', '/title'),
