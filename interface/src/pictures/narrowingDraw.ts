@@ -1,5 +1,6 @@
 // Narrowing one picture: the same code in a worker and on the page, so a picture narrowed on the
 // page looks as one narrowed in a worker does.
+import { displayBlob } from './svgSafety';
 
 export interface NarrowJob {
   bytes: Uint8Array;
@@ -33,7 +34,9 @@ function surface(width: number, height: number): Surface | undefined {
 
 export async function narrow({ bytes, mime, maxWidth, quality }: NarrowJob): Promise<NarrowReply> {
   if (typeof createImageBitmap === 'undefined') return undefined;
-  const whole = await createImageBitmap(new Blob([bytes as BlobPart], { type: mime }));
+  const blob = displayBlob(bytes, mime);
+  if (!blob) return undefined;
+  const whole = await createImageBitmap(blob);
   try {
     const { width: w, height: h } = whole;
     if (w <= 0 || maxWidth <= 0 || w <= maxWidth) return 'kept';

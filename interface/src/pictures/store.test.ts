@@ -45,6 +45,8 @@ const { SVG_DECLARATIONS } = await import('./svgSafety');
 
 const folder = '/books/salt.novel';
 const bytes = (...b: number[]) => new Uint8Array(b);
+// The least drawing the reader takes: stored byte for byte as it came.
+const drawing = new TextEncoder().encode('<svg xmlns="http://www.w3.org/2000/svg"/>');
 const named = (n: number, ext = 'png') => `0000000${n}-0000-4000-8000-000000000000.${ext}`;
 
 beforeEach(async () => {
@@ -57,10 +59,10 @@ beforeEach(async () => {
 
 describe('picture store', () => {
   test('an SVG is imported unchanged under a new name; a bitmap extension is refused', async () => {
-    files.set('/in/Ornament.SVG', bytes(60, 115, 118, 103));
+    files.set('/in/Ornament.SVG', drawing);
     const name = await store.importPicture('p', folder, '/in/Ornament.SVG');
     expect(name).toMatch(/^[0-9a-f-]{36}\.svg$/);
-    expect(files.get(`${folder}/images/${name}`)).toEqual(bytes(60, 115, 118, 103));
+    expect(files.get(`${folder}/images/${name}`)).toEqual(drawing);
     expect((await repo.getImage('p', name))?.mime).toBe('image/svg+xml');
     await expect(store.importPicture('p', folder, '/in/scan.bmp')).rejects.toThrow('Unsupported image type: .bmp');
   });
@@ -92,6 +94,40 @@ describe('picture store', () => {
       expect(await store.pictureUrl('p', folder, named(n + 3, 'svg'))).toBeUndefined();
     }
     expect(await store.pictureUrl('p', folder, named(2, 'svg'))).toMatch(/^blob:/);
+  });
+
+  test('the page is handed only drawings written again, whether inserted, received with a folder or already stored', async () => {
+    // The web view reads the encoding a first processing instruction names; in ISO-2022-JP, ESC ( B hides <!DOCTYPE.
+    const hidden = new TextEncoder().encode(
+      '<?xml-stylesheet encoding="ISO-2022-JP"?><!\x1b(BDOCTYPE svg [<!ENTITY a "lol"><!ENTITY b "&a;&a;&a;&a;">]><svg xmlns="http://www.w3.org/2000/svg"><text>&b;</text></svg>',
+    );
+    const lively = new TextEncoder().encode('<?xml version="1.0"?>\n<svg xmlns="http://www.w3.org/2000/svg" onload="alert(1)"><script>alert(2)</script><path d="M0 0L1 1"/></svg>');
+    const shown = '<svg xmlns="http://www.w3.org/2000/svg"><path d="M0 0L1 1"/></svg>';
+    // Another project than the other tests', whose display addresses live as long as the page.
+    const handed: Blob[] = [];
+    const address = vi.spyOn(URL, 'createObjectURL').mockImplementation((blob) => (handed.push(blob as Blob), `blob:${handed.length}`));
+
+    files.set('/in/hidden.svg', hidden);
+    await expect(store.importPicture('q', folder, '/in/hidden.svg')).rejects.toThrow(/^That SVG cannot be read as a plain drawing: it holds a control character XML does not allow \(U\+001B, line 1\)/);
+    files.set('/in/lively.svg', lively);
+    const inserted = await store.importPicture('q', folder, '/in/lively.svg');
+    // Received with a folder, or stored in the database by an earlier version.
+    files.set(`${folder}/images/${named(1, 'svg')}`, hidden);
+    files.set(`${folder}/images/${named(2, 'svg')}`, lively);
+    await repo.putImage('q', named(3, 'svg'), hidden, 'image/svg+xml');
+    await repo.putImage('q', named(4, 'svg'), lively, 'image/svg+xml');
+    // Markup under a bitmap's name is not shown either.
+    await repo.putImage('q', named(5), hidden, 'image/png');
+
+    expect(await store.pictureUrl('q', folder, inserted)).toBe('blob:1');
+    for (const n of [1, 3]) expect(await store.pictureUrl('q', folder, named(n, 'svg'))).toBeUndefined();
+    expect(await store.pictureUrl('q', folder, named(5))).toBeUndefined();
+    for (const n of [2, 4]) expect(await store.pictureUrl('q', folder, named(n, 'svg'))).toMatch(/^blob:/);
+    expect(handed.map((b) => b.type)).toEqual(['image/svg+xml', 'image/svg+xml', 'image/svg+xml']);
+    expect(await Promise.all(handed.map((b) => b.text()))).toEqual([shown, shown, shown]);
+    // The stored copies stay as they came: the typesetter reads its own files.
+    expect((await repo.getImage('q', inserted))?.bytes).toEqual(lively);
+    address.mockRestore();
   });
 
   test('bytes come from the database copy first, then from the folder, which is mirrored', async () => {
@@ -202,9 +238,9 @@ describe('picture store', () => {
     expect(await store.pictureBytes('p', folder, named(10))).toBeUndefined();
     const name = await store.importPicture('p', folder, '/in/x.svg').catch(() => 'none');
     expect(name).toBe('none');  // the source is missing: nothing is written anywhere
-    files.set('/in/x.svg', bytes(60, 115, 118, 103));
+    files.set('/in/x.svg', drawing);
     const imported = await store.importPicture('p', folder, '/in/x.svg');
-    expect((await repo.getImage('p', imported))?.bytes).toEqual(bytes(60, 115, 118, 103));
+    expect((await repo.getImage('p', imported))?.bytes).toEqual(drawing);
     await store.removePicture('p', folder, named(9));
     expect([...files.keys()].filter((k) => k.startsWith(`${folder}/`))).toEqual([]);
     expect(reads.filter((r) => r.startsWith(folder))).toEqual([]);

@@ -10,7 +10,7 @@ import { isOurTemporary } from '../desktop/temporaries';
 import { headerSize } from './header';
 import { narrowPicture } from './narrowing';
 import { narrowedOnce } from './narrowedOnce';
-import { svgBytesRefusal } from './svgSafety';
+import { displayBlob, svgBytesRefusal } from './svgSafety';
 
 /** Pictures live in the project folder, so a project never saved to one has nowhere to keep them. */
 export const NO_FOLDER_NOTICE = 'Save the project to a folder first, so there is somewhere to keep the image.';
@@ -82,7 +82,9 @@ interface Decoded {
 
 async function decode(bytes: Uint8Array, mime: string): Promise<Decoded | undefined> {
   if (typeof Image === 'undefined') return undefined;
-  const url = URL.createObjectURL(new Blob([bytes as BlobPart], { type: mime }));
+  const blob = displayBlob(bytes, mime);
+  if (!blob) return undefined;
+  const url = URL.createObjectURL(blob);
   try {
     const image = new Image();
     image.src = url;
@@ -174,9 +176,11 @@ export async function pictureUrl(projectId: string, folder: string | null, name:
   if (cached) return cached;
   const bytes = await pictureBytes(projectId, folder, name);
   if (!bytes) return undefined;
-  // One that came in with a folder is not shown either.
-  if (pictureMimeType(name) === SVG && svgBytesRefusal(bytes)) return undefined;
-  const url = URL.createObjectURL(new Blob([bytes as BlobPart], { type: pictureMimeType(name) }));
+  // Never the stored bytes of a drawing: the text written again from them, or nothing when they cannot
+  // be read that way (one that came with a folder or sits in the database from before included).
+  const blob = displayBlob(bytes, pictureMimeType(name));
+  if (!blob) return undefined;
+  const url = URL.createObjectURL(blob);
   addresses.set(key, url);
   return url;
 }

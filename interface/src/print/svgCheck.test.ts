@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { SVG_DECLARATIONS, svgEncodingRefusal } from '../pictures/svgSafety';
+import { SVG_DECLARATIONS, svgEncodingRefusal, svgUnreadable } from '../pictures/svgSafety';
 import { BITMAP_SVG, checkOrnamentFile, checkOrnamentSvg } from './svgCheck';
 
 const svg = (body: string, box = 'viewBox="0 0 200 50"') => `<svg xmlns="http://www.w3.org/2000/svg" ${box}>${body}</svg>`;
@@ -57,6 +57,15 @@ describe('checkOrnamentFile takes only what the typesetter would draw', () => {
   it('refuses a DOCTYPE written in UTF-16 without a mark', () => {
     const wide = new Uint8Array([...`<!DOCTYPE svg>${svg('<path d="M0 0L1 1"/>')}`].flatMap((c) => [c.charCodeAt(0), 0]));
     expect(checkOrnamentFile(wide)).toEqual({ ok: false, reason: svgEncodingRefusal('UTF-16') });
+  });
+
+  it.each([
+    ['a DOCTYPE hidden by ISO-2022-JP, named by a processing instruction', '<?xml-stylesheet encoding="ISO-2022-JP"?><!\x1b(BDOCTYPE svg [<!ENTITY a "lol">]>', svgUnreadable('it holds a control character XML does not allow (U+001B, line 1)')],
+    ['a processing instruction', '<?xml-stylesheet href="a.css"?>', svgUnreadable('it holds a processing instruction (<?xml-stylesheet?>), which a drawing never needs')],
+    ['an unclosed group', '<g>', svgUnreadable('<g> is closed by </svg>')],
+  ])('refuses what the strict reader refuses: %s', (_, before, reason) => {
+    const text = before.startsWith('<g') ? svg(`${before}<path d="M0 0L1 1"/>`) : `${before}${svg('<path d="M0 0L1 1"/>')}`;
+    expect(checkOrnamentFile(bytes(text))).toEqual({ ok: false, reason });
   });
 
   it('takes a drawing at the limits', () => {
