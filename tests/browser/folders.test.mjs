@@ -228,6 +228,95 @@ describe('project folders in the desktop program (fake host)', { concurrency: fa
     }
   });
 
+  test('a received folder whose scene nests 50,000 levels is refused with the message, and every start reaches the start screen', async () => {
+    const { page, fake, close } = await freshPage();
+    try {
+      // A scene that nests its words 50,000 quotes deep, generated here, inside an otherwise ordinary folder.
+      const levels = 50000;
+      const content = `{"type":"doc","content":[${'{"type":"blockquote","content":['.repeat(levels)}{"type":"paragraph","content":[{"type":"text","text":"Deep words."}]}${']}'.repeat(levels)}]}`;
+      const file = {
+        format: 'novel-app-backup',
+        version: 5,
+        exportedAt: '2026-01-01T00:00:00.000Z',
+        project: { id: 'deep', title: 'Deep', author: '', targetWords: 1000, createdAt: 1, updatedAt: 1 },
+        parts: [{ id: 'pa', projectId: 'deep', title: 'One', order: 0, targetWords: 0 }],
+        chapters: [{ id: 'ch', projectId: 'deep', partId: 'pa', title: 'Ch', order: 0, targetWords: 0, numbered: true }],
+        scenes: [{ id: 'sc', projectId: 'deep', chapterId: 'ch', title: 'Sc', synopsis: '', content, status: 'todo', pov: '', wordCount: 0, order: 0, updatedAt: 1 }],
+      };
+      await mkdir(join(fake.root, 'Deep.novel', 'images'), { recursive: true });
+      await writeFile(join(fake.root, 'Deep.novel', 'project.json'), JSON.stringify(file));
+      fake.answerNextDialog(join(fake.root, 'Deep.novel'));
+      await page.getByRole('button', { name: 'Open a project folder' }).click();
+      await notice(page).getByText('That file nests its data deeper than any project does, so it was not opened.', { exact: true }).waitFor();
+      assert.equal(await page.getByRole('dialog').count(), 0);
+      await page.reload();
+      await page.getByTestId('start-screen').waitFor();
+
+      // The same scene already in the database (stored before any gate kept it out): the project opens
+      // with its words as plain paragraphs, says so, and keeps opening.
+      await page.evaluate(
+        ({ rows }) =>
+          new Promise((resolve, reject) => {
+            const req = indexedDB.open('novel-app');
+            req.onsuccess = () => {
+              const tx = req.result.transaction(['projects', 'parts', 'chapters', 'scenes'], 'readwrite');
+              tx.objectStore('projects').put(rows.project);
+              tx.objectStore('parts').put(rows.parts[0]);
+              tx.objectStore('chapters').put(rows.chapters[0]);
+              tx.objectStore('scenes').put(rows.scenes[0]);
+              tx.oncomplete = () => (req.result.close(), resolve());
+              tx.onerror = () => reject(tx.error);
+            };
+            req.onerror = () => reject(req.error);
+          }),
+        { rows: file },
+      );
+      await page.reload();
+      await notice(page).getByText('Some stored text was nested deeper than any project does; its words are kept, as plain paragraphs.').waitFor();
+      await text(page).getByText('Deep words.').waitFor();
+      await page.reload();
+      await text(page).getByText('Deep words.').waitFor();
+      assert.equal(await page.getByTestId('error-screen').count(), 0);
+    } finally {
+      await close();
+    }
+  });
+
+  test('the error screen closes the failing project: the start screen shows, and no start opens it by itself', async () => {
+    const { page, fake, close } = await freshPage();
+    try {
+      await newProject(page, fake, 'Fails', 'Fails');
+      await typeAndSettle(page, 'Words before the failure.');
+      await page.keyboard.press('Control+s');
+      await notice(page).getByText('Saved Fails').waitFor();
+      // Every drawing fails while the flag is set, as a project that cannot be shown would make it.
+      await page.addInitScript(() => {
+        if (sessionStorage.getItem('crash')) window.__TESSALIND_CRASH_ON_RENDER__ = true;
+      });
+      await page.evaluate(() => sessionStorage.setItem('crash', '1'));
+      await page.reload();
+      const screen = page.getByTestId('error-screen');
+      await Promise.all([page.waitForEvent('load'), screen.getByRole('button', { name: 'Reload' }).click()]);
+      await screen.getByRole('button', { name: 'Close this project' }).waitFor();
+      await page.evaluate(() => sessionStorage.removeItem('crash'));
+      await screen.getByRole('button', { name: 'Close this project' }).click();
+      await page.getByTestId('start-screen').waitFor();
+      await page.reload();
+      await page.getByTestId('start-screen').waitFor();
+      assert.equal(await page.getByTestId('error-screen').count(), 0);
+
+      // It stays in the app, and opening it again is the writer's choice.
+      fake.answerNextDialog(join(fake.root, 'Fails.novel'));
+      await page.getByRole('button', { name: 'Open a project folder' }).click();
+      await page.getByRole('dialog', { name: 'Replace this project?' }).getByRole('button', { name: 'Confirm' }).click();
+      await text(page).getByText('Words before the failure.').waitFor();
+      await page.reload();
+      await text(page).getByText('Words before the failure.').waitFor();
+    } finally {
+      await close();
+    }
+  });
+
   test('a deleted folder brings the missing-folder dialog, whose Save to a folder… makes a new one', async () => {
     const { page, fake, close } = await freshPage();
     try {

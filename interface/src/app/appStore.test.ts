@@ -103,6 +103,27 @@ describe('loading', () => {
     expect(state().selectedSceneId).toBeNull();
   });
 
+  it('never opens by itself the project closed from the error screen, until the writer opens it', async () => {
+    const closed = 'novel-app:closedAfterFailure';
+    const fresh = () => state().load().then(() => state().currentProjectId);
+    const a = await repo.createProject('A');
+    localStorage.setItem(closed, a.id);
+    // Alone, remembered or not: the start screen.
+    for (const remembered of [a.id, null]) {
+      if (remembered) localStorage.setItem('novel-app:projectId', remembered);
+      else localStorage.removeItem('novel-app:projectId');
+      expect(await fresh()).toBeNull();
+    }
+    // Beside another, the other, whichever is the most recent.
+    const b = await repo.createProject('B');
+    await repo.updateProject(a.id, { title: 'A again' });
+    localStorage.setItem('novel-app:projectId', a.id);
+    expect(await fresh()).toBe(b.id);
+    await state().switchProject(a.id);
+    expect(localStorage.getItem(closed)).toBeNull();
+    expect(state().currentProjectId).toBe(a.id);
+  });
+
   it('with no project clears the stored id', async () => {
     localStorage.setItem('novel-app:projectId', 'gone');
     await state().load();

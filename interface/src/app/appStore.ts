@@ -16,11 +16,13 @@ import * as matterRepo from '../matter/repository';
 import * as timelineRepo from '../timeline/repository';
 import * as notesRepo from '../notes/repository';
 import { flushPendingWrites, registerPendingWrite } from '../db/pending';
+import { keepFlattenedRows } from '../db/database';
+import { FLATTENED } from '../db/nesting';
 import { importActions, type ImportActions } from '../import/slice';
 import { bibleActions, entryActions, type BibleActions, type EntryActions } from '../bible/actions';
 import { manuscriptActions, type ManuscriptActions } from '../binder/slice';
 import type { Id, ManuscriptTree, ProjectRow } from '../db/types';
-import { readCollapsedChapters, readPref, removePref, writeJsonPref, writePref } from '../store/prefs';
+import { CLOSED_AFTER_FAILURE, readCollapsedChapters, readPref, removePref, writeJsonPref, writePref } from '../store/prefs';
 import { findScene, localDay, manuscriptWords } from '../store/selectors';
 import type { AppData, AppState, AppStore, Tab, UndoEntry } from '../store/state';
 import { defaultBookStyle, normaliseBookStyle, type BookStyle } from '../ebook/style';
@@ -101,6 +103,20 @@ export function initialData(): AppData & StyleData {
     focusMode: false,
     sprint: null,
   };
+}
+
+/**
+ * The project to show: the current one, else the one remembered from the last run, else the most recently
+ * changed; never by itself the project the writer closed from the error screen (the next other one, or
+ * the start screen, instead) until the writer opens it again.
+ */
+async function startingProject(current: Id | null): Promise<ProjectRow | undefined> {
+  if (current) return repo.findProject(current);
+  const closed = readPref(CLOSED_AFTER_FAILURE);
+  const remembered = readPref('projectId');
+  const found = await repo.findProject(remembered === closed ? null : remembered);
+  if (!found || found.id !== closed) return found;
+  return (await repo.listProjects()).find((p) => p.id !== closed);
 }
 
 const fingerprint = (v: unknown) => JSON.stringify(v ?? null);
@@ -261,7 +277,7 @@ export function createAppStore(into?: AppStore): AppStore {
         const turn = takeTurn();
         let shown: { projectId: Id; tree: ManuscriptTree } | undefined;
         try {
-          const project = await repo.findProject(get().currentProjectId ?? readPref('projectId'));
+          const project = await startingProject(get().currentProjectId);
           if (!project) {
             await turn.ready();
             removePref('projectId');
@@ -294,6 +310,7 @@ export function createAppStore(into?: AppStore): AppStore {
             notesRepo.listNotes(project.id),
             repo.listProjects(),
           ]);
+          if (await keepFlattenedRows()) repairs.push(FLATTENED);
           await turn.ready();
           const selected = get().selectedSceneId;
           const selectedSceneId =
@@ -319,6 +336,7 @@ export function createAppStore(into?: AppStore): AppStore {
 
       async switchProject(id) {
         await flushPendingWrites();
+        if (readPref(CLOSED_AFTER_FAILURE) === id) removePref(CLOSED_AFTER_FAILURE);
         writePref('projectId', id);
         set({ undoStack: [], currentProjectId: id, ...resetView() });
         await get().load();

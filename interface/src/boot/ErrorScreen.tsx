@@ -4,6 +4,8 @@ import { Component, useEffect, useState, type ErrorInfo, type ReactNode } from '
 import { desktop } from '../desktop';
 import { removeSplash } from './splash';
 import { reportError, reportText } from './reports';
+import { getApp } from '../store';
+import { CLOSED_AFTER_FAILURE, readPref, removePref, writePref } from '../store/prefs';
 import './error-screen.css';
 
 type SaveCommand = () => Promise<boolean>;
@@ -84,6 +86,21 @@ function ErrorPanel({ message, stack }: { message: string; stack: string }) {
     }
   };
 
+  // The project open when drawing failed is not opened by itself again, so a project that fails on every
+  // start cannot keep the writer from the others; it stays in the app, and opening it again is the writer's.
+  const close = () => {
+    let failed: string | null = null;
+    try {
+      failed = getApp().currentProjectId ?? null;
+    } catch {
+      // the store itself failed: the project remembered for the start is the one
+    }
+    failed ??= readPref('projectId');
+    if (failed) writePref(CLOSED_AFTER_FAILURE, failed);
+    removePref('projectId');
+    reload();
+  };
+
   return (
     <div className="error-screen" role="alert" data-testid="error-screen">
       <div className="error-column">
@@ -97,6 +114,9 @@ function ErrorPanel({ message, stack }: { message: string; stack: string }) {
             {saving === 'busy' ? 'Saving…' : saving === 'saved' ? 'Saved' : 'Save a copy'}
           </button>
           <button onClick={reload}>Reload</button>
+          <button onClick={close} title="Go back to the start screen. This project stays in the app and does not open by itself again.">
+            Close this project
+          </button>
           <button onClick={copy}>{copied === 'done' ? 'Copied' : copied === 'failed' ? 'Select it below' : 'Copy details'}</button>
         </div>
         {saving === 'failed' && (

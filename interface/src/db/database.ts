@@ -12,6 +12,7 @@ import type {
   SceneRow,
   SnapshotRow,
 } from './types';
+import { contentTooDeep, flattenContent } from './nesting';
 
 export const DATABASE_NAME = 'novel-app';
 
@@ -46,7 +47,50 @@ export class NovelDatabase extends Dexie {
   constructor(name = DATABASE_NAME, upTo = schemaVersions.length) {
     super(name);
     schemaVersions.slice(0, upTo).forEach((tables, i) => this.version(i + 1).stores(tables));
+    for (const name of RICH_TEXT_TABLES) {
+      if (schemaVersions.slice(0, upTo).some((tables) => name in tables)) this.table(name).hook('reading', shallowRow(name));
+    }
   }
+}
+
+/** The tables whose rows hold editor JSON in `content`. */
+const RICH_TEXT_TABLES = ['scenes', 'matter', 'notes', 'snapshots'] as const;
+type RichTextTable = (typeof RICH_TEXT_TABLES)[number];
+
+/** Rows read with content past the nesting limit, flattened, waiting to be stored so. */
+const flattened = new Map<string, { table: RichTextTable; id: string; content: string }>();
+
+/**
+ * The gate every stored rich text passes on its way out of the database, whoever reads it: content
+ * nested past the limit (stored before any gate kept it out) comes out as its words in plain paragraphs,
+ * so no reader ever walks it.
+ */
+function shallowRow(table: RichTextTable) {
+  return (row: unknown) => {
+    const r = row as { id?: unknown; content?: unknown } | undefined;
+    if (!r || typeof r.content !== 'string' || !contentTooDeep(r.content)) return row;
+    const content = flattenContent(r.content);
+    if (typeof r.id === 'string') flattened.set(`${table} ${r.id}`, { table, id: r.id, content });
+    return { ...r, content };
+  };
+}
+
+/**
+ * Stores the flattened rows read since the last call, so the deep text is read only once; gives how many
+ * there were.
+ */
+export async function keepFlattenedRows(): Promise<number> {
+  const rows = [...flattened.values()];
+  flattened.clear();
+  const db = database();
+  for (const { table, id, content } of rows) {
+    try {
+      await db.table(table).update(id, { content });
+    } catch {
+      // the flattened text is read again next time
+    }
+  }
+  return rows.length;
 }
 
 let current: NovelDatabase | undefined;

@@ -130,6 +130,7 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
         mentionTerms: currentTerms,
         autoLink: autoLinkOn,
         onOpenMention: openEntry,
+        onRefusedPaste: (message) => getApp().setNotice(message),
       }),
     [],
   );

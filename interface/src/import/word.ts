@@ -4,6 +4,21 @@ import wordReader from 'mammoth';
 import { plainText } from './entities';
 import { NOT_A_DOCX, openWordPackage } from './package';
 import { paragraph, type ImportParagraph, type ReadManuscript } from './types';
+import { MOST_NESTING, TOO_DEEP } from '../db/nesting';
+
+/**
+ * Whether XML nests its elements deeper than `most`, counted from the tags in one pass. The reader walks
+ * a document's elements by recursion, so a file nested past the limit is refused before it is read.
+ */
+export function xmlDeeperThan(xml: string, most = MOST_NESTING): boolean {
+  let depth = 0;
+  const tags = /<(\/?)[A-Za-z_][^>]*?(\/?)>/g;
+  for (let m = tags.exec(xml); m; m = tags.exec(xml)) {
+    if (m[1]) depth--;
+    else if (!m[2] && ++depth > most) return true;
+  }
+  return false;
+}
 
 export const TRACKED_CHANGES = 'This document still has tracked changes. Accept or reject them all in Word, then try again.';
 export { NOT_A_DOCX };
@@ -112,6 +127,7 @@ export function elementsOf(html: string): { html: string; heading: number | null
 export async function readWordManuscript(bytes: Uint8Array): Promise<ReadManuscript> {
   const { documentXml: xml, checked } = openWordPackage(bytes);
   if (xml === '') throw new Error(NOT_A_DOCX);
+  if (xmlDeeperThan(xml)) throw new Error(TOO_DEEP);
   if (/<w:(ins|del)[\s>/]/.test(xml)) throw new Error(TRACKED_CHANGES);
 
   const warnings: string[] = [];

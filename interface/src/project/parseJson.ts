@@ -1,30 +1,19 @@
 // The one reader of a project file's JSON, on the page and in its worker alike: every string comes out
 // well formed (a lone surrogate, written raw or as an escape, becomes U+FFFD), and a value nested
 // deeper than any project is refused before anything walks it.
+import { MOST_NESTING, TOO_DEEP, holdsTooDeepText, valueDeeperThan } from '../db/nesting';
 import { parseWellFormedJson } from '../text/wellFormed';
 
 export const NOT_JSON = 'That file is not valid JSON.';
-export const TOO_DEEP = 'That file nests its data deeper than any project does, so it was not opened.';
+export { TOO_DEEP };
 
-/** Far above any real project (its rows nest a few levels; rich text is stored as strings). */
-export const MOST_PROJECT_FILE_DEPTH = 256;
+/** The one nesting limit (rich text is stored as strings, each measured by the same rule). */
+export const MOST_PROJECT_FILE_DEPTH = MOST_NESTING;
 
 /** Parsed large enough to stall the page, the text goes to a worker. */
 export const OFF_PAGE_FROM = 1024 * 1024;
 
 export type ProjectJson = { value: unknown } | { refusal: string };
-
-/** How deep arrays and objects nest in a parsed value, measured without recursion; stops past `most`. */
-function deeperThan(value: unknown, most: number): boolean {
-  const stack: [unknown, number][] = [[value, 0]];
-  while (stack.length > 0) {
-    const [v, depth] = stack.pop()!;
-    if (v === null || typeof v !== 'object') continue;
-    if (depth >= most) return true;
-    for (const child of Object.values(v)) if (child !== null && typeof child === 'object') stack.push([child, depth + 1]);
-  }
-  return false;
-}
 
 export function parseProjectJson(text: string): ProjectJson {
   let value: unknown;
@@ -34,7 +23,8 @@ export function parseProjectJson(text: string): ProjectJson {
     // A parser (or the well-forming walk) that runs out of stack met nesting no project has.
     return { refusal: e instanceof RangeError ? TOO_DEEP : NOT_JSON };
   }
-  return deeperThan(value, MOST_PROJECT_FILE_DEPTH) ? { refusal: TOO_DEEP } : { value };
+  // Nested rich text inside a row's strings is held to the same limit as the file around it.
+  return valueDeeperThan(value, MOST_PROJECT_FILE_DEPTH) || holdsTooDeepText(value) ? { refusal: TOO_DEEP } : { value };
 }
 
 /** The same reading, in a worker when the text is large; a worker that cannot run leaves it to the page. */

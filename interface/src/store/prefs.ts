@@ -29,6 +29,9 @@ export function removePref(name: string): void {
   }
 }
 
+/** The project the writer closed from the error screen: no start opens it by itself. */
+export const CLOSED_AFTER_FAILURE = 'closedAfterFailure';
+
 export function readJsonPref(name: string): unknown {
   const text = readPref(name);
   if (text === null) return undefined;

@@ -10,6 +10,7 @@ import { Mention } from './mention';
 import { PastedTables } from './pastedTables';
 import { MentionSuggestion, type MentionSuggestionOptions } from './mentionSuggestion';
 import { SelectionGuard } from './viewListeners';
+import { ShallowPaste } from './shallowPaste';
 import { SplitShortcut } from './splitShortcut';
 import { Typography } from './typography';
 import { Verse } from './verse';
@@ -29,6 +30,8 @@ export interface EditorSetup {
   mentionTerms?: AutoMentionOptions['terms'];
   autoLink?: AutoMentionOptions['enabled'];
   onOpenMention?: ((entityId: string) => void) | null;
+  /** Says why a paste or drop too deeply nested was refused. */
+  onRefusedPaste?: ((message: string) => void) | null;
 }
 
 export function editorExtensions(setup: EditorSetup = {}): AnyExtension[] {
@@ -53,8 +56,9 @@ export function editorExtensions(setup: EditorSetup = {}): AnyExtension[] {
     SplitShortcut.configure({ onSplit: setup.onSplit ?? null }),
     PastedTables,
     WellFormedText,
+    ShallowPaste.configure({ onRefused: setup.onRefusedPaste ?? null }),
     SelectionGuard,
   ];
 }
 
-export { Align, AutoMention, BundleImage, Mention, MentionSuggestion, PastedTables, SplitShortcut, Typography, Verse };
+export { Align, AutoMention, BundleImage, Mention, MentionSuggestion, PastedTables, ShallowPaste, SplitShortcut, Typography, Verse };
