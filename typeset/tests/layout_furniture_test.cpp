@@ -372,10 +372,11 @@ TEST_F(Frames, RuledFrameOpensForTheDroppedFolio) {
     ASSERT_EQ(bottom.size(), 2u);
     const GlyphRun* folio = furniture_of(page).folio;
     ASSERT_TRUE(folio);
-    EXPECT_DOUBLE_EQ(bottom[0].x, b.x0);
+    // The line reaches half its weight past the sides, to meet them square.
+    EXPECT_DOUBLE_EQ(bottom[0].x, b.x0 - w / 2);
     EXPECT_NEAR(folio->x - (bottom[0].x + bottom[0].width), 0.54 * kBody, 1e-9);
     EXPECT_NEAR(bottom[1].x - (folio->x + folio->width), 0.54 * kBody, 1e-9);
-    EXPECT_NEAR(bottom[1].x + bottom[1].width, b.x1, 1e-9);
+    EXPECT_NEAR(bottom[1].x + bottom[1].width, b.x1 + w / 2, 1e-9);
     // Sides run the box's height.
     EXPECT_EQ(page.rects.size(), 5u);
 
@@ -409,12 +410,12 @@ TEST_F(Frames, GapsApplyByLineAndMerge) {
     draw_ruled_frame(page, b, 2, {{0, 40, 60}, {10.5, 30, 50}, {61, 70, 80}, {30, 0, 200}});
     auto top = on_line(page, 10, 2);
     ASSERT_EQ(top.size(), 2u);
-    EXPECT_DOUBLE_EQ(top[0].width, 20);  // 10 to 30
+    EXPECT_DOUBLE_EQ(top[0].width, 21);  // 9 to 30: the line starts half its weight left of the side
     EXPECT_DOUBLE_EQ(top[1].x, 60);
-    EXPECT_DOUBLE_EQ(top[1].width, 50);
+    EXPECT_DOUBLE_EQ(top[1].width, 51);
     auto bottom = on_line(page, 60, 2);
     ASSERT_EQ(bottom.size(), 2u);
-    EXPECT_DOUBLE_EQ(bottom[0].width, 60);
+    EXPECT_DOUBLE_EQ(bottom[0].width, 61);
     EXPECT_DOUBLE_EQ(bottom[1].x, 80);
 }
 
@@ -558,18 +559,19 @@ TEST_F(Frames, Corners) {
     Page bracket;
     draw_corners(bracket, b, 1, CornerMode::Bracket);
     ASSERT_EQ(bracket.rects.size(), 16u);
-    // Top-left outer L: the horizontal arm on the top line, the vertical one on the left line.
-    EXPECT_DOUBLE_EQ(bracket.rects[0].x, 100);
+    // Top-left outer L: the horizontal arm on the top line, reaching half its thickness past the
+    // corner to join the vertical one on the left line.
+    EXPECT_DOUBLE_EQ(bracket.rects[0].x, 99);
     EXPECT_DOUBLE_EQ(bracket.rects[0].y, 99);
-    EXPECT_DOUBLE_EQ(bracket.rects[0].width, 26);
+    EXPECT_DOUBLE_EQ(bracket.rects[0].width, 27);
     EXPECT_DOUBLE_EQ(bracket.rects[1].x, 99);
     EXPECT_DOUBLE_EQ(bracket.rects[1].height, 26);
     // Its inner L, centred on the lines four points in.
     EXPECT_DOUBLE_EQ(bracket.rects[2].y, 104 - 0.5);
-    EXPECT_DOUBLE_EQ(bracket.rects[2].width, 20);
-    // Bottom-right, mirrored: the arms end at the corner.
+    EXPECT_DOUBLE_EQ(bracket.rects[2].width, 20.5);
+    // Bottom-right, mirrored: the arms end past the corner by half their thickness.
     const FilledRect& br = bracket.rects[12];
-    EXPECT_DOUBLE_EQ(br.x + br.width, 300);
+    EXPECT_DOUBLE_EQ(br.x + br.width, 301);
     EXPECT_DOUBLE_EQ(br.y, 399);
 
     Page stepped;
@@ -590,6 +592,61 @@ TEST_F(Frames, Corners) {
     EXPECT_EQ(opener("headCorners").rects.size(), 16u);
     EXPECT_TRUE(opener("none").rects.empty());
     EXPECT_TRUE(opener("frameish").rects.empty());
+}
+
+// Where a scan line crosses ink: the runs of covered points, `step` apart, from `from` to `to`.
+std::vector<std::pair<double, double>> inked(const Page& page, bool across, double at, double from, double to) {
+    const double step = 0.01;
+    auto covered = [&](double t) {
+        const double x = across ? t : at, y = across ? at : t;
+        for (const FilledRect& r : page.rects)
+            if (x > r.x && x < r.x + r.width && y > r.y && y < r.y + r.height) return true;
+        return false;
+    };
+    std::vector<std::pair<double, double>> runs;
+    bool in = false;
+    for (double t = from; t <= to; t += step) {
+        const bool c = covered(t);
+        if (c && !in) runs.push_back({t, t});
+        if (c) runs.back().second = t;
+        in = c;
+    }
+    return runs;
+}
+
+// Every stroke of a ruled frame or a corner meets its partner square at the corner, with no notch
+// of white, and strokes side by side keep at least a weight of white between them, at every weight.
+TEST_F(Frames, CornersJoinSquareAndStrokesStayApart) {
+    for (const char* kind : {"frame", "frameDouble", "cornersStepped", "cornersBracket", "headBox", "headDouble",
+                             "headCorners"}) {
+        for (const double w : {0.3, 0.6, 1.32, 2.64, 4.0}) {
+            const std::string name = std::string(kind) + " " + std::to_string(w);
+            const Page page = opener(kind, w);
+            ASSERT_FALSE(page.rects.empty()) << name;
+            double x0 = 1e9, y0 = 1e9;
+            for (const FilledRect& r : page.rects) x0 = std::min(x0, r.x), y0 = std::min(y0, r.y);
+            // Across the vertical strokes of the top-left corner, and down through its horizontal ones.
+            const auto sides = inked(page, true, y0 + 20, x0 - 1, x0 + 25);
+            const auto tops = inked(page, false, x0 + 20, y0 - 1, y0 + 25);
+            ASSERT_FALSE(sides.empty()) << name;
+            ASSERT_EQ(sides.size(), tops.size()) << name;
+            for (std::size_t k = 0; k < sides.size(); ++k) {
+                if (k > 0) {
+                    EXPECT_GE(sides[k].first - sides[k - 1].second, w - 0.02) << name << ": strokes too close";
+                    EXPECT_GE(tops[k].first - tops[k - 1].second, w - 0.02) << name << ": strokes too close";
+                }
+                // The square where the k-th vertical and horizontal strokes meet is inked all over.
+                for (const double fx : {0.1, 0.5, 0.9}) {
+                    for (const double fy : {0.1, 0.5, 0.9}) {
+                        const double x = sides[k].first + fx * (sides[k].second - sides[k].first);
+                        const double y = tops[k].first + fy * (tops[k].second - tops[k].first);
+                        EXPECT_FALSE(inked(page, true, y, x, x).empty())
+                            << name << ": a notch at the corner of stroke " << k;
+                    }
+                }
+            }
+        }
+    }
 }
 
 // A folio at the outer edge of a framed opener would stand within a corner's reach: it goes to the

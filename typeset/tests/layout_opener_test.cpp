@@ -175,7 +175,7 @@ TEST_F(Opener, ChapterOpenerWithArtOrnamentAndSubheading) {
     EXPECT_DOUBLE_EQ(page.ornaments[0].y, below);
     EXPECT_DOUBLE_EQ(page.ornaments[0].scale, width / 100);
     EXPECT_DOUBLE_EQ(page.ornaments[0].x, 54 + (kW - width) / 2);
-    EXPECT_DOUBLE_EQ(chapter_ornament_height(style, 11, ornaments), width / 2);
+    EXPECT_DOUBLE_EQ(chapter_ornament_height(style, 11, kW, ornaments), width / 2);
     EXPECT_DOUBLE_EQ(flow, below + width / 2 + gap);
 
     // Above the heading, the ornament pushes the heading down by its height and the gap.
@@ -193,17 +193,17 @@ TEST_F(Opener, ChapterWithoutOrnamentHasNoOrnamentGap) {
     Page page;
     const double flow = draw_opener(page, s, 54, frame());
     EXPECT_TRUE(page.ornaments.empty());
-    EXPECT_EQ(chapter_ornament_height(style, 11, ornaments), 0);
+    EXPECT_EQ(chapter_ornament_height(style, 11, kW, ornaments), 0);
     const double baseline = 54 + style.chapter_sink / 100 * kH + r() * style.look.chapter.size_em * 11;
     EXPECT_DOUBLE_EQ(flow, baseline + style.look.chapter.opener_gap_em * 11);
     // A custom drawing wins over the named ornament, even "none".
     style.custom_ornaments.chapter = CustomOrnament{"custom.svg", 10};
-    EXPECT_DOUBLE_EQ(chapter_ornament_height(style, 11, ornaments), 10 * 11 * 1.2 * 20 / 200);
+    EXPECT_DOUBLE_EQ(chapter_ornament_height(style, 11, kW, ornaments), 10 * 11 * 1.2 * 20 / 200);
     // The estimate counts what the opener draws.
     s.style = style;
     const double estimate = opener_space(s, frame()).estimate;
     EXPECT_DOUBLE_EQ(estimate, 2 * style.look.chapter.opener_gap_em * 11 + 0.65 * style.look.chapter.size_em * 11 +
-                                   chapter_ornament_height(style, 11, ornaments));
+                                   chapter_ornament_height(style, 11, kW, ornaments));
 }
 
 TEST_F(Opener, PartTitleAndMatterPages) {

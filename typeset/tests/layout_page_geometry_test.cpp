@@ -151,10 +151,10 @@ TEST(PageGeometry, FrameMinimums) {
         {"frameDouble", 0.6, false, 30.96, 30.96, 30.96},
         {"cornersBracket", 0.6, false, 30.96, 30.96, 30.96},
         {"frame", 0.6, true, 48.96, 27 + 12.96, 48.96},
-        // Outer stroke 2.2 weights, the inner line 4.5 further in with half its weight, and half a
-        // body size to the text.
-        {"frameDouble", 2.5, false, 30.96, 18 + 5.5 + 4.5 + 1.25 + 5.5, 18 + 5.5 + 4.5 + 1.25 + 5.5},
-        {"frameDouble", 2.5, true, 48.96, 27 + 16.75, 9 + 27 + 16.75},
+        // Outer stroke 2.2 weights, the inner line further in (4.5, or at this weight 2.6 weights, to keep
+        // a weight of white between the lines) with half its weight, and half a body size to the text.
+        {"frameDouble", 2.5, false, 30.96, 18 + 5.5 + 6.5 + 1.25 + 5.5, 18 + 5.5 + 6.5 + 1.25 + 5.5},
+        {"frameDouble", 2.5, true, 48.96, 27 + 18.75, 9 + 27 + 18.75},
         {"frameDotted", 4, false, 30.96, 18 + 5.2 + 5.2 + 5.5, 18 + 5.2 + 5.2 + 5.5},
         // A wedge's slope meets the clearance where the gap is half its leg and strip past it.
         {"cornersWedge", 4, false, 30.96, 18 + 4 + 5.5 + (20.8 + 2) / 2, 18 + 4 + 5.5 + (20.8 + 2) / 2},

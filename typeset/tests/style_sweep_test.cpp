@@ -12,8 +12,7 @@ namespace typeset {
 namespace {
 
 // Checks whose faults are reported but do not fail the sweep yet; empty once every check holds.
-const std::set<std::string> kNotYetHeld = {"safe area", "text safe area", "frame line", "ornament measure",
-                                           "heading measure"};
+const std::set<std::string> kNotYetHeld = {"text safe area", "heading measure"};
 
 constexpr std::uint64_t kStyles = 36;
 

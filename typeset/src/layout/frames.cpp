@@ -22,6 +22,9 @@ constexpr double kInsetMax = 0.3;
 constexpr double kDoubleStroke = 2.2;
 constexpr double kDoubleFrameStep = 4.5;
 constexpr double kDoubleHeadStep = 3.5;
+// Two strokes drawn side by side keep at least one weight of white between them, so a heavy weight
+// neither closes them into one line nor leaves a hairline of white between them.
+constexpr double kLeastWhite = 1;
 
 // The folio keeps this much of its own size clear on either side when it breaks a frame line.
 constexpr double kFolioClearance = 0.6;
@@ -44,6 +47,16 @@ constexpr double kThirdInset = 7.5;
 constexpr double kThirdArm = 14;
 constexpr double kWedgeLeg = 20.8;
 
+double finite_weight(double weight) { return std::isfinite(weight) ? std::max(weight, 0.0) : 0.0; }
+
+// The distance between the lines of a double rule: the outer stroke 2.2 weights, the inner one.
+double double_step(double base, double w) { return std::max(base, (kDoubleStroke / 2 + kLeastWhite + 0.5) * w); }
+double double_frame_step(double w) { return double_step(kDoubleFrameStep, finite_weight(w)); }
+double double_head_step(double w) { return double_step(kDoubleHeadStep, finite_weight(w)); }
+// The insets of a corner's inner Ls: the outer L is two weights thick, centred on the box's lines.
+double inner_inset(double w) { return std::max(kInnerInset, (1 + kLeastWhite + 0.5) * finite_weight(w)); }
+double third_inset(double w) { return std::max(kThirdInset, inner_inset(w) + (1 + kLeastWhite) * finite_weight(w)); }
+
 void rect(Page& page, double x, double y, double w, double h) { page.rects.push_back(FilledRect{x, y, w, h}); }
 
 bool frames_text_block(const std::string& kind) {
@@ -62,10 +75,10 @@ double stroke_of(const ChapterFrame& frame) {
 double inner_reach(const ChapterFrame& frame, double side_gap, double clear) {
     const std::string& k = frame.style;
     const double w = std::isfinite(frame.weight) ? std::max(frame.weight, 0.0) : 0.0;
-    if (k == "frameDouble") return kDoubleFrameStep + w / 2;
+    if (k == "frameDouble") return double_frame_step(w) + w / 2;
     if (k == "frameDotted") return kDotSide * w;
-    if (k == "cornersBracket") return std::max(w, kInnerInset + w / 2);
-    if (k == "cornersStepped") return kThirdInset + w / 2;
+    if (k == "cornersBracket") return std::max(w, inner_inset(w) + w / 2);
+    if (k == "cornersStepped") return third_inset(w) + w / 2;
     if (k == "cornersWedge") {
         const double h = std::max(w, 1.0);
         return std::max(0.0, kWedgeLeg - std::max(0.0, side_gap - clear)) + h / 2;
@@ -96,8 +109,11 @@ void clear_folio(Page& page, std::size_t first, const FolioClear& c) {
     page.rects = std::move(kept);
 }
 
-// One horizontal line of a ruled frame, left open where gaps apply.
+// One horizontal line of a ruled frame, left open where gaps apply. It reaches half the weight past
+// the box's sides, so that it meets the side lines square at the corners.
 void ruled_line(Page& page, double y, double x0, double x1, double weight, std::vector<FolioGap> gaps) {
+    x0 -= weight / 2;
+    x1 += weight / 2;
     std::sort(gaps.begin(), gaps.end(), [](const FolioGap& a, const FolioGap& b) { return a.from < b.from; });
     double cursor = x0;
     for (const FolioGap& g : gaps) {
@@ -123,9 +139,9 @@ void dots_along(double from, double to, double pitch, Place place) {
 // An L at one corner: (cx, cy) is the corner point on the box lines, (dx, dy) points inwards.
 void corner_l(Page& page, double cx, double cy, int dx, int dy, double inset, double arm, double thick) {
     const double x = cx + dx * inset, y = cy + dy * inset;
-    // Both arms start at the corner point: the horizontal one centred on the line y, the vertical
-    // one on the line x.
-    rect(page, dx > 0 ? x : x - arm, y - thick / 2, arm, thick);
+    // The horizontal arm is centred on the line y and reaches half its thickness past the corner, so
+    // the two arms join square; the vertical one is centred on the line x.
+    rect(page, dx > 0 ? x - thick / 2 : x - arm, y - thick / 2, arm + thick / 2, thick);
     rect(page, x - thick / 2, dy > 0 ? y : y - arm, thick, arm);
 }
 
@@ -147,7 +163,7 @@ bool frames_heading(const ChapterFrame& frame) {
 
 double head_frame_outset(const ChapterFrame& frame) {
     const double w = std::isfinite(frame.weight) ? std::max(frame.weight, 0.0) : 0.0;
-    if (frame.style == "headDouble") return kDoubleHeadStep + kDoubleStroke * w / 2;
+    if (frame.style == "headDouble") return double_head_step(w) + kDoubleStroke * w / 2;
     if (frame.style == "headCorners") return w;  // the outer arms are two weights thick
     if (frame.style == "headDotted") return kDotSide * w;  // dots stand right of and below their place
     return w / 2;
@@ -155,8 +171,12 @@ double head_frame_outset(const ChapterFrame& frame) {
 
 double head_frame_inner_reach(const ChapterFrame& frame) {
     const double w = std::isfinite(frame.weight) ? std::max(frame.weight, 0.0) : 0.0;
-    if (frame.style == "headCorners") return kInnerInset + w / 2;  // the inner L of each corner
+    if (frame.style == "headCorners") return inner_inset(w) + w / 2;  // the inner L of each corner
     return w / 2;
+}
+
+double head_frame_margin(const ChapterFrame& frame, double body) {
+    return std::max(kHeadMarginEm * body, head_frame_inner_reach(frame) + kTextClearEm * body);
 }
 
 double frame_side_room(const ChapterFrame& frame, double body) {
@@ -285,8 +305,9 @@ void draw_corners(Page& page, const Box& b, double weight, CornerMode mode) {
             continue;
         }
         corner_l(page, c.x, c.y, c.dx, c.dy, 0, kOuterArm, 2 * weight);
-        corner_l(page, c.x, c.y, c.dx, c.dy, kInnerInset, kInnerArm, weight);
-        if (mode == CornerMode::Stepped) corner_l(page, c.x, c.y, c.dx, c.dy, kThirdInset, kThirdArm, weight);
+        corner_l(page, c.x, c.y, c.dx, c.dy, inner_inset(weight), kInnerArm, weight);
+        if (mode == CornerMode::Stepped)
+            corner_l(page, c.x, c.y, c.dx, c.dy, third_inset(weight), kThirdArm, weight);
     }
 }
 
@@ -305,7 +326,7 @@ void draw_chapter_frame(Page& page, const Section& s, const PagePlace& place, co
         const Box outer = around_text(kDoubleStroke * w);
         const auto gaps = folio_gaps(s.style, place, f);
         draw_ruled_frame(page, outer, kDoubleStroke * w, gaps);
-        draw_ruled_frame(page, inset(outer, kDoubleFrameStep), w, gaps);
+        draw_ruled_frame(page, inset(outer, double_frame_step(w)), w, gaps);
     } else if (kind == "frameDotted") {
         // A dot stands to the right of and below its place on the line, so the box keeps room for it.
         draw_dotted_frame(page, around_text(kDotSide * w), w);
@@ -320,7 +341,7 @@ void draw_chapter_frame(Page& page, const Section& s, const PagePlace& place, co
     } else if (kind == "headDouble") {
         const Box inner = head_box(s, place, f);
         draw_ruled_frame(page, inner, w, {});
-        draw_ruled_frame(page, inset(inner, -kDoubleHeadStep), kDoubleStroke * w, {});
+        draw_ruled_frame(page, inset(inner, -double_head_step(w)), kDoubleStroke * w, {});
     } else if (kind == "headRules") {
         const Box b = head_box(s, place, f);
         rect(page, b.x0, b.y0 - w / 2, b.x1 - b.x0, w);

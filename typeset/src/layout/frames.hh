@@ -33,6 +33,10 @@ bool frames_heading(const ChapterFrame& frame);
 double head_frame_outset(const ChapterFrame& frame);
 // How far a frame around the heading draws inside its box's lines, inwards (corners inset from them).
 double head_frame_inner_reach(const ChapterFrame& frame);
+// The room between the heading and the lines of the box a frame around it follows: the usual margin,
+// or more where the frame draws so far inside its box (heavy corners) that its ink would come within
+// half a body size of the heading.
+double head_frame_margin(const ChapterFrame& frame, double body);
 
 // How far a side of the text block stands in from the printer's safe area, at the least, for a
 // frame around the text block to draw between them and keep its clearance from the text; 0 for

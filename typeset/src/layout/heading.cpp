@@ -8,6 +8,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace typeset {
@@ -234,13 +235,18 @@ std::optional<OrnamentChoice> choose_ornament(const std::string& name, const Cus
 
 }  // namespace
 
+double ornament_width(double scale, double factor, double body, double room) {
+    const double width = scale * factor * body;
+    return std::isfinite(room) ? std::min(width, std::max(room, 0.0)) : width;
+}
+
 double place_ornament(Page& page, const std::string& name, const CustomOrnament& custom, double scale,
                       const OrnamentSet& ornaments, double body, double left, double text_width, double y) {
     auto choice = choose_ornament(name, custom);
     if (!choice) return y;
     auto drawing = find_drawing(ornaments, *choice->key);
     if (!drawing) return y;
-    const double width = scale * choice->factor * body;
+    const double width = ornament_width(scale, choice->factor, body, text_width);
     OrnamentPlacement placed;
     placed.segments = *drawing->segments;
     placed.scale = width / drawing->width;
@@ -250,12 +256,13 @@ double place_ornament(Page& page, const std::string& name, const CustomOrnament&
     return y + drawing->height * (width / drawing->width) + kOrnamentSpaceEm * body;
 }
 
-double chapter_ornament_height(const PrintStyle& style, double body, const OrnamentSet& ornaments) {
+double chapter_ornament_height(const PrintStyle& style, double body, double text_width, const OrnamentSet& ornaments) {
     auto choice = choose_ornament(style.look.chapter.ornament, style.custom_ornaments.chapter);
     if (!choice) return 0;
     auto drawing = find_drawing(ornaments, *choice->key);
     if (!drawing) return 0;
-    const double width = body * choice->factor * kChapterOrnamentScale * style.chapter_ornament_scale;
+    const double width =
+        ornament_width(kChapterOrnamentScale * style.chapter_ornament_scale, choice->factor, body, text_width);
     return drawing->height * width / drawing->width;
 }
 

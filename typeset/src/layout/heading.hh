@@ -65,13 +65,19 @@ double set_heading_line(Page& page, std::string_view text, double size, std::str
 double set_centred_block(Page& page, std::string_view text, double size, std::string_view case_name, Role role,
                          const FaceSet& faces, double left, double text_width, double top);
 
+// The width every ornament is drawn at: its width factor in body sizes at the scale, but never wider
+// than `room` (the measure, or a frame's inside), so that no band leaves the text block. Its height
+// follows the width.
+double ornament_width(double scale, double factor, double body, double room);
+
 // An ornament centred in the text block with its top at `y`; a custom drawing wins over the named
 // built-in one. Returns the y below it (with its space after), or `y` when nothing is placed.
 double place_ornament(Page& page, const std::string& name, const CustomOrnament& custom, double scale,
                       const OrnamentSet& ornaments, double body, double left, double text_width, double y);
 
-// The drawn height of the chapter ornament, 0 when the chapter shows none.
-double chapter_ornament_height(const PrintStyle& style, double body, const OrnamentSet& ornaments);
+// The drawn height of the chapter ornament within a measure of `text_width`, 0 when the chapter shows
+// none.
+double chapter_ornament_height(const PrintStyle& style, double body, double text_width, const OrnamentSet& ornaments);
 
 // How far ink reaches above and below a baseline, read from the outlines of the glyphs.
 struct Ink {

@@ -126,8 +126,9 @@ ChapterFixed chapter_fixed(const Section& section, const PageFrame& f) {
     const PrintStyle& style = section.style;
     const ChapterHeadMetrics m =
         chapter_head_metrics(section.items, f.faces, f.body, !chapter_of(section).subheading.empty(), style);
-    return ChapterFixed{style.look.chapter.opener_gap_em * f.body, chapter_ornament_height(style, f.body, f.ornaments),
-                        m.subheading_gap, m.drop_rise, m.initial_lift};
+    return ChapterFixed{style.look.chapter.opener_gap_em * f.body,
+                        chapter_ornament_height(style, f.body, f.text_width, f.ornaments), m.subheading_gap,
+                        m.drop_rise, m.initial_lift};
 }
 
 // The lines an initial spans: a sunken one reaches down beside them, a raised one stands on the first.
@@ -159,7 +160,8 @@ double opener_floor(const Section& section, const ChapterFixed& k, const PageFra
         if (auto art = chapter_art_box(style.chapter_art, f.geometry.inside, f)) {
             double reach = std::max(k.gap, clear);
             if (frames_heading(style.chapter_frame))
-                reach = std::max(reach, clear + kHeadMarginEm * f.body + head_frame_outset(style.chapter_frame));
+                reach = std::max(reach, clear + head_frame_margin(style.chapter_frame, f.body) +
+                                             head_frame_outset(style.chapter_frame));
             floor = std::max(floor, art->y + art->height + reach);
         }
     }
@@ -201,6 +203,7 @@ ChapterPlace place_with(const Section& section, const ChapterPlan& p, const Chap
     const double body = f.body;
     const bool framed = frames_heading(style.chapter_frame);
     const double outset = framed ? head_frame_outset(style.chapter_frame) : 0;
+    const double margin = head_frame_margin(style.chapter_frame, body);
     const double clear = kClearEm * body;
     const bool above = ch.ornament_position == "above" && k.ornament > 0;
     const bool below = ch.ornament_position != "above" && k.ornament > 0;
@@ -212,7 +215,7 @@ ChapterPlace place_with(const Section& section, const ChapterPlan& p, const Chap
         at.ornament_above = y;
         y = set = at.top + k.ornament + k.gap;
         // A frame around the heading stays clear of the ornament above it.
-        if (framed) y = std::max(y, at.top + k.ornament + clear + kHeadMarginEm * body + outset);
+        if (framed) y = std::max(y, at.top + k.ornament + clear + margin + outset);
     }
     at.heading_top = y;
     const double extra = extra_lines(p.heading);
@@ -228,8 +231,8 @@ ChapterPlace place_with(const Section& section, const ChapterPlan& p, const Chap
         bottom = last + kHeadDescentEm * kSubheadingSizeEm * body;
     }
     at.last_baseline = last;
-    at.box_top = y - kHeadMarginEm * body;
-    at.box_bottom = bottom + kHeadMarginEm * body;
+    at.box_top = y - margin;
+    at.box_bottom = bottom + margin;
 
     const double after = last + k.subheading_gap + k.gap;
     y = after;

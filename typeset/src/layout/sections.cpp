@@ -6,6 +6,7 @@
 
 #include "layout/book.hh"
 #include "layout/first_lines.hh"
+#include "layout/heading.hh"
 #include "layout/services.hh"
 #include "typeset/paragraph.h"
 #include "work/pool.hh"
@@ -204,7 +205,7 @@ private:
         }
         if (ornament) {
             item.ornament = ornament->first;
-            item.ornament_width = style.scene_ornament_scale * ornament->second * body_;
+            item.ornament_width = ornament_width(style.scene_ornament_scale, ornament->second, body_, width_);
             if (auto drawing = find_drawing(ornaments_, ornament->first))
                 item.initial_size = item.ornament_width / drawing->width * drawing->height / kOrnamentCapRatio;
         } else {
