@@ -7,11 +7,13 @@ import { armSplashDeadline } from './boot/splash';
 import { ErrorScreen } from './boot/ErrorScreen';
 import { installApp } from './app';
 import { AppShell } from './shell/AppShell';
+import { showClippedTextOnHover } from './ui/clippedText';
 import './shell/app.css';
 
 installErrorHandlers(window);
 armSplashDeadline();
 installApp();
+showClippedTextOnHover();
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>
