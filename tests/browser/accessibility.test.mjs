@@ -7,21 +7,10 @@ import { useServedInterface } from '../lib/served.mjs';
 import { ensureProject, seedManuscript, storeImage } from '../lib/app.mjs';
 import { installFakeDesktop } from '../lib/desktop-fake.mjs';
 import { makePng } from '../lib/png.mjs';
+import { cutTexts } from '../lib/cut-text.mjs';
 
 const app = useServedInterface();
 const axeSource = await readFile(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
-
-/**
- * The editor's "Auto" chip is named "Toggle automatic name linking" on purpose: the short chip text is the
- * abbreviation of the longer name a screen reader announces.
- */
-const accepted = [
-  ['label-content-name-mismatch', 'button[title="Auto-linking names"]'],
-  ['label-content-name-mismatch', 'button[title="Auto-linking off"]'],
-  // The search and spelling highlight is the drafting colour behind the surface colour by design; the
-  // word it marks is also named in the panel beside it.
-  ['color-contrast', '.search-hit'],
-];
 
 /** The violations that stop a reader or a keyboard user: serious and critical ones. */
 async function blockingViolations(page) {
@@ -29,8 +18,7 @@ async function blockingViolations(page) {
   const violations = await page.evaluate(async () => (await window.axe.run(document, { resultTypes: ['violations'] })).violations);
   return violations
     .filter((v) => v.impact === 'serious' || v.impact === 'critical')
-    .map((v) => ({ id: v.id, targets: v.nodes.map((n) => n.target.join(' ')).filter((t) => !accepted.some(([id, at]) => id === v.id && at === t)) }))
-    .filter((v) => v.targets.length > 0)
+    .map((v) => ({ id: v.id, targets: v.nodes.map((n) => n.target.join(' ')) }))
     .map((v) => `${v.id}: ${v.targets.join(', ')}`);
 }
 
@@ -143,10 +131,12 @@ for (const palette of ['paper', 'ink']) {
       await main.waitFor();
       const found = {};
       const layout = {};
+      const cut = {};
 
       // The writing screen with a picture of each grade: every note is legible.
       await page.locator('.picture-resolution').nth(2).waitFor();
       found.pictures = await blockingViolations(page);
+      cut.writing = await cutTexts(page, 'body');
 
       await main.getByRole('button', { name: 'Spelling', exact: true }).click();
       const spelling = page.locator('.spelling-panel');
@@ -155,6 +145,7 @@ for (const palette of ['paper', 'ink']) {
       await spelling.getByText(/^No suggestions\.$|Always allow/).first().waitFor();
       found.spelling = await blockingViolations(page);
       layout.spelling = await overflowing(page, 'nav[aria-label="Project"]');
+      cut.spelling = await cutTexts(page, 'body');
       // Letters joined to digits are no word to flag.
       assert.equal(await spelling.locator('.spelling-row').count(), 1);
 
@@ -168,10 +159,12 @@ for (const palette of ['paper', 'ink']) {
       const whenBox = await when.evaluate((el) => ({ cut: el.scrollWidth > el.clientWidth, overflow: getComputedStyle(el).textOverflow, title: el.title }));
       layout.when = whenBox.cut ? whenBox.overflow === 'ellipsis' && whenBox.title === WHEN : true;
       layout.timeline = await overflowing(page, '.timeline-row');
+      cut.timeline = await cutTexts(page, 'body');
 
       await main.getByRole('button', { name: 'Ebook Formatting' }).click();
       await page.getByText('1 picture undescribed').waitFor();
       found.ebook = await blockingViolations(page);
+      cut.ebook = await cutTexts(page, 'body');
 
       await main.getByRole('button', { name: 'Print Formatting' }).click();
       await page.getByRole('img', { name: /^Sample page / }).first().waitFor();
@@ -183,10 +176,28 @@ for (const palette of ['paper', 'ink']) {
       layout.section = ((await section.getAttribute('title')) ?? '').includes(LONG_CHAPTER);
       found.print = await blockingViolations(page);
       layout.print = await overflowing(page, '.print-scroll');
+      cut.print = await cutTexts(page, 'body');
 
+      await main.getByRole('button', { name: 'Compile', exact: true }).click();
+      await page.getByRole('heading', { name: 'Include' }).waitFor();
+      cut.compile = await cutTexts(page, 'body');
+
+      await main.getByRole('button', { name: 'Search', exact: true }).click();
+      await page.getByLabel('Find in manuscript').waitFor();
+      await page.getByRole('button', { name: 'Replace', exact: true }).click();
+      cut.search = await cutTexts(page, 'body');
+      // A hit in the text reads at 4.5:1 like any other text.
+      await page.getByLabel('Find in manuscript').fill('dawn');
+      await page.getByLabel('Find in manuscript').press('Enter');
+      await page.getByTestId('search-count').waitFor();
+      await page.locator('.search-result-title').first().click();
+      await page.locator('.search-hit').first().waitFor();
+      found.search = await blockingViolations(page);
+
+      assert.deepEqual(cut, { writing: [], spelling: [], timeline: [], ebook: [], print: [], compile: [], search: [] });
       assert.deepEqual(
         { found, layout },
-        { found: { pictures: [], spelling: [], timeline: [], ebook: [], print: [] }, layout: { spelling: [], when: true, timeline: [], section: true, print: [] } },
+        { found: { pictures: [], spelling: [], timeline: [], ebook: [], print: [], search: [] }, layout: { spelling: [], when: true, timeline: [], section: true, print: [] } },
       );
     } finally {
       await page.close();
@@ -260,6 +271,77 @@ test('the keyboard goes where the writer goes next, and dialogs hold it', async 
     assert.equal(await focused(), first);
     await page.keyboard.press('Escape');
     await menu.waitFor({ state: 'detached' });
+  } finally {
+    await page.close();
+  }
+});
+
+test('every menu answers the arrows and Escape and closes when the keyboard leaves; every stop has a name and a ring', async () => {
+  const page = await app.browser.context.newPage();
+  await page.setViewportSize({ width: 1024, height: 700 });
+  try {
+    await openFresh(page, 'paper');
+    await ensureProject(page, 'Menus');
+    await seedManuscript(page, Array.from({ length: 14 }, (_, i) => ({ title: `Chapter ${i + 1}`, scenes: [{ title: 'Scene', content: JSON.stringify({ type: 'doc', content: [] }) }] })));
+    await page.reload();
+    const main = page.getByTestId('main-layout');
+    await main.waitFor();
+    const focused = () => page.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.textContent?.trim() ?? '');
+    const ringed = () => page.evaluate(() => document.activeElement?.matches(':focus-visible') ?? false);
+    const binderScroll = () => page.evaluate(() => document.querySelector('.binder-scroll')?.scrollTop ?? -1);
+
+    for (const [opener, name, items] of [
+      ['Front matter', 'New front matter page', ['Dedication', 'Copyright', 'Epigraph']],
+      ['Back matter', 'New back matter page', ['Afterword', 'Acknowledgements', 'About the author']],
+    ]) {
+      const button = page.getByRole('button', { name: opener, exact: true });
+      await button.scrollIntoViewIfNeeded();
+      await button.focus();
+      await page.keyboard.press('Enter');
+      const menu = page.getByRole('menu', { name });
+      await menu.waitFor();
+      const before = await binderScroll();
+      assert.equal(await focused(), items[0]);
+      await page.keyboard.press('ArrowDown');
+      assert.equal(await focused(), items[1], `${name}: ArrowDown`);
+      await page.keyboard.press('ArrowDown');
+      assert.equal(await focused(), items[2]);
+      await page.keyboard.press('ArrowUp');
+      assert.equal(await focused(), items[1]);
+      // The arrows move the keyboard, not the binder (the back matter menu, at the foot, may scroll to show an item).
+      if (opener === 'Front matter') assert.equal(await binderScroll(), before, 'the arrows scrolled the binder');
+      // Escape closes it and gives the keyboard back to its button, with the ring showing.
+      await page.keyboard.press('Escape');
+      await menu.waitFor({ state: 'detached' });
+      assert.equal(await focused(), opener);
+      assert.equal(await ringed(), true, `${name}: no ring after Escape`);
+      // Focus that leaves the menu closes it.
+      await page.keyboard.press('Enter');
+      await menu.waitFor();
+      await page.getByLabel('Filter the manuscript by name').focus();
+      await menu.waitFor({ state: 'detached' });
+    }
+
+    // The entry finder gives the keyboard back to its button with the ring showing.
+    await page.getByRole('button', { name: 'Open an entry' }).click();
+    await page.getByLabel('Find or create').waitFor();
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => document.activeElement?.getAttribute('aria-label') === 'Open an entry');
+    assert.equal(await ringed(), true, 'no ring on the entry finder button after Escape');
+
+    // Every place the keyboard stops has a name, the panel handles included.
+    const unnamed = await page.evaluate(() =>
+      [...document.querySelectorAll('[role=separator][tabindex], [tabindex="0"]')]
+        .filter((el) => !(el.getAttribute('aria-label') ?? el.textContent ?? '').trim())
+        .map((el) => el.outerHTML.slice(0, 80)),
+    );
+    assert.deepEqual(unnamed, []);
+
+    // The compiled preview is a stop of its own, so the keyboard can scroll it.
+    await main.getByRole('button', { name: 'Compile', exact: true }).click();
+    const preview = page.getByRole('region', { name: 'Compiled preview' });
+    await preview.waitFor();
+    assert.equal(await preview.getAttribute('tabindex'), '0');
   } finally {
     await page.close();
   }

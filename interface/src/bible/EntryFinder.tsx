@@ -21,7 +21,8 @@ export function EntryFinder() {
 
   const close = () => {
     setOpen(false);
-    button.current?.focus();
+    // Closed from the keyboard, so the button shows where the keyboard is now.
+    button.current?.focus({ focusVisible: true } as FocusOptions);
   };
   const closeRef = useRef(close);
   closeRef.current = close;

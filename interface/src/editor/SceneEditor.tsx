@@ -271,7 +271,7 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
             type="button"
             className={`ui-chip-btn${autoLink ? ' ui-btn-on' : ''}`}
             title={autoLink ? 'Auto-linking names' : 'Auto-linking off'}
-            aria-label="Toggle automatic name linking"
+            aria-label="Auto name linking"
             aria-pressed={autoLink}
             onClick={() => getApp().setAutoLink(!autoLink)}
           >

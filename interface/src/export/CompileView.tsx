@@ -177,7 +177,8 @@ export function CompileView() {
       </header>
       <div className="compile-body">
         <SettingsColumn settings={settings} />
-        <div className="compile-preview">
+        {/* A scroll area of its own: the keyboard reaches it to scroll the text. */}
+        <div className="compile-preview" tabIndex={0} role="region" aria-label="Compiled preview">
           <Preview book={book} markdown={markdown} settings={settings} />
         </div>
       </div>

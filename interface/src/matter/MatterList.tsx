@@ -1,11 +1,12 @@
 // The front or back matter pages in the binder, with the menu of titles for a new page.
-import { useEffect, useRef, useState } from 'react';
+import { useCallback, useRef, useState } from 'react';
 import { Eye, EyeOff, Plus, Trash2 } from 'lucide-react';
 import { filterByTitle, getApp, useApp } from '../store';
 import type { MatterPosition, MatterRow } from '../db/types';
 import { DebouncedInput, leaveOnEnterOrEscape } from '../ui/debounced';
 import { useConfirm } from '../ui/Modal';
 import { focusWhenReady } from '../ui/focus';
+import { useMenu } from '../ui/menu';
 import { matterMenuTitles } from './kinds';
 import './matter.css';
 
@@ -19,17 +20,11 @@ export function MatterList({ position, find }: { position: MatterPosition; find:
   const finding = find.trim() !== '';
   const shown = finding ? filterByTitle(pages, find) : pages;
   const { ask, dialog } = useConfirm();
-  const box = useRef<HTMLDivElement>(null);
 
-  // A press outside the menu and its button closes the menu.
-  useEffect(() => {
-    if (!menu) return;
-    const onDown = (e: MouseEvent) => {
-      if (!box.current?.contains(e.target as Node)) setMenu(false);
-    };
-    document.addEventListener('mousedown', onDown);
-    return () => document.removeEventListener('mousedown', onDown);
-  }, [menu]);
+  const menuBox = useRef<HTMLDivElement>(null);
+  const menuButton = useRef<HTMLButtonElement>(null);
+  const closeMenu = useCallback(() => setMenu(false), []);
+  const onMenuKey = useMenu({ open: menu, menu: menuBox, anchor: menuButton, onClose: closeMenu });
 
   if (finding && shown.length === 0) return null;
 
@@ -39,7 +34,7 @@ export function MatterList({ position, find }: { position: MatterPosition; find:
 
   return (
     <section className="matter-list" data-position={position} aria-label={labels[position]}>
-      <div ref={box} className="matter-menu-box">
+      <div className="matter-menu-box">
         {finding ? (
           <div className="matter-head">
             <span className="matter-label">{labels[position]}</span>
@@ -52,18 +47,20 @@ export function MatterList({ position, find }: { position: MatterPosition; find:
               title={`New ${position} matter page`}
               aria-label={`New ${position} matter page`}
               aria-expanded={menu}
+              aria-haspopup="menu"
+              ref={menuButton}
               onClick={() => setMenu(!menu)}
             >
               <Plus size={14} aria-hidden />
             </button>
           </div>
         ) : (
-          <button className="ui-btn ui-btn-block matter-add" aria-expanded={menu} onClick={() => setMenu(!menu)}>
+          <button ref={menuButton} className="ui-btn ui-btn-block matter-add" aria-haspopup="menu" aria-expanded={menu} onClick={() => setMenu(!menu)}>
             <Plus size={13} aria-hidden /> {labels[position]}
           </button>
         )}
         {menu && (
-          <div className="matter-menu" role="menu">
+          <div className="matter-menu" role="menu" aria-label={`New ${position} matter page`} ref={menuBox} onKeyDown={onMenuKey}>
             {matterMenuTitles[position].map((title) => (
               <button
                 key={title}

@@ -64,6 +64,7 @@ export function MainLayout({
             { id: 'left', defaultSize: 20, minSize: 12, maxSize: 32, collapsible: true, className: `side ${chrome}`, content: <nav inert={focusMode} className="panel-fill" aria-label="Project">{left}</nav> },
             {
               id: 'center',
+              handleLabel: 'Resize the project panel',
               defaultSize: 56,
               minSize: 30,
               className: `centre ${editor}`,
@@ -76,6 +77,7 @@ export function MainLayout({
             },
             {
               id: 'right',
+              handleLabel: 'Resize the inspector',
               defaultSize: 24,
               minSize: 15,
               maxSize: 38,

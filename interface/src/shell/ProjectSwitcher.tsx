@@ -1,10 +1,11 @@
 // The list of projects under the binder's project title.
-import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type KeyboardEvent as ReactKeyboardEvent } from 'react';
+import { useLayoutEffect, useRef, useState, type CSSProperties } from 'react';
 import { Check } from 'lucide-react';
 import { isDesktop } from '../desktop';
 import { projectCommands } from '../project/commands';
 import { getApp, useApp } from '../store';
 import { firstControl, focusWhenReady } from '../ui/focus';
+import { useMenu } from '../ui/menu';
 
 export function ProjectSwitcher({
   anchor,
@@ -33,49 +34,11 @@ export function ProjectSwitcher({
     });
   }, [anchor]);
 
-  // A menu opens with the keyboard on its first item, once it is placed and can take focus.
-  const placed = place.visibility !== 'hidden';
-  useEffect(() => {
-    if (placed) popup.current?.querySelector<HTMLElement>('[role=menuitem]')?.focus();
-  }, [placed]);
-
-  useEffect(() => {
-    const onDown = (e: MouseEvent) => {
-      const t = e.target as Node;
-      if (!popup.current?.contains(t) && !anchor.current?.contains(t)) onClose();
-    };
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== 'Escape') return;
-      onClose();
-      anchor.current?.focus();
-    };
-    document.addEventListener('mousedown', onDown);
-    window.addEventListener('keydown', onKey);
-    return () => {
-      document.removeEventListener('mousedown', onDown);
-      window.removeEventListener('keydown', onKey);
-    };
-  }, [anchor, onClose]);
+  const onMenuKey = useMenu({ open: true, ready: place.visibility !== 'hidden', menu: popup, anchor, onClose });
 
   const pick = (id: string) => {
     onClose();
     if (id !== current) void getApp().switchProject(id);
-  };
-
-  // The menu's own keys: arrows, Home and End move among the items; Tab leaves and closes it.
-  const onMenuKey = (e: ReactKeyboardEvent) => {
-    const items = [...(popup.current?.querySelectorAll<HTMLElement>('[role=menuitem]') ?? [])];
-    const at = items.indexOf(document.activeElement as HTMLElement);
-    const to =
-      e.key === 'ArrowDown' ? (at + 1) % items.length
-      : e.key === 'ArrowUp' ? (at - 1 + items.length) % items.length
-      : e.key === 'Home' ? 0
-      : e.key === 'End' ? items.length - 1
-      : null;
-    if (e.key === 'Tab') onClose();
-    if (to === null || items.length === 0) return;
-    e.preventDefault();
-    items[to].focus();
   };
 
   return (

@@ -10,6 +10,8 @@ export interface PanelSpec {
   maxSize?: number;
   collapsible?: boolean;
   className?: string;
+  /** The name read out for the handle before this panel, which the keyboard can move too. */
+  handleLabel?: string;
   content: ReactNode;
 }
 
@@ -17,7 +19,7 @@ export function PanelGroup({ panels, className }: { panels: PanelSpec[]; classNa
   return (
     <Group orientation="horizontal" className={className}>
       {panels.flatMap((p, i) => [
-        i > 0 ? <Separator key={`${p.id}-handle`} className={`panel-handle ${panels[i - 1].className ?? ''}`} /> : null,
+        i > 0 ? <Separator key={`${p.id}-handle`} aria-label={p.handleLabel ?? 'Resize the panels'} className={`panel-handle ${panels[i - 1].className ?? ''}`} /> : null,
         <Panel
           key={p.id}
           id={p.id}
