@@ -54,9 +54,27 @@ describe('licence table', () => {
     expect(table.map((e) => [e.id, e.packages.map((p) => p.name)])).toEqual([
       ['MIT', ['react', 'nlohmann_json', 'zustand']],
       ['OFL-1.1', ['Inter', 'EB Garamond']],
-      ['MIT (harfbuzz)', ['harfbuzz']],
+      ['MIT-Modern-Variant', ['harfbuzz']],
     ]);
     expect(table[0].body).toMatch(/^MIT License\n\nPermission/);
+  });
+
+  it('names a licence by its text where the package names it otherwise, and takes the MIT text in other prose as MIT', () => {
+    const mit = 'Permission is hereby granted, free of charge, to any person obtaining a copy of this software and associated documentation files (the "Software"), to deal in the Software without restriction, including without limitation the rights to use, copy, modify, merge, publish, distribute, sublicense, and/or sell copies of the Software, and to permit persons to whom the Software is furnished to do so, subject to the following conditions:\n\nThe above copyright notice and this permission notice shall be included in all copies or substantial portions of the Software.\n\nTHE SOFTWARE IS PROVIDED "AS IS", WITHOUT WARRANTY OF ANY KIND, EXPRESS OR IMPLIED, INCLUDING BUT NOT LIMITED TO THE WARRANTIES OF MERCHANTABILITY, FITNESS FOR A PARTICULAR PURPOSE AND NONINFRINGEMENT. IN NO EVENT SHALL THE AUTHORS OR COPYRIGHT HOLDERS BE LIABLE FOR ANY CLAIM, DAMAGES OR OTHER LIABILITY, WHETHER IN AN ACTION OF CONTRACT, TORT OR OTHERWISE, ARISING FROM, OUT OF OR IN CONNECTION WITH THE SOFTWARE OR THE USE OR OTHER DEALINGS IN THE SOFTWARE.';
+    const item = (name: string, licence: string, body?: string) => ({ licence, body, pkg: { name, version: '1', copyright: '' } });
+    const table = groupByText([
+      item('react', 'MIT', `MIT License\n\n${mit}`),
+      item('readable-stream', 'MIT', `Node.js is licensed for use as follows:\n\n"""\n${mit}\n"""\n\nThis license applies to parts originating elsewhere:\n\n"""\n${mit}\n"""`),
+      item('icu', 'MIT', 'UNICODE, INC. LICENSE\nAGREEMENT - DATA FILES AND SOFTWARE\n\nTerms.'),
+      item('harfbuzz', 'MIT', 'Permission is hereby granted, without written agreement and without\nlicense or royalty fees, to use.'),
+      item('jszip', '(MIT OR GPL-3.0-or-later)', `Dual licensed.\n\n${mit}\n\nGNU GENERAL PUBLIC LICENSE`),
+    ]);
+    expect(table.map((e) => [e.id, e.packages.map((p) => p.name)])).toEqual([
+      ['MIT', ['react', 'readable-stream']],
+      ['(MIT OR GPL-3.0-or-later)', ['jszip']],
+      ['MIT-Modern-Variant', ['harfbuzz']],
+      ['Unicode-DFS-2016', ['icu']],
+    ]);
   });
 
   it('takes licence names that differ only in case as one licence, under its usual spelling', () => {

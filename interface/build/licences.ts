@@ -194,6 +194,27 @@ function bundledText(id: string): string | undefined {
 }
 
 /**
+ * Licences known by their text rather than by the name a package gives them: ICU's Unicode licence and
+ * HarfBuzz's older MIT wording are named "MIT" by their packages but are licences of their own.
+ */
+const namedByText: [RegExp, string][] = [
+  [/^\s*UNICODE,\s+INC\.\s+LICENSE\s+AGREEMENT/i, 'Unicode-DFS-2016'],
+  [/without\s+written\s+agreement\s+and\s+without\s+license\s+or\s+royalty\s+fees/i, 'MIT-Modern-Variant'],
+];
+
+const mitKey = licenceKey(genericBodies.MIT);
+
+/** The licence a text really is, and the text to show for it: the MIT text wrapped in a project's prose is MIT's. */
+export function recognised(licence: string, body: string | undefined): { licence: string; body: string | undefined } {
+  if (body === undefined) return { licence, body };
+  const own = namedByText.find(([pattern]) => pattern.test(body));
+  if (own) return { licence: own[1], body };
+  if (licenceHeading(licence) === 'MIT' && licenceKey(body) !== mitKey && licenceKey(body).includes(mitKey) && !/\bgpl|general public/i.test(body))
+    return { licence, body: genericBodies.MIT };
+  return { licence, body };
+}
+
+/**
  * Groups components by their licence text, so each text is shown once with every component it covers.
  * A group is headed by its licence's usual name; where one name covers several texts (ICU's and
  * HarfBuzz's own MIT wordings), the group with the most components keeps the plain name and each other
@@ -204,7 +225,9 @@ export function groupByText(items: LicenceItem[]): LicenceEntry[] {
   const ownText = (body?: string) => body !== undefined && body.trim() !== '';
   // Components with a text of their own first; one without joins the first text given under its licence's name.
   const ordered = [...items.filter((i) => ownText(i.body)), ...items.filter((i) => !ownText(i.body))];
-  for (const { licence, body, pkg } of ordered) {
+  for (const item of ordered) {
+    const { pkg } = item;
+    const { licence, body } = recognised(item.licence, item.body);
     const id = licenceHeading(licence);
     const shared = ownText(body) ? undefined : [...groups.values()].find((g) => g.ids.includes(id));
     const text = ownText(body) ? body!.trim() : (shared?.body ?? bundledText(id) ?? genericBodies[id] ?? `See the ${id} licence.`);
@@ -290,9 +313,9 @@ export function fullTable(packages: PackageInfo[], interfaceRoot: string): Licen
   for (const { licence, pkg } of printFonts(interfaceRoot)) items.push({ licence, pkg });
   const dictionary = dictionaryComponent(interfaceRoot);
   if (dictionary) items.push(dictionary);
-  for (const { licence, body, pkg } of nativeComponents(resolve(interfaceRoot, '..'))) {
+  for (const { licences, pkg } of nativeComponents(resolve(interfaceRoot, '..'))) {
     // A component whose licence is not one short name is headed by its own name.
-    items.push({ licence: licence === 'See the licence text' ? `${pkg.name} licence` : licence, body, pkg });
+    for (const { licence, body } of licences) items.push({ licence: licence === 'See the licence text' ? `${pkg.name} licence` : licence, body, pkg });
   }
   return groupByText(items);
 }

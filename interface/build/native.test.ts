@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { debianCopyright, debianLicence, nativeRequirements } from './native';
+import { debianCopyright, debianLicences, nativeRequirements } from './native';
 
 describe('native components', () => {
   test('the build names its libraries, CMake packages and embedded files', () => {
@@ -17,24 +17,40 @@ set(TS_HYPHEN_PATTERNS /usr/share/hyphen/hyph_en_US.dic CACHE FILEPATH "patterns
     });
   });
 
-  const cases: [string, string, { licence: string; body: RegExp }][] = [
+  // Debian's common-licenses folder, as a copyright file's notices point to it.
+  const common = (name: string) => ({ 'LGPL-2.1': 'GNU LESSER GENERAL PUBLIC LICENSE 2.1 whole', 'LGPL-2': 'GNU LIBRARY GENERAL PUBLIC LICENSE 2 whole' })[name];
+  const cases: [string, string, { licence: string; body?: string }[]][] = [
     [
       'a standalone licence paragraph',
       'Format: x\n\nFiles: *\nCopyright: 2001 A\nLicense: Zlib\n\nFiles: b/*\nLicense: MIT\n\nLicense: Zlib\n This software is provided as-is.\n .\n Altered versions must be marked.',
-      { licence: 'Zlib', body: /^This software is provided as-is\.\n\nAltered versions/ },
+      [{ licence: 'Zlib', body: 'This software is provided as-is.\n\nAltered versions must be marked.' }],
     ],
-    ['text inside the general stanza', 'Files: *\nCopyright: 2 B\nLicense: Expat\n Permission is hereby granted.', { licence: 'Expat', body: /^Permission is hereby granted\.$/ }],
+    ['text inside the general stanza, Expat named MIT', 'Files: *\nCopyright: 2 B\nLicense: Expat\n Permission is hereby granted.', [{ licence: 'MIT', body: 'Permission is hereby granted.' }]],
     [
-      'a compound licence told paragraph by paragraph',
+      'a choice of licences told paragraph by paragraph',
       'Files: *\nLicense: GPL-2+ or MPL-1.1+\nComment:\n parts from elsewhere\n\nLicense: GPL-2+\n GPL text\n\nLicense: MPL-1.1+\n MPL text',
-      { licence: 'GPL-2+ or MPL-1.1+', body: /^GPL-2\+\n\nGPL text\n\nMPL-1\.1\+\n\nMPL text$/ },
+      [{ licence: 'GPL-2', body: 'GPL text' }, { licence: 'MPL-1.1', body: 'MPL text' }],
     ],
-    ['a file that is not machine-readable', 'This is the Debian package of a library.\n\nCopyright 1999 T', { licence: 'See the licence text', body: /^This is the Debian package/ }],
+    [
+      'a notice that points to the whole text elsewhere',
+      'Files: *\nLicense: LGPL-2.1+\n This library is free software.\n .\n On Debian systems, see /usr/share/common-licenses/LGPL-2.1.',
+      [{ licence: 'LGPL-2.1', body: 'GNU LESSER GENERAL PUBLIC LICENSE 2.1 whole' }],
+    ],
+    [
+      'the Lesser GPL of a part, but not the licences of build scripts and tests',
+      'Files: *\nLicense: BSD-2-clause\n Redistribution is permitted.\n\nFiles: Source/WebCore/*\nLicense: LGPL-2+\n\nFiles: Tools/*\nLicense: GPL-3+\n\nFiles: m4/*\nLicense: FSFULLR and zlib',
+      [{ licence: 'BSD-2-clause', body: 'Redistribution is permitted.' }, { licence: 'LGPL-2', body: 'GNU LIBRARY GENERAL PUBLIC LICENSE 2 whole' }],
+    ],
+    [
+      'no stanza for every file: each stanza counts, one name once',
+      'Files: a/*\nLicense: IJG\n IJG text\n\nFiles: b/*\nLicense: Zlib\n zlib text\n\nFiles: c/*\nLicense: zlib\n other wording',
+      [{ licence: 'IJG', body: 'IJG text' }, { licence: 'Zlib', body: 'zlib text' }],
+    ],
+    ['a licence with no text anywhere', 'Files: *\nLicense: Expat', [{ licence: 'MIT', body: undefined }]],
+    ['a file that is not machine-readable', 'This is the Debian package of a library.\n\nCopyright 1999 T', [{ licence: 'See the licence text', body: 'This is the Debian package of a library.\n\nCopyright 1999 T' }]],
   ];
-  test.each(cases)('licence of %s', (_, text, want) => {
-    const got = debianLicence(text);
-    expect(got.licence).toBe(want.licence);
-    expect(got.body).toMatch(want.body);
+  test.each(cases)('licences of %s', (_, text, want) => {
+    expect(debianLicences(text, common)).toEqual(want);
   });
 
   test.each([

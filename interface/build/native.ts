@@ -7,8 +7,8 @@ import { join } from 'node:path';
 import type { LicencePackage } from './licences';
 
 export interface NativeComponent {
-  licence: string;
-  body: string;
+  /** Every licence the component is under, each with its whole text. */
+  licences: { licence: string; body?: string }[];
   pkg: LicencePackage;
 }
 
@@ -38,30 +38,70 @@ function fieldText(stanza: string): string {
   return text.join('\n').trim();
 }
 
+/** A Debian licence name as the table heads it: "or later" marks dropped, Debian's "Expat" the MIT licence. */
+export function licenceName(id: string): string {
+  const bare = id.trim().replace(/^\(|\)$/g, '').replace(/\+$/, '').replace(/-or-later$/i, '');
+  return /^expat$/i.test(bare) ? 'MIT' : bare;
+}
+
+/** The GNU and other licences Debian keeps whole in /usr/share/common-licenses, by the name a copyright file gives. */
+export function commonLicenceText(name: string, folder = '/usr/share/common-licenses'): string | undefined {
+  if (!/^[A-Za-z0-9.-]+$/.test(name)) return undefined;
+  const file = readdirSafe(folder).find((f) => f.toLowerCase() === name.toLowerCase());
+  try {
+    return file ? readFileSync(join(folder, file), 'utf8').replace(/\r\n?/g, '\n').trim() : undefined;
+  } catch {
+    return undefined;
+  }
+}
+
+function readdirSafe(dir: string): string[] {
+  try {
+    return readdirSync(dir);
+  } catch {
+    return [];
+  }
+}
+
 /**
- * The licence of the stanza that covers every file, with its text: the stanza's own, else the standalone
- * paragraph of that licence, else the paragraphs of each licence a compound one names.
+ * The licences a Debian copyright file gives the library: every one the stanza for all files names ("A and
+ * B", "A or B" each counted) and the Lesser GPL wherever a stanza names it, each with its whole text: the one Debian keeps in common-licenses (a copyright file gives only a notice
+ * pointing there), else the file's standalone paragraph of that licence, else the stanza's own text. A file
+ * that is not machine-readable is one text under "See the licence text".
  */
-export function debianLicence(copyright: string): { licence: string; body: string } {
+export function debianLicences(copyright: string, common: (name: string) => string | undefined = commonLicenceText): { licence: string; body?: string }[] {
   const stanzas = copyright.replace(/\r\n?/g, '\n').split(/\n\s*\n/);
   const field = (stanza: string, name: string) => stanza.match(new RegExp(`^${name}:[ \\t]*(.*)$`, 'mi'))?.[1].trim();
-  const general = stanzas.find((s) => field(s, 'Files') === '*');
-  const licence = general ? field(general, 'License') : undefined;
-  if (!general || !licence) return { licence: 'See the licence text', body: copyright.trim() };
+  const fileStanzas = stanzas.filter((s) => field(s, 'Files') && field(s, 'License'));
+  if (fileStanzas.length === 0) return [{ licence: 'See the licence text', body: copyright.trim() }];
+  // The stanza for every file first, so its licence leads.
+  fileStanzas.sort((a, b) => Number(field(b, 'Files') === '*') - Number(field(a, 'Files') === '*'));
   const standalone = (id: string) => {
     const own = stanzas.find((s) => !field(s, 'Files') && field(s, 'License') === id);
     return own ? fieldText(own) : '';
   };
-  const parts = licence.split(/\s+(?:or|and)\s+/i);
-  const body =
-    fieldText(general) ||
-    standalone(licence) ||
-    parts
-      .map((id) => [id, standalone(id)] as const)
-      .filter(([, text]) => text)
-      .map(([id, text]) => (parts.length > 1 ? `${id}\n\n${text}` : text))
-      .join('\n\n');
-  return { licence, body: body || `See the ${licence} licence.` };
+  const found = new Map<string, string>();
+  for (const stanza of fileStanzas) {
+    const named = field(stanza, 'License')!;
+    const parts = named.split(/\s+(?:or|and)\s+|\s*,\s*/i).filter(Boolean);
+    // Beyond the licence of every file, only the Lesser GPL of parts of the library itself counts: the
+    // other stanzas cover build scripts, tests and sample files that the program does not contain.
+    const every = field(stanza, 'Files') === '*' || !fileStanzas.some((f) => field(f, 'Files') === '*');
+    for (const part of parts) {
+      if (!every && !/^LGPL-/i.test(part)) continue;
+      const name = licenceName(part);
+      if ([...found.keys()].some((k) => k.toLowerCase() === name.toLowerCase())) continue;
+      const body = common(name) || standalone(part) || (parts.length === 1 ? fieldText(stanza) : '') || standalone(name);
+      found.set(name, body);
+    }
+  }
+  // A licence without a text here is told by the text it has elsewhere in the table.
+  return [...found].map(([licence, body]) => ({ licence, body: body || undefined }));
+}
+
+/** The licence of the stanza that covers every file with its text: the first of `debianLicences`. */
+export function debianLicence(copyright: string): { licence: string; body?: string } {
+  return debianLicences(copyright, () => undefined)[0];
 }
 
 function run(cmd: string, args: string[]): string | undefined {
@@ -143,8 +183,13 @@ function describe(pkgName: string, shownAs: string): NativeComponent | undefined
   const copyrightPath = `/usr/share/doc/${pkgName}/copyright`;
   if (!version || !existsSync(copyrightPath)) return undefined;
   const text = readFileSync(copyrightPath, 'utf8');
-  const { licence, body } = debianLicence(text);
-  return { licence, body: shippedLicence(pkgName) ?? body, pkg: { name: shownAs, version, copyright: debianCopyright(text) } };
+  const licences = debianLicences(text);
+  // A licence file the library ships is its own whole text, under the name that text goes by.
+  const shipped = shippedLicence(pkgName);
+  return {
+    licences: shipped ? [{ licence: licences[0].licence, body: shipped }] : licences,
+    pkg: { name: shownAs, version, copyright: debianCopyright(text) },
+  };
 }
 
 /** The library files a pkg-config module links (its -l names), found in its -L folders or the system's. */

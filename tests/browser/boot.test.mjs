@@ -86,6 +86,15 @@ describe('boot in a plain browser', () => {
       const bodies = (await licences.locator('.licence-body').allTextContents()).map((b) => b.replace(/\s+/g, ' ').toLowerCase());
       assert.deepEqual(bodies.filter((b, i) => bodies.indexOf(b) !== i), []);
       assert.ok(!headings.includes('Expat'), 'Expat is shown as MIT');
+      // A licence is shown under its own name: MIT once (ICU's Unicode licence and HarfBuzz's older wording
+      // are their own), and the Lesser GPL of the libraries the host links in its whole text, not a notice.
+      assert.deepEqual(headings.filter((h) => /^MIT\b/.test(h)), ['MIT', 'MIT-Modern-Variant']);
+      assert.ok(headings.includes('Unicode-DFS-2016'), 'the Unicode licence');
+      const lgpl = await licences.locator('section', { has: page.getByRole('heading', { name: 'LGPL-2.1', exact: true }) }).textContent();
+      assert.match(lgpl, /GNU LESSER GENERAL PUBLIC LICENSE\s+Version 2\.1, February 1999/);
+      assert.match(lgpl, /END OF TERMS AND CONDITIONS/);
+      for (const name of ['glib-2.0', 'gtk+-3.0', 'webkit2gtk-4.1', 'soup-3.0', 'pango-1.0', 'atk-1.0']) assert.ok(lgpl.includes(name), `${name} under LGPL-2.1`);
+      assert.ok(!bodies.some((b) => /^[^]{0,600}usr\/share\/common-licenses/.test(b) && b.length < 2000), 'a licence told only by a pointer to a system file');
       // Holders are lines naming them, not licence prose about copyright.
       const holders = await licences.locator('.licence-copyright').allTextContents();
       assert.deepEqual(holders.filter((h) => !/^Copyright |^\(c\)|^©/i.test(h) || /^Copyright Copyright/.test(h)), []);
