@@ -1,5 +1,6 @@
 // Packaging exports off the page's thread: building a Word or EPUB package of a long book with its
 // pictures takes seconds, which would freeze the window.
+import { answerRequests } from '../db/workers';
 import type { Block, Document } from '../compile';
 import { writeEpub, type EpubCover, type EpubOptions, type EpubPicture } from '../ebook/epub';
 import type { BookStyle } from '../ebook/style';
@@ -20,7 +21,6 @@ export type PackJob =
 /** How a job arrives: the job with no blocks, its blocks in slices, then the end (see packing.ts). */
 export type PackPart = { part: 'job'; job: PackJob } | { part: 'blocks'; blocks: Block[] } | { part: 'end' };
 
-export type PackReply = { ok: true; bytes: Uint8Array } | { ok: false; error: string };
 
 export async function pack(job: PackJob): Promise<Uint8Array> {
   if (job.type === 'word') return writeWordDocument(job.document, new Map(job.pictures));
@@ -37,23 +37,13 @@ export function jobAssembler(): (part: PackPart) => PackJob | null {
   };
 }
 
-// In a worker the job arrives here; imported elsewhere (tests, the page's fallback) nothing is listened to.
-const scope = globalThis as unknown as {
-  WorkerGlobalScope?: unknown;
-  onmessage: unknown;
-  postMessage: (m: PackReply | 'ready', transfer?: Transferable[]) => void;
-};
-if (typeof scope.WorkerGlobalScope !== 'undefined') {
-  const receive = jobAssembler();
-  scope.onmessage = async (e: MessageEvent<PackPart>) => {
-    const job = receive(e.data);
-    if (!job) return;
-    try {
-      const bytes = await pack(job);
-      scope.postMessage({ ok: true, bytes }, [bytes.buffer as ArrayBuffer]);
-    } catch (err) {
-      scope.postMessage({ ok: false, error: err instanceof Error ? err.message : String(err) });
-    }
-  };
-  scope.postMessage('ready');
-}
+// In a worker the parts arrive here, in order; the last is answered with the package. Imported elsewhere
+// (tests, the page's fallback) nothing is listened to.
+const receive = jobAssembler();
+answerRequests<PackPart>(
+  (part) => {
+    const job = receive(part);
+    return job ? pack(job) : null;
+  },
+  (value) => (value instanceof Uint8Array ? [value.buffer as ArrayBuffer] : []),
+);

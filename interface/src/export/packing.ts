@@ -2,7 +2,8 @@
 // responsive and the packer's memory is given back. Where no worker can start (tests, a page that
 // refuses it) the same code runs on the page.
 import type { Block } from '../compile';
-import type { PackJob, PackPart, PackReply } from './packWorker';
+import type { PackJob, PackPart } from './packWorker';
+import { WorkerStopped, workerClient, type WorkerClient } from '../db/workers';
 
 /** Blocks handed over in one message: copying a long book's blocks at once holds the window for a third of a second. */
 const BLOCKS_A_MESSAGE = 400;
@@ -18,26 +19,29 @@ const nextTurn = () =>
     channel.port2.postMessage(null);
   });
 
-/** The job without its blocks, then the blocks in slices, each its own message with a turn of the page between. */
-async function handOver(worker: Worker, job: PackJob, stillOn: () => boolean): Promise<void> {
+export const PACK_STOPPED = 'The export stopped.';
+
+type Packer = WorkerClient<PackPart, Uint8Array | null>;
+
+/**
+ * The job without its blocks, then the blocks in slices, each its own message with a turn of the page
+ * between; the last part is answered with the package. A worker lost on the way ends the handing over.
+ */
+async function handOver(worker: Packer, job: PackJob): Promise<Uint8Array> {
   const blocks: Block[] = job.document.blocks;
-  const post = (part: PackPart, transfer: Transferable[] = []) => worker.postMessage(part, transfer);
+  let lost: unknown = null;
+  const post = (part: PackPart, transfer: Transferable[] = []) => {
+    worker.ask(part, transfer).catch((err: unknown) => (lost ??= err));
+  };
   post({ part: 'job', job: { ...job, document: { ...job.document, blocks: [] } } }, transferables(job));
   for (let at = 0; at < blocks.length; at += BLOCKS_A_MESSAGE) {
     await nextTurn();
-    if (!stillOn()) return;
+    if (lost) throw lost;
     post({ part: 'blocks', blocks: blocks.slice(at, at + BLOCKS_A_MESSAGE) });
   }
-  post({ part: 'end' });
-}
-
-function startWorker(): Worker | null {
-  if (typeof Worker === 'undefined') return null;
-  try {
-    return new Worker(new URL('./packWorker.ts', import.meta.url), { type: 'module' });
-  } catch {
-    return null;
-  }
+  const bytes = await worker.ask({ part: 'end' });
+  if (!bytes) throw new Error(PACK_STOPPED);
+  return bytes;
 }
 
 const onPage = async (job: PackJob) => (await import('./packWorker')).pack(job);
@@ -50,48 +54,29 @@ function transferables(job: PackJob): ArrayBuffer[] {
 
 /**
  * Packs the job in a worker of its own. The job may still be in the making (its pictures being read and
- * narrowed): the worker starts at once and loads its code meanwhile, and the job goes over when both are ready.
+ * narrowed): the worker starts at once and loads its code meanwhile, and the job goes over when both are
+ * ready. A worker that stops before it runs leaves the job to the page, which still holds its bytes; one
+ * that stops after has taken them, so the export fails with the reason.
  */
-export function packInWorker(pending: PackJob | Promise<PackJob>): Promise<Uint8Array> {
+export async function packInWorker(pending: PackJob | Promise<PackJob>): Promise<Uint8Array> {
   const job = Promise.resolve(pending);
-  const worker = startWorker();
-  if (!worker) return job.then(onPage);
-  return new Promise<Uint8Array>((resolve, reject) => {
-    let started = false;
-    let done = false;
-    const fail = (err: unknown) => {
-      if (done) return;
-      done = true;
-      worker.terminate();
-      reject(err instanceof Error ? err : new Error(String(err)));
-    };
-    job.catch(fail);
-    worker.onmessage = (e: MessageEvent<PackReply | 'ready'>) => {
-      if (e.data === 'ready') {
-        // The job's bytes go over only once the worker runs: until then the page may still need them.
-        job
-          .then((ready) => {
-            if (done) return;
-            started = true;
-            return handOver(worker, ready, () => !done);
-          })
-          .catch(fail);
-        return;
-      }
-      done = true;
-      worker.terminate();
-      if (e.data.ok) resolve(e.data.bytes);
-      else reject(new Error(e.data.error));
-    };
-    // The worker itself failed (its script did not load, or it ran out of memory): before it took the
-    // job, do it on the page; after, its bytes are gone, so the export fails with the reason.
-    worker.onerror = (e) => {
-      e.preventDefault();
-      if (done) return;
-      done = true;
-      worker.terminate();
-      if (!started) job.then(onPage).then(resolve, reject);
-      else reject(new Error(e.message || 'The export stopped.'));
-    };
+  if (typeof Worker === 'undefined') return onPage(await job);
+  const worker: Packer = workerClient({
+    start: () => new Worker(new URL('./packWorker.ts', import.meta.url), { type: 'module' }),
+    stopped: PACK_STOPPED,
+    once: true,
   });
+  // The job's bytes go over only once the worker runs: until then the page may still need them.
+  const running = worker.started().then(
+    () => null,
+    (err: unknown) => err,
+  );
+  try {
+    const [ready, failed] = await Promise.all([job, running]);
+    if (failed instanceof WorkerStopped) return await onPage(ready);
+    if (failed) throw failed;
+    return await handOver(worker, ready);
+  } finally {
+    worker.end();
+  }
 }

@@ -1,26 +1,28 @@
 // A manuscript file read into a book by a worker of its own, ended as soon as it answers so that the
 // memory a big file needed goes with it. Where no worker can be started the same code runs here.
-import type { ReadBook, ReadReply } from './worker';
+import { WorkerStopped, workerClient } from '../db/workers';
+import type { ReadBook, ReadRequest } from './worker';
 
 export type { ReadBook };
 
+export const READER_STOPPED = 'the reader stopped before it finished.';
+
+const onPage = async (request: ReadRequest) => (await import('./worker')).readBook(request);
+
 export async function readManuscriptBook(bytes: Uint8Array, markdown: boolean): Promise<ReadBook> {
-  let worker: Worker;
-  try {
-    worker = new Worker(new URL('./worker.ts', import.meta.url), { type: 'module' });
-  } catch {
-    return (await import('./worker')).readBook({ bytes, markdown });
-  }
-  return new Promise<ReadBook>((resolve, reject) => {
-    worker.onmessage = (e: MessageEvent<ReadReply>) => {
-      worker.terminate();
-      if (e.data.ok) resolve(e.data.value);
-      else reject(new Error(e.data.error));
-    };
-    worker.onerror = (e) => {
-      worker.terminate();
-      reject(new Error(e.message || 'the reader stopped before it finished.'));
-    };
-    worker.postMessage({ bytes, markdown }, [bytes.buffer]);
+  if (typeof Worker === 'undefined') return onPage({ bytes, markdown });
+  const client = workerClient<ReadRequest, ReadBook>({
+    start: () => new Worker(new URL('./worker.ts', import.meta.url), { type: 'module' }),
+    stopped: READER_STOPPED,
   });
+  // The page keeps its copy until the worker has taken the job: a worker that never ran leaves it here.
+  const copy = bytes.slice();
+  try {
+    return await client.ask({ bytes: copy, markdown }, [copy.buffer]);
+  } catch (err) {
+    if (err instanceof WorkerStopped && !err.ran) return onPage({ bytes, markdown });
+    throw err;
+  } finally {
+    client.end();
+  }
 }

@@ -2,6 +2,7 @@
 // picture of an export (starting one and loading its module costs more than narrowing a photograph),
 // ended once they have stood idle a while; on the page, with the same code, where no worker can.
 import { narrow, type NarrowJob, type NarrowReply } from './narrowingDraw';
+import { workerClient, type WorkerClient } from '../db/workers';
 
 /** The bytes narrowed to `maxWidth`, or the same bytes when they are narrow enough or cannot be narrowed. */
 export async function narrowPicture(bytes: Uint8Array, mime: string, maxWidth: number, quality: number): Promise<Uint8Array> {
@@ -14,70 +15,27 @@ export async function narrowPicture(bytes: Uint8Array, mime: string, maxWidth: n
 export const NARROWING_WORKERS = Math.max(1, Math.min(4, (globalThis.navigator?.hardwareConcurrency ?? 2) - 1));
 const IDLE_MS = 3000;
 
-interface Waiting {
-  job: NarrowJob;
-  resolve: (reply: NarrowReply) => void;
+const pool: WorkerClient<NarrowJob, NarrowReply>[] = [];
+
+/** The worker with the fewest pictures waiting; another is added while every one is busy and there is room. */
+function leastBusy(): WorkerClient<NarrowJob, NarrowReply> {
+  if (pool.length < NARROWING_WORKERS && pool.every((w) => w.waiting > 0)) {
+    pool.push(
+      workerClient({
+        start: () => new Worker(new URL('./narrowWorker.ts', import.meta.url), { type: 'module' }),
+        stopped: 'Narrowing a picture stopped.',
+        idleMs: IDLE_MS,
+      }),
+    );
+  }
+  return pool.reduce((a, b) => (b.waiting < a.waiting ? b : a));
 }
 
-const queue: Waiting[] = [];
-const idle: Worker[] = [];
-let running = 0;
-let ending: ReturnType<typeof setTimeout> | undefined;
-
+/** The worker's answer; undefined when no worker could narrow it (none can start, or it died on the way). */
 export function narrowInWorker(bytes: Uint8Array, mime: string, maxWidth: number, quality: number): Promise<NarrowReply> {
   if (typeof Worker === 'undefined' || typeof OffscreenCanvas === 'undefined') return Promise.resolve(undefined);
-  return new Promise((resolve) => {
-    queue.push({ job: { bytes, mime, maxWidth, quality }, resolve });
-    pump();
-  });
-}
-
-function pump(): void {
-  while (queue.length > 0) {
-    const worker = idle.pop() ?? (running < NARROWING_WORKERS ? startWorker() : null);
-    if (worker === null) return;
-    if (worker === undefined) {
-      for (const waiting of queue.splice(0)) waiting.resolve(undefined);
-      break;
-    }
-    give(worker, queue.shift()!);
-  }
-  if (running > 0 && idle.length === running && ending === undefined) ending = setTimeout(endIdle, IDLE_MS);
-}
-
-function startWorker(): Worker | undefined {
-  try {
-    const worker = new Worker(new URL('./narrowWorker.ts', import.meta.url), { type: 'module' });
-    running++;
-    return worker;
-  } catch {
-    return undefined;
-  }
-}
-
-function give(worker: Worker, { job, resolve }: Waiting): void {
-  if (ending !== undefined) clearTimeout(ending);
-  ending = undefined;
-  worker.onmessage = (e: MessageEvent<NarrowReply>) => {
-    resolve(e.data);
-    idle.push(worker);
-    pump();
-  };
-  worker.onerror = (e) => {
-    e.preventDefault();
-    resolve(undefined);
-    worker.terminate();
-    running--;
-    pump();
-  };
-  // A copy: the caller keeps its bytes.
-  worker.postMessage(job);
-}
-
-function endIdle(): void {
-  ending = undefined;
-  for (const worker of idle.splice(0)) {
-    worker.terminate();
-    running--;
-  }
+  // A copy goes: the caller keeps its bytes.
+  return leastBusy()
+    .ask({ bytes, mime, maxWidth, quality })
+    .catch(() => undefined);
 }

@@ -3,6 +3,7 @@
 // deeper than any project is refused before anything walks it.
 import { MOST_NESTING, TOO_DEEP, holdsTooDeepText, valueDeeperThan } from '../db/nesting';
 import { parseWellFormedJson } from '../text/wellFormed';
+import { workerClient } from '../db/workers';
 
 export const NOT_JSON = 'That file is not valid JSON.';
 export { TOO_DEEP };
@@ -27,25 +28,21 @@ export function parseProjectJson(text: string): ProjectJson {
   return valueDeeperThan(value, MOST_PROJECT_FILE_DEPTH) || holdsTooDeepText(value) ? { refusal: TOO_DEEP } : { value };
 }
 
-/** The same reading, in a worker when the text is large; a worker that cannot run leaves it to the page. */
+/**
+ * The same reading, in a worker when the text is large. A worker that cannot start, or dies before it
+ * answers (its memory, say), leaves the reading to the page, which holds the text still.
+ */
 export async function parseProjectJsonOffPage(text: string): Promise<ProjectJson> {
   if (text.length < OFF_PAGE_FROM || typeof Worker === 'undefined') return parseProjectJson(text);
-  let worker: Worker;
+  const client = workerClient<string, ProjectJson>({
+    start: () => new Worker(new URL('./parseWorker.ts', import.meta.url), { type: 'module' }),
+    stopped: 'The reading of the project file stopped.',
+  });
   try {
-    worker = new Worker(new URL('./parseWorker.ts', import.meta.url), { type: 'module' });
+    return await client.ask(text);
   } catch {
     return parseProjectJson(text);
-  }
-  try {
-    return await new Promise<ProjectJson>((resolve) => {
-      worker.onmessage = (e: MessageEvent<ProjectJson>) => resolve(e.data);
-      worker.onerror = (e) => {
-        e.preventDefault();
-        resolve(parseProjectJson(text));
-      };
-      worker.postMessage(text);
-    });
   } finally {
-    worker.terminate();
+    client.end();
   }
 }

@@ -7,99 +7,53 @@ import type { Id } from '../db/types';
 import type { Replacement } from './replace';
 import type { ReplaceOptions, ReplaceScope } from './repository';
 import { captureBuffers, type CaptureBytes } from './captureBytes';
-import { runJob, type ReplaceJob, type ReplaceOutcome, type ReplaceReply } from './replaceWorker';
+import { runJob, type ReplaceAnswer, type ReplaceJob, type ReplaceOutcome } from './replaceWorker';
+import { WorkerStopped, workerClient } from '../db/workers';
 
 const IDLE_MS = 60_000;
+export const REPLACE_STOPPED = 'The replace stopped.';
 
-interface Waiting {
-  job: ReplaceJob;
-  resolve: (value: unknown) => void;
-  reject: (err: Error) => void;
-}
-
-let worker: Worker | null = null;
+const worker = workerClient<ReplaceJob, ReplaceAnswer>({
+  start: () => new Worker(new URL('./replaceWorker.ts', import.meta.url), { type: 'module' }),
+  stopped: REPLACE_STOPPED,
+  idleMs: IDLE_MS,
+});
 /** False once a worker failed to start or to open the database: from then on every job runs on the page. */
 let usable = typeof Worker !== 'undefined';
-let ready = false;
-let nextId = 0;
-const waiting = new Map<number, Waiting>();
-let ending: ReturnType<typeof setTimeout> | undefined;
-
-function onPage({ job, resolve, reject }: Waiting): void {
-  runJob(job).then(resolve, (err: unknown) => reject(err instanceof Error ? err : new Error(String(err))));
-}
-
-function stop(): void {
-  worker?.terminate();
-  worker = null;
-  ready = false;
-  if (ending !== undefined) clearTimeout(ending);
-  ending = undefined;
-}
 
 /**
  * Hands a job over. Undo's captures go rather than being copied: an undo entry leaves the stack as it
  * runs, so each capture is read once, and copying a book's worth of text would hold the page.
  */
-function post(to: Worker, id: number, job: ReplaceJob): void {
+function transfer(job: ReplaceJob): Transferable[] {
   const capture = job.kind === 'restore' ? job.before : job.kind === 'unchanged' ? job.written : undefined;
-  to.postMessage({ id, job }, capture ? captureBuffers(capture) : []);
+  return capture ? captureBuffers(capture) : [];
 }
 
-function start(): Worker | null {
+async function run<T>(job: ReplaceJob): Promise<T> {
+  // A replacement made from each match is code, which cannot cross to the worker.
+  const portable = job.kind !== 'replace' || typeof job.replacement === 'string';
+  if (!portable || !usable) return (await runJob(job)) as T;
+  let answer: ReplaceAnswer;
   try {
-    const started = new Worker(new URL('./replaceWorker.ts', import.meta.url), { type: 'module' });
-    started.onmessage = (e: MessageEvent<ReplaceReply | 'ready'>) => {
-      if (e.data === 'ready') {
-        ready = true;
-        for (const [id, { job }] of waiting) post(started, id, job);
-        return;
-      }
-      const reply = e.data;
-      const job = waiting.get(reply.id);
-      if (!job) return;
-      waiting.delete(reply.id);
-      if (reply.ok) job.resolve(reply.value);
-      else if (reply.unavailable) {
-        usable = false;
-        onPage(job);
-      } else job.reject(new Error(reply.error));
-      if (waiting.size === 0) ending = setTimeout(stop, IDLE_MS);
-    };
-    started.onerror = (e) => {
-      e.preventDefault();
-      const lost = [...waiting.values()];
-      waiting.clear();
-      const loaded = ready;
-      stop();
-      if (!loaded) {
-        // Its script never ran, so nothing was written: do the jobs here, and every one after.
-        usable = false;
-        lost.forEach(onPage);
-      } else for (const job of lost) job.reject(new Error(e.message || 'The replace stopped.'));
-    };
-    return started;
-  } catch {
-    return null;
-  }
-}
-
-function run<T>(job: ReplaceJob): Promise<T> {
-  return new Promise<T>((resolve, reject) => {
-    const entry: Waiting = { job, resolve: resolve as (value: unknown) => void, reject };
-    // A replacement made from each match is code, which cannot cross to the worker.
-    const portable = job.kind !== 'replace' || typeof job.replacement === 'string';
-    if (portable && usable && !worker) {
-      worker = start();
-      usable = worker !== null;
+    // The captures go only to a worker that runs: until then the page may still need them.
+    await worker.started();
+    answer = await worker.ask(job, transfer(job));
+  } catch (err) {
+    // Its script never ran, so nothing was written: do the job here, and every one after. A worker that
+    // ran and was lost fails its jobs with the reason; the next job starts another.
+    if (err instanceof WorkerStopped && !err.ran) {
+      usable = false;
+      return (await runJob(job)) as T;
     }
-    if (!portable || !worker || !usable) return onPage(entry);
-    if (ending !== undefined) clearTimeout(ending);
-    ending = undefined;
-    const id = ++nextId;
-    waiting.set(id, entry);
-    if (ready) post(worker, id, job);
-  });
+    throw err;
+  }
+  if ('unavailable' in answer) {
+    usable = false;
+    worker.end();
+    return (await runJob(job)) as T;
+  }
+  return answer.value as T;
 }
 
 export const replaceOffPage = (projectId: Id, pattern: RegExp, replacement: Replacement, options: ReplaceOptions, scope?: ReplaceScope) =>

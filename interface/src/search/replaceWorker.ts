@@ -4,6 +4,7 @@
 // page keeps and hands back without reading their text into its own heap. The same jobs run on the
 // page where no worker can.
 import { closeDatabase, database } from '../db/database';
+import { answerRequests } from '../db/workers';
 import type { Touched, TouchedRows } from '../db/repository';
 import type { Id } from '../db/types';
 import { captureBuffers, decodeCapture, encodeCapture, type CaptureBytes } from './captureBytes';
@@ -30,7 +31,8 @@ export interface ReplaceOutcome {
   rows: TouchedRows;
 }
 
-export type ReplaceReply = { id: number; ok: true; value: unknown } | { id: number; ok: false; error: string; unavailable: boolean };
+/** A job's answer: its value, or why the worker cannot reach the database (the page then does the job). */
+export type ReplaceAnswer = { value: unknown } | { unavailable: string };
 
 export async function runJob(job: ReplaceJob): Promise<unknown> {
   switch (job.kind) {
@@ -52,38 +54,25 @@ const reason = (err: unknown) => (err instanceof Error ? err.message : String(er
  * most replaces); the database closes it itself when the page upgrades or deletes the database, and
  * the next job opens it again.
  */
-async function answer(id: number, job: ReplaceJob): Promise<ReplaceReply> {
+async function answer(job: ReplaceJob): Promise<ReplaceAnswer> {
   try {
     await database().open();
   } catch (err) {
     // Nothing was written: the page can do the job itself.
     closeDatabase();
-    return { id, ok: false, error: reason(err), unavailable: true };
+    return { unavailable: reason(err) };
   }
-  try {
-    return { id, ok: true, value: await runJob(job) };
-  } catch (err) {
-    return { id, ok: false, error: reason(err), unavailable: false };
-  }
+  return { value: await runJob(job) };
 }
 
-/** The capture bytes of a reply, handed over rather than copied. */
-function bytesOf(reply: ReplaceReply): Transferable[] {
-  if (!reply.ok || typeof reply.value !== 'object' || reply.value === null || !('before' in reply.value)) return [];
-  const { before, written } = reply.value as ReplaceOutcome;
+/** The capture bytes of an answer, handed over rather than copied. */
+function bytesOf(answer: unknown): Transferable[] {
+  const value = (answer as { value?: unknown }).value;
+  if (typeof value !== 'object' || value === null || !('before' in value)) return [];
+  const { before, written } = value as ReplaceOutcome;
   return [...captureBuffers(before), ...captureBuffers(written)];
 }
 
-const scope = globalThis as unknown as { WorkerGlobalScope?: unknown; onmessage: unknown; postMessage: (m: ReplaceReply | 'ready', transfer?: Transferable[]) => void };
-if (typeof scope.WorkerGlobalScope !== 'undefined') {
-  // Jobs run one after another, in the order the page sent them.
-  let queue = Promise.resolve();
-  scope.onmessage = (e: MessageEvent<{ id: number; job: ReplaceJob }>) => {
-    const { id, job } = e.data;
-    queue = queue.then(async () => {
-      const reply = await answer(id, job);
-      scope.postMessage(reply, bytesOf(reply));
-    });
-  };
-  scope.postMessage('ready');
-}
+// Jobs run one after another, in the order the page sent them. Imported elsewhere (the page's own run of
+// a job) nothing is listened to.
+answerRequests<ReplaceJob>(answer, bytesOf);

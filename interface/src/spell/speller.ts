@@ -1,16 +1,15 @@
 // The spell checker of this run of the interface: the dictionary is fetched and built once, in a worker,
 // and shared by every later check. A failed load is forgotten so that the next check tries again.
 import type { FlaggedWord, SpellDocument } from './check';
-import type { SpellReply, SpellRequest } from './worker';
+import type { SpellRequest } from './worker';
+import { WorkerStopped, workerClient } from '../db/workers';
 
 export interface Speller {
   check(docs: SpellDocument[], allowed: Set<string>): Promise<{ flagged: FlaggedWord[]; checked: number }>;
   suggest(word: string): Promise<string[]>;
 }
 
-/** A request without its number, for each kind of request. */
-type Unnumbered<R> = R extends unknown ? Omit<R, 'id'> : never;
-type Ask = (request: Unnumbered<SpellRequest>) => Promise<unknown>;
+type Ask = (request: SpellRequest) => Promise<unknown>;
 
 async function fetchText(url: string): Promise<string> {
   const res = await fetch(url);
@@ -18,38 +17,42 @@ async function fetchText(url: string): Promise<string> {
   return res.text();
 }
 
-/** A worker when the page can start one; else the same code on the page, loaded only now. */
-function startWorker(): Ask {
-  let worker: Worker | null = null;
-  try {
-    worker = new Worker(new URL('./worker.ts', import.meta.url), { type: 'module' });
-  } catch {
-    worker = null;
-  }
-  if (!worker) {
-    const local = import('./worker');
-    return async (request) => (await local).answer({ ...request, id: 0 } as SpellRequest);
-  }
-  const w = worker;
-  let next = 1;
-  const waiting = new Map<number, { resolve: (v: unknown) => void; reject: (e: Error) => void }>();
-  w.onmessage = (e: MessageEvent<SpellReply>) => {
-    const pending = waiting.get(e.data.id);
-    waiting.delete(e.data.id);
-    if (!pending) return;
-    if (e.data.ok) pending.resolve(e.data.value);
-    else pending.reject(new Error(e.data.error));
+export const SPELLER_STOPPED = 'The spell checker stopped.';
+
+/**
+ * A worker when the page can start one; else the same code on the page, loaded only now. A worker that
+ * dies fails what waits on it and takes its dictionary with it, so `onStopped` forgets this checker and the
+ * next check loads a new one.
+ */
+function startWorker(onStopped: () => void): Ask {
+  if (typeof Worker === 'undefined') return onPage();
+  const client = workerClient<SpellRequest, unknown>({
+    start: () => new Worker(new URL('./worker.ts', import.meta.url), { type: 'module' }),
+    stopped: SPELLER_STOPPED,
+    once: true,
+  });
+  let fallback: Ask | null = null;
+  return async (request) => {
+    if (fallback) return fallback(request);
+    try {
+      return await client.ask(request);
+    } catch (err) {
+      if (!(err instanceof WorkerStopped)) throw err;
+      client.end();
+      // Its script never ran: this checker carries on on the page, dictionary and all.
+      if (!err.ran && request.type === 'load') {
+        fallback = onPage();
+        return fallback(request);
+      }
+      onStopped();
+      throw err;
+    }
   };
-  w.onerror = (e) => {
-    for (const p of waiting.values()) p.reject(new Error(e.message || 'The spell checker stopped.'));
-    waiting.clear();
-  };
-  return (request) =>
-    new Promise((resolve, reject) => {
-      const id = next++;
-      waiting.set(id, { resolve, reject });
-      w.postMessage({ ...request, id });
-    });
+}
+
+function onPage(): Ask {
+  const local = import('./worker');
+  return async (request) => (await local).answer(request);
 }
 
 /**
@@ -81,9 +84,9 @@ export function latestOnly(find: (word: string) => Promise<string[]>): (word: st
     });
 }
 
-async function load(): Promise<Speller> {
+async function load(onStopped: () => void): Promise<Speller> {
   const [aff, dic] = await Promise.all([fetchText('/dict/en-gb.aff'), fetchText('/dict/en-gb.dic')]);
-  const ask = startWorker();
+  const ask = startWorker(onStopped);
   await ask({ type: 'load', aff, dic });
   return {
     check: async (docs, allowed) => (await ask({ type: 'check', docs, allowed: [...allowed] })) as { flagged: FlaggedWord[]; checked: number },
@@ -95,9 +98,13 @@ let loading: Promise<Speller> | null = null;
 
 export function loadSpeller(): Promise<Speller> {
   if (!loading) {
-    loading = load();
-    loading.catch(() => {
-      loading = null;
+    // A checker whose worker dies forgets itself, not one loaded after it.
+    const started: Promise<Speller> = load(() => {
+      if (loading === started) loading = null;
+    });
+    loading = started;
+    started.catch(() => {
+      if (loading === started) loading = null;
     });
   }
   return loading;

@@ -2,13 +2,12 @@
 // finding suggestions all take long enough to stall typing.
 import nspell from 'nspell';
 import { checkDocuments, suggestionsFor, type SpellDocument } from './check';
+import { answerRequests } from '../db/workers';
 
 export type SpellRequest =
-  | { id: number; type: 'load'; aff: string; dic: string }
-  | { id: number; type: 'check'; docs: SpellDocument[]; allowed: string[] }
-  | { id: number; type: 'suggest'; word: string };
-
-export type SpellReply = { id: number; ok: true; value: unknown } | { id: number; ok: false; error: string };
+  | { type: 'load'; aff: string; dic: string }
+  | { type: 'check'; docs: SpellDocument[]; allowed: string[] }
+  | { type: 'suggest'; word: string };
 
 let speller: ReturnType<typeof nspell> | null = null;
 
@@ -23,14 +22,5 @@ export function answer(request: SpellRequest): unknown {
   return suggestionsFor(request.word, (w) => s.correct(w), (w) => s.suggest(w));
 }
 
-// In a worker the messages arrive here; imported elsewhere (tests, the page's fallback) nothing is listened to.
-const scope = globalThis as unknown as { WorkerGlobalScope?: unknown; onmessage: unknown; postMessage: (m: SpellReply) => void };
-if (typeof scope.WorkerGlobalScope !== 'undefined') {
-  scope.onmessage = (e: MessageEvent<SpellRequest>) => {
-    try {
-      scope.postMessage({ id: e.data.id, ok: true, value: answer(e.data) });
-    } catch (err) {
-      scope.postMessage({ id: e.data.id, ok: false, error: err instanceof Error ? err.message : String(err) });
-    }
-  };
-}
+// In a worker the requests arrive here; imported elsewhere (tests, the page's fallback) nothing is listened to.
+answerRequests<SpellRequest>(answer);
