@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { MOST_SVG_NESTING, NOT_SVG, SVG_DECLARATIONS, SVG_NOT_UTF8, cleanSvg, displayBlob, readSvg, svgEncodingRefusal, svgUnreadable } from './svgSafety';
+import { MOST_SVG_COPIES, MOST_SVG_NESTING, NOT_SVG, SVG_DECLARATIONS, SVG_NOT_UTF8, cleanSvg, displayBlob, readSvg, svgEncodingRefusal, svgUnreadable } from './svgSafety';
 
 const LAUGHS = '<!DOCTYPE svg [<!ENTITY a "lol"><!ENTITY b "&a;&a;&a;&a;">]><svg xmlns="http://www.w3.org/2000/svg"><text>&b;</text></svg>';
 const PLAIN = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><path d="M0 0L1 1"/></svg>';
@@ -129,6 +129,9 @@ describe('the web view is handed only SVG text written again from a strict readi
     ['a repeated attribute', raw(`<svg ${NS}><path d="M0 0" d="M1 1"/></svg>`), { refusal: svgUnreadable('the attribute d appears twice on <path>') }],
     ['an unquoted attribute', raw(`<svg ${NS}><path d=M0/></svg>`), { refusal: svgUnreadable('the attribute d of <path> is not quoted') }],
     ['a huge nesting', raw(`<svg ${NS}>${big(200000, '<g>', '</g>')}</svg>`), { refusal: svgUnreadable(`it nests its elements more than ${MOST_SVG_NESTING} deep`) }],
+    ['uses of groups that use groups', raw(`<svg ${NS}><defs><path id="u0" d="M0 0"/>${Array.from({ length: 9 }, (_, i) => `<g id="u${i + 1}">${`<use href="#u${i}"/>`.repeat(10)}</g>`).join('')}</defs><use href="#u9"/></svg>`), { refusal: svgUnreadable(`its <use> elements draw more than ${MOST_SVG_COPIES} copies of its parts`) }],
+    ['a use inside what it draws', raw(`<svg ${NS}><g id="a"><g><use href="#a"/></g></g></svg>`), { refusal: svgUnreadable('a <use> draws a part that holds itself') }],
+    ['two uses drawing each other', raw(`<svg ${NS}><use id="a" href="#b"/><use id="b" href="#a"/></svg>`), { refusal: svgUnreadable('a <use> draws a part that holds itself') }],
     ['a NUL', raw(drawing('<text>a\0b</text>')), { refusal: svgUnreadable('it holds a control character XML does not allow (U+0000, line 1)') }],
     ['an ESC on a later line', raw(`${drawing('\n\n<text>\x1b$B</text>')}`), { refusal: svgUnreadable('it holds a control character XML does not allow (U+001B, line 3)') }],
     ['a vertical tab', raw(drawing('<text>\v</text>')), { refusal: svgUnreadable('it holds a control character XML does not allow (U+000B, line 1)') }],
@@ -149,6 +152,19 @@ describe('the web view is handed only SVG text written again from a strict readi
   it('takes nesting up to the limit', () => {
     const deep = `<svg ${NS}>${big(MOST_SVG_NESTING - 1, '<g>', '</g>')}</svg>`;
     expect(cleanSvg(raw(deep))).toEqual({ text: `<svg ${NS}>${'<g>'.repeat(MOST_SVG_NESTING - 2)}<g/>${'</g>'.repeat(MOST_SVG_NESTING - 2)}</svg>` });
+  });
+
+  it('counts what <use> draws, not what the file holds', () => {
+    const symbol = `<symbol id="s"><path d="M0 0"/><path d="M1 1"/></symbol>`;
+    // Each use draws itself and the symbol's three elements.
+    const allowed = Math.floor(MOST_SVG_COPIES / 3);
+    const uses = (n: number) => raw(`<svg ${NS}>${symbol}${'<use href="#s"/>'.repeat(n)}</svg>`);
+    expect('text' in cleanSvg(uses(allowed))).toBe(true);
+    expect(cleanSvg(uses(allowed + 1))).toEqual({ refusal: svgUnreadable(`its <use> elements draw more than ${MOST_SVG_COPIES} copies of its parts`) });
+    // A file of many plain elements draws each once.
+    expect('text' in cleanSvg(raw(`<svg ${NS}>${'<path d="M0 0"/>'.repeat(MOST_SVG_COPIES + 1)}</svg>`))).toBe(true);
+    // A use of what was left out draws nothing.
+    expect('text' in cleanSvg(raw(`<svg ${NS}><script id="s"/>${'<use href="#s"/>'.repeat(1000)}</svg>`))).toBe(true);
   });
 
   it('never hands a raster type bytes that are markup', async () => {

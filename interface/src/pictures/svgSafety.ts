@@ -20,6 +20,12 @@ export const svgUnreadable = (why: string) => `That SVG cannot be read as a plai
 /** Elements nested deeper than this are refused: no drawing needs them, and they only cost the page. */
 export const MOST_SVG_NESTING = 256;
 
+/**
+ * How many more elements <use> may draw than the file holds. Uses of groups that use groups multiply
+ * (ten to a level, nine levels are a billion), so the copies are counted before the page draws them.
+ */
+export const MOST_SVG_COPIES = 200000;
+
 export type SvgReading = { text: string } | { refusal: string };
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
@@ -61,7 +67,7 @@ export function decodeSvg(bytes: Uint8Array): SvgReading {
 const ELEMENTS = new Set([
   'svg', 'g', 'defs', 'symbol', 'use', 'switch', 'a',
   'path', 'rect', 'circle', 'ellipse', 'line', 'polyline', 'polygon',
-  'linearGradient', 'radialGradient', 'stop', 'clipPath', 'mask', 'pattern', 'marker',
+  'linearGradient', 'radialGradient', 'stop', 'clipPath', 'mask', 'pattern',
   'text', 'tspan', 'textPath', 'style', 'image',
 ]);
 const TEXT_ELEMENTS = new Set(['text', 'tspan', 'textPath']);
@@ -75,7 +81,7 @@ const PROPERTIES = new Set([
   'dominant-baseline', 'alignment-baseline', 'baseline-shift', 'letter-spacing', 'word-spacing', 'text-decoration',
   'writing-mode', 'direction', 'unicode-bidi', 'white-space', 'line-height', 'paint-order', 'vector-effect',
   'shape-rendering', 'text-rendering', 'color-interpolation', 'color-rendering', 'image-rendering', 'mix-blend-mode',
-  'isolation', 'marker', 'marker-start', 'marker-mid', 'marker-end', 'transform', 'transform-origin', 'transform-box',
+  'isolation', 'transform', 'transform-origin', 'transform-box',
 ]);
 
 const ATTRIBUTES = new Set([
@@ -83,7 +89,7 @@ const ATTRIBUTES = new Set([
   'id', 'class', 'style', 'd', 'x', 'y', 'x1', 'y1', 'x2', 'y2', 'cx', 'cy', 'r', 'rx', 'ry', 'fx', 'fy', 'fr',
   'width', 'height', 'points', 'pathLength', 'viewBox', 'preserveAspectRatio', 'offset', 'gradientUnits',
   'gradientTransform', 'spreadMethod', 'href', 'clipPathUnits', 'maskUnits', 'maskContentUnits', 'patternUnits',
-  'patternContentUnits', 'patternTransform', 'markerWidth', 'markerHeight', 'markerUnits', 'refX', 'refY', 'orient',
+  'patternContentUnits', 'patternTransform',
   'dx', 'dy', 'rotate', 'textLength', 'lengthAdjust', 'startOffset', 'method', 'spacing', 'side', 'type',
 ]);
 
@@ -161,6 +167,7 @@ const hex = (c: number) => `&#x${c.toString(16)};`;
 
 /** Text escaped for an attribute value or element content, in ASCII only. */
 function escaped(text: string, attribute: boolean): string {
+  if (!/[^\x20-\x7e]|[&<>"]/.test(text)) return text;
   let out = '';
   for (const ch of text) {
     const c = ch.codePointAt(0)!;
@@ -201,6 +208,53 @@ interface Frame {
   open: boolean;
   /** The text of a kept style element, gathered until it ends. */
   sheet?: string[];
+  /** The element's place among the kept ones. */
+  node: number;
+}
+
+/** A kept element, for counting what <use> copies: its parent, its id, and the id a use draws. */
+interface Node {
+  parent: number;
+  id?: string;
+  uses?: string;
+}
+
+/**
+ * How many elements the drawing draws with every <use> drawn out, up to `most` + 1; Infinity when a use
+ * draws itself. A use of an element that is not kept draws nothing.
+ */
+export function drawnElements(nodes: Node[], most: number): number {
+  const children: number[][] = nodes.map(() => []);
+  nodes.forEach((n, i) => n.parent >= 0 && children[n.parent]!.push(i));
+  const byId = new Map<string, number>();
+  nodes.forEach((n, i) => n.id !== undefined && !byId.has(n.id) && byId.set(n.id, i));
+  const weight = new Array<number>(nodes.length).fill(-1);
+  const state = new Uint8Array(nodes.length);
+  for (let root = 0; root < nodes.length; root++) {
+    if (state[root]) continue;
+    // Post-order without recursion: a chain of uses may be as long as the file.
+    const stack = [root];
+    while (stack.length) {
+      const i = stack[stack.length - 1]!;
+      const target = nodes[i]!.uses !== undefined ? byId.get(nodes[i]!.uses!) : undefined;
+      const needs = target === undefined ? children[i]! : [...children[i]!, target];
+      if (state[i] === 0) {
+        state[i] = 1;
+        for (const j of needs) {
+          if (state[j] === 1) return Infinity;
+          if (state[j] === 0) stack.push(j);
+        }
+        continue;
+      }
+      stack.pop();
+      if (state[i] === 2) continue;
+      let sum = 1;
+      for (const j of needs) sum = Math.min(most + 1, sum + weight[j]!);
+      weight[i] = sum;
+      state[i] = 2;
+    }
+  }
+  return nodes.length ? weight[0]! : 0;
 }
 
 /**
@@ -240,6 +294,7 @@ function rewrite(source: string): string {
   let rootStart = -1;
   let usesXlink = false;
   let rootNamespace: string | undefined;
+  const nodes: Node[] = [];
 
   const name = (): string => {
     NAME.lastIndex = at;
@@ -356,10 +411,12 @@ function rewrite(source: string): string {
 
     const parent = top();
     if (stack.length >= MOST_SVG_NESTING) refuse(svgUnreadable(`it nests its elements more than ${MOST_SVG_NESTING} deep`));
-    const scope = new Map(parent?.scope ?? []);
+    // Shared with the parent unless the element declares namespaces of its own.
+    let scope = parent?.scope ?? new Map<string, string>();
     for (const [n, v] of attributes) {
-      if (n === 'xmlns') scope.set('', v);
-      else if (n.startsWith('xmlns:')) scope.set(n.slice(6), v);
+      if (n !== 'xmlns' && !n.startsWith('xmlns:')) continue;
+      if (scope === parent?.scope) scope = new Map(scope);
+      scope.set(n === 'xmlns' ? '' : n.slice(6), v);
     }
     const colon = qname.indexOf(':');
     const prefix = colon < 0 ? '' : qname.slice(0, colon);
@@ -373,7 +430,7 @@ function rewrite(source: string): string {
     }
     const svgNamespace = namespace === SVG_NS || (namespace === undefined && rootNamespace === undefined && !prefix);
     const kept = (!parent || parent.kept) && svgNamespace && ELEMENTS.has(local) && !(parent?.sheet !== undefined);
-    const frame: Frame = { qname, scope, kept, local, open: false };
+    const frame: Frame = { qname, scope, kept, local, open: false, node: -1 };
     if (kept) {
       content();
       out.push(`<${local}`);
@@ -389,6 +446,13 @@ function rewrite(source: string): string {
       }
       frame.open = true;
       if (local === 'style') frame.sheet = [];
+      frame.node = nodes.length;
+      const node: Node = { parent: parent?.node ?? -1 };
+      for (const [n, v] of attributes) {
+        if (n === 'id') node.id = v;
+        else if (local === 'use' && keptAttribute(n, v, local, scope)?.[0].endsWith('href')) node.uses = v.trim().slice(1);
+      }
+      nodes.push(node);
     }
     stack.push(frame);
     if (empty) {
@@ -399,6 +463,9 @@ function rewrite(source: string): string {
   }
   if (stack.length) refuse(svgUnreadable(`<${top()!.qname}> is not closed`));
   if (!rootSeen) refuse(NOT_SVG);
+  const drawn = drawnElements(nodes, nodes.length + MOST_SVG_COPIES);
+  if (drawn === Infinity) refuse(svgUnreadable('a <use> draws a part that holds itself'));
+  if (drawn > nodes.length + MOST_SVG_COPIES) refuse(svgUnreadable(`its <use> elements draw more than ${MOST_SVG_COPIES} copies of its parts`));
   if (usesXlink) out.splice(rootStart, 0, ` xmlns:xlink="${XLINK_NS}"`);
   return out.join('');
 
