@@ -159,6 +159,8 @@ for (const palette of ['paper', 'ink']) {
       const whenBox = await when.evaluate((el) => ({ cut: el.scrollWidth > el.clientWidth, overflow: getComputedStyle(el).textOverflow, title: el.title }));
       layout.when = whenBox.cut ? whenBox.overflow === 'ellipsis' && whenBox.title === WHEN : true;
       layout.timeline = await overflowing(page, '.timeline-row');
+      // The title keeps a readable width beside a long time: the time goes under it first.
+      layout.titleWidth = (await page.getByLabel('Event title').evaluate((el) => el.getBoundingClientRect().width)) >= 150;
       cut.timeline = await cutTexts(page, 'body');
 
       await main.getByRole('button', { name: 'Ebook Formatting' }).click();
@@ -197,7 +199,7 @@ for (const palette of ['paper', 'ink']) {
       assert.deepEqual(cut, { writing: [], spelling: [], timeline: [], ebook: [], print: [], compile: [], search: [] });
       assert.deepEqual(
         { found, layout },
-        { found: { pictures: [], spelling: [], timeline: [], ebook: [], print: [], search: [] }, layout: { spelling: [], when: true, timeline: [], section: true, print: [] } },
+        { found: { pictures: [], spelling: [], timeline: [], ebook: [], print: [], search: [] }, layout: { spelling: [], when: true, timeline: [], titleWidth: true, section: true, print: [] } },
       );
     } finally {
       await page.close();
