@@ -1,6 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
+// @ts-expect-error jsdom ships without types; its XML parser checks what this module writes.
+import { JSDOM } from 'jsdom';
 import { MOST_SVG_COPIES, MOST_SVG_NESTING, NOT_SVG, SVG_DECLARATIONS, SVG_NOT_UTF8, cleanSvg, displayBlob, readSvg, svgEncodingRefusal, svgUnreadable } from './svgSafety';
 
 const LAUGHS = '<!DOCTYPE svg [<!ENTITY a "lol"><!ENTITY b "&a;&a;&a;&a;">]><svg xmlns="http://www.w3.org/2000/svg"><text>&b;</text></svg>';
@@ -192,6 +194,7 @@ describe('the web view is handed only SVG text written again from a strict readi
     const base = `<svg ${NS} viewBox="0 0 10 10"><g id="p"><path d="M0 0L1 1"/><text x="1">word</text></g></svg>`;
     let seed = 55;
     const next = (n: number) => ((seed = (Math.imul(seed, 1103515245) + 12345) >>> 0), (seed >>> 8) % n);
+    const parser: typeof DOMParser = new JSDOM('').window.DOMParser;
     let taken = 0;
     for (let round = 0; round < 2000; round++) {
       let text = base;
@@ -213,6 +216,10 @@ describe('the web view is handed only SVG text written again from a strict readi
       expect(tags, text).not.toMatch(/\son\w*=|script|foreignObject|http:\/\/x/i);
       for (const m of out.matchAll(/<\/?([\w:-]+)/g)) expect(['svg', 'g', 'path', 'text', 'use', 'style']).toContain(m[1]);
       expect(cleanSvg(new TextEncoder().encode(out)), text).toEqual({ text: out });
+      // A full XML parser reads it as an SVG document without complaint.
+      const parsed = new parser().parseFromString(out, 'image/svg+xml');
+      expect(parsed.getElementsByTagName('parsererror').length, out).toBe(0);
+      expect(parsed.documentElement.namespaceURI).toBe('http://www.w3.org/2000/svg');
     }
     expect(taken).toBeGreaterThan(600);
   });
