@@ -26,17 +26,27 @@ constexpr hb_codepoint_t kGraphemeJoiner = 0x034F;
 
 // Shapes what `buffer` holds and appends the glyphs to `run`.
 void shape_filled(hb_buffer_t* buffer, const Face& face, double factor, ShapedRun& run) {
-    hb_shape(face.hb_font(), buffer, nullptr, 0);
     ShaperLoad& load = shaper_load();
     ++load.calls;
     load.most_characters = std::max<std::size_t>(load.most_characters, hb_buffer_get_length(buffer));
+    if (load.keep_texts) {
+        unsigned length = 0;
+        const hb_glyph_info_t* given = hb_buffer_get_glyph_infos(buffer, &length);
+        std::u32string& kept = load.texts.emplace_back();
+        for (unsigned i = 0; i < length; ++i) kept.push_back(char32_t(given[i].codepoint));
+    }
+    hb_shape(face.hb_font(), buffer, nullptr, 0);
 
     unsigned count = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
-    run.glyphs.reserve(run.glyphs.size() + count);
-    run.advances.reserve(run.advances.size() + count);
-    run.clusters.reserve(run.clusters.size() + count);
+    // Reserved for the first part only: an exact reserve for every later part would copy the run each
+    // time, in the square of the parts.
+    if (run.glyphs.empty()) {
+        run.glyphs.reserve(count);
+        run.advances.reserve(count);
+        run.clusters.reserve(count);
+    }
     for (unsigned i = 0; i < count; ++i) {
         run.glyphs.push_back(info[i].codepoint > 0xffff ? 0 : std::uint16_t(info[i].codepoint));
         double advance = double(pos[i].x_advance) * factor;
@@ -59,10 +69,9 @@ void shape_segment(hb_buffer_t* buffer, const Face& face, const hb_segment_prope
     shape_filled(buffer, face, factor, run);
 }
 
-// Shapes into `buffer`, which is reset first so nothing of an earlier run carries over. The text is
-// shaped as stream-safe text: a long run of combining marks gets a grapheme joiner after every 30, and
-// each part is shaped on its own. The shaper attaches a mark by looking back over the marks before
-// it, so one unbroken run would cost time in the square of its length; parts keep it linear.
+// Shapes into `buffer`, which is reset first so nothing of an earlier run carries over. Every text is
+// shaped in the parts `shaping_cuts` gives, so no part holds a long run of marks (see there): this is
+// the only place that hands text to the shaper.
 ShapedRun shape_in(hb_buffer_t* buffer, const FaceSet& faces, std::string_view text, const Style& style,
                    double size) {
     const Face& face = face_for(faces, style);
@@ -70,24 +79,30 @@ ShapedRun shape_in(hb_buffer_t* buffer, const FaceSet& faces, std::string_view t
     if (text.empty()) return run;
 
     const double factor = size / double(face.units_per_em());
-    const std::vector<std::size_t> joins = stream_safe_joins(text);
+    const std::vector<ShapingCut> cuts = shaping_cuts(text);
     // Direction and script are guessed from the whole text, so every part is shaped alike.
     hb_buffer_reset(buffer);
+    if (!cuts.empty()) {  // a long text: room for its characters at once, not by repeated growth
+        const auto characters = std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; });
+        hb_buffer_pre_allocate(buffer, unsigned(characters));
+    }
     hb_buffer_add_utf8(buffer, text.data(), int(text.size()), 0, int(text.size()));
     hb_buffer_set_language(buffer, shaping_language());
     hb_buffer_guess_segment_properties(buffer);
     hb_segment_properties_t props;
     hb_buffer_get_segment_properties(buffer, &props);
-    if (joins.empty()) {
+    if (cuts.empty()) {
         shape_filled(buffer, face, factor, run);
         return run;
     }
     std::size_t from = 0;
-    for (std::size_t join : joins) {
-        shape_segment(buffer, face, props, text, from, join, from > 0, factor, run);
-        from = join;
+    bool joined = false;
+    for (const ShapingCut& cut : cuts) {
+        shape_segment(buffer, face, props, text, from, cut.at, joined, factor, run);
+        from = cut.at;
+        joined = cut.joiner_added;
     }
-    shape_segment(buffer, face, props, text, from, text.size(), true, factor, run);
+    shape_segment(buffer, face, props, text, from, text.size(), joined, factor, run);
     return run;
 }
 
