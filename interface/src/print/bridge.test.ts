@@ -130,16 +130,16 @@ describe('the typesetter bridge', () => {
     expect(jobFolders()).toEqual([]);
   });
 
-  it('sends every text in the stream-safe form, for the PDF and the preview alike', async () => {
+  it('sends every text as written, for the PDF and the preview alike: the typesetter cuts long runs of marks itself', async () => {
     const { host, calls } = memoryHost();
     const accents = '\u0301'.repeat(1000);
-    const document = book([{ type: 'paragraph', runs: [{ text: `a${accents}` }] }]);
+    const joined = `e${'\u0301'.repeat(30)}\u034f${'\u0301'.repeat(30)}`;
+    const document = book([{ type: 'paragraph', runs: [{ text: `a${accents}` }, { text: joined }] }]);
     await runTypesetter(document, defaultPrintStyle(), { mode: 'pdf', folder: null, host });
     await runTypesetter(document, defaultPrintStyle(), { mode: 'preview', folder: null, host });
     for (const call of calls) {
-      const text: string = JSON.parse(call.args.document as string).blocks[0].runs[0].text;
-      expect(Math.max(...text.split('\u034f').map((run) => [...run.replace(/^a/, '')].length))).toBe(30);
-      expect(text.replace(/\u034f/g, '')).toBe(`a${accents}`);
+      const runs: { text: string }[] = JSON.parse(call.args.document as string).blocks[0].runs;
+      expect(runs.map((r) => r.text)).toEqual([`a${accents}`, joined]);
     }
     expect(calls.length).toBe(2);
   });

@@ -8,7 +8,6 @@ import { downscalePicture } from '../pictures/store';
 import type { Block, PrintDocument } from './document';
 import { pictureLimits, STAGING_PAGES } from './geometry';
 import type { PrintStyle } from './style';
-import { streamSafe } from '../text/streamSafe';
 
 /** The sheet of a preview, in points: page box, trim box, text-block margins and printer limits. */
 export interface Sheet {
@@ -48,8 +47,8 @@ export interface TypesetOptions {
 
 export const NO_FILE = 'The typesetter produced no file.';
 
-/** The manuscript as the typesetter reads it, every text in the stream-safe form its shaper can take in linear time. */
-export const documentText = (document: PrintDocument) => JSON.stringify(document, (_key, value: unknown) => (typeof value === 'string' ? streamSafe(value) : value));
+/** The manuscript as the typesetter reads it: the texts as written, since the typesetter cuts long runs of marks itself. */
+export const documentText = (document: PrintDocument) => JSON.stringify(document);
 const JOB_PREFIX = 'tessalind-print-';
 
 // Resolved once: the folders do not move while the program runs.
