@@ -49,6 +49,9 @@ struct FlowPicture {
 // One item flowing down a section's text block: a text line, a picture or an ornament.
 struct FlowItem {
     std::optional<double> initial_size;  // measured at this size instead of the body's
+    // How far an initial's top stands above the body's cap height on its line, from the initial's own
+    // face; without it, the body's cap-height ratio × (initial_size − body).
+    std::optional<double> initial_lift;
     std::optional<double> gap_em;        // a block's first item: space replacing the paragraph start
     std::vector<Fragment> runs;          // a text line's fragments, in order
     Boxed<std::string> ornament;

@@ -82,7 +82,7 @@ public:
         }
         OpenSection& o = *open_;
 
-        const std::vector<Measure> measures = measure_items(s, o.placed);
+        const std::vector<Measure> measures = measure_items(s, o.placed, o.initial_span);
         // An opener that fills its page has its text begin on the next one.
         const bool opener_page = o.pages == 0 && o.opener.alone;
         std::vector<PageRange> spans = paginate(s, measures, o.pages == 0 && !o.opener.alone ? o.first_capacity
@@ -104,11 +104,11 @@ public:
             const double capacity = i == 0 && !o.opener.alone ? std::max(o.first_capacity, f_.pitch) : o.other_capacity;
             Page page;
             const double left = left_edge(out_.pages.size());
-            const double fill = fill_extra(s, o.placed, spans[k], measures, capacity, last);
+            const double fill = fill_extra(s, o.placed, o.initial_span, spans[k], measures, capacity, last);
             const PagePlace place{left, out_.pages.size() % 2 == 0, i == 0, body_started_, folio_, chapter_text_};
             if (i == 0) draw_chapter_frame(page, s, place, f_);
             const double flow_top = i == 0 ? draw_opener(page, s, left, f_) : f_.geometry.top;
-            place_items(page, s, handed_over, spans[k], measures, left, flow_top, fill);
+            place_items(page, s, handed_over, o.placed, o.initial_span, spans[k], measures, left, flow_top, fill);
             set_running_head_and_folio(page, s, place, f_);
             append(std::move(page), false);
             ++o.pages;
@@ -129,6 +129,7 @@ private:
         double other_capacity = 0;
         std::size_t pages = 0;   // placed so far
         std::size_t placed = 0;  // items placed and let go: the section's items now start at this one
+        std::size_t initial_span = 0;  // the section's first lines that stand beside its initial
     };
 
     // Everything that comes before a section's first page: a right-hand start, the folio, the
@@ -146,6 +147,7 @@ private:
         // baseline, and the opener takes its sink and its estimated height from the first page.
         OpenSection o;
         o.opener = opener_space(s, f_);
+        o.initial_span = initial_lines(s, f_);
         o.first_capacity =
             f_.text_height - o.opener.sink * f_.text_height - o.opener.estimate + (f_.pitch - f_.ascent);
         // The estimate never gives the text more room than the opener, as drawn, leaves it: no line
@@ -176,9 +178,9 @@ private:
     // paragraphs, so its first page's break is already the final one.
     bool holds_opening(const Section& s, const OpenSection& o) const {
         if (s.items.empty()) return true;
-        const std::vector<Measure> measures = measure_items(s, 0);
+        const std::vector<Measure> measures = measure_items(s, 0, o.initial_span);
         if (measures.front().height > o.first_capacity + kFitTolerance) return false;
-        const std::size_t keep = std::min(s.items.size(), initial_lines(s, f_));
+        const std::size_t keep = std::min(s.items.size(), o.initial_span);
         if (keep <= 1) return true;
         return paginate(s, measures, o.first_capacity, o.other_capacity).front().end >= keep;
     }
@@ -249,8 +251,9 @@ private:
         page.pictures.push_back(PicturePlacement{v.file, bx + (bw - w) / 2, by + (bh - h) / 2, w, h});
     }
 
-    // `placed` items of the section come before s.items[0].
-    std::vector<Measure> measure_items(const Section& s, std::size_t placed) const {
+    // `placed` items of the section come before s.items[0]; its first `span` lines stand beside an
+    // initial, one line pitch apart, as the initial was sized for them.
+    std::vector<Measure> measure_items(const Section& s, std::size_t placed, std::size_t span) const {
         std::vector<Measure> out;
         out.reserve(s.items.size());
         for (std::size_t j = 0; j < s.items.size(); ++j) {
@@ -258,14 +261,14 @@ private:
             const LineKey& key = checked_at(s.line_keys, j, "line keys");
             Measure m;
             double base = f_.pitch;
-            if (placed + j > 0 && key.line == 0) {
+            if (placed + j > 0 && placed + j >= span && key.line == 0) {
                 base = item.gap_em ? std::max((*item.gap_em + f_.cap_ratio) * f_.body, f_.pitch) : paragraph_start_;
             }
             m.first_line = base;
             if (item.picture) {
                 m.height = base + item.picture->height;
             } else if (item.initial_size) {
-                m.height = std::max(base, base + f_.cap_ratio * (*item.initial_size - f_.body));
+                m.height = std::max(base, base + item_lift(item, f_.faces, f_.body));
             } else {
                 m.height = base;
             }
@@ -288,31 +291,43 @@ private:
                               PageCapacity{first_capacity, f_.pitch, other_capacity});
     }
 
-    // Pages of a chapter or plain text, but the last, may be spread to fill their capacity.
-    double fill_extra(const Section& s, std::size_t placed, PageRange span, const std::vector<Measure>& measures,
-                      double capacity, bool last) const {
+    // Whether the space after item j (of the section's items from `placed`) stays one line pitch:
+    // the lines beside an initial keep the pitch the initial was sized for.
+    static bool fixed_gap(std::size_t placed, std::size_t initial_span, std::size_t j) {
+        return placed + j + 1 < initial_span;
+    }
+
+    // Pages of a chapter or plain text, but the last, may be spread to fill their capacity; the room
+    // is shared among the spaces between lines, but those beside an initial.
+    double fill_extra(const Section& s, std::size_t placed, std::size_t initial_span, PageRange span,
+                      const std::vector<Measure>& measures, double capacity, bool last) const {
         const bool fillable = head_as<SectionHead::Chapter>(s) || head_as<SectionHead::Plain>(s);
         const std::size_t count = span.end - span.first;
         if (!fillable || !s.style.fill_pages || last || count < 2) return 0;
+        std::size_t gaps = 0;
+        for (std::size_t j = span.first; j + 1 < span.end; ++j) gaps += fixed_gap(placed, initial_span, j) ? 0 : 1;
+        if (gaps == 0) return 0;
         double used = 0;
         for (std::size_t j = span.first; j < span.end; ++j) used += measures[j].height;
         // A block's first line at the head of a page does not take its space above.
         if (placed + span.first > 0 && s.line_keys[span.first].line == 0)
             used -= measures[span.first].first_line - f_.pitch;
-        return used < capacity ? (capacity - used) / double(count - 1) : 0;
+        return used < capacity ? (capacity - used) / double(gaps) : 0;
     }
 
-    void place_items(Page& page, const Section& s, std::vector<FlowItem>* handed_over, PageRange span,
-                     const std::vector<Measure>& measures, double left, double flow_top, double fill) const {
+    void place_items(Page& page, const Section& s, std::vector<FlowItem>* handed_over, std::size_t placed,
+                     std::size_t initial_span, PageRange span, const std::vector<Measure>& measures, double left,
+                     double flow_top, double fill) const {
         const double body = f_.body;
         std::size_t runs = 0;
         for (std::size_t j = span.first; j < span.end; ++j) runs += s.items[j].runs.size();
         page.runs.reserve(page.runs.size() + runs);
         double cursor = flow_top + f_.ascent;
+        std::optional<std::size_t> initial;  // the initial's glyph run on this page
         for (std::size_t j = span.first; j < span.end; ++j) {
             const FlowItem& item = s.items[j];
             if (j != span.first && j != 0 && s.line_keys[j].line == 0) cursor += measures[j].first_line - f_.pitch;
-            if (item.initial_size) cursor += f_.cap_ratio * (*item.initial_size - body);
+            if (item.initial_size) cursor += item_lift(item, f_.faces, body);
             if (item.picture) cursor += item.picture->height;
 
             if (item.wrap) {
@@ -326,9 +341,13 @@ private:
             } else if (item.ornament) {
                 place_ornament(page, item, left, cursor);
             } else {
+                if (placed + j == 0 && !item.runs.empty() && item.runs.front().style.role == Role::Initial)
+                    initial = page.runs.size();
                 place_line(page, item, handed_over ? &(*handed_over)[j] : nullptr, left, cursor);
             }
-            cursor += f_.pitch + fill;
+            // The initial stands on the last line it spans, wherever the page's lines have settled.
+            if (initial && placed + j + 1 == initial_span) page.runs[*initial].y = cursor;
+            cursor += f_.pitch + (fixed_gap(placed, initial_span, j) ? 0 : fill);
         }
     }
 

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "layout/first_lines.hh"
+#include "layout/heading.hh"
 #include "typeset/text.h"
 
 namespace typeset {
@@ -66,6 +67,19 @@ std::string first_code_points(const std::string& text, std::size_t count) {
     return text.substr(0, end);
 }
 
+// The top of an initial as a share of its size: the cap height of the Initial face, or the ink of the
+// quotation marks before its letter (the first `marks_end` bytes) where they reach higher.
+double initial_top_ratio(const FaceSet& faces, const std::string& initial, std::size_t marks_end) {
+    const Style face{false, false, Role::Initial};
+    double top = cap_height_ratio(faces, Role::Initial);
+    if (marks_end == 0) return top;
+    const ShapedRun shaped = shape_text(faces, initial, face, 1.0);
+    std::vector<std::uint16_t> marks;
+    for (std::size_t i = 0; i < shaped.glyphs.size() && i < shaped.clusters.size(); ++i)
+        if (shaped.clusters[i] < marks_end) marks.push_back(shaped.glyphs[i]);
+    return std::max(top, glyph_ink(faces, face, 1.0, marks).above);
+}
+
 }  // namespace
 
 std::optional<DropCap> make_drop_cap(const RunList& runs, const PrintStyle& style, const FaceSet& faces) {
@@ -95,22 +109,25 @@ std::optional<DropCap> make_drop_cap(const RunList& runs, const PrintStyle& styl
     const double body = body_size(faces);
     const unsigned n = unsigned(std::min<std::uint64_t>(std::max<std::uint64_t>(chapter.drop_cap_lines, kMinimumLines),
                                                         std::numeric_limits<unsigned>::max()));
-    const double r = cap_height_ratio(faces);
+    const Style face{false, false, Role::Initial};
+    // The initial's top, as a share of its size: its own face's capitals, or the quotation marks it
+    // carries where they stand higher. The first line's top is the body's capitals.
+    const double body_cap = cap_height_ratio(faces) * body;
+    double top = initial_top_ratio(faces, cap.initial, cap.initial.size() - (first.end - first.start));
+    if (!(top > 0)) top = cap_height_ratio(faces);
     const double pitch = style.leading * body;
     if (chapter.drop_cap == "sunken") {
-        // The initial's cap height reaches from the first line's cap height to the n-th baseline.
-        cap.size = (body * r + double(n - 1) * pitch) / r;
+        // The initial reaches from the first line's cap height to the n-th baseline.
         cap.rise = double(n - 1) * pitch;
+        cap.size = (body_cap + cap.rise) / top;
         cap.gap = kSunkenGapEm * body;
         cap.lines = n;
-    } else if (chapter.drop_cap == "raised") {
-        cap.size = double(n) * body;
-        cap.lines = 1;
     } else {
         cap.size = double(n) * body;
-        cap.lines = n;
+        cap.lines = chapter.drop_cap == "raised" ? 1 : n;
     }
-    cap.shaped = shape_text(faces, cap.initial, Style{false, false, Role::Initial}, cap.size);
+    cap.lift = top * cap.size - body_cap;
+    cap.shaped = shape_text(faces, cap.initial, face, cap.size);
 
     Run rest = *visible;
     rest.text.erase(0, first.end);
@@ -119,6 +136,10 @@ std::optional<DropCap> make_drop_cap(const RunList& runs, const PrintStyle& styl
     if (smart) rest.text = smart_punctuation(rest.text, char32_t(first.c));
     if (!rest.text.empty()) cap.runs.push_back(std::move(rest));
     cap.runs.insert(cap.runs.end(), visible + 1, runs.end());
+    cap.word = !cap.runs.empty() && !cap.runs.front().text.empty() && first_visible(cap.runs.front().text) > 0;
+    // An initial that stands on its line and is a word of its own keeps the space after it; a sunken
+    // one stands apart in its own column.
+    if (cap.word && chapter.drop_cap != "sunken") cap.gap = std::max(cap.gap, space_width(faces));
     return cap;
 }
 
@@ -127,8 +148,7 @@ void attach_drop_cap(const DropCap& cap, FlowItem& line) {
     // An initial that is a word of its own reads with the space after it, which the gap beside it
     // does not show; one that begins its word reads straight on into the rest of it.
     initial.text = cap.initial;
-    if (!cap.runs.empty() && !cap.runs.front().text.empty() && first_visible(cap.runs.front().text) > 0)
-        initial.text += ' ';
+    if (cap.word) initial.text += ' ';
     initial.shaped = GlyphSlice(cap.shaped);
     initial.width = cap.shaped.width;
     initial.gap = cap.gap;
@@ -142,6 +162,7 @@ void attach_drop_cap(const DropCap& cap, FlowItem& line) {
     line.width += offset;
     line.natural_width += offset;
     line.initial_size = cap.size;
+    line.initial_lift = cap.lift;
 }
 
 }  // namespace typeset

@@ -18,7 +18,9 @@ struct DropCap {
     ShapedRun shaped;     // in the Initial face at `size`
     double size = 0;
     double rise = 0;      // the initial's baseline below the first line's
+    double lift = 0;      // its top above the first line's cap height
     double gap = 0;       // between the initial and the text
+    bool word = false;    // the initial is a word of its own
     unsigned lines = 0;   // lines narrowed
     RunList runs;         // the paragraph's runs without the initial
 

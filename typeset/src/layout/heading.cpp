@@ -266,13 +266,17 @@ double chapter_ornament_height(const PrintStyle& style, double body, double text
     return drawing->height * width / drawing->width;
 }
 
+double item_lift(const FlowItem& item, const FaceSet& faces, double body) {
+    if (item.initial_lift) return *item.initial_lift;
+    return item.initial_size ? cap_height_ratio(faces) * (*item.initial_size - body) : 0;
+}
+
 ChapterHeadMetrics chapter_head_metrics(const std::vector<FlowItem>& items, const FaceSet& faces, double body,
                                         bool has_subheading, const PrintStyle& style) {
     const ChapterStyle& chapter = style.look.chapter;
     ChapterHeadMetrics m;
     m.subheading_gap = has_subheading ? descender_ratio(faces) * body * kSubheadingSizeEm : 0;
-    if (!items.empty() && items.front().initial_size)
-        m.initial_lift = cap_height_ratio(faces) * (*items.front().initial_size - body);
+    if (!items.empty()) m.initial_lift = item_lift(items.front(), faces, body);
     if (chapter.drop_cap != "raised") m.drop_rise = m.initial_lift;
     return m;
 }
