@@ -5,7 +5,9 @@ import * as repo from '../db/repository';
 import * as bibleRows from '../bible/rows';
 import * as timelineRepo from '../timeline/repository';
 import { keepUnsentTexts } from '../db/unsent';
-import { storeLastPageTexts } from './liveTexts';
+import * as matterRepo from '../matter/repository';
+import * as notesRepo from '../notes/repository';
+import { liveTextKinds, storeLastPageTexts } from './liveTexts';
 
 const kept = () => Object.keys(localStorage).filter((k) => k.startsWith('novel-app:unsent:'));
 
@@ -23,11 +25,11 @@ describe('texts kept when the page went', () => {
 
     keepUnsentTexts([
       // The row holds the base: the text the page could not store goes in.
-      { target: { kind: 'event', id: event, key: 'title' }, text: 'Arrival', base: 'Arri' },
+      { target: { kind: 'event', id: event, key: 'title' }, text: 'Arrival', base: 'Arri', project: project.id },
       // The write on its way when the page went landed: the newest text still goes in.
       { target: { kind: 'entryField', id: entry, key: age.id }, text: '17', base: '', sending: '1' },
       // The row changed since: the newer text stays.
-      { target: { kind: 'event', id: event, key: 'whenLabel' }, text: 'Tuesday night', base: 'Monday' },
+      { target: { kind: 'event', id: event, key: 'whenLabel' }, text: 'Tuesday night', base: 'Monday', project: 'another' },
       // The row is gone.
       { target: { kind: 'event', id: gone, key: 'title' }, text: 'Older', base: 'Old' },
       // A kind nobody writes, and a key that is no text of the row.
@@ -37,13 +39,56 @@ describe('texts kept when the page went', () => {
     localStorage.setItem('novel-app:unsent:broken', '{"target": {"kind": "event"');
     localStorage.setItem('novel-app:unsent:wrong', JSON.stringify({ target: { kind: 'event', id: event, key: 'description' }, text: 7, base: 'Rain' }));
 
-    expect(await storeLastPageTexts()).toBe(2);
+    // The projects the texts went into, each once: only those stored count.
+    expect(await storeLastPageTexts()).toEqual([project.id]);
     const stored = (await timelineRepo.getEvent(event))!;
     expect([stored.title, stored.whenLabel, stored.description, stored.projectId]).toEqual(['Arrival', 'Tuesday', 'Rain', project.id]);
     expect((await bibleRows.getEntity(entry))!.fields.find((f) => f.id === age.id)!.value).toBe('17');
     expect(await timelineRepo.getEvent(gone)).toBeUndefined();
     expect(kept()).toEqual([]);
     // A second start finds nothing to store.
-    expect(await storeLastPageTexts()).toBe(0);
+    expect(await storeLastPageTexts()).toEqual([]);
+  });
+
+  it('reach every kind of text a field writes: each read gives what the field showed, each write stores it there alone', async () => {
+    const project = await repo.createProject('Book', 'Ann');
+    await repo.updateProject(project.id, { sceneFields: [{ id: 'f1', label: 'Thread', type: 'list', options: ['A plot', 'B plot'] }] });
+    const tree = (await repo.loadManuscript(project.id))!;
+    const part = tree.parts[0];
+    const chapter = await repo.createChapter(project.id, part.id, 'One');
+    const scene = await repo.createScene(project.id, chapter, 'Opening');
+    await repo.updateScene(scene, { synopsis: 'She leaves.', pov: 'Ada' });
+    const entry = await bibleRows.createEntity(project.id, 'character', 'Ada');
+    await bibleRows.updateEntity(entry, { role: 'Lead', summary: 'A sailor.' });
+    const matter = await matterRepo.createMatter(project.id, 'front', 'Dedication');
+    const note = await notesRepo.createNote(project.id, 'Ideas');
+    // Kind, row, key; the text the row holds; the new text.
+    const table: [string, string, string, string, string][] = [
+      ['scene', scene, 'title', 'Opening', 'The opening, at the harbour'],
+      ['scene', scene, 'synopsis', 'She leaves.', 'She leaves before the tide turns.'],
+      ['scene', scene, 'pov', 'Ada', 'Ada Wren'],
+      ['chapter', chapter, 'title', 'One', 'One: the harbour'],
+      ['part', part.id, '', part.title, 'Book the first'],
+      ['entry', entry, 'role', 'Lead', 'Lead, a sailor'],
+      ['entry', entry, 'summary', 'A sailor.', 'A sailor who never learned to swim.'],
+      ['matter', matter, 'title', 'Dedication', 'For R.'],
+      ['note', note, 'title', 'Ideas', 'Ideas for the ending'],
+      ['project', project.id, 'title', 'Book', 'The salt road'],
+      ['project', project.id, 'author', 'Ann', 'Ann Lind'],
+      ['bookContent', project.id, 'chapterHeading', 'Chapter {n}', 'Part {n}'],
+      ['sceneFieldDef', project.id, 'label:f1', 'Thread', 'Plot thread'],
+      ['sceneFieldDef', project.id, 'options:f1', 'A plot\nB plot', 'A plot\nB plot\nC plot'],
+    ];
+    for (const [kind, id, key, was] of table) expect([kind, key, await liveTextKinds[kind].read(id, key)]).toEqual([kind, key, was]);
+    keepUnsentTexts(table.map(([kind, id, key, base, text]) => ({ target: { kind, id, key }, text, base, project: project.id })));
+    expect(await storeLastPageTexts()).toEqual([project.id]);
+    for (const [kind, id, key, , text] of table) expect([kind, key, await liveTextKinds[kind].read(id, key)]).toEqual([kind, key, text]);
+    // A key that is no text of the row is neither read nor written.
+    for (const kind of ['scene', 'chapter', 'entry', 'matter', 'note', 'project']) {
+      const id = { scene, chapter, entry, matter, note, project: project.id }[kind]!;
+      expect(await liveTextKinds[kind].read(id, 'projectId')).toBeUndefined();
+      await liveTextKinds[kind].write(id, 'projectId', 'x');
+    }
+    expect((await repo.getScene(scene))!.projectId).toBe(project.id);
   });
 });

@@ -1,11 +1,31 @@
-// The kinds of text the live fields write, by the name their fields give, and the start-up step that
-// stores what a page that went could not.
+// The kinds of text the fields write, by the name their fields give, and the start-up step that stores
+// what a page that went could not.
 import { database } from '../db/database';
 import * as repo from '../db/repository';
 import { storeUnsentTexts, type TextKind } from '../db/unsent';
+import type { Id, SceneFieldDef } from '../db/types';
 import { captionTexts, entryFieldTexts } from '../bible/actions';
+import { updateEntity } from '../bible/rows';
+import { normaliseBookContent } from '../compile/settings';
+import { updateMatter } from '../matter/repository';
+import { updateNote } from '../notes/repository';
 import { eventTexts } from '../timeline/repository';
+import { normaliseSceneField } from '../planning/fields';
 import { sceneFieldTexts } from '../planning/slice';
+
+/** Plain text columns of one table: `key` names the column, and only the columns listed are written. */
+function columns<Row extends object>(keys: readonly string[], get: (id: Id) => Promise<Row | undefined>, update: (id: Id, patch: Partial<Row>) => Promise<unknown>): TextKind {
+  return {
+    read: async (id, key) => {
+      if (!keys.includes(key)) return undefined;
+      const v = (await get(id)) as Record<string, unknown> | undefined;
+      return typeof v?.[key] === 'string' ? v[key] : undefined;
+    },
+    write: async (id, key, text) => {
+      if (keys.includes(key)) await update(id, { [key]: text } as Partial<Row>);
+    },
+  };
+}
 
 const partTitles: TextKind = {
   read: async (id) => (await database().parts.get(id))?.title,
@@ -21,6 +41,38 @@ const targetWords: TextKind = {
   write: (id, _key, text) => repo.updateProject(id, { targetWords: Number(text) || 0 }),
 };
 
+/** The project's book content texts (headings), as the book look stores them. */
+const bookContentTexts: TextKind = {
+  read: async (id, key) => {
+    const row = await database().projects.get(id);
+    const v = row && (normaliseBookContent(row.bookContent) as unknown as Record<string, unknown>)[key];
+    return typeof v === 'string' ? v : undefined;
+  },
+  write: async (id, key, text) => {
+    const row = await database().projects.get(id);
+    if (row) await repo.updateProject(id, { bookContent: { ...row.bookContent, [key]: text } });
+  },
+};
+
+/** A scene field's name or its choices (one a line), keyed "label:" or "options:" and the field's id. */
+const sceneFieldDefTexts: TextKind = {
+  read: async (projectId, key) => {
+    const [what, fieldId] = [key.slice(0, key.indexOf(':')), key.slice(key.indexOf(':') + 1)];
+    const def = (await database().projects.get(projectId))?.sceneFields?.find((f) => f.id === fieldId);
+    if (!def) return undefined;
+    return what === 'label' ? def.label : what === 'options' ? (def.options ?? []).join('\n') : undefined;
+  },
+  write: async (projectId, key, text) => {
+    const [what, fieldId] = [key.slice(0, key.indexOf(':')), key.slice(key.indexOf(':') + 1)];
+    const row = await database().projects.get(projectId);
+    const list = row?.sceneFields;
+    if (!list || (what !== 'label' && what !== 'options')) return;
+    const patch: Partial<SceneFieldDef> = what === 'label' ? { label: text } : { options: text.split('\n') };
+    const sceneFields = list.map((f) => (f.id === fieldId ? normaliseSceneField({ ...f, ...patch }) : f));
+    await repo.updateProject(projectId, { sceneFields });
+  },
+};
+
 export const liveTextKinds: Record<string, TextKind> = {
   event: eventTexts,
   entryField: entryFieldTexts,
@@ -28,7 +80,15 @@ export const liveTextKinds: Record<string, TextKind> = {
   sceneField: sceneFieldTexts,
   part: partTitles,
   targetWords,
+  scene: columns(['title', 'synopsis', 'pov'], repo.getScene, repo.updateScene),
+  chapter: columns(['title'], (id) => database().chapters.get(id), repo.updateChapter),
+  entry: columns(['role', 'summary'], (id) => database().entities.get(id), updateEntity),
+  matter: columns(['title'], repo.getMatter, updateMatter),
+  note: columns(['title'], repo.getNote, updateNote),
+  project: columns(['title', 'author'], (id) => database().projects.get(id), repo.updateProject),
+  bookContent: bookContentTexts,
+  sceneFieldDef: sceneFieldDefTexts,
 };
 
-/** Stores the texts the last page kept for the next start and tells how many; never fails. */
-export const storeLastPageTexts = (): Promise<number> => storeUnsentTexts(liveTextKinds).catch(() => 0);
+/** Stores the texts the last page kept for the next start; gives the projects they went into (never fails). */
+export const storeLastPageTexts = (): Promise<Id[]> => storeUnsentTexts(liveTextKinds).catch(() => []);

@@ -5,8 +5,8 @@ import { Pencil, Plus, Trash2, X } from 'lucide-react';
 import { getApp, useApp } from '../store';
 import { flushPendingWrites } from '../db/pending';
 import { usePrompt, useConfirm } from '../ui/Modal';
-import { DebouncedTextArea, leaveOnEnterOrEscape } from '../ui/debounced';
-import { LiveInput, LiveTextArea } from '../ui/LiveField';
+import { leaveOnEnterOrEscape } from '../ui/debounced';
+import { LiveInput, LiveTextArea, TYPING_PAUSE_MS } from '../ui/LiveField';
 import type { EntityField, EntityRow, EntityType } from '../db/types';
 import { galleryImages, initials, portraitName, relationshipRows, typeInfo } from './entries';
 import { PictureViewer, usePicture, type Viewing } from './pictures';
@@ -220,13 +220,16 @@ function Page({ entry }: { entry: EntityRow }) {
         </div>
         <div className="entry-names">
           <h1 className="entry-name">{entry.name}</h1>
-          <DebouncedTextArea
+          <LiveTextArea
+            key={`role-${entry.id}`}
             className="ui-field entry-role"
             rows={2}
             placeholder="Role"
             aria-label="Role"
             value={entry.role}
-            onCommit={(role) => void app.patchEntity(entry.id, { role })}
+            pause={TYPING_PAUSE_MS}
+            onText={(role) => app.patchEntity(entry.id, { role })}
+            target={{ kind: 'entry', id: entry.id, key: 'role' }}
             onKeyDown={leaveOnEnterOrEscape}
           />
           <div className="entry-aliases">
@@ -239,13 +242,16 @@ function Page({ entry }: { entry: EntityRow }) {
           </div>
         </div>
       </div>
-      <DebouncedTextArea
+      <LiveTextArea
+        key={`summary-${entry.id}`}
         className="ui-field entry-summary"
         rows={5}
         placeholder="A sentence or two."
         aria-label="Summary"
         value={entry.summary}
-        onCommit={(summary) => void app.patchEntity(entry.id, { summary })}
+        pause={TYPING_PAUSE_MS}
+        onText={(summary) => app.patchEntity(entry.id, { summary })}
+        target={{ kind: 'entry', id: entry.id, key: 'summary' }}
       />
       <Fields entry={entry} ask={prompt.ask} />
       <Relationships entry={entry} onOpen={setRelation} />

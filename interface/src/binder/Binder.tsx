@@ -19,7 +19,8 @@ import { SortableContext, sortableKeyboardCoordinates } from '@dnd-kit/sortable'
 import { ChevronDown, X } from 'lucide-react';
 import { filterBinder, getApp, manuscriptWords, showsParts, useApp } from '../store';
 import type { ChapterNode, Id, PartNode, SceneRow } from '../db/types';
-import { DebouncedInput, leaveOnEnterOrEscape } from '../ui/debounced';
+import { leaveOnEnterOrEscape } from '../ui/debounced';
+import { LiveInput, TYPING_PAUSE_MS } from '../ui/LiveField';
 import { useConfirm } from '../ui/Modal';
 import { DragCard, SortableRow } from '../ui/sortable';
 import { focusText } from '../editor/SceneEditor';
@@ -223,11 +224,13 @@ export function Binder({ switcher, matter }: { switcher: SwitcherSlot; matter: M
               {!filtering ? (
                 <div className="binder-part-head">
                   {titledParts && part.title !== '' ? (
-                    <DebouncedInput
+                    <LiveInput
                       className="binder-part-title"
                       aria-label="Part title"
                       value={part.title}
-                      onCommit={(title) => void getApp().patchPart(part.id, { title })}
+                      pause={TYPING_PAUSE_MS}
+                      onText={(title) => getApp().patchPart(part.id, { title })}
+                      target={{ kind: 'part', id: part.id, key: '' }}
                       onKeyDown={leaveOnEnterOrEscape}
                     />
                   ) : (
@@ -363,13 +366,15 @@ const Chapter = memo(function Chapter({
         >
           {folded ? icons.folded : icons.open}
         </button>
-        <DebouncedInput
+        <LiveInput
           className="binder-title binder-chapter-title"
           aria-label="Chapter title"
           placeholder="Untitled chapter"
           value={chapter.title}
           title={chapter.title || undefined}
-          onCommit={(title) => void getApp().renameChapter(chapter.id, title)}
+          pause={TYPING_PAUSE_MS}
+          onText={(title) => getApp().renameChapter(chapter.id, title)}
+          target={{ kind: 'chapter', id: chapter.id, key: 'title' }}
           onKeyDown={leaveOnEnterOrEscape}
         />
         <span className="row-tools">
@@ -444,13 +449,15 @@ const Scene = memo(function Scene({ scene, hidden, selected, onDelete }: ScenePr
       <SortableRow id={sceneDragId(scene.id)}>
         <div className={`binder-scene${selected ? ' selected' : ''}`} data-binder-id={scene.id} onClick={() => getApp().selectScene(scene.id)}>
           <span className={`scene-dot ${scene.status}`} aria-hidden />
-          <DebouncedInput
+          <LiveInput
             className="binder-title binder-scene-title"
             aria-label="Scene title"
             placeholder="Untitled scene"
             value={scene.title}
             title={scene.title || undefined}
-            onCommit={(title) => void getApp().renameScene(scene.id, title)}
+            pause={TYPING_PAUSE_MS}
+            onText={(title) => getApp().renameScene(scene.id, title)}
+            target={{ kind: 'scene', id: scene.id, key: 'title' }}
             onFocus={() => {
               if (getApp().selectedSceneId !== scene.id || getApp().selectedMatterId !== null) getApp().selectScene(scene.id);
             }}

@@ -5,6 +5,7 @@
 // on the newest text and never loses it.
 
 import { forgetUnsentTexts, keepUnsentTexts, type UnsentText } from './unsent';
+import type { Id } from './types';
 
 /** What a waiting write holds: the editor's typing, a field's draft, or the project's style settings. */
 export type PendingKind = 'editor' | 'field' | 'styles';
@@ -56,17 +57,18 @@ export function sendPendingWritesNow(): void {
 }
 
 /**
- * Whenever the page goes, keeps the live fields' texts not yet stored in local storage (a database
- * write started now may be lost) and sends the pending writes; a page that comes back forgets them.
- * The returned function stops that.
+ * Whenever the page goes, keeps the fields' texts not yet stored in local storage (a database write
+ * started now may be lost), each with the project open then (`project`), and sends the pending writes;
+ * a page that comes back forgets them. The returned function stops that.
  */
-export function sendPendingWritesOnLeaving(win: Window): () => void {
+export function sendPendingWritesOnLeaving(win: Window, project: () => Id | null | undefined = () => undefined): () => void {
   const onHide = () => {
     const texts: UnsentText[] = [];
+    const open = project() ?? undefined;
     for (const { unsent } of waiting.values()) {
       try {
         const t = unsent?.();
-        if (t) texts.push(t);
+        if (t) texts.push(open ? { ...t, project: open } : t);
       } catch (e) {
         console.warn('Could not keep a pending change:', e);
       }

@@ -19,12 +19,16 @@ export interface TextKind {
   write(id: Id, key: string, text: string): Promise<unknown>;
 }
 
-/** A field's text not yet confirmed stored; `base` was last confirmed stored, `sending` was on its way. */
+/**
+ * A field's text not yet confirmed stored; `base` was last confirmed stored, `sending` was on its way,
+ * `project` is the project the row belongs to (the one open when the page went).
+ */
 export interface UnsentText {
   target: TextTarget;
   text: string;
   base: string;
   sending?: string;
+  project?: Id;
 }
 
 const PREFIX = 'novel-app:unsent:';
@@ -75,18 +79,20 @@ function parse(json: string | null): UnsentText | undefined {
   if (!isRecord(v) || !isRecord(v.target)) return undefined;
   const { kind, id, key } = v.target;
   const str = (x: unknown): x is string => typeof x === 'string';
-  if (!str(kind) || !str(id) || !str(key) || !str(v.text) || !str(v.base) || (v.sending !== undefined && !str(v.sending))) return undefined;
-  return { target: { kind, id, key }, text: v.text, base: v.base, sending: v.sending };
+  if (!str(kind) || !str(id) || !str(key) || !str(v.text) || !str(v.base)) return undefined;
+  if ((v.sending !== undefined && !str(v.sending)) || (v.project !== undefined && !str(v.project))) return undefined;
+  return { target: { kind, id, key }, text: v.text, base: v.base, sending: v.sending, project: v.project };
 }
 
 /**
  * Run once at start-up, after the database opens and before anything can be edited: stores each kept
  * text whose row still holds its base (or the text that was on its way), drops the rest and removes
- * every record. A damaged record or an unknown kind is dropped. Returns how many texts were stored.
+ * every record. A damaged record or an unknown kind is dropped. Gives the projects of the texts stored,
+ * each once, so each is marked as having changes its folder does not hold.
  */
-export async function storeUnsentTexts(kinds: Record<string, TextKind>): Promise<number> {
+export async function storeUnsentTexts(kinds: Record<string, TextKind>): Promise<Id[]> {
   const s = storage();
-  let stored = 0;
+  const stored = new Set<Id>();
   for (const key of recordKeys()) {
     try {
       const t = parse(s?.getItem(key) ?? null);
@@ -95,7 +101,7 @@ export async function storeUnsentTexts(kinds: Record<string, TextKind>): Promise
         const now = await kind.read(t.target.id, t.target.key);
         if (now !== undefined && now !== t.text && (now === t.base || now === t.sending)) {
           await kind.write(t.target.id, t.target.key, t.text);
-          stored++;
+          if (t.project) stored.add(t.project);
         }
       }
     } catch (e) {
@@ -103,5 +109,5 @@ export async function storeUnsentTexts(kinds: Record<string, TextKind>): Promise
     }
     s?.removeItem(key);
   }
-  return stored;
+  return [...stored];
 }

@@ -1,7 +1,8 @@
 // The "Book style" editor beside the ebook view: every setting of the look, grouped in sections. A
 // hand-made change makes the look `custom`; choosing a theme replaces every setting.
 import { getApp, useApp } from '../store';
-import { leaveOnEnterOrEscape, DebouncedInput } from '../ui/debounced';
+import { leaveOnEnterOrEscape } from '../ui/debounced';
+import { LiveInput, TYPING_PAUSE_MS } from '../ui/LiveField';
 import { EditorSection, SelectControl, SliderControl, TickControl, useOpenSections } from '../ui/EditorSections';
 import { bookFonts, bookThemes, ebookOrnaments, themeStyle, type BookStyle, type TextCase } from './style';
 
@@ -22,6 +23,7 @@ const dropCapHints: Record<string, string> = {
 export function BookStyleEditor() {
   const style = useApp((s) => s.bookStyle);
   const content = useApp((s) => s.bookContent);
+  const projectId = useApp((s) => s.bookSeededFor);
   const { isOpen, toggle } = useOpenSections('novel-app:bookSections', ['Theme', 'Body text']);
   const change = (edit: (draft: BookStyle) => void) => {
     const draft = structuredClone(style);
@@ -166,7 +168,16 @@ export function BookStyleEditor() {
           ).map(([key, label]) => (
             <label key={key} className="ui-label">
               {label}
-              <DebouncedInput className="ui-field" value={content[key]} onCommit={(v) => getApp().setBookContent({ [key]: v })} onKeyDown={leaveOnEnterOrEscape} />
+              <LiveInput
+                key={`${key}-${projectId}`}
+                className="ui-field"
+                value={content[key]}
+                pause={TYPING_PAUSE_MS}
+                // Written at once rather than after the look's own pause, so the field knows when it is stored.
+                onText={(v) => (getApp().setBookContent({ [key]: v }), getApp().flushStyles())}
+                target={{ kind: 'bookContent', id: projectId ?? '', key }}
+                onKeyDown={leaveOnEnterOrEscape}
+              />
             </label>
           ))}
           <p className="hint">

@@ -1,6 +1,7 @@
 // The "Scene" tab while a matter page is selected: its title, kind and the exports it goes into.
 import { getApp, findById, useApp } from '../store';
-import { DebouncedInput, leaveOnEnterOrEscape } from '../ui/debounced';
+import { leaveOnEnterOrEscape } from '../ui/debounced';
+import { LiveInput, TYPING_PAUSE_MS } from '../ui/LiveField';
 import type { ReactNode } from 'react';
 import { FROM_TITLE_LABEL, matterKind, matterKindHint, matterKinds } from './kinds';
 import './matter.css';
@@ -16,7 +17,15 @@ export function MatterInspector({ copies }: { copies: ReactNode }) {
       <p className="hint">{page.position === 'front' ? 'Front matter' : 'Back matter'}</p>
       <label className="field">
         <span className="field-label">Title</span>
-        <DebouncedInput className="ui-field" value={page.title} onCommit={(title) => void patch(page.id, { title })} onKeyDown={leaveOnEnterOrEscape} />
+        <LiveInput
+          key={page.id}
+          className="ui-field"
+          value={page.title}
+          pause={TYPING_PAUSE_MS}
+          onText={(title) => patch(page.id, { title })}
+          target={{ kind: 'matter', id: page.id, key: 'title' }}
+          onKeyDown={leaveOnEnterOrEscape}
+        />
       </label>
       <label className="field">
         <span className="field-label">Kind of page</span>

@@ -3,7 +3,8 @@ import { useCallback, useRef, useState } from 'react';
 import { Eye, EyeOff, Plus, Trash2 } from 'lucide-react';
 import { filterByTitle, getApp, useApp } from '../store';
 import type { MatterPosition, MatterRow } from '../db/types';
-import { DebouncedInput, leaveOnEnterOrEscape } from '../ui/debounced';
+import { leaveOnEnterOrEscape } from '../ui/debounced';
+import { LiveInput, TYPING_PAUSE_MS } from '../ui/LiveField';
 import { useConfirm } from '../ui/Modal';
 import { focusWhenReady } from '../ui/focus';
 import { useMenu } from '../ui/menu';
@@ -88,11 +89,13 @@ export function MatterList({ position, find }: { position: MatterPosition; find:
             data-binder-id={page.id}
             onClick={() => getApp().selectMatter(page.id)}
           >
-            <DebouncedInput
+            <LiveInput
               className="matter-title"
               aria-label="Page title"
               value={page.title}
-              onCommit={(title) => void getApp().patchMatter(page.id, { title })}
+              pause={TYPING_PAUSE_MS}
+              onText={(title) => getApp().patchMatter(page.id, { title })}
+              target={{ kind: 'matter', id: page.id, key: 'title' }}
               onFocus={() => getApp().selectMatter(page.id)}
               onKeyDown={leaveOnEnterOrEscape}
             />

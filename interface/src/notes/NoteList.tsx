@@ -6,7 +6,8 @@ import { Plus, Trash2 } from 'lucide-react';
 import { getApp, useApp } from '../store';
 import { DragCard, SortableRow, listAnnouncements } from '../ui/sortable';
 import { dragInstructions } from '../binder/announce';
-import { DebouncedInput, leaveOnEnterOrEscape } from '../ui/debounced';
+import { leaveOnEnterOrEscape } from '../ui/debounced';
+import { LiveInput, TYPING_PAUSE_MS } from '../ui/LiveField';
 import { useConfirm } from '../ui/Modal';
 import { usePlanningSensors } from '../planning/drag';
 import { dropIndex } from '../timeline/timeline';
@@ -55,12 +56,14 @@ export function NoteList() {
           {notes.map((note) => (
             <SortableRow key={note.id} id={note.id}>
               <div className={`note-row${note.id === selected ? ' selected' : ''}`} onClick={() => getApp().selectNote(note.id)}>
-                <DebouncedInput
+                <LiveInput
                   className="note-title"
                   aria-label="Note title"
                   value={note.title}
                   onFocus={() => getApp().selectNote(note.id)}
-                  onCommit={(title) => void getApp().patchNote(note.id, { title })}
+                  pause={TYPING_PAUSE_MS}
+                  onText={(title) => getApp().patchNote(note.id, { title })}
+                  target={{ kind: 'note', id: note.id, key: 'title' }}
                   onKeyDown={leaveOnEnterOrEscape}
                 />
                 <button

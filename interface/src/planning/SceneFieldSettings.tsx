@@ -1,35 +1,30 @@
 // The "Scene fields" section of the Project panel: rename, retype, curate choices, remove.
-import { useEffect, useState } from 'react';
 import { Trash2 } from 'lucide-react';
 import type { SceneFieldDef, SceneFieldType } from '../db/types';
 import { getApp, useApp } from '../store';
 import { useConfirm } from '../ui/Modal';
 import { leaveOnEnterOrEscape } from '../ui/debounced';
+import { LiveInput, LiveTextArea } from '../ui/LiveField';
 import { fieldTypeLabels } from './fields';
 
 const noFields: SceneFieldDef[] = [];
 const typeInTitle: Record<SceneFieldType, string> = { text: 'text', list: 'list', checkbox: 'a tick box' };
 
-/** A text whose edits stay local until the control loses focus. */
-function useBlurDraft(value: string) {
-  const [draft, setDraft] = useState(value);
-  useEffect(() => setDraft(value), [value]);
-  return [draft, setDraft] as const;
-}
-
 function FieldBlock({ field, ask }: { field: SceneFieldDef; ask: (title: string, body?: string) => Promise<boolean> }) {
-  const [label, setLabel] = useBlurDraft(field.label);
-  const [choices, setChoices] = useBlurDraft((field.options ?? []).join('\n'));
-  const save = (patch: Partial<SceneFieldDef>) => void getApp().saveSceneFieldDef({ ...field, ...patch });
+  const projectId = useApp((s) => s.currentProjectId) ?? '';
+  const write = (patch: Partial<SceneFieldDef>) => getApp().saveSceneFieldDef({ ...field, ...patch });
+  const save = (patch: Partial<SceneFieldDef>) => void write(patch);
   return (
     <div className="field-block">
       <div className="field-block-row">
-        <input
+        {/* A name or a list of choices is stored when the field is left: its tidied form then shows. */}
+        <LiveInput
           className="ui-field"
           aria-label="Field name"
-          value={label}
-          onChange={(e) => setLabel(e.target.value)}
-          onBlur={() => label !== field.label && save({ label })}
+          value={field.label}
+          pause={Infinity}
+          onText={(label) => write({ label })}
+          target={{ kind: 'sceneFieldDef', id: projectId, key: `label:${field.id}` }}
           onKeyDown={leaveOnEnterOrEscape}
         />
         <select
@@ -61,13 +56,14 @@ function FieldBlock({ field, ask }: { field: SceneFieldDef; ask: (title: string,
       {field.type === 'list' && (
         <label className="ui-label">
           Choices, one per line
-          <textarea
+          <LiveTextArea
             className="ui-field"
             rows={3}
             placeholder={'A plot\nB plot'}
-            value={choices}
-            onChange={(e) => setChoices(e.target.value)}
-            onBlur={() => choices !== (field.options ?? []).join('\n') && save({ options: choices.split('\n') })}
+            value={(field.options ?? []).join('\n')}
+            pause={Infinity}
+            onText={(choices) => write({ options: choices.split('\n') })}
+            target={{ kind: 'sceneFieldDef', id: projectId, key: `options:${field.id}` }}
           />
         </label>
       )}

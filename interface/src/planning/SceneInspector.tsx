@@ -3,8 +3,8 @@ import { useState, type ReactNode } from 'react';
 import { Title } from '../ui/titles';
 import { Plus } from 'lucide-react';
 import { findScene, getApp, showsParts, useApp } from '../store';
-import { DebouncedInput, DebouncedTextArea, leaveOnEnterOrEscape } from '../ui/debounced';
-import { LiveInput } from '../ui/LiveField';
+import { leaveOnEnterOrEscape } from '../ui/debounced';
+import { LiveInput, LiveTextArea, TYPING_PAUSE_MS } from '../ui/LiveField';
 import { useNow } from '../stats/useNow';
 import { relativeTime } from '../text/time';
 import type { SceneFieldDef, SceneRow, SceneStatus } from '../db/types';
@@ -126,23 +126,27 @@ export function SceneInspector(slots: SceneInspectorSlots) {
       </div>
       <label className="ui-label inspector-field">
         Synopsis
-        <DebouncedTextArea
+        <LiveTextArea
           key={`synopsis-${scene.id}`}
           className="ui-field"
           rows={4}
           placeholder="What happens in this scene?"
           value={scene.synopsis}
-          onCommit={(synopsis) => void getApp().patchScene(scene.id, { synopsis })}
+          pause={TYPING_PAUSE_MS}
+          onText={(synopsis) => getApp().patchScene(scene.id, { synopsis })}
+          target={{ kind: 'scene', id: scene.id, key: 'synopsis' }}
         />
       </label>
       <label className="ui-label inspector-field">
         Point of view
-        <DebouncedInput
+        <LiveInput
           key={`pov-${scene.id}`}
           className="ui-field"
           placeholder="Character name"
           value={scene.pov}
-          onCommit={(pov) => void getApp().patchScene(scene.id, { pov })}
+          pause={TYPING_PAUSE_MS}
+          onText={(pov) => getApp().patchScene(scene.id, { pov })}
+          target={{ kind: 'scene', id: scene.id, key: 'pov' }}
           onKeyDown={leaveOnEnterOrEscape}
         />
       </label>

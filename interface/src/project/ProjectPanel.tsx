@@ -5,8 +5,8 @@ import type { ProjectRow } from '../db/types';
 import { NO_FOLDER_NOTICE } from '../pictures/store';
 import { choosePictureFile, importPicture, pictureUrl, removePicture } from '../pictures/store';
 import { getApp, useApp } from '../store';
-import { DebouncedInput, leaveOnEnterOrEscape } from '../ui/debounced';
-import { LiveInput } from '../ui/LiveField';
+import { leaveOnEnterOrEscape } from '../ui/debounced';
+import { LiveInput, TYPING_PAUSE_MS } from '../ui/LiveField';
 import { useConfirm } from '../ui/Modal';
 import { CloseProjectDialog } from './CloseProjectDialog';
 import { failureText } from './projectFile';
@@ -99,15 +99,26 @@ export function ProjectPanel({ sceneFields }: { sceneFields: ReactNode }) {
       <h3>Project</h3>
       <label className="ui-label">
         Title
-        <DebouncedInput className="ui-field" value={project.title} onCommit={(title) => getApp().patchProject({ title })} onKeyDown={leaveOnEnterOrEscape} />
+        <LiveInput
+          key={`title-${project.id}`}
+          className="ui-field"
+          value={project.title}
+          pause={TYPING_PAUSE_MS}
+          onText={(title) => getApp().patchProject({ title })}
+          target={{ kind: 'project', id: project.id, key: 'title' }}
+          onKeyDown={leaveOnEnterOrEscape}
+        />
       </label>
       <label className="ui-label">
         Author
-        <DebouncedInput
+        <LiveInput
+          key={`author-${project.id}`}
           className="ui-field"
           placeholder="For the title page"
           value={project.author}
-          onCommit={(author) => getApp().patchProject({ author })}
+          pause={TYPING_PAUSE_MS}
+          onText={(author) => getApp().patchProject({ author })}
+          target={{ kind: 'project', id: project.id, key: 'author' }}
           onKeyDown={leaveOnEnterOrEscape}
         />
       </label>

@@ -8,7 +8,7 @@ import { projectCommands, projectCommandsReady } from '../project/commands';
 import { closeWindow } from '../project/CloseAppDialog';
 import { installProjectCommands } from '../project/actions';
 import { followProjectActivation } from '../project/activation';
-import { flushAll, followUnsavedChanges } from '../project/folder';
+import { flushAll, followUnsavedChanges, setUnsavedChanges } from '../project/folder';
 import { getApp } from '../store';
 import { failureNotice } from '../text/failure';
 import { sendPendingWritesOnLeaving } from '../db/pending';
@@ -27,16 +27,18 @@ export function useStartup(loading: boolean) {
     });
     if (loadStarted) return;
     loadStarted = true;
-    sendPendingWritesOnLeaving(window);
+    sendPendingWritesOnLeaving(window, () => getApp().currentProjectId);
     installProjectCommands();
     followUnsavedChanges();
     followProjectActivation();
-    // Texts the last page could not store go in first, so the writer sees them; the project they went
-    // into then has unsaved changes. A failing load is left to the unhandled-rejection report; the
-    // splash deadline still runs.
-    void storeLastPageTexts().then(async (stored) => {
+    // Texts the last page could not store go in first, so the writer sees them; the projects they went
+    // into then have unsaved changes, and the open one shows it. A failing load is left to the
+    // unhandled-rejection report; the splash deadline still runs.
+    void storeLastPageTexts().then(async (projects) => {
+      for (const id of projects) setUnsavedChanges(id, true);
       await getApp().load();
-      if (stored > 0) getApp().markDirty();
+      const open = getApp().currentProjectId;
+      if (open && projects.includes(open)) getApp().markDirty();
     });
   }, []);
 

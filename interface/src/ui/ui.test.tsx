@@ -2,8 +2,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { useState } from 'react';
-import { DebouncedInput } from './debounced';
-import { LiveInput } from './LiveField';
+import { LiveInput, LiveTextArea, TYPING_PAUSE_MS } from './LiveField';
 import { sendPendingWritesOnLeaving } from '../db/pending';
 import { Modal, useConfirm, usePrompt } from './Modal';
 
@@ -73,21 +72,23 @@ describe('dialog kit', () => {
   });
 });
 
-describe('draft fields', () => {
-  it('commits 300 ms after typing stops, keeps the draft over outside changes, and flushes on blur', () => {
+describe('fields that store after a pause', () => {
+  const target = { kind: 'scene', id: 's1', key: 'synopsis' };
+  it('store 300 ms after typing stops, keep their text over outside changes, and store on blur', async () => {
     vi.useFakeTimers();
     const commits: string[] = [];
     function Field() {
       const [value, setValue] = useState('a');
       return (
         <>
-          <DebouncedInput aria-label="f" value={value} onCommit={(t) => commits.push(t)} />
+          <LiveInput aria-label="f" value={value} pause={TYPING_PAUSE_MS} onText={(t) => commits.push(t)} target={target} />
           <button onClick={() => setValue('outside')}>outside</button>
         </>
       );
     }
     render(<Field />);
     const field = screen.getByLabelText('f') as HTMLInputElement;
+    fireEvent.focus(field);
     fireEvent.change(field, { target: { value: 'ab' } });
     act(() => void vi.advanceTimersByTime(200));
     fireEvent.change(field, { target: { value: 'abc' } });
@@ -99,7 +100,44 @@ describe('draft fields', () => {
     expect(commits).toEqual(['abc']);
     fireEvent.change(field, { target: { value: 'abcd' } });
     fireEvent.blur(field);
+    await act(async () => {});
     expect(commits).toEqual(['abc', 'abcd']);
+  });
+
+  it('a late save never moves the text or the caret of a field being typed in, at any pause, in either kind of field', async () => {
+    const kinds = [
+      ['line', LiveInput],
+      ['text', LiveTextArea],
+    ] as const;
+    for (const [name, Field] of kinds) {
+      for (const pause of [0, TYPING_PAUSE_MS, Infinity]) {
+        let setOutside: (v: string) => void = () => {};
+        const stored: string[] = [];
+        function Host() {
+          const [value, set] = useState('Part one');
+          setOutside = set;
+          return <Field aria-label="t" value={value} pause={pause} onText={(t: string) => stored.push(t)} target={target} />;
+        }
+        render(<Host />);
+        const field = screen.getByLabelText('t') as HTMLInputElement | HTMLTextAreaElement;
+        field.focus();
+        fireEvent.focus(field);
+        // Every text the field itself sends, and the same title typed elsewhere, arrive late.
+        const late = ['Part one', 'T', 'Th', 'The', 'The r', 'Elsewhere', ''];
+        fireEvent.change(field, { target: { value: 'The road' } });
+        field.setSelectionRange(0, 3);
+        for (const text of late) {
+          act(() => setOutside(text));
+          await act(async () => {});
+          expect([name, pause, text, field.value, field.selectionStart, field.selectionEnd]).toEqual([name, pause, text, 'The road', 0, 3]);
+        }
+        // Leaving stores what it shows, which then stands.
+        fireEvent.blur(field);
+        await act(async () => {});
+        expect([name, pause, stored.at(-1)]).toEqual([name, pause, 'The road']);
+        cleanup();
+      }
+    }
   });
 });
 
