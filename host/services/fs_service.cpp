@@ -33,14 +33,36 @@ fs::path checked(const PathRules& rules, const std::string& raw, PathScope scope
 
 std::string system_error(const std::string& path, int err) { return path + ": " + std::strerror(err); }
 
-// The entry a write, create or remove touches: the path is checked as it reads, then its folder is opened as
-// the system reaches it and checked again where it really is. The entry's own name is never followed.
-// A write or create refuses a link into the denied folder as it refuses the folder itself, though it would not
-// follow it; a remove may take such a link away.
-EntryFolder entry_to_change(const PathRules& rules, const std::string& raw, bool removing = false) {
+// The project folder a change is made in, when the page names one (`root`): below it no link is followed.
+using Root = std::optional<std::string>;
+
+Root root_of(const Args& a) {
+  Root root = a.optional_string("root");
+  if (root && !fs::path(*root).is_absolute()) throw CallError(*root + ": the folder must be an absolute path");
+  return root;
+}
+
+// True when `path` names the root folder itself.
+bool is_root(const Root& root, const std::string& path) {
+  auto plain = [](fs::path p) {
+    p = p.lexically_normal();
+    return p.has_filename() ? p : p.parent_path();
+  };
+  return root && plain(*root) == plain(path);
+}
+
+// The entry a write, create or remove touches: the path is checked as it reads, then its folder is opened and
+// checked again where it really is. The entry's own name is never followed. Without a root the folder is
+// opened as the system reaches it; with one, each folder below the root is opened from the one before and
+// none may be a link, so the check and the change are one step. A write or create refuses a link into the
+// denied folder as it refuses the folder itself, though it would not follow it; a remove may take such a link
+// away.
+EntryFolder entry_to_change(const PathRules& rules, const std::string& raw, const Root& root, bool removing = false,
+                            bool make_missing = false) {
   if (!removing) checked(rules, raw);
   checked(rules, raw, PathScope::AnyPath, true);
-  EntryFolder f{fs::path(raw)};
+  if (root) checked(rules, *root);
+  EntryFolder f = root ? EntryFolder(fs::path(*root), fs::path(raw), make_missing) : EntryFolder(fs::path(raw));
   if (!f.error.empty()) throw CallError(raw + f.error);
   fs::path real = f.real_folder();
   if (real.empty() || !check_path(rules, (real / f.name()).string(), PathScope::AnyPath, true).error.empty())
@@ -82,6 +104,11 @@ std::string read_whole(const fs::path& p, const std::string& shown) {
   return out;
 }
 
+// A file is written only at a path that names a file: one ending in "/" (or "/.") names a folder.
+void refuse_folder_name(const std::string& raw) {
+  if (names_a_folder(raw)) throw CallError(raw + ": the path ends with a folder separator, so it names no file to write");
+}
+
 void append_to(const EntryFolder& entry, const std::string& shown, std::string_view bytes) {
   int fd = open_entry(entry, O_WRONLY | O_CREAT | O_APPEND);
   if (fd < 0) throw CallError(shown + entry_error(errno));
@@ -102,11 +129,12 @@ void append_to(const EntryFolder& entry, const std::string& shown, std::string_v
 // A file the page may hold open: a regular file, never opened through a link in its place, and without
 // blocking on a named pipe. To read, the path is resolved first (a link the writer chose is read where it
 // leads); to write, the entry is named in its own folder and a link there is refused.
-int open_regular(const PathRules& rules, const std::string& raw, int flags) {
+int open_regular(const PathRules& rules, const std::string& raw, const Root& root, int flags) {
   const std::string& shown = raw;
   int fd = -1;
   if ((flags & O_ACCMODE) != O_RDONLY) {
-    fd = open_entry(entry_to_change(rules, raw), flags | O_NONBLOCK);
+    refuse_folder_name(raw);
+    fd = open_entry(entry_to_change(rules, raw, root), flags | O_NONBLOCK);
     if (fd < 0) throw CallError(shown + entry_error(errno));
   } else {
     fd = ::open(checked(rules, raw).c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
@@ -165,8 +193,10 @@ std::shared_ptr<FileHandle> handle_of(ServiceEnv& env, int64_t id) {
   return h;
 }
 
-void write_to(const PathRules& rules, const std::string& raw, std::string_view bytes, bool append, unsigned pause_ms) {
-  EntryFolder entry = entry_to_change(rules, raw);
+void write_to(const PathRules& rules, const std::string& raw, const Root& root, std::string_view bytes, bool append,
+              unsigned pause_ms) {
+  refuse_folder_name(raw);
+  EntryFolder entry = entry_to_change(rules, raw, root);
   if (append) return append_to(entry, raw, bytes);
   std::string err = write_entry_atomically(entry, bytes, pause_ms);
   if (!err.empty()) throw CallError(raw + err);
@@ -203,15 +233,17 @@ void mkdir(ServiceEnv& env, BridgeCall& call, ReplyFn reply) {
   Args a(call);
   std::string raw = a.string("path");
   bool recursive = a.boolean("recursive", false);
-  on_worker(env, call, reply, [rules = rules_of(env), raw, recursive, jobs = env.job_folders](BridgeCall&) {
+  Root root = root_of(a);
+  on_worker(env, call, reply, [rules = rules_of(env), raw, root, recursive, jobs = env.job_folders](BridgeCall&) {
     checked(rules, raw, PathScope::AnyPath, true);
     std::error_code ec;
     // Missing parents are made as the system reaches them: a dangling link on the way is an error, never
-    // a folder made where it points.
+    // a folder made where it points. Below a root they are made one inside the other, never through a link.
     fs::path parent = fs::path(raw).lexically_normal().parent_path();
-    if (recursive && !parent.empty()) fs::create_directories(parent, ec);
+    bool by_path = !root || is_root(root, raw);
+    if (recursive && by_path && !parent.empty()) fs::create_directories(parent, ec);
     if (ec) throw CallError(raw + ": " + ec.message());
-    EntryFolder entry = entry_to_change(rules, raw);
+    EntryFolder entry = entry_to_change(rules, raw, by_path ? Root() : root, false, recursive);
     std::string err = make_entry_folder(entry, recursive);
     if (!err.empty()) throw CallError(raw + err);
     if (jobs) jobs->made(entry.real_folder() / entry.name());
@@ -283,8 +315,9 @@ void write_text_file(ServiceEnv& env, BridgeCall& call, ReplyFn reply) {
   std::string raw = a.string("path");
   (void)a.string("contents");
   bool append = a.boolean("append", false);
-  on_worker(env, call, reply, [rules = rules_of(env), raw, append, pause = env.write_pause_ms](BridgeCall& c) {
-    write_to(rules, raw, Args(c).string("contents"), append, pause);
+  Root root = root_of(a);
+  on_worker(env, call, reply, [rules = rules_of(env), raw, root, append, pause = env.write_pause_ms](BridgeCall& c) {
+    write_to(rules, raw, root, Args(c).string("contents"), append, pause);
     return BridgeReply::ok(nullptr);
   });
 }
@@ -294,9 +327,10 @@ void write_file(ServiceEnv& env, BridgeCall& call, ReplyFn reply) {
   std::string raw = a.string("path");
   std::string data = a.bytes("data");
   bool append = a.boolean("append", false);
+  Root root = root_of(a);
   call.body.reset();
-  on_worker(env, call, reply, [rules = rules_of(env), raw, append, data = std::move(data), pause = env.write_pause_ms](BridgeCall&) {
-    write_to(rules, raw, data, append, pause);
+  on_worker(env, call, reply, [rules = rules_of(env), raw, root, append, data = std::move(data), pause = env.write_pause_ms](BridgeCall&) {
+    write_to(rules, raw, root, data, append, pause);
     return BridgeReply::ok(nullptr);
   });
 }
@@ -326,8 +360,9 @@ void open(ServiceEnv& env, BridgeCall& call, ReplyFn reply) {
   if (truncate) flags |= O_TRUNC;
   if (create_new) flags |= O_CREAT | O_EXCL;
   else if (create) flags |= O_CREAT;
-  on_worker(env, call, reply, [&env, rules = rules_of(env), raw, flags, read, writable = write || append](BridgeCall&) {
-    auto h = std::make_shared<FileHandle>(open_regular(rules, raw, flags));
+  Root root = root_of(a);
+  on_worker(env, call, reply, [&env, rules = rules_of(env), raw, root, flags, read, writable = write || append](BridgeCall&) {
+    auto h = std::make_shared<FileHandle>(open_regular(rules, raw, root, flags));
     h->shown = raw;
     h->readable = read;
     h->writable = writable;
@@ -376,9 +411,10 @@ void remove(ServiceEnv& env, BridgeCall& call, ReplyFn reply) {
   Args a(call);
   std::string raw = a.string("path");
   bool recursive = a.boolean("recursive", false);
-  on_worker(env, call, reply, [rules = rules_of(env), raw, recursive](BridgeCall&) {
+  Root root = root_of(a);
+  on_worker(env, call, reply, [rules = rules_of(env), raw, root, recursive](BridgeCall&) {
     // A link is removed as a link; what it points at is never touched.
-    EntryFolder entry = entry_to_change(rules, raw, true);
+    EntryFolder entry = entry_to_change(rules, raw, root, true);
     if (recursive && contains_denied(rules, entry.real_folder() / entry.name())) throw CallError("forbidden path: " + raw);
     std::string err = remove_entry(entry, recursive);
     if (!err.empty()) throw CallError(raw + err);

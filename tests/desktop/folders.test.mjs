@@ -1,6 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, lstatSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, symlinkSync, writeFileSync } from 'node:fs';
+import { spawn } from 'node:child_process';
 import { join } from 'node:path';
 import { exitStatus, launchDesktop, makeDataDir, removeDataDir } from '../lib/desktop.mjs';
 import { waitUntil } from '../lib/wait.mjs';
@@ -344,6 +345,69 @@ test('links in a received project folder are left alone, and the writer is told'
       return n && n.includes('is a link') ? n : undefined;`, 'the refusal');
     assert.equal(refused, 'The project file in that folder is a link to a file elsewhere. Tessalind opens only a project file that is in the folder itself.');
   } finally {
+    await d.quit();
+    await removeDataDir(dir);
+  }
+});
+
+// Trades each pair of names in one step (renameat2 with RENAME_EXCHANGE), as fast as it can, until killed:
+// what a sync client of a shared folder could do while the writer saves.
+const SWAPPER = `
+import ctypes, sys
+libc = ctypes.CDLL(None, use_errno=True)
+pairs = [(sys.argv[i].encode(), sys.argv[i + 1].encode()) for i in range(1, len(sys.argv), 2)]
+while True:
+    for a, b in pairs:
+        libc.renameat2(-100, a, -100, b, 2)
+`;
+
+test('folders swapped for links while saving: every save lands in the project or is refused, nothing outside', async () => {
+  const dir = await makeDataDir();
+  const books = join(dir, 'books');
+  const outside = join(dir, 'outside');
+  mkdirSync(books);
+  mkdirSync(outside);
+  writeFileSync(join(outside, 'mine.txt'), 'the owner\'s file');
+  const before = filesOf(outside);
+  const picture = readFileSync(join(import.meta.dirname, '../../interface/public/icon.png'));
+  const names = ['00000000-0000-4000-8000-0000000000b1.png', '00000000-0000-4000-8000-0000000000b2.png'];
+  const d = await launchDesktop(dir);
+  let swapper;
+  try {
+    const u = ui(d);
+    await newSavedProject(d, join(books, 'Salt'), 'Mara walked the salt road.');
+    const novel = join(books, 'Salt.novel');
+    for (const name of names) writeFileSync(join(novel, 'images', name), picture);
+    await u.inSettings('Save');
+    await u.wait(`return document.querySelector('[data-testid="notice"]')?.textContent.startsWith('No changes to save.');`, 'the pictures taken in');
+    await u.wait(`return !document.querySelector('[data-testid="notice"]');`, 'the notice to go');
+    mkdirSync(join(novel, 'backups'), { recursive: true });
+    symlinkSync(outside, join(novel, 'swap-b'));
+    symlinkSync(outside, join(novel, 'swap-i'));
+    swapper = spawn('python3', ['-c', SWAPPER, join(novel, 'backups'), join(novel, 'swap-b'), join(novel, 'images'), join(novel, 'swap-i')], { stdio: 'ignore' });
+    const notices = [];
+    for (let round = 0; round < 7; round++) {
+      // A picture gone from the folder is written back by the save, into `images` or wherever it leads now.
+      for (const where of ['images', 'swap-i']) {
+        try {
+          if (!lstatSync(join(novel, where)).isSymbolicLink()) rmSync(join(novel, where, names[round % 2]), { force: true });
+        } catch {}
+      }
+      await u.type(` Round ${round}.`);
+      await u.wait(`return document.querySelector('[data-testid="save-state"]')?.textContent === 'Saved';`, 'the editor to save');
+      await u.inSettings('Save');
+      // The note that the folder holds links may come first, on its own; the save's own notice follows.
+      notices.push(await u.wait(`const n = document.querySelector('[data-testid="notice"]')?.textContent;
+        return n && !n.startsWith('This project folder holds links') ? n : undefined;`, 'the save\'s notice'));
+      await u.wait(`return !document.querySelector('[data-testid="notice"]');`, 'the notice to go', 60000);
+    }
+    swapper.kill();
+    await new Promise((r) => (swapper.exitCode !== null || swapper.signalCode ? r() : swapper.once('exit', r)));
+    for (const n of notices) assert.match(n, /^Saved Salt|is a symbolic link; nothing is written through one/, n);
+    assert.ok(notices.some((n) => n.startsWith('Saved Salt')), 'some saves land');
+    assert.deepEqual(filesOf(outside), before, 'nothing was written, made or removed outside the project');
+  } finally {
+    swapper?.kill();
     await d.quit();
     await removeDataDir(dir);
   }

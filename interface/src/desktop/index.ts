@@ -15,5 +15,5 @@ function chooseHost(): DesktopHost {
 
 export const desktop: DesktopHost = chooseHost();
 export const isDesktop: boolean = desktop.isDesktop;
-export type { DesktopHost, DirEntry, LogLevel, PreviewPage } from './types';
+export type { DesktopHost, DirEntry, InFolder, LogLevel, PreviewPage } from './types';
 export { joinPath } from './types';

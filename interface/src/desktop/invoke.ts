@@ -1,6 +1,6 @@
 // A desktop host over a message transport: the native bridge and the test fake both carry named
 // commands with JSON arguments and give back a JSON result or one error string.
-import type { DesktopHost, DirEntry, LogLevel, PreviewPage } from './types';
+import type { DesktopHost, DirEntry, InFolder, LogLevel, PreviewPage } from './types';
 
 export interface Transport {
   invoke(command: string, args: Record<string, unknown>): Promise<unknown>;
@@ -21,6 +21,9 @@ function asError(e: unknown): Error {
 /** The host asks before the window closes by raising this event when the page listens for it. */
 export const CLOSE_REQUESTED = 'tessalind://close-requested';
 
+/** The project folder of a change, as the host's `root` argument; none for a file the writer chose. */
+const rootOf = (options?: InFolder): { root?: string } => (options?.root ? { root: options.root } : {});
+
 /** The log service's levels, 1 (trace) to 5 (error). */
 const logLevels: Record<LogLevel, number> = { debug: 2, info: 3, warn: 4, error: 5 };
 
@@ -39,11 +42,11 @@ export function invokeHost(kind: 'desktop' | 'fake', t: Transport): DesktopHost 
       exists: (path) => call<boolean>('plugin:fs|exists', { path }),
       readTextFile: (path) => call<string>('plugin:fs|read_text_file', { path }),
       readFile: async (path) => t.decodeBytes(await call('plugin:fs|read_file', { path })),
-      writeTextFile: (path, text) => call('plugin:fs|write_text_file', { path, contents: text }),
-      writeFile: (path, bytes) => call('plugin:fs|write_file', { path, data: t.encodeBytes(bytes) }),
-      mkdir: (path) => call('plugin:fs|mkdir', { path, recursive: true }),
+      writeTextFile: (path, text, options) => call('plugin:fs|write_text_file', { path, contents: text, ...rootOf(options) }),
+      writeFile: (path, bytes, options) => call('plugin:fs|write_file', { path, data: t.encodeBytes(bytes), ...rootOf(options) }),
+      mkdir: (path, options) => call('plugin:fs|mkdir', { path, recursive: true, ...rootOf(options) }),
       readDir: (path) => call<DirEntry[]>('plugin:fs|read_dir', { path }),
-      remove: (path, options) => call('plugin:fs|remove', { path, recursive: options?.recursive ?? false }),
+      remove: (path, options) => call('plugin:fs|remove', { path, recursive: options?.recursive ?? false, ...rootOf(options) }),
     },
     dialog: {
       open: (options = {}) => call<string | null>('plugin:dialog|open', { ...options }),

@@ -29,6 +29,11 @@ export interface SaveOptions {
   filters?: FileFilter[];
 }
 
+/** The project folder a change lies in (the path itself or below it). */
+export interface InFolder {
+  root?: string;
+}
+
 export type LogLevel = 'error' | 'warn' | 'info' | 'debug';
 
 export interface PreviewPage {
@@ -49,16 +54,21 @@ export interface DesktopHost {
   readonly isDesktop: boolean;
   readonly kind: 'desktop' | 'browser' | 'fake';
 
+  /**
+   * Changes inside a project folder name it as `root`: the desktop then reaches every folder below it
+   * without following a link, and refuses the change when one is on the way (a received or synced folder
+   * may swap one in at any moment). Files the writer chose elsewhere (an export) are written without it.
+   */
   fs: {
     exists(path: string): Promise<boolean>;
     readTextFile(path: string): Promise<string>;
     readFile(path: string): Promise<Uint8Array>;
-    writeTextFile(path: string, text: string): Promise<void>;
-    writeFile(path: string, bytes: Uint8Array): Promise<void>;
+    writeTextFile(path: string, text: string, options?: InFolder): Promise<void>;
+    writeFile(path: string, bytes: Uint8Array, options?: InFolder): Promise<void>;
     /** Creates the folder with any missing parents. */
-    mkdir(path: string): Promise<void>;
+    mkdir(path: string, options?: InFolder): Promise<void>;
     readDir(path: string): Promise<DirEntry[]>;
-    remove(path: string, options?: { recursive?: boolean }): Promise<void>;
+    remove(path: string, options?: InFolder & { recursive?: boolean }): Promise<void>;
   };
   dialog: {
     open(options?: OpenOptions): Promise<string | null>;

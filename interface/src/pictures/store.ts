@@ -47,10 +47,10 @@ function pictureFile(folder: string, name: string): string | undefined {
 // Pictures whose files are being written now: their temporary files are not leftovers of a write that died.
 const beingWritten = new Map<string, number>();
 
-async function writePictureFile(dir: string, name: string, bytes: Uint8Array): Promise<void> {
+async function writePictureFile(folder: string, dir: string, name: string, bytes: Uint8Array): Promise<void> {
   beingWritten.set(name, (beingWritten.get(name) ?? 0) + 1);
   try {
-    await desktop.fs.writeFile(joinPath(dir, name), bytes);
+    await desktop.fs.writeFile(joinPath(dir, name), bytes, { root: folder });
   } finally {
     const left = (beingWritten.get(name) ?? 1) - 1;
     if (left) beingWritten.set(name, left);
@@ -138,8 +138,8 @@ export async function importPicture(projectId: string, folder: string, sourcePat
   // The database copy is always made; the folder's only when its images folder is its own.
   const dir = await usableImagesFolder(folder);
   if (dir) {
-    await desktop.fs.mkdir(dir);
-    await writePictureFile(dir, name, bytes);
+    await desktop.fs.mkdir(dir, { root: folder });
+    await writePictureFile(folder, dir, name, bytes);
   }
   await repo.putImage(projectId, name, bytes, mime);
   return name;
@@ -221,7 +221,7 @@ export async function removePicture(projectId: string, folder: string | null, na
   const listing = await listFolder(dir).catch(() => undefined);
   if (!listing) return;
   if (listing.links.includes(name)) reportLinks(folder, [name]);
-  if (plainFiles(listing.entries, (n) => n === name).length) await desktop.fs.remove(file);
+  if (plainFiles(listing.entries, (n) => n === name).length) await desktop.fs.remove(file, { root: folder });
 }
 
 const RESTORE_WRITERS = 4;
@@ -255,7 +255,7 @@ export async function reconcilePictures(
     // What a write that died half-way left behind: only our own temporary files of pictures, never one
     // being written now, never a link.
     const leftovers = plainFiles(entries, (n) => isOurTemporary(n, (t) => isGeneratedPictureName(t) && !beingWritten.has(t)));
-    for (const name of leftovers) await desktop.fs.remove(joinPath(dir, name));
+    for (const name of leftovers) await desktop.fs.remove(joinPath(dir, name), { root: folder });
     const folderNames = plainFiles(entries, (n) => isPlainFileName(n) && isPictureFileName(n));
     // A name the folder holds as anything else (a link above all) is neither there nor missing: it is left
     // alone, never written through nor replaced.
@@ -269,14 +269,14 @@ export async function reconcilePictures(
       await yieldToLoop();
     }
     if (toRestore.length) {
-      await desktop.fs.mkdir(dir);
+      await desktop.fs.mkdir(dir, { root: folder });
       // A few writes at once: the desktop writes each file on a thread of its own.
       const queue = [...toRestore];
       const writer = async () => {
         for (let name = queue.shift(); name !== undefined; name = queue.shift()) {
           const row = await repo.getImage(projectId, name);
           if (!row) continue;
-          await writePictureFile(dir, name, row.bytes);
+          await writePictureFile(folder, dir, name, row.bytes);
           counts.restored++;
         }
       };

@@ -9,11 +9,23 @@ const dirs = new Set<string>();
 const links = new Set<string>();
 const log: string[] = [];
 let holdProjectJson: Promise<void> | null = null;
+// Every change names its path and root here; `beforeChange` may act as another process would just then.
+const changes: { path: string; root?: string }[] = [];
+let beforeChange: ((path: string) => void) | null = null;
 vi.mock('../desktop', async () => {
   const { joinPath } = await import('../desktop/types');
   const parent = (p: string) => p.slice(0, p.lastIndexOf('/'));
   const need = (p: string) => {
     if (!dirs.has(parent(p))) throw new Error(`${p}: No such file or directory`);
+  };
+  // As the desktop does: a change inside a project folder names that folder as its root, and no folder
+  // below the root is passed through when it is a link.
+  const change = (p: string, options?: { root?: string }) => {
+    beforeChange?.(p);
+    changes.push({ path: p, root: options?.root });
+    const root = options?.root;
+    if (root && [...links].some((l) => l.startsWith(root + '/') && p.startsWith(l + '/')))
+      throw new Error(`${p}: a folder on the way inside ${root} is a symbolic link; nothing is written through one`);
   };
   const desktop = {
     isDesktop: true,
@@ -25,19 +37,22 @@ vi.mock('../desktop', async () => {
         const v = files.get(p);
         return typeof v === 'string' ? new TextEncoder().encode(v) : v!;
       },
-      writeTextFile: async (p: string, text: string) => {
+      writeTextFile: async (p: string, text: string, options?: { root?: string }) => {
+        change(p, options);
         need(p);
         log.push(`start ${p}`);
         if (p.endsWith('project.json') && holdProjectJson) await holdProjectJson;
         files.set(p, text);
         log.push(`end ${p}`);
       },
-      writeFile: async (p: string, b: Uint8Array) => {
+      writeFile: async (p: string, b: Uint8Array, options?: { root?: string }) => {
+        change(p, options);
         if ([...links].some((l) => p.startsWith(l + '/'))) throw new Error(`wrote through the link ${p}`);
         need(p);
         files.set(p, b);
       },
-      mkdir: async (p: string) => {
+      mkdir: async (p: string, options?: { root?: string }) => {
+        change(p, options);
         for (let d = p; d !== ''; d = parent(d)) dirs.add(d);
       },
       readDir: async (p: string) => [
@@ -45,7 +60,10 @@ vi.mock('../desktop', async () => {
         ...[...files.keys()].filter((k) => parent(k) === p).map((k) => ({ name: k.slice(p.length + 1), isFile: true, isDirectory: false })),
         ...[...links].filter((k) => parent(k) === p).map((k) => ({ name: k.slice(p.length + 1), isFile: false, isDirectory: false, isSymlink: true })),
       ],
-      remove: async (p: string) => void files.delete(p),
+      remove: async (p: string, options?: { root?: string }) => {
+        change(p, options);
+        files.delete(p);
+      },
     },
     dialog: { save: vi.fn(), open: vi.fn() },
   };
@@ -78,6 +96,8 @@ beforeEach(async () => {
   links.clear();
   log.length = 0;
   holdProjectJson = null;
+  changes.length = 0;
+  beforeChange = null;
   closeDatabase();
   await Dexie.delete(DATABASE_NAME);
   vi.stubGlobal('localStorage', new MemoryStorage());
@@ -182,6 +202,34 @@ describe('the project folder', () => {
     expect(files.get('/elsewhere/project.json.2000-01-01T00-00-00-000Z.bak')).toBe('foreign');
     expect(await folder.listBackups(dir)).toEqual([]);
     expect(getApp().notice ?? null).toBe(null);
+  });
+
+  it('every change a save makes in the folder names the folder, so the desktop reaches nothing below it through a link', async () => {
+    await getApp().newProject('Salt');
+    files.set(`${dir}/project.json`, 'v0');
+    for (let i = 1; i <= 21; i++) files.set(`${dir}/backups/project.json.2020-01-01T00-00-${String(i).padStart(2, '0')}-000Z.bak`, 'x');
+    files.set(`${dir}/.project.json.tmp-0123456789abcdef`, 'left');
+    getApp().markDirty();
+    expect(await folder.writeProjectFolder(dir)).toBe(true);
+    // The folder, images, backups, a backup, the trimmed backups, the file and the leftover: each with its root.
+    expect(changes.length).toBeGreaterThanOrEqual(7);
+    expect(changes.filter((c) => c.root !== dir)).toEqual([]);
+  });
+
+  it('backups swapped for a link after the folder was looked at: the backup is refused, nothing lands outside', async () => {
+    await getApp().newProject('Salt');
+    files.set(`${dir}/project.json`, 'v0');
+    dirs.add(`${dir}/backups`);
+    // The listing saw a real folder; a sync client trades it for a link just before the backup is written.
+    beforeChange = (p) => {
+      if (p.startsWith(`${dir}/backups/`)) links.add(`${dir}/backups`);
+    };
+    getApp().markDirty();
+    expect(await folder.writeProjectFolder(dir)).toBe(false);
+    expect(getApp().notice).toMatch(/backups\/project\.json\..*\.bak: a folder on the way inside \/books\/Salt\.novel is a symbolic link; nothing is written through one$/);
+    expect([...files.keys()].filter((k) => k.includes('.bak'))).toEqual([]);
+    expect(files.get(`${dir}/project.json`)).toBe('v0');
+    expect(getApp().dirty).toBe(true);
   });
 
   it('a save that starts while another writes the same folder waits for it, and only a clean write counts as saved', async () => {

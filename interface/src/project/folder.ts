@@ -90,12 +90,12 @@ export async function backupProjectFile(folder: string): Promise<void> {
   // Bytes travel faster than text and are copied as they are.
   const bytes = await desktop.fs.readFile(joinPath(folder, PROJECT_JSON));
   const dir = joinPath(folder, BACKUPS);
-  await desktop.fs.mkdir(dir);
-  await desktop.fs.writeFile(joinPath(dir, backupFileName(new Date())), bytes);
+  await desktop.fs.mkdir(dir, { root: folder });
+  await desktop.fs.writeFile(joinPath(dir, backupFileName(new Date())), bytes, { root: folder });
   const listing = await listFolder(dir);
   reportLinks(folder, listing.links);
   const names = plainFiles(listing.entries, isBackupFileName).sort((a, b) => (a < b ? -1 : a > b ? 1 : 0));
-  for (const name of names.slice(0, Math.max(0, names.length - BACKUPS_KEPT))) await desktop.fs.remove(joinPath(dir, name));
+  for (const name of names.slice(0, Math.max(0, names.length - BACKUPS_KEPT))) await desktop.fs.remove(joinPath(dir, name), { root: folder });
 }
 
 export const LINKED_PROJECT_FILE_NOT_SAVED =
@@ -106,10 +106,10 @@ export const LINKED_PROJECT_FILE_NOT_SAVED =
  * nothing is made where it leads.
  */
 async function makeProjectFolder(folder: string): Promise<FolderListing> {
-  await desktop.fs.mkdir(folder);
+  await desktop.fs.mkdir(folder, { root: folder });
   const top = await listFolder(folder);
   reportLinks(folder, top.links);
-  if (!top.links.includes(IMAGES)) await desktop.fs.mkdir(joinPath(folder, IMAGES));
+  if (!top.links.includes(IMAGES)) await desktop.fs.mkdir(joinPath(folder, IMAGES), { root: folder });
   return top;
 }
 
@@ -125,7 +125,7 @@ export async function writeProjectFile(folder: string, text: string): Promise<vo
   // The desktop writes a temporary file beside it and renames it into place, so a reader (or a crash)
   // finds the old file or the new one, never half of one; a link that appears in its place meanwhile is
   // replaced, never written through.
-  await desktop.fs.writeTextFile(joinPath(folder, PROJECT_JSON), text);
+  await desktop.fs.writeTextFile(joinPath(folder, PROJECT_JSON), text, { root: folder });
   await removeLeftoverTemporaries(folder);
 }
 
@@ -152,7 +152,7 @@ async function removeLeftoverTemporaries(folder: string): Promise<void> {
       if (sub && !top.entries.some((e) => e.name === sub && e.isDirectory && !e.isSymlink)) continue;
       const dir = sub ? joinPath(folder, sub) : folder;
       const entries = sub ? (await listFolder(dir)).entries : top.entries;
-      for (const name of plainFiles(entries, (n) => isOurTemporary(n, ours))) await desktop.fs.remove(joinPath(dir, name));
+      for (const name of plainFiles(entries, (n) => isOurTemporary(n, ours))) await desktop.fs.remove(joinPath(dir, name), { root: folder });
     } catch (e) {
       console.warn('Could not tidy the project folder:', e);
     }
