@@ -84,6 +84,10 @@ struct GtkCallbacks {
       p->save_timer_ = 0;
     }
     guarded("saving the window state", [&] { p->delegate.window_state_changed(p->last_state_); });
+    // A page process busy in a script or a parse would not notice the program going and live on by itself;
+    // it is ended with the window.
+    p->ending = true;
+    if (p->view) webkit_web_view_terminate_web_process(p->view);
     p->window = nullptr;
     p->view = nullptr;
   }
@@ -142,6 +146,7 @@ struct GtkCallbacks {
   static void web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason why, gpointer self) {
     auto* p = static_cast<GtkPlatform*>(self);
     p->page_alive = false;
+    if (p->ending || why == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;  // ended with the window
     const char* reason = why == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "it ran out of memory"
                          : why == WEBKIT_WEB_PROCESS_CRASHED             ? "it crashed"
                                                                          : "it was ended";

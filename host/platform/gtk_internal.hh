@@ -69,6 +69,7 @@ class GtkPlatform final : public Platform {
   WebKitWebView* view = nullptr;
   WebKitWebContext* web_context = nullptr;
   bool page_alive = true;
+  bool ending = false;  // the window is going: a page that ends now is not reloaded
   int exit_code = 0;
   std::string fatal;
 

@@ -5,6 +5,7 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, symlinkSync, utimesSy
 import { join, resolve } from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { launchDesktop, makeDataDir, removeDataDir } from '../lib/desktop.mjs';
+import { waitUntil } from '../lib/wait.mjs';
 
 const BOOK = resolve(import.meta.dirname, '../../typeset/tests/data/model');
 const APP = 'com.kelvarin.tessalind';
@@ -136,6 +137,39 @@ test('a page whose process dies is reloaded, and the host says so', async () => 
     }, 'the notice that the window was reloaded');
     assert.ok(notice);
   } finally {
+    await d.quit();
+    await removeDataDir(dir);
+  }
+});
+
+// A page process busy in a script (or a long parse) does not notice its program going; the program ends it.
+test('no page process outlives the program, also one busy when the program ends', async () => {
+  const dir = await makeDataDir();
+  const d = await launchDesktop(dir);
+  let left = [];
+  try {
+    const host = await d.invoke('test_process_id');
+    const pages = childProcesses(host).filter((p) => p.comm.startsWith('WebKitWebProces'));
+    assert.ok(pages.length, JSON.stringify(childProcesses(host)));
+    await d.run('setTimeout(() => { for (;;); }, 100); return 1;');
+    await new Promise((r) => setTimeout(r, 500));
+    process.kill(host, 'SIGTERM');
+    const running = (pid) => {
+      try {
+        const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+        return stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3) !== 'Z';
+      } catch {
+        return false;
+      }
+    };
+    await waitUntil(() => !running(host), 'the program to end', 30000, 50);
+    // The program ended them before it went; a killed process may take a moment to be gone. (Left alone, a
+    // busy one would live on until a watchdog of its own, if any, ends it.)
+    await waitUntil(() => pages.every((p) => !running(p.pid)), 'the page processes to end', 2000, 50).catch(() => {});
+    left = pages.filter((p) => running(p.pid));
+    assert.deepEqual(left, [], 'page processes left running after the program ended');
+  } finally {
+    for (const p of left) process.kill(p.pid, 'SIGKILL');
     await d.quit();
     await removeDataDir(dir);
   }
