@@ -137,7 +137,7 @@ describe('the web view is handed only SVG text written again from a strict readi
     ['a NUL', raw(drawing('<text>a\0b</text>')), { refusal: svgUnreadable('it holds a control character XML does not allow (U+0000, line 1)') }],
     ['an ESC on a later line', raw(`${drawing('\n\n<text>\x1b$B</text>')}`), { refusal: svgUnreadable('it holds a control character XML does not allow (U+001B, line 3)') }],
     ['a vertical tab', raw(drawing('<text>\v</text>')), { refusal: svgUnreadable('it holds a control character XML does not allow (U+000B, line 1)') }],
-    ['U+FFFE', raw(drawing('<text>\ufffe</text>')), { refusal: svgUnreadable('it holds a control character XML does not allow (U+FFFE, line 1)') }],
+    ['U+FFFE', raw(drawing('<text>\ufffe</text>')), { refusal: svgUnreadable('it holds a character XML does not allow (U+FFFE, line 1)') }],
     ['an overlong <', raw('<svg>', [0xc0, 0xbc], '!DOCTYPE x></svg>'), { refusal: SVG_NOT_UTF8 }],
     ['an overlong three-byte <', raw('<svg>', [0xe0, 0x80, 0xbc], '</svg>'), { refusal: SVG_NOT_UTF8 }],
     ['an encoded surrogate', raw('<svg><text>', [0xed, 0xa0, 0x80], '</text></svg>'), { refusal: SVG_NOT_UTF8 }],

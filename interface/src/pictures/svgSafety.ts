@@ -204,7 +204,7 @@ interface Frame {
   scope: Map<string, string>;
   kept: boolean;
   local: string;
-  /** Output index of the start tag's unclosed '>' while the element has no content written. */
+  /** Whether the start tag still waits for its '>': nothing of the element's content is written yet. */
   open: boolean;
   /** The text of a kept style element, gathered until it ends. */
   sheet?: string[];
@@ -223,7 +223,7 @@ interface Node {
  * How many elements the drawing draws with every <use> drawn out, up to `most` + 1; Infinity when a use
  * draws itself. A use of an element that is not kept draws nothing.
  */
-export function drawnElements(nodes: Node[], most: number): number {
+function drawnElements(nodes: Node[], most: number): number {
   const children: number[][] = nodes.map(() => []);
   nodes.forEach((n, i) => n.parent >= 0 && children[n.parent]!.push(i));
   const byId = new Map<string, number>();
@@ -275,9 +275,11 @@ function rewrite(source: string): string {
   const bad = NOT_XML_CHAR.exec(source);
   if (bad) {
     const line = source.slice(0, bad.index).split('\n').length;
-    refuse(svgUnreadable(`it holds a control character XML does not allow (U+${bad[0].codePointAt(0)!.toString(16).toUpperCase().padStart(4, '0')}, line ${line})`));
+    const code = bad[0].codePointAt(0)!;
+    const what = code < 0x20 ? 'a control character' : 'a character';
+    refuse(svgUnreadable(`it holds ${what} XML does not allow (U+${code.toString(16).toUpperCase().padStart(4, '0')}, line ${line})`));
   }
-  let s = source.startsWith('\ufeff') ? source.slice(1) : source;
+  const s = source.startsWith('\ufeff') ? source.slice(1) : source;
   let at = 0;
   DECLARATION.lastIndex = 0;
   const declaration = DECLARATION.exec(s);
