@@ -349,6 +349,11 @@ describe('pictures in the desktop program (fake host)', () => {
       await page.getByRole('button', { name: 'Insert an image' }).click();
       await page.getByText('That SVG declares a DOCTYPE or entities', { exact: false }).waitFor();
       assert.equal(await page.getByTestId('picture-strip').count(), 0);
+      // A file gone since it was chosen is named in a plain sentence, not the system's text.
+      fake.answerNextDialog(join(fake.root, 'nothere.png'));
+      await page.getByRole('button', { name: 'Insert an image' }).click();
+      await page.getByText('Could not find the picture “nothere.png”. It may have been moved or deleted.').waitFor();
+      assert.equal(await page.getByTestId('picture-strip').count(), 0);
 
       const logo = logoPng();
       await writeFile(join(fake.root, 'logo.PNG'), logo);
@@ -359,6 +364,10 @@ describe('pictures in the desktop program (fake host)', () => {
       const strip = page.getByTestId('picture-strip');
       await strip.waitFor();
       const logoName = await strip.locator('.picture-name').textContent();
+      // The editor keeps the keyboard with the caret after the picture: what is typed next follows it.
+      await page.keyboard.type('Under the sign.');
+      await text(page).getByText('Under the sign.').waitFor();
+      assert.equal(await strip.count(), 1);
       assert.match(logoName, /^[0-9a-f-]{36}\.png$/);
       // A logo with a transparent ground stays a PNG, byte for byte.
       assert.deepEqual(await readFile(join(folder, 'images', logoName)), logo);
@@ -375,6 +384,8 @@ describe('pictures in the desktop program (fake host)', () => {
       await saveState(page).getByText('Saved').waitFor();
       let doc = JSON.parse((await storedScenes(page))[0].content);
       const block = doc.content.find((n) => n.type === 'bundleImage');
+      const next = doc.content[doc.content.indexOf(block) + 1];
+      assert.deepEqual([next.type, next.content?.[0]?.text], ['paragraph', 'Under the sign.']);
       assert.deepEqual(block.attrs, { name: logoName, alt: 'A blue disc', placement: 'half' });
       // The document never ends with a picture.
       assert.equal(doc.content.at(-1).type, 'paragraph');

@@ -127,10 +127,17 @@ export async function convertPicture(bytes: Uint8Array, mime: string): Promise<{
   return out ? { bytes: out, mime: target } : kept;
 }
 
+/** The notice for a chosen picture that is not there (moved or deleted since it was chosen). */
+export const missingPictureText = (path: string) => `Could not find the picture “${path.split(/[\\/]/).pop() || path}”. It may have been moved or deleted.`;
+
 export async function importPicture(projectId: string, folder: string, sourcePath: string): Promise<string> {
   const ext = extensionOf(sourcePath.split(/[\\/]/).pop() ?? '');
   if (!(ext in pictureTypes)) throw new Error(`Unsupported image type: .${ext}`);
-  const source = await desktop.fs.readFile(sourcePath);
+  const source = await desktop.fs.readFile(sourcePath).catch(async (e: unknown) => {
+    // The system's own text names the whole path and the call; the writer is told which picture.
+    if (!(await desktop.fs.exists(sourcePath).catch(() => true))) throw new Error(missingPictureText(sourcePath));
+    throw e;
+  });
   const refused = pictureTypes[ext] === SVG ? svgBytesRefusal(source) : undefined;
   if (refused) throw new Error(refused);
   const { bytes, mime } = await convertPicture(source, pictureTypes[ext]);

@@ -1,5 +1,6 @@
 // A picture of the project placed in the text as one unit: selected, dragged and deleted whole.
 import { Node, mergeAttributes, type NodeViewRenderer } from '@tiptap/core';
+import { TextSelection } from '@tiptap/pm/state';
 
 export const placements = ['small', 'half', 'full', 'page', 'wrapLeft', 'wrapRight'] as const;
 export type Placement = (typeof placements)[number];
@@ -40,7 +41,10 @@ export interface BundleImageOptions {
 declare module '@tiptap/core' {
   interface Commands<ReturnType> {
     bundleImage: {
-      /** Inserts a picture block at the selection. */
+      /**
+       * Inserts a picture block at the selection and puts the caret at the start of the text block after
+       * it (a new paragraph when none follows), so the next key types there rather than replacing it.
+       */
       insertBundleImage: (attrs: { name: string; alt?: string; placement?: Placement }) => ReturnType;
     };
   }
@@ -96,8 +100,22 @@ export const BundleImage = Node.create<BundleImageOptions>({
     return {
       insertBundleImage:
         (attrs) =>
-        ({ commands }) =>
-          commands.insertContent({ type: this.name, attrs: { alt: '', placement: 'full', ...attrs } }),
+        ({ tr, state, dispatch }) => {
+          const picture = state.schema.nodes[this.name].create({ alt: '', placement: 'full', ...attrs });
+          if (!dispatch) return true;
+          tr.replaceSelectionWith(picture, false);
+          // The same node object lands in the document; find where.
+          let at = -1;
+          tr.doc.descendants((node, pos) => {
+            if (at < 0 && node === picture) at = pos;
+            return at < 0;
+          });
+          if (at < 0) return true;
+          const after = at + picture.nodeSize;
+          if (!tr.doc.resolve(after).nodeAfter?.isTextblock) tr.insert(after, state.schema.nodes.paragraph.create());
+          tr.setSelection(TextSelection.create(tr.doc, after + 1)).scrollIntoView();
+          return true;
+        },
     };
   },
 
