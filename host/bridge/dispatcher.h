@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "bridge/call.h"
 
@@ -17,6 +18,12 @@ class Dispatcher {
  public:
   void add(const std::string& name, Handler handler);
   bool has(const std::string& name) const { return table_.count(name) != 0; }
+  // Every name the page may call, sorted.
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const auto& entry : table_) out.push_back(entry.first);
+    return out;
+  }
   void dispatch(BridgeCall call, ReplyFn reply) const;
 
  private:
