@@ -77,14 +77,16 @@ TEST_F(Opener, HeadingWidthCountsTrackingAfterEveryGlyphButTheLast) {
 TEST_F(Opener, HeadingShrinksUntilItsWidestWordFits) {
     const double size = 40;
     const std::string text = "The Extraordinarily Unforeseeable Circumstances";
-    const double widest = heading_width("Circumstances", "upper", size, Role::Chapter, faces);
+    // Words are measured by their advances and by their ink where it stands out past them.
+    const double widest = heading_extent("Circumstances", "upper", size, Role::Chapter, faces);
     ASSERT_GT(widest, 200);
+    ASSERT_GE(widest, heading_width("Circumstances", "upper", size, Role::Chapter, faces));
     const WrappedHeading w = wrap_heading(text, "upper", size, Role::Chapter, faces, 200);
-    EXPECT_DOUBLE_EQ(w.size, 200 / std::max(widest, heading_width("Extraordinarily", "upper", size, Role::Chapter,
-                                                                     faces)) * size);
+    EXPECT_DOUBLE_EQ(w.size, 200 / std::max(widest, heading_extent("Extraordinarily", "upper", size, Role::Chapter,
+                                                                      faces)) * size);
     ASSERT_GE(w.lines.size(), 3u);
     for (const std::string& line : w.lines)
-        EXPECT_LE(heading_width(line, "upper", w.size, Role::Chapter, faces), 200 + 1e-9) << line;
+        EXPECT_LE(heading_extent(line, "upper", w.size, Role::Chapter, faces), 200 + 1e-9) << line;
     // A heading that fits keeps its size and its words on one line.
     const WrappedHeading short_one = wrap_heading("  One \t Two ", "title", 20, Role::Chapter, faces, kW);
     EXPECT_EQ(short_one.size, 20);

@@ -147,7 +147,7 @@ inline Block paragraph(std::string text) {
 
 // A title page, a part, two chapters (one opening on a whole quoted word, one with a long heading)
 // with a scene break each: every kind of opener and ornament on a dozen pages.
-inline Document manuscript(const std::string& title = "Persuasion") {
+inline Document manuscript(const std::string& title = "Persuasion", const std::string& author = "Jane Austen") {
     static const char* kText[] = {
         "Sir Walter Elliot, of Kellynch Hall, in Somersetshire, was a man who, for his own amusement, never "
         "took up any book but the Baronetage; there he found occupation for an idle hour, and consolation in "
@@ -163,9 +163,9 @@ inline Document manuscript(const std::string& title = "Persuasion") {
     };
     Document doc;
     doc.title = title;
-    doc.author = "Jane Austen";
+    doc.author = author;
     auto add = [&](Block::Value v) { doc.blocks.push_back(Block{std::move(v)}); };
-    add(Indirect<Block::TitlePage>(Block::TitlePage{title, "Jane Austen"}));
+    add(Indirect<Block::TitlePage>(Block::TitlePage{title, author}));
     add(Block::PartBreak{"Volume the First"});
     Block::ChapterBreak one;
     one.id = "c1";
@@ -303,6 +303,7 @@ struct PageView {
     double measure = 0;         // W
     Box text_block;
     Box safe;                   // the printer's safe area inside the trim
+    bool spine_set_near = false;  // the writer set the inside margin nearer the spine than the safe edge
 };
 
 struct Book {
@@ -347,11 +348,20 @@ inline void check_safe_area(const Book& book, const PageView& v, std::vector<Fau
     for (const OrnamentPlacement& o : v.page.ornaments) outside_safe_area("safe area", v, ornament_ink(o), "an ornament", out);
 }
 
-// No glyph of the body face (text, subheading, running head, folio) outside the safe area.
+// No line of the body face (text, subheading, running head, folio) outside the safe area: up and down
+// by its ink, across by its advances, as the measure is (a letter's tail may reach a little past its
+// advance at the margin). At a spine whose margin the writer set nearer than the safe edge, the text
+// may reach that margin.
 inline void check_text_safe_area(const Book& book, const PageView& v, std::vector<Fault>& out) {
-    for (const GlyphRun& r : v.page.runs)
-        if (r.style.role == Role::Body)
-            outside_safe_area("text safe area", v, run_ink(r, book.faces), "'" + r.text + "'", out);
+    PageView text = v;
+    if (v.spine_set_near) (v.right_hand ? text.safe.x0 : text.safe.x1) = v.right_hand ? -1e9 : 1e9;
+    for (const GlyphRun& r : v.page.runs) {
+        if (r.style.role != Role::Body) continue;
+        Box box = run_ink(r, book.faces);
+        if (box.empty()) continue;
+        box.x0 = r.x, box.x1 = r.x + r.width;
+        outside_safe_area("text safe area", text, box, "'" + r.text + "'", out);
+    }
 }
 
 // No glyph or drawing printed across a frame's line (on an opener, every rule is the frame's).
@@ -441,7 +451,7 @@ inline Result<Swept> check_style(const Document& document, const PrintStyle& sty
     swept.pages = layout.composition.pages.size();
     for (std::size_t i = 0; i < layout.composition.pages.size(); ++i) {
         const PageNote& note = layout.composition.notes[i];
-        PageView v{layout.composition.pages[i], note, layout.sections.at(note.section), i, false, true, 0, 0, {}, {}};
+        PageView v{layout.composition.pages[i], note, layout.sections.at(note.section), i, false, true, 0, 0, {}, {}, false};
         v.first_of_section = i == 0 || layout.composition.notes[i - 1].section != note.section;
         v.right_hand = i % 2 == 0;
         v.left = v.right_hand ? g.inside : g.outside;
@@ -452,6 +462,7 @@ inline Result<Swept> check_style(const Document& document, const PrintStyle& sty
         // one. At the spine the text block may stand nearer than the safe edge where the writer set an
         // inside margin that small (the setup warns of it); nothing else may.
         const double spine = std::min(safe, g.inside);
+        v.spine_set_near = g.inside < safe;
         const double trim_left = v.right_hand ? 0 : bleed;
         v.safe.add(trim_left + (v.right_hand ? spine : safe), head + safe);
         v.safe.add(trim_left + g.trim_width - (v.right_hand ? safe : spine), g.height - head - safe);

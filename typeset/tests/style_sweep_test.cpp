@@ -12,7 +12,7 @@ namespace typeset {
 namespace {
 
 // Checks whose faults are reported but do not fail the sweep yet; empty once every check holds.
-const std::set<std::string> kNotYetHeld = {"text safe area", "heading measure"};
+const std::set<std::string> kNotYetHeld = {};
 
 constexpr std::uint64_t kStyles = 36;
 
@@ -42,13 +42,17 @@ std::vector<PrintStyle> examples() {
 
 TEST(StyleSweep, EveryPageStaysInsideItsBounds) {
     const Document document = sweep::manuscript();
+    // A title and an author too long for any measure at their sizes, in every third style.
+    const Document long_names = sweep::manuscript("The Extraordinarily Unforeseeable Circumstances of Anne Elliot",
+                                                  "Catherine Morland-Tilney of Northanger and Woodston Parsonage");
     std::vector<std::pair<std::string, PrintStyle>> styles;
     for (const PrintStyle& s : examples()) styles.emplace_back("example", s);
     for (std::uint64_t seed = 1; seed <= kStyles; ++seed) styles.emplace_back("seed " + std::to_string(seed), sweep::random_style(seed));
 
     std::map<std::string, std::size_t> styles_with;  // by check
-    for (const auto& [name, style] : styles) {
-        auto swept = sweep::check_style(document, style, TS_RESOURCES);
+    for (std::size_t i = 0; i < styles.size(); ++i) {
+        const auto& [name, style] = styles[i];
+        auto swept = sweep::check_style(i % 3 == 2 ? long_names : document, style, TS_RESOURCES);
         ASSERT_TRUE(swept) << name << ": " << swept.error();
         EXPECT_GT(swept->pages, 4u) << name;
         std::set<std::string> failed;

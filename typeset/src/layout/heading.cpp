@@ -72,7 +72,41 @@ double spans_width(const std::vector<ShapedSpan>& spans, double tracking) {
     return std::max(0.0, width - tracking);
 }
 
+// How far a line's ink reaches left of where it starts and right of where its width ends: a letter
+// such as W or V may stand out past its advance.
+struct Overhang {
+    double left = 0, right = 0;
+};
+
+Overhang overhang(const std::vector<ShapedSpan>& spans, double width, Role role, const FaceSet& faces) {
+    const Face& face = face_for(faces, Style{false, false, role});
+    const double unit = 1.0 / double(face.units_per_em());
+    Overhang o;
+    double pen = 0;
+    for (const ShapedSpan& s : spans) {
+        const auto& glyphs = s.run.glyphs;
+        for (std::size_t i = 0; i < glyphs.size(); ++i) {
+            hb_glyph_extents_t e{};
+            if (hb_font_get_glyph_extents(face.hb_font(), glyphs[i], &e) && e.width != 0) {
+                const double x0 = pen + e.x_bearing * unit * s.size, x1 = x0 + e.width * unit * s.size;
+                o.left = std::max(o.left, -std::min(x0, x1));
+                o.right = std::max(o.right, std::max(x0, x1) - width);
+            }
+            pen += s.run.advances[i];
+        }
+    }
+    return o;
+}
+
 }  // namespace
+
+double heading_extent(std::string_view text, std::string_view case_name, double size, Role role,
+                      const FaceSet& faces) {
+    const std::vector<ShapedSpan> spans = shape_heading(text, case_name, size, role, faces);
+    const double width = spans_width(spans, heading_tracking(case_name, size));
+    const Overhang o = overhang(spans, width, role, faces);
+    return width + o.left + o.right;
+}
 
 std::vector<CaseSpan> case_pieces(std::string_view text, std::string_view case_name) {
     if (case_name == "upper") return {CaseSpan{upper(text), false}};
@@ -108,8 +142,10 @@ WrappedHeading wrap_heading(std::string_view text, std::string_view case_name, d
                             const FaceSet& faces, double max_width) {
     WrappedHeading out;
     const std::vector<std::string> words = split_words(text);
+    // Words and lines are measured by their ink where it reaches past their advances, so that no
+    // line's ink leaves the measure.
     double widest = 0;
-    for (const std::string& w : words) widest = std::max(widest, heading_width(w, case_name, size, role, faces));
+    for (const std::string& w : words) widest = std::max(widest, heading_extent(w, case_name, size, role, faces));
     // A text block narrower than nothing sets no heading rather than one of negative size.
     out.size = max_width < widest && widest > 0 ? std::max(0.0, max_width / widest * size) : size;
     std::string line;
@@ -119,7 +155,7 @@ WrappedHeading wrap_heading(std::string_view text, std::string_view case_name, d
             continue;
         }
         std::string candidate = line + " " + w;
-        if (heading_width(candidate, case_name, out.size, role, faces) > max_width) {
+        if (heading_extent(candidate, case_name, out.size, role, faces) > max_width) {
             out.lines.push_back(std::move(line));
             line = w;
         } else {
@@ -160,8 +196,12 @@ double set_heading_line(Page& page, std::string_view text, double size, std::str
     const double tracking = heading_tracking(case_name, size);
     std::vector<ShapedSpan> spans = shape_heading(text, case_name, size, role, faces);
     const double width = spans_width(spans, tracking);
-    // "right" and every other alignment centre the heading.
-    double x = align == "left" ? left : left + (text_width - width) / 2;
+    // "right" and every other alignment centre the heading. Ink that stands out past the line's ends
+    // is kept inside the measure: a flush-left line starts that much further in, a centred one moves
+    // clear of the edge it would cross.
+    const Overhang o = overhang(spans, width, role, faces);
+    double x = align == "left" ? left + o.left : left + (text_width - width) / 2;
+    if (align != "left") x = std::max(left + o.left, std::min(x, left + text_width - width - o.right));
     // Capitals and small capitals read as the words as written, not as pieces of upper case.
     const std::size_t first = page.runs.size();
     const bool recased = spans.size() > 1 || (spans.size() == 1 && spans.front().text != text);

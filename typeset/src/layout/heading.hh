@@ -37,6 +37,11 @@ double heading_tracking(std::string_view case_name, double size);
 double heading_width(std::string_view text, std::string_view case_name, double size, Role role,
                      const FaceSet& faces);
 
+// The room a heading line takes across: its width, and its ink where a letter stands out past its
+// first or last advance.
+double heading_extent(std::string_view text, std::string_view case_name, double size, Role role,
+                      const FaceSet& faces);
+
 struct WrappedHeading {
     double size = 0;  // fitted so that the widest word fits the measure
     std::vector<std::string> lines;

@@ -71,6 +71,26 @@ void set_italic_line(Page& page, const PageFrame& f, std::string_view text, doub
     page.runs.push_back(glyph_run(std::move(shaped), text, x, baseline, size, italic_body()));
 }
 
+// The author's name on the title page, in lines within the measure: broken between words where it is
+// too wide, and set smaller where a single word still is.
+struct AuthorLines {
+    double size = 0;
+    std::vector<std::string> lines;
+};
+
+AuthorLines author_lines(const PageFrame& f, std::string_view author) {
+    AuthorLines out{kAuthorSizeEm * f.body, {}};
+    out.lines = wrap_words(f.faces, author, italic_body(), out.size, f.text_width);
+    double widest = 0;
+    for (const std::string& line : out.lines) widest = std::max(widest, shape(f.faces, line, italic_body(), out.size).width);
+    if (widest > f.text_width && widest > 0) out.size *= std::max(0.0, f.text_width) / widest;
+    return out;
+}
+
+double author_more_lines(const AuthorLines& a) {
+    return a.lines.size() > 1 ? double(a.lines.size() - 1) * kHeadingLineSpacing * a.size : 0;
+}
+
 bool known_art_placement(std::string_view p) {
     return p == "mark" || p == "banner" || p == "bannerBleed" || p == "fullPage";
 }
@@ -412,8 +432,9 @@ OpenerSpace opener_space(const Section& section, const PageFrame& f) {
         OpenerSpace operator()(const SectionHead::TitlePage& t) const {
             const double size = look.title_page.title_size_em * body;
             const WrappedHeading w = wrap(f, t.title, look.title_page.case_, size, Role::Title);
+            const double author = t.author.empty() ? 0 : author_more_lines(author_lines(f, t.author));
             return {look.title_page.space_above_pct / 100,
-                    (look.title_page.title_size_em + kTitleEstimateEm) * body + extra_lines(w)};
+                    (look.title_page.title_size_em + kTitleEstimateEm) * body + extra_lines(w) + author};
         }
         OpenerSpace operator()(const SectionHead::Matter& m) const {
             const WrappedHeading w = wrap(f, m.title, look.chapter.case_, kMatterTitleEm * body, Role::Chapter);
@@ -506,9 +527,13 @@ double draw_title_page(Page& page, const Section& section, const SectionHead::Ti
                                        left, f.text_width, sink_y) +
                      kTitleFootEm * body;
     if (t.author.empty()) return y + body;
-    const double size = kAuthorSizeEm * body;
-    set_italic_line(page, f, t.author, size, left, y + size, false);
-    return y + kAuthorFoot * size + body;
+    const AuthorLines author = author_lines(f, t.author);
+    double baseline = y + author.size;
+    for (std::size_t i = 0; i < author.lines.size(); ++i) {
+        if (i > 0) baseline += kHeadingLineSpacing * author.size;
+        set_italic_line(page, f, author.lines[i], author.size, left, baseline, false);
+    }
+    return y + kAuthorFoot * author.size + author_more_lines(author) + body;
 }
 
 double draw_matter_opener(Page& page, const Section& section, const SectionHead::Matter& m, double left,
