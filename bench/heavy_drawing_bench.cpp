@@ -1,5 +1,5 @@
-// A heavy drawing of the user's (9,999 filled and stroked paths, within the drawing limits) prepared
-// once, as the preview prepares a drawing: read from its SVG and rasterised at one size. Compared with
+// A heavy drawing such as a writer may bring in (9,999 filled and stroked paths, within the drawing limits),
+// prepared once, as the preview prepares a drawing: read from its SVG and rasterised at one size. Compared with
 // `mutool draw` of the same SVG at the same pixel size (Debian's mupdf-tools), measured in the same
 // run; the ratio is ours over mutool's, best of several runs each.
 #include <unistd.h>

@@ -30,7 +30,8 @@ using namespace typeset;
 namespace {
 
 constexpr int kRuns = 5;
-// pdfLaTeX with memoir sets the same novel in about this long on this machine (the measure).
+// pdfLaTeX with memoir sets the same novel in about this long on this machine (measured once, the mark to
+// compare with).
 constexpr double kPdfLatexSeconds = 0.99;
 const unsigned kThreads[] = {1, 2, 4, 8};
 
