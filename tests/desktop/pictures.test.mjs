@@ -10,10 +10,10 @@ import { join } from 'node:path';
 import { launchDesktop, makeDataDir, removeDataDir } from '../lib/desktop.mjs';
 import { createProject, PAGE_HELPERS } from '../lib/desktop-project.mjs';
 
-/** Entities nested ten deep, ten to a level: the classic billion laughs, behind ESC ( B. */
+/** Entities nested ten deep, ten to a level: the classic billion laughs, each declaration behind ESC ( B. */
 function hiddenLaughs() {
-  const levels = Array.from({ length: 10 }, (_, i) => `<!ENTITY l${i + 1} "${`&l${i};`.repeat(10)}">`).join('');
-  const declarations = `<!\x1b(BDOCTYPE svg [<!ENTITY l0 "lol">${levels}]>`;
+  const levels = Array.from({ length: 10 }, (_, i) => `<!\x1b(BENTITY l${i + 1} "${`&l${i};`.repeat(10)}">`).join('');
+  const declarations = `<!\x1b(BDOCTYPE svg [<!\x1b(BENTITY l0 "lol">${levels}]>`;
   return `<?xml-stylesheet encoding="ISO-2022-JP"?>\n${declarations}\n<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 40 20"><text y="10">&l10;</text></svg>`;
 }
 
