@@ -168,6 +168,7 @@ describe('story bible', { concurrency: false }, () => {
       await dialog.getByRole('button', { name: 'Apply' }).click();
       await page.getByTestId('notice').getByText('Names updated in 1 scene.').waitFor();
       await entryPage(page).getByRole('heading', { name: 'Hannah' }).waitFor();
+      await page.getByRole('tab', { name: 'Hannah' }).waitFor();
 
       await rail(page, 'Manuscript');
       await text(page).getByText('Hannah waited. Anna').waitFor();
@@ -178,6 +179,9 @@ describe('story bible', { concurrency: false }, () => {
       assert.deepEqual(await text(page).locator('.mention').allTextContents(), ['Anna']);
       await rail(page, 'Characters');
       await entryPage(page).getByRole('heading', { name: 'Anna' }).waitFor();
+      // The open tab follows the name back.
+      await page.getByRole('tab', { name: 'Anna' }).waitFor();
+      assert.equal(await page.getByRole('tab', { name: 'Hannah' }).count(), 0);
     } finally {
       await page.close();
     }

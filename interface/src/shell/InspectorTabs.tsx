@@ -38,6 +38,9 @@ function onTabKey(e: KeyboardEvent<HTMLButtonElement>, tab: Tab, closable: boole
 export function InspectorTabs({ appearance, onAppearance }: { appearance: Appearance; onAppearance: (a: Appearance) => void }) {
   const tabs = useApp((s) => s.tabs);
   const activeTabId = useApp((s) => s.activeTabId);
+  // An entry's tab shows the entry's name as it stands now: after a rename, an undo, a name typed elsewhere.
+  const entities = useApp((s) => s.entities);
+  const labelOf = (t: (typeof tabs)[number]) => (t.kind === 'entity' ? (entities.find((e) => e.id === t.entityId)?.name ?? t.label) : t.label);
   const active = tabs.find((t) => t.id === activeTabId);
   return (
     <div className="inspector">
@@ -45,6 +48,7 @@ export function InspectorTabs({ appearance, onAppearance }: { appearance: Appear
         <div className="tab-list" role="tablist" aria-label="Inspector">
         {tabs.map((t) => {
           const closable = t.kind !== 'scene';
+          const label = labelOf(t);
           const selected = t.id === activeTabId;
           return (
             // The tab list may hold only tabs, so a tab's close mark lives inside it and Delete closes it from
@@ -61,12 +65,12 @@ export function InspectorTabs({ appearance, onAppearance }: { appearance: Appear
               onClick={() => getApp().selectTab(t.id)}
               onKeyDown={(e) => onTabKey(e, t, closable)}
             >
-              <span className="tab-label">{t.label}</span>
+              <span className="tab-label">{label}</span>
               {closable && (
                 <span
                   className="tab-close"
                   aria-hidden
-                  title={`Close ${t.label}`}
+                  title={`Close ${label}`}
                   onClick={(e) => {
                     e.stopPropagation();
                     closeTab(t.id);
