@@ -174,8 +174,17 @@ describe('the web view is handed only SVG text written again from a strict readi
       expect(displayBlob(bytes, 'image/png')).toBeUndefined();
       expect(displayBlob(bytes, 'application/octet-stream')).toBeUndefined();
     }
-    const png = raw([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
-    expect(new Uint8Array(await displayBlob(png, 'image/png')!.arrayBuffer())).toEqual(png);
+    expect(displayBlob(raw(u16be(laughs)), 'image/gif')).toBeUndefined();
+    // Pictures are handed over as they are, an AVIF whose first box is 60 bytes long among them.
+    for (const [picture, type] of [
+      [raw([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), 'image/png'],
+      [raw([0, 0, 0, 0x3c], 'ftypavif'), 'image/avif'],
+      [raw([0xff, 0xd8, 0xff, 0xe0]), 'image/jpeg'],
+    ] as const) {
+      const blob = displayBlob(picture, type)!;
+      expect(blob.type).toBe(type);
+      expect(new Uint8Array(await blob.arrayBuffer())).toEqual(picture);
+    }
   });
 
   // A seeded sweep: tricks dropped at random places into a drawing. Whatever the reader takes comes out

@@ -537,11 +537,16 @@ export function svgRefusal(text: string): string | undefined {
   return /<!\s*(DOCTYPE|ENTITY)/i.test(text) ? SVG_DECLARATIONS : undefined;
 }
 
-/** A raster picture never begins with markup; bytes that do are not shown under a raster type. */
+/**
+ * A raster picture never begins with markup; bytes that do are not shown under a raster type. Text in
+ * UTF-8 or UTF-16 (a mark, or a zero byte beside the first <) is caught; a leading 00 00 00 3C is left
+ * alone, as an AVIF file may begin so.
+ */
 function looksLikeMarkup(bytes: Uint8Array): boolean {
-  let i = bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf ? 3 : 0;
   if ((bytes[0] === 0xfe && bytes[1] === 0xff) || (bytes[0] === 0xff && bytes[1] === 0xfe)) return true;
-  while (i < bytes.length && i < 4096 && (bytes[i] === 0x20 || bytes[i] === 0x09 || bytes[i] === 0x0a || bytes[i] === 0x0d || bytes[i] === 0)) i++;
+  if (bytes[0] === 0 && bytes[1] === 0x3c) return true;
+  let i = bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf ? 3 : 0;
+  while (i < bytes.length && i < 4096 && (bytes[i] === 0x20 || bytes[i] === 0x09 || bytes[i] === 0x0a || bytes[i] === 0x0d)) i++;
   return bytes[i] === 0x3c;
 }
 
