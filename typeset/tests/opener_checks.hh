@@ -50,77 +50,88 @@ inline double initial_top(const FaceSet& faces, const GlyphRun& run) {
     return top;
 }
 
-// The faults found on the pages of `book`, laid out in `style` with `faces`, one line each.
+// Each check reads one page laid out in `style` with `faces` and reports its faults, one line each.
+// `text_bottom` is the foot of the text block: a folio stands below it.
+
+// A chapter heading keeps text (or an initial) below it on its page.
+inline void heading_without_text(const Page& page, double text_bottom, std::vector<std::string>& faults) {
+    double heading_foot = -1;
+    for (const GlyphRun& r : page.runs)
+        if (r.style.role == Role::Chapter) heading_foot = std::max(heading_foot, r.y);
+    if (heading_foot < 0) return;
+    const bool text_below = std::any_of(page.runs.begin(), page.runs.end(), [&](const GlyphRun& r) {
+        return (r.style.role == Role::Body || r.style.role == Role::Initial) && r.y > heading_foot &&
+               r.y <= text_bottom + 0.01;
+    });
+    if (!text_below) faults.push_back("a chapter heading without text below it");
+}
+
+// A sunken initial's top on its first line's cap height and its baseline on the baseline of the last
+// line it spans; a raised one on its first line's baseline.
+inline void initial_off_its_lines(const Page& page, const FaceSet& faces, const PrintStyle& style,
+                                  double text_bottom, std::vector<std::string>& faults) {
+    const double body_cap = cap_height_ratio(faces) * body_size(faces);
+    std::set<double> baselines;
+    for (const GlyphRun& r : page.runs)
+        if (r.style.role == Role::Body && r.y <= text_bottom + 0.01) baselines.insert(r.y);
+    for (std::size_t i = 0; i < page.runs.size(); ++i) {
+        const GlyphRun& initial = page.runs[i];
+        if (initial.style.role != Role::Initial) continue;
+        // The first line is the one the text beside the initial starts on.
+        if (i + 1 >= page.runs.size()) {
+            faults.push_back("an initial without a line");
+            continue;
+        }
+        const double first = page.runs[i + 1].y;
+        const bool sunken = style.look.chapter.drop_cap == "sunken";
+        const std::size_t span = sunken ? std::max<std::uint64_t>(style.look.chapter.drop_cap_lines, 2) : 1;
+        auto at = baselines.find(first);
+        for (std::size_t k = 1; at != baselines.end() && k < span; ++k) ++at;
+        if (at == baselines.end()) {
+            faults.push_back("the lines of initial '" + initial.text + "' run off its page");
+            continue;
+        }
+        // A raised initial stands on its line and rises above it; a sunken one meets its cap height.
+        const double top = initial.y - initial_top(faces, initial);
+        const double cap_line = first - body_cap;
+        if (sunken && std::fabs(top - cap_line) > kInitialTolerance)
+            faults.push_back("initial '" + initial.text + "' top " + std::to_string(top) + " vs the cap line " +
+                             std::to_string(cap_line));
+        if (std::fabs(initial.y - *at) > kInitialTolerance)
+            faults.push_back("initial '" + initial.text + "' baseline " + std::to_string(initial.y) +
+                             " vs its last line's " + std::to_string(*at));
+    }
+}
+
+// A run whose text ends in a space it does not set (an initial that is a word) keeps at least half a
+// word space before the next run on its line; a sunken initial stands in a column of its own.
+inline void word_space_lost(const Page& page, const FaceSet& faces, const PrintStyle& style,
+                            std::vector<std::string>& faults) {
+    const double space = space_width(faces);
+    for (std::size_t i = 0; i + 1 < page.runs.size(); ++i) {
+        const GlyphRun& r = page.runs[i];
+        const GlyphRun& next = page.runs[i + 1];
+        if (r.text.empty() || r.text.back() != ' ') continue;
+        // A space set as a glyph of its run takes its own width.
+        if (!r.shaped.empty() && r.shaped.cluster(r.shaped.size() - 1) + 1 >= r.text.size()) continue;
+        const bool sunken = r.style.role == Role::Initial && style.look.chapter.drop_cap == "sunken";
+        if (sunken || next.x < r.x) continue;
+        if (next.x - (r.x + r.width) < space / 2)
+            faults.push_back("no word space after '" + r.text + "' before '" + next.text + "'");
+    }
+}
+
+// Every fault of the three checks on every page of `book`, each with its page number.
 inline std::vector<std::string> opener_faults(const BookLayout& book, const FaceSet& faces, const PrintStyle& style) {
     std::vector<std::string> faults;
-    const double body = body_size(faces);
-    const double body_cap = cap_height_ratio(faces) * body;
-    const double space = space_width(faces);
     const double text_bottom = book.geometry.height - book.geometry.bottom;
     const auto& pages = book.composition.pages;
     for (std::size_t p = 0; p < pages.size(); ++p) {
-        const Page& page = pages[p];
-        auto fault = [&](const std::string& what) {
-            std::ostringstream out;
-            out << "page " << p + 1 << ": " << what;
-            faults.push_back(out.str());
-        };
-        // Body lines within the text block (folios stand below it), by baseline.
-        std::set<double> baselines;
-        for (const GlyphRun& r : page.runs)
-            if (r.style.role == Role::Body && r.y <= text_bottom + 0.01) baselines.insert(r.y);
-
-        double heading_foot = -1;
-        for (const GlyphRun& r : page.runs)
-            if (r.style.role == Role::Chapter) heading_foot = std::max(heading_foot, r.y);
-        if (heading_foot >= 0) {
-            const bool text_below = std::any_of(page.runs.begin(), page.runs.end(), [&](const GlyphRun& r) {
-                return (r.style.role == Role::Body || r.style.role == Role::Initial) && r.y > heading_foot &&
-                       r.y <= text_bottom + 0.01;
-            });
-            if (!text_below) fault("a chapter heading without text below it");
-        }
-
-        for (std::size_t i = 0; i < page.runs.size(); ++i) {
-            const GlyphRun& initial = page.runs[i];
-            if (initial.style.role != Role::Initial) continue;
-            // The first line is the one the text beside the initial starts on.
-            if (i + 1 >= page.runs.size()) {
-                fault("an initial without a line");
-                continue;
-            }
-            const GlyphRun& next = page.runs[i + 1];
-            const double first = next.y;
-            const bool sunken = style.look.chapter.drop_cap == "sunken";
-            const std::size_t span = sunken ? std::max<std::uint64_t>(style.look.chapter.drop_cap_lines, 2) : 1;
-            auto at = baselines.find(first);
-            std::size_t k = 1;
-            while (at != baselines.end() && k < span) ++at, ++k;
-            if (at == baselines.end()) {
-                fault("an initial's lines run off its page");
-                continue;
-            }
-            // A raised initial stands on its line and rises above it; a sunken one meets its cap height.
-            const double top = initial.y - initial_top(faces, initial);
-            const double cap_line = first - body_cap;
-            if (sunken && std::fabs(top - cap_line) > kInitialTolerance)
-                fault("initial '" + initial.text + "' top " + std::to_string(top) + " vs cap line " +
-                      std::to_string(cap_line));
-            if (std::fabs(initial.y - *at) > kInitialTolerance)
-                fault("initial '" + initial.text + "' baseline " + std::to_string(initial.y) + " vs line " +
-                      std::to_string(*at));
-        }
-
-        // A run whose text ends in a space keeps at least half a word space after it on its line.
-        for (std::size_t i = 0; i + 1 < page.runs.size(); ++i) {
-            const GlyphRun& r = page.runs[i];
-            const GlyphRun& next = page.runs[i + 1];
-            if (r.text.empty() || r.text.back() != ' ') continue;
-            const bool sunken = r.style.role == Role::Initial && style.look.chapter.drop_cap == "sunken";
-            if (sunken || next.x < r.x) continue;  // a column of its own, or the end of its line
-            if (next.x - (r.x + r.width) < space / 2)
-                fault("no word space after '" + r.text + "' before '" + next.text + "'");
-        }
+        std::vector<std::string> found;
+        heading_without_text(pages[p], text_bottom, found);
+        initial_off_its_lines(pages[p], faces, style, text_bottom, found);
+        word_space_lost(pages[p], faces, style, found);
+        for (const std::string& f : found) faults.push_back("page " + std::to_string(p + 1) + ": " + f);
     }
     return faults;
 }

@@ -21,6 +21,7 @@
 
 #include "layout/book.hh"
 #include "layout/running_heads.hh"
+#include "opener_checks.hh"
 #include "typeset/book.h"
 
 namespace typeset::sweep {
@@ -401,13 +402,29 @@ inline void check_heading_measure(const Book& book, const PageView& v, std::vect
     }
 }
 
-// Checks of the openers' text. Each stays empty until the opener work fills it in.
+// Checks of the openers' text, as the opener tests read it.
+inline void report(const char* check, const PageView& v, const std::vector<std::string>& found,
+                   std::vector<Fault>& out) {
+    for (const std::string& f : found) out.push_back({check, at_page(v) + f});
+}
 // A heading keeps body text below it on its page.
-inline void check_heading_has_text(const Book&, const PageView&, std::vector<Fault>&) {}
+inline void check_heading_has_text(const Book&, const PageView& v, std::vector<Fault>& out) {
+    std::vector<std::string> found;
+    testing::heading_without_text(v.page, v.text_block.y1, found);
+    report("heading has text", v, found, out);
+}
 // An initial's top on the first line's cap height and its baseline on its last spanned line's.
-inline void check_initial_on_its_lines(const Book&, const PageView&, std::vector<Fault>&) {}
+inline void check_initial_on_its_lines(const Book& book, const PageView& v, std::vector<Fault>& out) {
+    std::vector<std::string> found;
+    testing::initial_off_its_lines(v.page, book.faces, v.section.style, v.text_block.y1, found);
+    report("initial on its lines", v, found, out);
+}
 // Every word space of a line kept between the words it parts.
-inline void check_word_spaces(const Book&, const PageView&, std::vector<Fault>&) {}
+inline void check_word_spaces(const Book& book, const PageView& v, std::vector<Fault>& out) {
+    std::vector<std::string> found;
+    testing::word_space_lost(v.page, book.faces, v.section.style, found);
+    report("word spaces", v, found, out);
+}
 
 struct NamedCheck {
     const char* name;

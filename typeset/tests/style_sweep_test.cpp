@@ -37,6 +37,50 @@ std::vector<PrintStyle> examples() {
     left.look.chapter.ornament_position = "above";
     left.chapter_frame = {"headBox", 1, ""};
     out.push_back(left);
+    PrintStyle parted;  // a sunken initial whose fourth line a short paragraph's break would move on
+    parted.page = {"6x9", {1.425, 0.525, 1.5, 1.075}, true, false};
+    parted.body_pt = 12;
+    parted.leading = 1.9;
+    parted.chapter_sink = 25;
+    parted.look.chapter.font_id = "inter";
+    parted.look.chapter.size_em = 2.6;
+    parted.look.chapter.align = "left";
+    parted.look.chapter.ornament = "classicBand2";
+    parted.look.chapter.ornament_position = "above";
+    parted.chapter_ornament_scale = 1.5;
+    parted.look.chapter.drop_cap_lines = 4;
+    parted.look.chapter.drop_cap_font_id = "oswald";
+    parted.chapter_frame = {"headCorners", 2.5, ""};
+    out.push_back(parted);
+    PrintStyle raised;  // a tall flush-left heading over a raised initial on a small page, spread to fill
+    raised.page.trim_id = "5x8";
+    raised.body_pt = 14;
+    raised.leading = 1.3;
+    raised.fill_pages = true;
+    raised.chapter_sink = 8;
+    raised.look.chapter.font_id = "cinzel";
+    raised.look.chapter.size_em = 2.95;
+    raised.look.chapter.align = "left";
+    raised.look.chapter.drop_cap = "raised";
+    raised.look.chapter.drop_cap_lines = 4;
+    out.push_back(raised);
+    PrintStyle sunken = raised;  // a centred heading under its ornament over a sunken initial of two lines
+    sunken.page.trim_id = "5.25x8";
+    sunken.chapter_sink = 3;
+    sunken.look.chapter.size_em = 3.45;
+    sunken.look.chapter.align = "center";
+    sunken.look.chapter.ornament_position = "above";
+    sunken.look.chapter.drop_cap = "sunken";
+    sunken.look.chapter.drop_cap_lines = 2;
+    out.push_back(sunken);
+    PrintStyle faces;  // an initial in another face than the body's, its lines spread to fill
+    faces.page.trim_id = "5.25x8";
+    faces.body_pt = 12;
+    faces.leading = 1.95;
+    faces.fill_pages = true;
+    faces.look.body.font_id = "crimson";
+    faces.look.chapter.drop_cap_font_id = "baskerville";
+    out.push_back(faces);
     return out;
 }
 

@@ -28,6 +28,9 @@ constexpr double kLinkHeight = 1.1;
 constexpr double kWrapRaise = 0.72;
 // Room a line may lack and still count as fitting: rounding in sums of heights.
 constexpr double kFitTolerance = 1e-9;
+// Keeping a paragraph's first or last two lines together moves a page break back by at most two
+// lines; an opener leaves room for at most this many lines more so that its initial's lines stay.
+constexpr std::size_t kMostMoreLines = 3;
 // Books without an indent set paragraphs apart by space instead.
 constexpr double kParagraphSpaceEm = 1.2;
 
@@ -146,17 +149,25 @@ private:
         // How much each page holds: the first line needs only its tallest letters above the
         // baseline, and the opener takes its sink and its estimated height from the first page.
         OpenSection o;
-        o.opener = opener_space(s, f_);
         o.initial_span = initial_lines(s, f_);
-        o.first_capacity =
-            f_.text_height - o.opener.sink * f_.text_height - o.opener.estimate + (f_.pitch - f_.ascent);
-        // The estimate never gives the text more room than the opener, as drawn, leaves it: no line
-        // stands below the text block.
-        o.first_capacity = std::min(o.first_capacity, room_below_opener(s));
         o.other_capacity = f_.text_height + (f_.pitch - f_.ascent);
-        // An opener that leaves no room for the first line inside the text block, or for every line
-        // its initial spans, has its text begin on the next page: an initial never parts from its lines.
-        if (!o.opener.alone && !holds_opening(s, o)) o.opener.alone = true;
+        // The opener, its initial and the initial's lines share one page. Where keeping a paragraph's
+        // lines together would move a line beside the initial to the next page, the opener leaves room
+        // for more lines (giving up its sink, then shrinking its heading) until they stay; only an
+        // opener that cannot leave room for them has its text begin on the next page.
+        for (f_.more_lines = 0;; ++f_.more_lines) {
+            o.opener = opener_space(s, f_);
+            o.first_capacity =
+                f_.text_height - o.opener.sink * f_.text_height - o.opener.estimate + (f_.pitch - f_.ascent);
+            // The estimate never gives the text more room than the opener, as drawn, leaves it: no line
+            // stands below the text block.
+            o.first_capacity = std::min(o.first_capacity, room_below_opener(s));
+            if (o.opener.alone || holds_opening(s, o)) break;
+            if (f_.more_lines == kMostMoreLines) {
+                o.opener.alone = true;
+                break;
+            }
+        }
         open_ = o;
 
         // A plain section without lines gets no page, and so changes neither.

@@ -315,7 +315,7 @@ ChapterPlan plan_chapter(const Section& section, const PageFrame& f) {
     // may take one line from the foot, never one from beside the initial. A raised initial sets its
     // line lower by its extra height; a sunken one takes that back above the line.
     const std::size_t beside = lines_beside_initial(k, f);
-    const double lines = std::max(kLinesBelowOpener, double(beside > 1 ? beside + 1 : beside));
+    const double lines = std::max(kLinesBelowOpener, double(beside > 1 ? beside + 1 : beside)) + double(f.more_lines);
     const double text_tail = f.pitch * (lines - 1) + f.ascent + (k.initial_lift - k.drop_rise);
     auto tail_of = [&](bool alone) { return alone ? -k.gap : text_tail; };
     auto fits = [&](const ChapterPlan& p, bool alone) {

@@ -25,6 +25,9 @@ struct PageFrame {
     double cap_ratio = 0;
     double cap_height = 0;
     double ascent = 0;       // how far a block's first line reaches above its baseline
+    // Lines of text beyond the least a chapter opener leaves room for on its page: composition asks
+    // for more where the page's break would otherwise part an initial from its lines.
+    std::size_t more_lines = 0;
 };
 
 struct OpenerSpace {
