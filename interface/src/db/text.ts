@@ -10,12 +10,19 @@ function firstNonBlank(s: string): string {
   return m ? m[0] : '';
 }
 
+/**
+ * A document's plain text: every block ends a line, and a line break, a picture or a rule is one too,
+ * so words either side of them never run together (in word counts and wherever the text is shown).
+ */
 export function documentText(doc: DocNode): string {
   let out = '';
   const walk = (node: DocNode) => {
-    if (node.type === 'text' && typeof node.text === 'string') out += node.text;
+    if (node.type === 'text') {
+      if (typeof node.text === 'string') out += node.text;
+      return;
+    }
     if (Array.isArray(node.content)) for (const child of node.content) walk(child);
-    if (node.type === 'paragraph' || node.type === 'heading') out += '\n';
+    if (node.type !== 'doc') out += '\n';
   };
   walk(doc);
   return out;

@@ -99,7 +99,8 @@ describe('measuring nesting', () => {
       JSON.parse(picture),
       { type: 'paragraph', content: [{ type: 'text', text: 'deepest words', marks: [{ type: 'italic' }] }] },
     ]);
-    expect(walkEverything(flat)).toBe('before\ndeepest words\n');
+    // The picture ends a line of its own.
+    expect(walkEverything(flat)).toBe('before\n\ndeepest words\n');
   });
 });
 

@@ -59,7 +59,9 @@ export function documentView(doc: DocNode): PlainTextView {
       text += node.text;
     }
     if (Array.isArray(node.content)) for (const child of node.content) if (child && typeof child === 'object') walk(child);
-    if (node.type === 'paragraph' || node.type === 'heading') text += '\n';
+    // Every block ends a line, and so does a line break, a picture or a rule: a snippet shows a space
+    // there rather than running two lines together. Matches stay within text nodes either way.
+    if (node.type !== 'text' && node.type !== 'doc') text += '\n';
   };
   walk(doc);
   return { text, nodes };

@@ -4,6 +4,8 @@ import { manuscriptTree, sceneRow } from '../db/fixtures';
 import { countIn, plainTextView, searchPattern } from './pattern';
 import { replaceInDocument, replaceInText, replaceNthInDocument } from './replace';
 import { ambiguousTitles, findInMatter, findInScenes, findInTitles } from './find';
+import { documentText } from '../db/text';
+import { countWords } from '../db/words';
 
 const para = (...texts: (string | [string, string])[]): DocNode => ({
   type: 'paragraph',
@@ -165,3 +167,24 @@ describe('finding', () => {
     ]);
   });
 });
+
+describe('plain text across a break between two runs of words', () => {
+  const t = (text: string): DocNode => ({ type: 'text', text });
+  // Every kind of break: inline leaves, and the end of each kind of block.
+  const cases: [string, DocNode][] = [
+    ['a line break', doc({ type: 'paragraph', content: [t('aloud:'), { type: 'hardBreak' }, t('The orchard')] })],
+    ['a line break in a verse', doc({ type: 'verse', content: [t('aloud:'), { type: 'hardBreak' }, t('The orchard')] })],
+    ['a picture', doc({ type: 'paragraph', content: [t('aloud:')] }, { type: 'bundleImage', attrs: { name: 'a.png' } }, { type: 'paragraph', content: [t('The orchard')] })],
+    ['a rule', doc({ type: 'verse', content: [t('aloud:')] }, { type: 'horizontalRule' }, { type: 'paragraph', content: [t('The orchard')] })],
+    ['a verse ending', doc({ type: 'verse', content: [t('aloud:')] }, { type: 'paragraph', content: [t('The orchard')] })],
+    ['a code block ending', doc({ type: 'codeBlock', content: [t('aloud:')] }, { type: 'paragraph', content: [t('The orchard')] })],
+    ['a quote ending', doc({ type: 'blockquote', content: [{ type: 'verse', content: [t('aloud:')] }] }, { type: 'paragraph', content: [t('The orchard')] })],
+    ['a list item ending', doc({ type: 'bulletList', content: [{ type: 'listItem', content: [{ type: 'paragraph', content: [t('aloud:')] }] }] }, { type: 'verse', content: [t('The orchard')] })],
+  ];
+  it.each(cases)('%s shows as a space in a snippet and separates words in counts', (_name, d) => {
+    const [found] = findInScenes(manuscriptTree([{ id: 'p1', projectId: 'p', title: '', order: 0, targetWords: 0, chapters: [{ id: 'c', projectId: 'p', partId: 'p1', title: 'C', order: 0, targetWords: 0, numbered: true, scenes: [scene('s', 'S', stored(d))] }] }]), 'orchard', { caseSensitive: false, wholeWord: true });
+    expect(found.snippets[0].before).toBe('aloud: The ');
+    expect(countWords(documentText(d))).toBe(3);
+  });
+});
+
