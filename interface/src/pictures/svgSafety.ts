@@ -103,6 +103,7 @@ const PICTURE_DATA = /^data:image\/(png|jpeg|gif|webp);base64,[A-Za-z0-9+/=\s]*$
 function safeValue(value: string): boolean {
   // Escapes could spell a function name or url in a way no pattern here sees.
   if (/[\\@<>]/.test(value)) return false;
+  if (!value.includes('(')) return true;
   for (const m of value.matchAll(/([A-Za-z_-][\w-]*)\s*\(/g)) {
     const name = m[1]!.toLowerCase();
     if (!FUNCTIONS.has(name)) return false;
@@ -151,8 +152,11 @@ function cleanStyleSheet(sheet: string): string {
   return rules.join('');
 }
 
-/** Every character XML allows in a document; anything else (ESC, NUL, U+FFFE) is refused. */
-const NOT_XML_CHAR = /[^\t\n\r\x20-\uD7FF\uE000-\uFFFD\u{10000}-\u{10FFFF}]/u;
+/**
+ * A character XML does not allow in a document (ESC, NUL, U+FFFE, a lone surrogate). Written as what is
+ * left out rather than what is let in: a negated class over all of Unicode is slow on a large drawing.
+ */
+const NOT_XML_CHAR = /[\x00-\x08\x0b\x0c\x0e-\x1f\ufffe\uffff]|[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/;
 const NAME = /[:A-Z_a-z\u00C0-\u00D6\u00D8-\u00F6\u00F8-\u02FF\u0370-\u037D\u037F-\u1FFF\u200C\u200D\u2070-\u218F\u2C00-\u2FEF\u3001-\uD7FF\uF900-\uFDCF\uFDF0-\uFFFD\u{10000}-\u{EFFFF}][-.0-9:A-Z_a-z\u00B7\u00C0-\u00D6\u00D8-\u00F6\u00F8-\u037D\u037F-\u1FFF\u200C\u200D\u203F\u2040\u2070-\u218F\u2C00-\u2FEF\u3001-\uD7FF\uF900-\uFDCF\uFDF0-\uFFFD\u{10000}-\u{EFFFF}]*/uy;
 const SPACE = /[ \t\n\r]*/y;
 const DECLARATION = /<\?xml[ \t\n]+version[ \t\n]*=[ \t\n]*(["'])1\.[0-9]+\1(?:[ \t\n]+encoding[ \t\n]*=[ \t\n]*(["'])([A-Za-z][A-Za-z0-9._-]*)\2)?(?:[ \t\n]+standalone[ \t\n]*=[ \t\n]*(["'])(?:yes|no)\4)?[ \t\n]*\?>/y;
@@ -385,7 +389,6 @@ function rewrite(source: string): string {
     at++;
     const qname = name();
     const attributes: [string, string][] = [];
-    const seen = new Set<string>();
     for (;;) {
       const spaced = space();
       if (s.startsWith('/>', at) || s[at] === '>') break;
@@ -403,8 +406,7 @@ function rewrite(source: string): string {
       const raw = s.slice(at + 1, end);
       if (raw.includes('<')) refuse(svgUnreadable(`the attribute ${attribute} of <${qname}> holds <`));
       at = end + 1;
-      if (seen.has(attribute)) refuse(svgUnreadable(`the attribute ${attribute} appears twice on <${qname}>`));
-      seen.add(attribute);
+      if (attributes.some(([n]) => n === attribute)) refuse(svgUnreadable(`the attribute ${attribute} appears twice on <${qname}>`));
       // Line breaks and tabs in a value read as spaces; references are then replaced.
       attributes.push([attribute, expand(raw.replace(/[\t\n\r]/g, ' '))]);
     }
