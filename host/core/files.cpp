@@ -9,8 +9,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <vector>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +16,7 @@
 #include <optional>
 #include <random>
 #include <thread>
+#include <vector>
 
 namespace tessalind {
 
@@ -80,13 +79,9 @@ int open_folder_beneath(int root_fd, const fs::path& rel) {
     for (int tries = 0; tries < 8; ++tries) {
       long fd = ::syscall(SYS_openat2, root_fd, rel.c_str(), &how, sizeof how);
       if (fd >= 0) return static_cast<int>(fd);
-      if (errno == EAGAIN) continue;  // a rename raced the lookup
-      if (errno != ENOSYS && errno != EPERM) {
-        // Which part is a link is not told; ELOOP already says a link was met, ENOTDIR may hide one.
-        if (errno == ENOTDIR) break;  // the walk below names the part
-        return -1;
-      }
-      break;
+      if (errno == EAGAIN) continue;                   // a rename raced the lookup
+      if (errno != ENOSYS && errno != EPERM) return -1;  // ELOOP: a link on the way
+      break;  // no openat2 here, or a filter forbids it: the walk below
     }
   }
   int fd = ::fcntl(root_fd, F_DUPFD_CLOEXEC, 0);
