@@ -3,7 +3,7 @@ import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 // @ts-expect-error jsdom ships without types; its XML parser checks what this module writes.
 import { JSDOM } from 'jsdom';
-import { MOST_SVG_COPIES, MOST_SVG_NESTING, NOT_SVG, SVG_DECLARATIONS, SVG_NOT_UTF8, cleanSvg, displayBlob, readSvg, svgEncodingRefusal, svgUnreadable } from './svgSafety';
+import { MOST_SVG_COPIES, MOST_SVG_NESTING, NOT_SVG, SVG_DECLARATIONS, SVG_NOT_UTF8, cleanSvg, displayBlob, readSvg, rewriteSvg, svgEncodingRefusal, svgUnreadable } from './svgSafety';
 
 const LAUGHS = '<!DOCTYPE svg [<!ENTITY a "lol"><!ENTITY b "&a;&a;&a;&a;">]><svg xmlns="http://www.w3.org/2000/svg"><text>&b;</text></svg>';
 const PLAIN = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><path d="M0 0L1 1"/></svg>';
@@ -154,6 +154,12 @@ describe('the web view is handed only SVG text written again from a strict readi
   it('takes nesting up to the limit', () => {
     const deep = `<svg ${NS}>${big(MOST_SVG_NESTING - 1, '<g>', '</g>')}</svg>`;
     expect(cleanSvg(raw(deep))).toEqual({ text: `<svg ${NS}>${'<g>'.repeat(MOST_SVG_NESTING - 2)}<g/>${'</g>'.repeat(MOST_SVG_NESTING - 2)}</svg>` });
+  });
+
+  it('refuses a lone surrogate in text given as a string, and keeps a pair', () => {
+    expect(rewriteSvg(`<svg ${NS}><text>a\ud800b</text></svg>`)).toEqual({ refusal: svgUnreadable('it holds a character XML does not allow (U+D800, line 1)') });
+    expect(rewriteSvg(`<svg ${NS}>\n<text>\udc00</text></svg>`)).toEqual({ refusal: svgUnreadable('it holds a character XML does not allow (U+DC00, line 2)') });
+    expect(rewriteSvg(`<svg ${NS}><text>\u{1f600}</text></svg>`)).toEqual({ text: `<svg ${NS}><text>&#x1f600;</text></svg>` });
   });
 
   it('counts what <use> draws, not what the file holds', () => {
