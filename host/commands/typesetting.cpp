@@ -8,7 +8,9 @@
 #include "core/files.h"
 #include "bridge/args.h"
 #include "core/job_pool.h"
+#include "commands/typesetter_processes.h"
 #include "typeset/book.h"
+#include "typesetter/wire.h"
 
 namespace tessalind {
 
@@ -144,9 +146,29 @@ void run_typeset_job(JobPool& pool, std::function<BridgeReply()> job, ReplyFn re
 
 }  // namespace
 
+void register_typesetting_commands(Dispatcher& d, ServiceEnv& env) {
+  TypesetterProcesses::Options o;
+  o.test_faults = env.test_mode;
+  o.log = [&env](const std::string& message) {
+    if (env.log) env.log(LogLevel::Warn, "typesetter", message, {});
+  };
+  register_typesetting_commands(d, env, process_engine(std::make_shared<TypesetterProcesses>(std::move(o))));
+}
+
 void register_typesetting_commands(Dispatcher& d, ServiceEnv& env, TypesetEngine engine, unsigned workers) {
   auto pool = std::make_shared<JobPool>(workers);
   env.pools.push_back(pool);
+  // Once the wait for running jobs is over, their processes end, and with them the jobs.
+  if (engine.stop) pool->when_stopped(engine.stop);
+  if (env.test_mode && engine.arm_fault) {
+    d.add("test_typesetter_fault", [arm = engine.arm_fault](BridgeCall& call, ReplyFn reply) {
+      std::string fault = Args(call).string("fault");
+      if (fault != wire::kFaultAbort && fault != wire::kFaultAbortAfterPage)
+        throw CallError(argument_error(call.command, "fault", "unknown fault " + fault));
+      arm(std::move(fault));
+      reply(BridgeReply::ok(nullptr));
+    });
+  }
   if (engine.render_pdf) {
     d.add("typeset_pdf", [&env, pool, render = engine.render_pdf](BridgeCall& call, ReplyFn reply) {
       CommonArgs c = read_common(call);

@@ -1,6 +1,7 @@
 // The program's own commands, typeset_pdf and typeset_preview: the seam where the engine's entries join
 // the dispatcher. Each call reads its named arguments in order, moves them into a job on the commands' bounded
-// pool, sends page messages on its channel from the job's thread, and answers once. Path arguments go through
+// pool, which hands it to a typesetting process, sends page messages on its channel from the job's thread,
+// and answers once. Path arguments go through
 // checked_path_argument, so the web view's own data folder stays out of reach.
 #pragma once
 #include <cstdint>
@@ -42,18 +43,23 @@ struct TypesetEngine {
       const std::optional<std::filesystem::path>& bundle, double ppi, const std::vector<uint64_t>& wanted,
       const std::filesystem::path& dir, PageReport on_page)>
       render_preview;
+  // Set when the jobs run in processes of their own: the next job's test fault, and ending them all.
+  std::function<void(std::string fault)> arm_fault;
+  std::function<void()> stop;
 };
 
-// The engine linked into the program: its book entries.
+// The engine linked into this process: its book entries, as the typesetting process runs them.
 TypesetEngine linked_engine();
 
 // Pixels per inch a preview may ask for: above 0 and at most this, so the largest trim still fits the
 // rasteriser's pixel limit.
 inline constexpr double kMaxPreviewPpi = 1200;
 
-// `workers` bounds the jobs running at once; 0 means one per hardware thread (at least two).
-void register_typesetting_commands(Dispatcher& d, ServiceEnv& env, TypesetEngine engine = linked_engine(),
-                                   unsigned workers = 0);
+// `workers` bounds the jobs running at once; 0 means one per hardware thread (at least two). In test mode
+// an engine with faults also answers test_typesetter_fault.
+void register_typesetting_commands(Dispatcher& d, ServiceEnv& env, TypesetEngine engine, unsigned workers = 0);
+// The program's own: every job in a typesetting process beside the executable (typesetter_processes.h).
+void register_typesetting_commands(Dispatcher& d, ServiceEnv& env);
 
 // Compact JSON with members in their fixed order.
 std::string write_page_message(uint64_t count, uint64_t page, const std::string& name);

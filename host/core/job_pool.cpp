@@ -5,6 +5,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -21,6 +22,7 @@ struct JobPool::State {
   unsigned workers = 0;
   unsigned idle = 0;
   bool closed = false;  // no further jobs; workers end once the queue is empty
+  std::function<void()> on_stop;
 };
 
 namespace {
@@ -46,12 +48,26 @@ JobPool::~JobPool() {
   state_->wake.notify_all();
 }
 
+// How long stop() waits for the workers its hook set free.
+constexpr auto kAfterHook = std::chrono::milliseconds(500);
+
 bool JobPool::stop(bool finish_queued, std::chrono::milliseconds wait) {
   std::unique_lock<std::mutex> lock(state_->mutex);
   state_->closed = true;
   if (!finish_queued) state_->queue.clear();
   state_->wake.notify_all();
-  return state_->ended.wait_for(lock, wait, [&] { return state_->workers == 0; });
+  bool quiet = state_->ended.wait_for(lock, wait, [&] { return state_->workers == 0; });
+  std::function<void()> hook = std::exchange(state_->on_stop, nullptr);
+  if (!hook) return quiet;
+  lock.unlock();
+  hook();
+  lock.lock();
+  return quiet || state_->ended.wait_for(lock, kAfterHook, [&] { return state_->workers == 0; });
+}
+
+void JobPool::when_stopped(std::function<void()> hook) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->on_stop = std::move(hook);
 }
 
 unsigned JobPool::bound() const { return state_->bound; }

@@ -22,8 +22,11 @@ class JobPool {
   unsigned bound() const;
 
   // Takes no further jobs; drops the queued ones unless `finish_queued`, and waits up to `wait` for the
-  // workers to end. True when none is left running. Idle workers end at once.
+  // workers to end. True when none is left running. Idle workers end at once. Then runs the hook given to
+  // when_stopped and waits a moment more for the workers it set free.
   bool stop(bool finish_queued, std::chrono::milliseconds wait);
+  // What stop() runs after its wait: ending the work that jobs still running wait on (their processes).
+  void when_stopped(std::function<void()> hook);
 
   struct State;
 

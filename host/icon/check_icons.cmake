@@ -58,6 +58,7 @@ expect("rc;EQUAL;0" "cmake --install failed")
 foreach(f
     bin/tessalind
     lib/tessalind/tessalind
+    lib/tessalind/tessalind-typesetter
     lib/tessalind/resources/print/ornaments
     share/applications/com.kelvarin.tessalind.desktop
     share/icons/hicolor/32x32/apps/com.kelvarin.tessalind.png
