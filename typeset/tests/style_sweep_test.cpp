@@ -81,6 +81,19 @@ std::vector<PrintStyle> examples() {
     faces.look.body.font_id = "crimson";
     faces.look.chapter.drop_cap_font_id = "baskerville";
     out.push_back(faces);
+    PrintStyle heavy;  // a heavy double box around a heading whose longest word fills the measure
+    heavy.page = {"5.25x8", {1.05, 0.95, 0.25, 1.35}, false, true};
+    heavy.body_pt = 9;
+    heavy.look.chapter.font_id = "baskerville";
+    heavy.look.chapter.case_ = "upper";
+    heavy.look.chapter.size_em = 2.95;
+    heavy.chapter_frame = {"headDouble", 2.93, ""};
+    out.push_back(heavy);
+    PrintStyle thin;  // hairline wedges with bleed and the least margins
+    thin.page.bleed = true;
+    thin.page.margins = {0.25, 0.25, 0.25, 0.25};
+    thin.chapter_frame = {"cornersWedge", 0.25, ""};
+    out.push_back(thin);
     return out;
 }
 

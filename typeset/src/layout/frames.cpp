@@ -66,6 +66,8 @@ bool frames_text_block(const std::string& kind) {
 double stroke_of(const ChapterFrame& frame) {
     if (frame.style == "frameDouble") return kDoubleStroke * frame.weight;
     if (frame.style == "frameDotted") return kDotSide * frame.weight;
+    // A wedge's strips are never thinner than a point, and the first is centred on the box's line.
+    if (frame.style == "cornersWedge") return std::max(frame.weight, std::max(frame.weight, 1.0) / 2);
     return frame.weight;
 }
 
@@ -177,6 +179,11 @@ double head_frame_inner_reach(const ChapterFrame& frame) {
 
 double head_frame_margin(const ChapterFrame& frame, double body) {
     return std::max(kHeadMarginEm * body, head_frame_inner_reach(frame) + kTextClearEm * body);
+}
+
+double head_frame_side(const ChapterFrame& frame, double body) {
+    return std::max(kHeadMarginEm * body + head_frame_inner_reach(frame),
+                    head_frame_outset(frame) + head_frame_margin(frame, body));
 }
 
 double frame_side_room(const ChapterFrame& frame, double body) {
@@ -335,7 +342,7 @@ void draw_chapter_frame(Page& page, const Section& s, const PagePlace& place, co
     } else if (kind == "cornersBracket") {
         draw_corners(page, around_text(w), w, CornerMode::Bracket);
     } else if (kind == "cornersWedge") {
-        draw_corners(page, around_text(w), w, CornerMode::Wedge);
+        draw_corners(page, around_text(stroke_of(frame)), w, CornerMode::Wedge);
     } else if (kind == "headBox") {
         draw_ruled_frame(page, head_box(s, place, f), w, {});
     } else if (kind == "headDouble") {

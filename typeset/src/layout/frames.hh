@@ -37,6 +37,9 @@ double head_frame_inner_reach(const ChapterFrame& frame);
 // or more where the frame draws so far inside its box (heavy corners) that its ink would come within
 // half a body size of the heading.
 double head_frame_margin(const ChapterFrame& frame, double body);
+// How far a heading keeps in from each side of the text block inside a frame around it that takes the
+// whole width: past the frame's outer reach, its lines and the margin inside them.
+double head_frame_side(const ChapterFrame& frame, double body);
 
 // How far a side of the text block stands in from the printer's safe area, at the least, for a
 // frame around the text block to draw between them and keep its clearance from the text; 0 for

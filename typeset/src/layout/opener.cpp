@@ -291,10 +291,9 @@ ChapterPlan plan_chapter(const Section& section, const PageFrame& f) {
     const ChapterFixed k = chapter_fixed(section, f);
     // A frame around the heading keeps its side rules, and the corners drawn inside them, as clear of
     // the longest line as of the heading's top.
-    const double measure =
-        frames_heading(style.chapter_frame)
-            ? std::max(0.0, f.text_width - 2 * (kHeadMarginEm * body + head_frame_inner_reach(style.chapter_frame)))
-            : f.text_width;
+    const double measure = frames_heading(style.chapter_frame)
+                               ? std::max(0.0, f.text_width - 2 * head_frame_side(style.chapter_frame, body))
+                               : f.text_width;
     const std::vector<std::string> subheading = subheading_lines(f.faces, c.subheading, body, measure);
     // A frame that cannot keep clear of the foot of the text block takes room from the page's text.
     const double foot = frame_foot_intrusion(style, f);
