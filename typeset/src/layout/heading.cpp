@@ -11,6 +11,8 @@
 #include <cmath>
 #include <utility>
 
+#include "layout/fit_search.hh"
+
 namespace typeset {
 namespace {
 
@@ -60,6 +62,35 @@ std::vector<std::string> split_words(std::string_view text) {
     return words;
 }
 
+// Words [from, end) with one space between each two.
+std::string joined(const std::vector<std::string>& words, std::size_t from, std::size_t end) {
+    std::string line;
+    for (std::size_t i = from; i < end; ++i) {
+        if (i > from) line += ' ';
+        line += words[i];
+    }
+    return line;
+}
+
+// The ends of greedy lines over `count` words: a line takes the next word while the line with it,
+// shaped whole, is no wider than `room`, and a first word stands on its line whatever its width. What
+// a line takes when shaped whole (`width_of(from, end)`, words [from, end)) differs from the sum of its
+// words measured alone (`estimate(from, end)`) only by what the shaper does across the spaces, so the
+// sum says where to break and shaping decides. Each line is shaped a few times however many words it
+// holds: growing it word by word and shaping it each time would cost the square of its length.
+template <typename Estimate, typename WidthOf>
+std::vector<std::size_t> greedy_line_ends(std::size_t count, double room, Estimate&& estimate, WidthOf&& width_of) {
+    std::vector<std::size_t> ends;
+    for (std::size_t from = 0; from < count; from = ends.back()) {
+        std::size_t guess = from + 1;
+        while (guess < count && !(estimate(from, guess + 1) > room)) ++guess;
+        ends.push_back(last_fitting(from + 1, count, guess, [&](std::size_t end) {
+            return !(width_of(from, end) > room);
+        }));
+    }
+    return ends;
+}
+
 std::vector<ShapedSpan> shape_heading(std::string_view text, std::string_view case_name, double size, Role role,
                                       const FaceSet& faces) {
     return shape_spans(case_pieces(text, case_name), size, Style{false, false, role},
@@ -96,6 +127,19 @@ Overhang overhang(const std::vector<ShapedSpan>& spans, double width, Role role,
         }
     }
     return o;
+}
+
+// A heading line's width and its ink past its ends, from one shaping.
+struct HeadingMeasure {
+    double width = 0;
+    Overhang ink;
+};
+
+HeadingMeasure measure_heading(std::string_view text, std::string_view case_name, double size, Role role,
+                               const FaceSet& faces) {
+    const std::vector<ShapedSpan> spans = shape_heading(text, case_name, size, role, faces);
+    const double width = spans_width(spans, heading_tracking(case_name, size));
+    return HeadingMeasure{width, overhang(spans, width, role, faces)};
 }
 
 }  // namespace
@@ -144,43 +188,60 @@ WrappedHeading wrap_heading(std::string_view text, std::string_view case_name, d
     const std::vector<std::string> words = split_words(text);
     // Words and lines are measured by their ink where it reaches past their advances, so that no
     // line's ink leaves the measure.
+    std::vector<HeadingMeasure> measures;
+    measures.reserve(words.size());
     double widest = 0;
-    for (const std::string& w : words) widest = std::max(widest, heading_extent(w, case_name, size, role, faces));
+    for (const std::string& w : words) {
+        const HeadingMeasure& m = measures.emplace_back(measure_heading(w, case_name, size, role, faces));
+        widest = std::max(widest, m.width + m.ink.left + m.ink.right);
+    }
     // A text block narrower than nothing sets no heading rather than one of negative size.
     out.size = max_width < widest && widest > 0 ? std::max(0.0, max_width / widest * size) : size;
-    std::string line;
-    for (const std::string& w : words) {
-        if (line.empty()) {
-            line = w;
-            continue;
-        }
-        std::string candidate = line + " " + w;
-        if (heading_extent(candidate, case_name, out.size, role, faces) > max_width) {
-            out.lines.push_back(std::move(line));
-            line = w;
-        } else {
-            line = std::move(candidate);
-        }
+    // Widths and ink scale with the size, so the words measured at the given size guess the lines at
+    // the fitted one: each word with the tracking after its last glyph and a space, less those after
+    // the line's last word, and the ink past the line's ends.
+    const double scale = size > 0 ? out.size / size : 0;
+    const double tracking = heading_tracking(case_name, size) * scale;
+    const double space = heading_width(" ", case_name, size, role, faces) * scale + tracking;
+    std::vector<double> before(words.size() + 1, 0.0);
+    for (std::size_t i = 0; i < words.size(); ++i)
+        before[i + 1] = before[i] + measures[i].width * scale + tracking + space;
+    auto estimate = [&](std::size_t from, std::size_t end) {
+        const double ink = (measures[from].ink.left + measures[end - 1].ink.right) * scale;
+        return before[end] - before[from] - tracking - space + ink;
+    };
+    const std::vector<std::size_t> ends = greedy_line_ends(words.size(), max_width, estimate,
+                                                           [&](std::size_t from, std::size_t end) {
+        return heading_extent(joined(words, from, end), case_name, out.size, role, faces);
+    });
+    std::size_t from = 0;
+    for (std::size_t end : ends) {
+        out.lines.push_back(joined(words, from, end));
+        from = end;
     }
-    if (!line.empty()) out.lines.push_back(std::move(line));
     return out;
 }
 
 std::vector<std::string> wrap_words(const FaceSet& faces, std::string_view text, const Style& style, double size,
                                     double room) {
     if (shape(faces, text, style, size).width <= room) return {std::string(text)};
+    const std::vector<std::string> words = split_words(text);
+    if (words.empty()) return {std::string()};
+    const double space = shape(faces, " ", style, size).width;
+    std::vector<double> before(words.size() + 1, 0.0);
+    for (std::size_t i = 0; i < words.size(); ++i)
+        before[i + 1] = before[i] + shape(faces, words[i], style, size).width + space;
+    auto estimate = [&](std::size_t from, std::size_t end) { return before[end] - before[from] - space; };
+    const std::vector<std::size_t> ends = greedy_line_ends(words.size(), room, estimate,
+                                                           [&](std::size_t from, std::size_t end) {
+        return shape(faces, joined(words, from, end), style, size).width;
+    });
     std::vector<std::string> lines;
-    std::string line;
-    for (const std::string& word : split_words(text)) {
-        std::string candidate = line.empty() ? word : line + " " + word;
-        if (!line.empty() && shape(faces, candidate, style, size).width > room) {
-            lines.push_back(std::move(line));
-            line = word;
-        } else {
-            line = std::move(candidate);
-        }
+    std::size_t from = 0;
+    for (std::size_t end : ends) {
+        lines.push_back(joined(words, from, end));
+        from = end;
     }
-    lines.push_back(std::move(line));
     return lines;
 }
 

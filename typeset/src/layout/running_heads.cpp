@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
+#include "layout/fit_search.hh"
 #include "layout/frames.hh"
 
 namespace typeset {
@@ -65,19 +67,36 @@ GlyphRun furniture_run(ShapedRun shaped, std::string_view text, double x, double
 // A running head wider than the text block is cut after a whole word and ends in an ellipsis; a
 // first word that alone is too wide leaves the page without a running head.
 std::string fitted_head(const FaceSet& faces, std::string_view text, double size, double width) {
-    std::string words(text);
-    bool cut = false;
-    while (true) {
-        std::string head = cut ? words + "\u2026" : words;
-        if (shape(faces, head, kFurnitureStyle, size).width <= width) return head;
-        const std::size_t space = words.find_last_of(' ');
-        if (space == std::string::npos) return {};
-        words.erase(space);
+    const ShapedRun whole = shape(faces, text, kFurnitureStyle, size);
+    if (whole.width <= width) return std::string(text);
+    // The cuts, each after a space with the commas, colons, semicolons and spaces before it let go,
+    // from the longest to the shortest; the text is left out when a cut keeps nothing.
+    std::vector<std::size_t> cuts;
+    std::string_view words = text;
+    for (std::size_t space; (space = words.find_last_of(' ')) != std::string_view::npos;) {
+        words = words.substr(0, space);
         while (!words.empty() && std::string_view(" ,;:").find(words.back()) != std::string_view::npos)
-            words.pop_back();
-        if (words.empty()) return {};
-        cut = true;
+            words.remove_suffix(1);
+        if (words.empty()) break;
+        cuts.push_back(words.size());
     }
+    if (cuts.empty()) return {};
+    std::reverse(cuts.begin(), cuts.end());
+    auto head = [&](std::size_t i) { return std::string(text.substr(0, cuts[i])) + "\u2026"; };
+    auto fits = [&](std::size_t i) { return shape(faces, head(i), kFurnitureStyle, size).width <= width; };
+    if (!fits(0)) return {};
+    // The whole text's glyphs before each cut, with an ellipsis, guess the longest cut that fits; the
+    // cut shaped with its ellipsis decides. Trying every cut from the longest down, each shaped
+    // whole, would cost the square of the text's length.
+    std::vector<double> before(cuts.size() + 1, 0.0);
+    for (std::size_t g = 0; g < whole.advances.size() && g < whole.clusters.size(); ++g)
+        before[std::size_t(std::upper_bound(cuts.begin(), cuts.end(), whole.clusters[g]) - cuts.begin())] +=
+            whole.advances[g];
+    const double ellipsis = shape(faces, "\u2026", kFurnitureStyle, size).width;
+    std::size_t guess = 0;
+    for (double sum = before[0]; guess + 1 < cuts.size() && sum + before[guess + 1] + ellipsis <= width;)
+        sum += before[++guess];
+    return head(last_fitting(0, cuts.size() - 1, guess, fits));
 }
 
 }  // namespace
