@@ -172,6 +172,19 @@ describe('every way nested text comes in, for every kind of stored text', () => 
     });
   });
 
+  it('wrapping from the keyboard stops at the limit; the text stays where it was', () => {
+    const ed = new Editor({ extensions: [StarterKit, ShallowPaste], content: '<p>wrapped</p>' });
+    try {
+      for (let i = 0; i < 300; i++) ed.commands.wrapIn('blockquote');
+      const json = JSON.stringify(ed.getJSON());
+      expect(jsonDeeperThan(json)).toBe(false);
+      expect(jsonDeeperThan(json, MOST_NESTING - 4)).toBe(true);
+      expect(ed.getText().trim()).toBe('wrapped');
+    } finally {
+      ed.destroy();
+    }
+  });
+
   describe('an import', () => {
     it('Markdown nested 50,000 quotes and list levels comes in as shallow scenes with every word', async () => {
       const text = `# One\n\n${'>'.repeat(DEEP)} quoted words\n\n${'  '.repeat(DEEP)}- listed words\n`;

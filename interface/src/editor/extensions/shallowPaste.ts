@@ -1,9 +1,11 @@
 // A paste or drop that would nest the document past the limit every stored text keeps is refused whole,
 // with a notice: cut to fit it would lose the writer's structure silently, and let in whole it would be
-// flattened the next time the text is read.
+// flattened the next time the text is read. Wrapping from the keyboard (a quote in a quote, a list sunk
+// into a list) stops at the same limit.
 import { Extension } from '@tiptap/core';
 import type { Slice } from '@tiptap/pm/model';
 import { Plugin, PluginKey } from '@tiptap/pm/state';
+import { ReplaceAroundStep } from '@tiptap/pm/transform';
 import type { EditorView } from '@tiptap/pm/view';
 import { MOST_NESTING, TOO_DEEP_PASTE, jsonDeeperThan } from '../../db/nesting';
 
@@ -41,6 +43,9 @@ export const ShallowPaste = Extension.create<ShallowPasteOptions>({
           handlePaste: (view, _event, slice) => refuse(view, slice),
           handleDrop: (view, _event, slice) => refuse(view, slice),
         },
+        // Only steps that wrap or lift content can deepen it; typing never does, so it is never measured.
+        filterTransaction: (tr) =>
+          !tr.steps.some((step) => step instanceof ReplaceAroundStep) || !jsonDeeperThan(JSON.stringify(tr.doc.toJSON()), MOST_NESTING),
       }),
     ];
   },
