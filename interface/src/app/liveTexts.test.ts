@@ -7,6 +7,7 @@ import * as timelineRepo from '../timeline/repository';
 import { keepUnsentTexts } from '../db/unsent';
 import * as matterRepo from '../matter/repository';
 import * as notesRepo from '../notes/repository';
+import { keepSnapshot } from '../snapshots/repository';
 import { liveTextKinds, storeLastPageTexts } from './liveTexts';
 
 const kept = () => Object.keys(localStorage).filter((k) => k.startsWith('novel-app:unsent:'));
@@ -62,6 +63,7 @@ describe('texts kept when the page went', () => {
     await bibleRows.updateEntity(entry, { role: 'Lead', summary: 'A sailor.' });
     const matter = await matterRepo.createMatter(project.id, 'front', 'Dedication');
     const note = await notesRepo.createNote(project.id, 'Ideas');
+    const copy = await keepSnapshot(project.id, { id: scene, title: 'Opening', content: '', kind: 'scene' }, 'Before the storm');
     // Kind, row, key; the text the row holds; the new text.
     const table: [string, string, string, string, string][] = [
       ['scene', scene, 'title', 'Opening', 'The opening, at the harbour'],
@@ -78,6 +80,7 @@ describe('texts kept when the page went', () => {
       ['bookContent', project.id, 'chapterHeading', 'Chapter {n}', 'Part {n}'],
       ['sceneFieldDef', project.id, 'label:f1', 'Thread', 'Plot thread'],
       ['sceneFieldDef', project.id, 'options:f1', 'A plot\nB plot', 'A plot\nB plot\nC plot'],
+      ['copyLabel', copy, 'label', 'Before the storm', 'Before the storm broke'],
     ];
     for (const [kind, id, key, was] of table) expect([kind, key, await liveTextKinds[kind].read(id, key)]).toEqual([kind, key, was]);
     keepUnsentTexts(table.map(([kind, id, key, base, text]) => ({ target: { kind, id, key }, text, base, project: project.id })));

@@ -12,6 +12,7 @@ import { updateNote } from '../notes/repository';
 import { eventTexts } from '../timeline/repository';
 import { normaliseSceneField } from '../planning/fields';
 import { sceneFieldTexts } from '../planning/slice';
+import { relabelSnapshot } from '../snapshots/repository';
 
 /** Plain text columns of one table: `key` names the column, and only the columns listed are written. */
 function columns<Row extends object>(keys: readonly string[], get: (id: Id) => Promise<Row | undefined>, update: (id: Id, patch: Partial<Row>) => Promise<unknown>): TextKind {
@@ -88,6 +89,10 @@ export const liveTextKinds: Record<string, TextKind> = {
   project: columns(['title', 'author'], (id) => database().projects.get(id), repo.updateProject),
   bookContent: bookContentTexts,
   sceneFieldDef: sceneFieldDefTexts,
+  copyLabel: {
+    read: async (id) => (await database().snapshots.get(id))?.label,
+    write: (id, _key, text) => relabelSnapshot(id, text.trim()),
+  },
 };
 
 /** Stores the texts the last page kept for the next start; gives the projects they went into (never fails). */

@@ -9,6 +9,7 @@ import type { Id, SnapshotRow } from '../db/types';
 import { changeSince, copiesKeptText, wordsText } from './copies';
 import { copyWords, countSnapshots, deleteSnapshot, listSnapshots, relabelSnapshot } from './repository';
 import { snapshotTarget } from './target';
+import { LiveInput } from '../ui/LiveField';
 import './copies.css';
 
 /** Above this many of the writer's own copies, the list shows the automatic ones until expanded. */
@@ -149,14 +150,12 @@ export function CopiesPanel() {
 
 function CopyLabel({ copy, onSaved }: { copy: SnapshotRow; onSaved: () => void }) {
   const [editing, setEditing] = useState(false);
-  const [text, setText] = useState(copy.label);
   const cancelled = useRef(false);
   if (!editing) {
     return (
       <button
         className="copy-label"
         onClick={() => {
-          setText(copy.label);
           cancelled.current = false;
           setEditing(true);
         }}
@@ -165,8 +164,7 @@ function CopyLabel({ copy, onSaved }: { copy: SnapshotRow; onSaved: () => void }
       </button>
     );
   }
-  const finish = async () => {
-    setEditing(false);
+  const store = async (text: string) => {
     // Escape leaves the label as it was.
     if (cancelled.current) return;
     const label = text.trim();
@@ -177,14 +175,16 @@ function CopyLabel({ copy, onSaved }: { copy: SnapshotRow; onSaved: () => void }
     }
   };
   return (
-    <input
+    <LiveInput
       className="copy-label-field"
       autoFocus
       aria-label="Snapshot label"
       placeholder="What is this one?"
-      value={text}
-      onChange={(e) => setText(e.target.value)}
-      onBlur={() => void finish()}
+      value={copy.label}
+      pause={Infinity}
+      onText={store}
+      target={{ kind: 'copyLabel', id: copy.id, key: 'label' }}
+      onBlur={() => setEditing(false)}
       onKeyDown={(e) => {
         if (e.key === 'Enter' || e.key === 'Escape') {
           e.preventDefault();

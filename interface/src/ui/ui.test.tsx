@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { useState } from 'react';
 import { LiveInput, LiveTextArea, TYPING_PAUSE_MS } from './LiveField';
-import { sendPendingWritesOnLeaving } from '../db/pending';
+import { flushPendingWrites, sendPendingWritesOnLeaving } from '../db/pending';
 import { Modal, useConfirm, usePrompt } from './Modal';
 
 afterEach(() => {
@@ -102,6 +102,34 @@ describe('fields that store after a pause', () => {
     fireEvent.blur(field);
     await act(async () => {});
     expect(commits).toEqual(['abc', 'abcd']);
+  });
+
+  it('a save, switch or close waits for what was typed until its write is stored, at any pause', async () => {
+    for (const pause of [0, TYPING_PAUSE_MS, Infinity]) {
+      const started: string[] = [];
+      const finish: (() => void)[] = [];
+      const slowly = (t: string) => {
+        started.push(t);
+        return new Promise<void>((done) => finish.push(done));
+      };
+      function Host() {
+        // The store echoes what was stored once the write is done.
+        const [value, set] = useState('');
+        return <LiveTextArea aria-label="s" value={value} pause={pause} onText={(t) => slowly(t).then(() => set(t))} target={target} />;
+      }
+      render(<Host />);
+      const field = screen.getByLabelText('s') as HTMLTextAreaElement;
+      fireEvent.focus(field);
+      fireEvent.change(field, { target: { value: 'She leaves before the tide turns.' } });
+      let flushed = false;
+      const flushing = flushPendingWrites().then(() => (flushed = true));
+      await act(async () => {});
+      expect([pause, started, flushed]).toEqual([pause, ['She leaves before the tide turns.'], false]);
+      await act(async () => finish.forEach((f) => f()));
+      await flushing;
+      expect([pause, flushed]).toEqual([pause, true]);
+      cleanup();
+    }
   });
 
   it('a late save never moves the text or the caret of a field being typed in, at any pause, in either kind of field', async () => {
