@@ -123,5 +123,31 @@ TEST_P(Initials, SitOnTheirLinesWithTheirHeadings) {
 INSTANTIATE_TEST_SUITE_P(Pairings, Initials, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A scene break after a one-line first paragraph ends the lines beside a sunken initial and keeps its
+// own space above it, as it does without an initial.
+TEST(InitialLines, ASceneBreakBesideTheInitialKeepsItsSpace) {
+    Document d;
+    d.blocks.push_back(Block{Block::ChapterBreak{"id", "One", "", std::nullopt}});
+    d.blocks.push_back(paragraph("Once."));
+    d.blocks.push_back(Block{Block::SceneBreak{"* * *"}});
+    for (int i = 0; i < 6; ++i) d.blocks.push_back(paragraph(kText));
+    auto break_top = [&](const std::string& drop_cap, bool fill) {
+        PrintStyle style;
+        style.look.chapter.drop_cap = drop_cap;
+        style.look.chapter.drop_cap_lines = 4;
+        style.look.chapter.ornament = "none";  // the scene break's is the only drawing
+        style.fill_pages = fill;
+        auto inputs = load_layout_inputs(d, style, TS_RESOURCES, std::nullopt);
+        EXPECT_TRUE(inputs);
+        auto laid = gutter_layout(d, style, inputs->faces, inputs->ornaments, inputs->pictures);
+        EXPECT_TRUE(laid);
+        for (const Page& page : laid->book.composition.pages)
+            if (!page.ornaments.empty()) return page.ornaments.front().y;
+        ADD_FAILURE() << "no scene break ornament";
+        return 0.0;
+    };
+    for (bool fill : {false, true}) EXPECT_NEAR(break_top("sunken", fill), break_top("none", fill), 1e-6) << fill;
+}
+
 }  // namespace
 }  // namespace typeset

@@ -111,7 +111,8 @@ public:
             const PagePlace place{left, out_.pages.size() % 2 == 0, i == 0, body_started_, folio_, chapter_text_};
             if (i == 0) draw_chapter_frame(page, s, place, f_);
             const double flow_top = i == 0 ? draw_opener(page, s, left, f_) : f_.geometry.top;
-            place_items(page, s, handed_over, o.placed, o.initial_span, spans[k], measures, left, flow_top, fill);
+            place_items(page, s, handed_over, o.placed, o.initial_whole ? o.initial_span : 0, o.initial_span, spans[k],
+                        measures, left, flow_top, fill);
             set_running_head_and_folio(page, s, place, f_);
             append(std::move(page), false);
             ++o.pages;
@@ -133,6 +134,7 @@ private:
         std::size_t pages = 0;   // placed so far
         std::size_t placed = 0;  // items placed and let go: the section's items now start at this one
         std::size_t initial_span = 0;  // the section's first lines that stand beside its initial
+        bool initial_whole = false;    // those lines reach its foot: no scene break or picture cuts them
     };
 
     // Everything that comes before a section's first page: a right-hand start, the folio, the
@@ -150,6 +152,16 @@ private:
         // baseline, and the opener takes its sink and its estimated height from the first page.
         OpenSection o;
         o.initial_span = initial_lines(s, f_);
+        // A scene break or a picture ends the lines beside the initial and keeps its own space.
+        o.initial_whole = o.initial_span > 0;
+        for (std::size_t j = 1; j < std::min(o.initial_span, s.items.size()); ++j) {
+            const FlowItem& item = s.items[j];
+            if (item.gap_em || item.ornament || item.picture) {
+                o.initial_span = j;
+                o.initial_whole = false;
+                break;
+            }
+        }
         o.other_capacity = f_.text_height + (f_.pitch - f_.ascent);
         // The opener, its initial and the initial's lines share one page. Where keeping a paragraph's
         // lines together would move a line beside the initial to the next page, the opener leaves room
@@ -326,8 +338,10 @@ private:
         return used < capacity ? (capacity - used) / double(gaps) : 0;
     }
 
+    // `initial_foot`, when not 0, is the count of the section's first lines whose last the initial
+    // stands on.
     void place_items(Page& page, const Section& s, std::vector<FlowItem>* handed_over, std::size_t placed,
-                     std::size_t initial_span, PageRange span, const std::vector<Measure>& measures, double left,
+                     std::size_t initial_foot, std::size_t initial_span, PageRange span, const std::vector<Measure>& measures, double left,
                      double flow_top, double fill) const {
         const double body = f_.body;
         std::size_t runs = 0;
@@ -357,7 +371,7 @@ private:
                 place_line(page, item, handed_over ? &(*handed_over)[j] : nullptr, left, cursor);
             }
             // The initial stands on the last line it spans, wherever the page's lines have settled.
-            if (initial && placed + j + 1 == initial_span) page.runs[*initial].y = cursor;
+            if (initial && placed + j + 1 == initial_foot) page.runs[*initial].y = cursor;
             cursor += f_.pitch + (fixed_gap(placed, initial_span, j) ? 0 : fill);
         }
     }
