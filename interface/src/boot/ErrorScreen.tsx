@@ -114,10 +114,10 @@ function ErrorPanel({ message, stack }: { message: string; stack: string }) {
             {saving === 'busy' ? 'Saving…' : saving === 'saved' ? 'Saved' : 'Save a copy'}
           </button>
           <button onClick={reload}>Reload</button>
+          <button onClick={copy}>{copied === 'done' ? 'Copied' : copied === 'failed' ? 'Select it below' : 'Copy details'}</button>
           <button onClick={close} title="Go back to the start screen. This project stays in the app and does not open by itself again.">
             Close this project
           </button>
-          <button onClick={copy}>{copied === 'done' ? 'Copied' : copied === 'failed' ? 'Select it below' : 'Copy details'}</button>
         </div>
         {saving === 'failed' && (
           <p className="error-failed">That did not save. Reload and use Save as — your work is still in the app's own storage.</p>
