@@ -1,9 +1,9 @@
 // A stand-in for the desktop program in end-to-end tests: the page's desktop calls are answered from a
 // temporary folder through Playwright's exposeBinding (on a page or a whole context). Paths outside that
 // folder are refused.
-import { mkdtemp, mkdir, readFile, readdir, rename, rm, writeFile, access, stat } from 'node:fs/promises';
+import { mkdtemp, mkdir, readFile, readdir, rename, rm, writeFile, access, stat, lstat } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
-import { basename, dirname, join, resolve, sep } from 'node:path';
+import { basename, dirname, join, relative, resolve, sep } from 'node:path';
 import { makePng } from './png.mjs';
 
 // The log service's levels are numbers, 1 (trace) to 5 (error).
@@ -37,6 +37,23 @@ export async function installFakeDesktop(target, { name = 'Tessalind', version =
     return full;
   };
 
+  // As the desktop program does with a `root` (the project folder of a change): the path must be the root or
+  // below it, and no folder between them may be a link. (The program opens each folder from the one before;
+  // here they are looked at just before the change.)
+  const inRoot = async (path, root) => {
+    if (root === undefined || root === null) return;
+    const full = resolve(String(path));
+    const top = resolve(String(root));
+    if (full !== top && !full.startsWith(top + sep)) throw new Error(`${path}: not inside the folder ${root}`);
+    const parts = full === top ? [] : relative(top, dirname(full)).split(sep).filter(Boolean);
+    let at = top;
+    for (const part of parts) {
+      at = join(at, part);
+      const info = await lstat(at).catch(() => undefined);
+      if (info?.isSymbolicLink()) throw new Error(`${path}: a folder on the way inside ${root} is a symbolic link; nothing is written through one`);
+    }
+  };
+
   // As the desktop program does: a temporary file beside the target, renamed into place.
   let temps = 0;
   const replaceFile = async (path, data) => {
@@ -50,9 +67,9 @@ export async function installFakeDesktop(target, { name = 'Tessalind', version =
     'plugin:fs|exists': async ({ path }) => access(inside(path)).then(() => true, () => false),
     'plugin:fs|read_text_file': ({ path }) => readFile(inside(path), 'utf8'),
     'plugin:fs|read_file': async ({ path }) => (await readFile(inside(path))).toString('base64'),
-    'plugin:fs|write_text_file': ({ path, contents }) => replaceFile(path, contents),
-    'plugin:fs|write_file': ({ path, data }) => replaceFile(path, Buffer.from(data, 'base64')),
-    'plugin:fs|mkdir': ({ path }) => mkdir(inside(path), { recursive: true }),
+    'plugin:fs|write_text_file': async ({ path, contents, root }) => (await inRoot(path, root), replaceFile(path, contents)),
+    'plugin:fs|write_file': async ({ path, data, root }) => (await inRoot(path, root), replaceFile(path, Buffer.from(data, 'base64'))),
+    'plugin:fs|mkdir': async ({ path, root }) => (await inRoot(path, root), mkdir(inside(path), { recursive: true })),
     'plugin:fs|read_dir': async ({ path }) =>
       Promise.all((await readdir(inside(path), { withFileTypes: true })).map(async (d) => ({
         name: d.name,
@@ -61,7 +78,7 @@ export async function installFakeDesktop(target, { name = 'Tessalind', version =
         isSymlink: d.isSymbolicLink(),
         ...(d.isFile() ? { size: (await stat(join(inside(path), d.name))).size } : {}),
       }))),
-    'plugin:fs|remove': ({ path, recursive }) => rm(inside(path), { recursive: !!recursive }),
+    'plugin:fs|remove': async ({ path, recursive, root }) => (await inRoot(path, root), rm(inside(path), { recursive: !!recursive })),
     'plugin:dialog|open': () => dialogAnswers.shift() ?? null,
     'plugin:dialog|save': () => dialogAnswers.shift() ?? null,
     'plugin:dialog|message': () => null,
