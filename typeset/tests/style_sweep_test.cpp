@@ -94,6 +94,8 @@ std::vector<PrintStyle> examples() {
     thin.page.margins = {0.25, 0.25, 0.25, 0.25};
     thin.chapter_frame = {"cornersWedge", 0.25, ""};
     out.push_back(thin);
+    // Heavy corners around a heading that stands at the top of a bled page, from the benchmark's sweep.
+    out.push_back(sweep::random_style(70132));
     return out;
 }
 

@@ -185,6 +185,11 @@ double opener_floor(const Section& section, const ChapterFixed& k, const PageFra
             floor = std::max(floor, art->y + art->height + reach);
         }
     }
+    // A frame around a heading at the top of the opener stays within the text block: its box stands
+    // its margin above the heading, and its lines and corners reach further out.
+    if (frames_heading(style.chapter_frame) && !(style.look.chapter.ornament_position == "above" && k.ornament > 0))
+        floor = std::max(floor, f.geometry.top + head_frame_margin(style.chapter_frame, f.body) +
+                                    head_frame_outset(style.chapter_frame));
     // The frame keeps clear of the heading's ink, which round letters and accents carry above its
     // capitals.
     const double size = style.look.chapter.size_em * f.body;
