@@ -45,6 +45,17 @@ describe('undo', () => {
     expect(state().dirty).toBe(true);
   });
 
+  it.each([
+    ['its check', { unchanged: () => Promise.reject(new Error('The replace stopped.')), apply: async () => {} }],
+    ['its write', { apply: () => Promise.reject(new Error('The replace stopped.')) }],
+  ])('a step whose %s fails says why and stays to be tried again', async (_case, step) => {
+    await openBook();
+    state().pushUndo({ label: 'replacing 3 matches', ...step });
+    await state().undo();
+    expect(state().notice).toBe('Could not undo replacing 3 matches: The replace stopped.');
+    expect(state().undoStack.at(-1)?.label).toBe('replacing 3 matches');
+  });
+
   it('refuses to undo over text written since the step', async () => {
     const { chapter } = await openBook();
     await state().addScene(chapter.id);

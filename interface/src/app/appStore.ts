@@ -17,6 +17,7 @@ import * as timelineRepo from '../timeline/repository';
 import * as notesRepo from '../notes/repository';
 import { flushPendingWrites, registerPendingWrite } from '../db/pending';
 import { keepFlattenedRows } from '../db/database';
+import { failureNotice } from '../text/failure';
 import { FLATTENED } from '../db/nesting';
 import { importActions, type ImportActions } from '../import/slice';
 import { bibleActions, entryActions, type BibleActions, type EntryActions } from '../bible/actions';
@@ -435,11 +436,18 @@ export function createAppStore(into?: AppStore): AppStore {
         }
         set({ undoStack: stack.slice(0, -1) });
         await flushPendingWrites('editor');
-        if (entry.unchanged && !(await entry.unchanged())) {
-          set({ notice: `Could not undo ${entry.label}: it has changed since, so nothing was undone.` });
+        let written: Awaited<ReturnType<UndoEntry['apply']>>;
+        try {
+          if (entry.unchanged && !(await entry.unchanged())) {
+            set({ notice: `Could not undo ${entry.label}: it has changed since, so nothing was undone.` });
+            return;
+          }
+          written = await entry.apply();
+        } catch (e) {
+          // The step stays to be tried again (a worker that did it may have stopped), and the writer is told.
+          set({ undoStack: [...get().undoStack, entry].slice(-UNDO_LIMIT), notice: `Could not undo ${entry.label}: ${failureNotice(e)}` });
           return;
         }
-        const written = await entry.apply();
         if (entry.touches) await refresh(entry.touches, written && written.scenes instanceof Map ? written : undefined);
         else await get().load();
         set({ dirty: true, notice: `Undid ${entry.label}` });

@@ -9,6 +9,7 @@ import type { Id } from '../db/types';
 import { ambiguousTitles, findInMatter, findInScenes, findInTitles, type SceneResult, type Snippet } from './find';
 import { searchPattern } from './pattern';
 import './search.css';
+import { failureNotice } from '../text/failure';
 
 const SCENES_SHOWN = 100;
 const FIRST_SCENES = 15;
@@ -261,6 +262,8 @@ export function SearchPanel() {
       );
       if (counts.places > 0)
         getApp().setNotice(`Replaced ${counts.occurrences.toLocaleString()} in ${plural(counts.places, 'place', 'places')}.`);
+    } catch (e) {
+      getApp().setNotice(failureNotice(e));
     } finally {
       setBusy(false);
     }
