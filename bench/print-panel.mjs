@@ -6,7 +6,8 @@
 // - memory before and after 5 Full book opens, each looked at in Spreads and left again;
 // - 100 changes in quick succession: how many samples land (every stale one must be dropped), the
 //   program's memory before and after, and the job folders left in its temporary folder.
-// Memory is given in all and by process: the host (tessalind) and WebKit's web and network processes.
+// Memory is given in all and by process: the host (tessalind), its typesetting processes (tessalind-types)
+// and WebKit's web and network processes.
 // Usage: node bench/print-panel.mjs [RUNS] [--memory]   (--memory: the Full book opens alone; needs an X
 // display; bench/print-panel.sh gives it one)
 import { mkdirSync, readFileSync, readdirSync } from 'node:fs';
@@ -23,8 +24,9 @@ const memoryOnly = process.argv.includes('--memory');
 const runs = Number(process.argv.slice(2).find((a) => /^\d+$/.test(a)) ?? 7);
 const text = readNovel();
 
-/** Resident memory of the program's processes (the program and its web processes), in MB, in all and by
- * process name (the host, WebKitWebProcess, WebKitNetworkProcess), with the anonymous part of each. */
+/** Resident memory of the program's processes (the program, its typesetting and web processes), in MB, in all
+ * and by process name (the host, tessalind-types, WebKitWebProcess, WebKitNetworkProcess), with the anonymous
+ * part of each. */
 function programMemory(rootPid) {
   const parent = new Map();
   for (const pid of readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {

@@ -2,6 +2,7 @@
 // or in a library it uses ends this process and that one job, never the program. The host starts it from
 // beside its own executable with the socket at descriptor 3; it ends when the host closes the socket, and
 // with the host.
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -10,10 +11,9 @@
 #include <malloc.h>
 #endif
 
-#include <condition_variable>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <new>
 #include <string>
@@ -28,6 +28,14 @@ namespace fs = std::filesystem;
 namespace {
 
 std::mutex send_mutex;
+
+constexpr int kTrimAfterMs = 2000;
+
+void release_free_memory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
 
 void send_or_end(std::string_view bytes) {
   std::lock_guard<std::mutex> lock(send_mutex);
@@ -115,41 +123,37 @@ int main(int argc, char** argv) {
   if (host == 0 || getppid() != host) return 0;  // started by someone else, or the host already ended
   signal(SIGPIPE, SIG_IGN);
 
-  std::mutex m;
-  std::condition_variable arrived;
-  std::deque<wire::Job> jobs;
-  // Reads the socket all the time, also during a job, so a host that closes it or ends ends this process
-  // at once, never after the job in hand.
-  std::thread([&] {
-    wire::Reader r(wire::kSocketFd);
-    for (;;) {
-      wire::Job job;
-      try {
-        wire::Frame f = r.frame();
-        if (f != wire::Frame::PdfJob && f != wire::Frame::PreviewJob) _exit(2);
-        job = wire::read_job(r, f);
-      } catch (...) {
-        _exit(0);
-      }
-      std::lock_guard<std::mutex> lock(m);
-      jobs.push_back(std::move(job));
-      arrived.notify_one();
+  // The host closing its end, or ending, ends this process at once, also in the middle of a job: the
+  // watcher asks only for the hang-up, so requests stay for the loop below to read.
+  std::thread([] {
+    pollfd pfd{wire::kSocketFd, POLLRDHUP, 0};
+    while (::poll(&pfd, 1, -1) < 0 && errno == EINTR) {
     }
+    _exit(0);
   }).detach();
 
+  wire::Reader r(wire::kSocketFd);
+  bool trimmed = true;
   for (;;) {
+    // A book frees hundreds of megabytes that glibc keeps mapped: they go back once no job has come for a
+    // while. Not after every job: the next one, often a moment later, would pay to fault them in again.
+    if (!trimmed && !r.buffered()) {
+      pollfd pfd{wire::kSocketFd, POLLIN, 0};
+      if (::poll(&pfd, 1, kTrimAfterMs) == 0) {
+        release_free_memory();
+        trimmed = true;
+      }
+    }
     wire::Job job;
-    {
-      std::unique_lock<std::mutex> lock(m);
-      arrived.wait(lock, [&] { return !jobs.empty(); });
-      job = std::move(jobs.front());
-      jobs.pop_front();
+    try {
+      wire::Frame f = r.frame();
+      if (f != wire::Frame::PdfJob && f != wire::Frame::PreviewJob) _exit(2);
+      job = wire::read_job(r, f);
+    } catch (...) {
+      _exit(0);
     }
     run(job, test_faults);
     job = {};
-#if defined(__GLIBC__)
-    // A book frees hundreds of megabytes that glibc would keep mapped while this process waits for the next.
-    malloc_trim(0);
-#endif
+    trimmed = false;
   }
 }

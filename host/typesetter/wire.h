@@ -75,6 +75,8 @@ class Reader {
   double f64();
   std::string str(uint64_t limit = kMostBytes);
   void read(char* to, size_t n) { fill(to, n); }
+  // Bytes already read from the socket and not yet taken.
+  bool buffered() const { return at_ != end_; }
   // Strings and lists are refused past this: a job is never this large.
   static constexpr uint64_t kMostBytes = uint64_t{1} << 34;
 

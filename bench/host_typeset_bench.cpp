@@ -1,0 +1,124 @@
+// The host's typesetting jobs in its own process and in a typesetting process, side by side on the same
+// inputs in one run: the live sample (the novel's first chapter, every page at 96 ppi) and Full book (the
+// whole novel, every page at 96 ppi), each through the commands' engine entry with a page callback. The two
+// ways take turns run by run, so both meet the machine in the same state; each time is a median, and the
+// ratio is the median over the pairs of the process's time to the end over the in-process one (within 1.1
+// is the aim).
+// Usage: build/bench/host_typeset_bench [SAMPLE_RUNS [BOOK_RUNS]]   (from the repository's top folder)
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "commands/typesetter_processes.h"
+
+namespace fs = std::filesystem;
+using namespace tessalind;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+[[noreturn]] void fail(const std::string& what) {
+  std::fprintf(stderr, "%s\n", what.c_str());
+  std::exit(1);
+}
+
+// The novel's first chapter on its own, as the print panel's live sample sends it.
+std::string first_chapter(const std::string& novel) {
+  const std::string mark = R"({"type":"chapterBreak")";
+  const size_t a = novel.find(mark);
+  const size_t b = novel.find(mark, a + 1);
+  if (a == std::string::npos || b == std::string::npos) fail("the novel has fewer than two chapters");
+  return R"({"title":"Northanger Abbey","author":"","blocks":[)" + novel.substr(a, b - 1 - a) + "]}";
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+struct Timing {
+  double first_ms = 0, total_ms = 0;
+  uint64_t pages = 0;
+};
+
+Timing run(const TypesetEngine& engine, const std::string& document, const std::string& style,
+           const fs::path& resources, const fs::path& dir) {
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  Timing t;
+  auto t0 = Clock::now();
+  auto ms = [&] { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); };
+  auto r = engine.render_preview(std::string(document), style, resources, std::nullopt, 96, {}, dir,
+                                 [&](uint64_t, uint64_t, const std::string&) {
+                                   if (t.pages++ == 0) t.first_ms = ms();
+                                 });
+  t.total_ms = ms();
+  if (auto* message = std::get_if<std::string>(&r)) fail(*message);
+  return t;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  const int sample_runs = argc > 1 ? std::atoi(argv[1]) : 31;
+  const int book_runs = argc > 2 ? std::atoi(argv[2]) : 5;
+  const std::string novel = slurp("bench/out/novel.json");
+  const std::string style = slurp("bench/out/style.json");
+  if (novel.empty() || style.empty()) fail("bench/out/novel.json is missing: run node bench/make-manuscript.mjs");
+  const char* res = std::getenv("TS_RESOURCES");
+  const fs::path resources = res ? res : "build/resources/print";
+  const fs::path root = fs::temp_directory_path() / ("host-typeset-bench-" + std::to_string(::getpid()));
+
+  TypesetEngine here = linked_engine();
+  TypesetterProcesses::Options o;
+  o.program = TS_TYPESETTER;
+  auto procs = std::make_shared<TypesetterProcesses>(std::move(o));
+  TypesetEngine apart = process_engine(procs);
+
+  struct Case {
+    const char* name;
+    std::string document, style;
+    int runs;
+  } cases[] = {
+      {"live sample (first chapter)", first_chapter(novel), R"({"chaptersRecto":false})", sample_runs},
+      {"Full book", novel, style, book_runs},
+  };
+  std::printf("%-28s %8s %22s %22s %7s\n", "", "pages", "in the host: first/end", "in a process: first/end",
+              "ratio");
+  for (const Case& c : cases) {
+    if (c.runs < 1) continue;
+    // One warm-up each: the first run of a process is slower for both.
+    run(here, c.document, c.style, resources, root / "here");
+    run(apart, c.document, c.style, resources, root / "apart");
+    std::vector<double> hf, ht, af, at, ratios;
+    uint64_t pages = 0;
+    for (int i = 0; i < c.runs; ++i) {
+      for (int k = 0; k < 2; ++k) {
+        bool in_host = (i + k) % 2 == 0;
+        Timing t = run(in_host ? here : apart, c.document, c.style, resources, root / (in_host ? "here" : "apart"));
+        (in_host ? hf : af).push_back(t.first_ms);
+        (in_host ? ht : at).push_back(t.total_ms);
+        pages = t.pages;
+      }
+      ratios.push_back(at.back() / ht.back());
+    }
+    // The ratio is the median of each pair's: the two runs of a pair meet the same load on the machine.
+    std::printf("%-28s %8llu %10.1f/%8.1f ms %10.1f/%8.1f ms %7.3f\n", c.name, static_cast<unsigned long long>(pages),
+                median(hf), median(ht), median(af), median(at), median(ratios));
+  }
+  fs::remove_all(root);
+}
