@@ -76,17 +76,35 @@ std::string joined(const std::vector<std::string>& words, std::size_t from, std:
 // shaped whole, is no wider than `room`, and a first word stands on its line whatever its width. What
 // a line takes when shaped whole (`width_of(from, end)`, words [from, end)) differs from the sum of its
 // words measured alone (`estimate(from, end)`) only by what the shaper does across the spaces, so the
-// sum says where to break and shaping decides. Each line is shaped a few times however many words it
-// holds: growing it word by word and shaping it each time would cost the square of its length.
+// sum, corrected at each space by what one shaped line shows, says where to break and shaping decides.
+// Each line is shaped a few times however many words it holds: growing it word by word and shaping it
+// each time would cost the square of its length.
 template <typename Estimate, typename WidthOf>
 std::vector<std::size_t> greedy_line_ends(std::size_t count, double room, Estimate&& estimate, WidthOf&& width_of) {
+    constexpr int kCorrections = 2;
     std::vector<std::size_t> ends;
+    std::vector<std::pair<std::size_t, double>> shaped;  // this line's ends already shaped, with their widths
     for (std::size_t from = 0; from < count; from = ends.back()) {
-        std::size_t guess = from + 1;
-        while (guess < count && !(estimate(from, guess + 1) > room)) ++guess;
-        ends.push_back(last_fitting(from + 1, count, guess, [&](std::size_t end) {
-            return !(width_of(from, end) > room);
-        }));
+        shaped.clear();
+        auto exact = [&](std::size_t end) {
+            for (const auto& [e, w] : shaped)
+                if (e == end) return w;
+            return shaped.emplace_back(end, width_of(from, end)).second;
+        };
+        double per_space = 0;
+        auto guess_end = [&] {
+            std::size_t end = from + 1;
+            while (end < count && !(estimate(from, end + 1) + per_space * double(end - from) > room)) ++end;
+            return end;
+        };
+        std::size_t guess = guess_end();
+        for (int round = 0; round < kCorrections && guess > from + 1; ++round) {
+            per_space = (exact(guess) - estimate(from, guess)) / double(guess - from - 1);
+            const std::size_t next = guess_end();
+            if (next == guess) break;
+            guess = next;
+        }
+        ends.push_back(last_fitting(from + 1, count, guess, [&](std::size_t end) { return !(exact(end) > room); }));
     }
     return ends;
 }
