@@ -23,6 +23,8 @@ const FIELDS = [
   { name: 'project title', rail: 'Manuscript', tab: 'Project', selector: '.project-panel input.ui-field', table: 'projects', key: 'title' },
   { name: 'project author', rail: 'Manuscript', tab: 'Project', selector: '.project-panel input[placeholder="For the title page"]', table: 'projects', key: 'author' },
   { name: 'part title (stored at every keystroke)', rail: 'Manuscript', tab: 'Project', selector: '.part-row input[aria-label="Part title"]', table: 'parts', key: 'title' },
+  // The text itself: left the moment its last character is in, with no Tab (its save waits for a pause).
+  { name: 'scene text', rail: 'Manuscript', tab: 'Scene', selector: '.ProseMirror', table: 'scenes', key: 'content', editor: true },
   { name: 'event title (stored at every keystroke)', rail: 'Timeline', selector: '[data-testid="timeline-row"] input[aria-label="Event title"]', table: 'events', key: 'title' },
 ];
 
@@ -98,22 +100,36 @@ async function makeRows(d) {
   );
 }
 
-/** Focuses the field with its whole text selected; `onLeave` runs in the page when it is left holding `text`. */
+/**
+ * Focuses the field with its whole text selected; `onLeave` runs in the page when it is left holding
+ * `text`. The editor is left the moment the text is in it.
+ */
 async function typeAndLeave(d, field, text, onLeave) {
   await d.run(
     `window.__typing = true;
-    document.addEventListener('focusout', (e) => {
-      if (e.target.matches(args[0]) && e.target.value === args[1]) { ${onLeave} }
-    });
-    const field = document.querySelector(args[0]);
+    const [selector, text, editor] = args;
+    if (editor) {
+      document.addEventListener('input', (e) => {
+        if (e.target.closest?.(selector)?.textContent.includes(text)) { ${onLeave} }
+      });
+    } else {
+      document.addEventListener('focusout', (e) => {
+        if (e.target.matches(selector) && e.target.value === text) { ${onLeave} }
+      });
+    }
+    const field = document.querySelector(selector);
     field.focus();
-    field.select();`,
+    if (!editor) field.select();`,
     field.selector,
     text,
+    !!field.editor,
   );
   d.xdotool('type', '--delay', '0', text);
-  d.xdotool('key', 'Tab');
+  if (!field.editor) d.xdotool('key', 'Tab');
 }
+
+/** Whether the column holds the text: as the whole value, or for the editor inside the stored document. */
+const holds = async (d, field, text) => (await column(d, field)).some((v) => (field.editor ? String(v).includes(text) : v === text));
 
 test('each kind of field, left with a reload at once, keeps every character, time after time', async () => {
   const dir = await makeDataDir();
@@ -127,7 +143,7 @@ test('each kind of field, left with a reload at once, keeps every character, tim
         await show(d, field);
         await typeAndLeave(d, field, text, 'location.reload();');
         await d.waitFor(() => d.run(`return (!window.__typing && !!document.querySelector('[data-testid="main-layout"]')) || undefined;`), `the reloaded page after the ${field.name}, try ${round}`);
-        assert.ok((await column(d, field)).includes(text), `${field.name}, try ${round}: ${JSON.stringify(await column(d, field))}`);
+        assert.ok(await holds(d, field, text), `${field.name}, try ${round}: ${JSON.stringify(await column(d, field))}`);
       }
     }
   } finally {
@@ -146,7 +162,7 @@ test('each kind of field, left with the window closed at once without saving, ho
       try {
         if (before) {
           await d.waitFor(() => d.run(`return !!document.querySelector('[data-testid="main-layout"]') || undefined;`), 'the program after the restart');
-          assert.ok((await column(d, before.field)).includes(before.text), `${before.field.name}: ${JSON.stringify(await column(d, before.field))}`);
+          assert.ok(await holds(d, before.field, before.text), `${before.field.name}: ${JSON.stringify(await column(d, before.field))}`);
         } else {
           await createProject(d, 'Abbey', join(dir, 'Abbey'));
           await makeRows(d);

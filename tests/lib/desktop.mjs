@@ -32,7 +32,8 @@ export async function launchWithWorkFolder(options = {}) {
 }
 
 export async function removeDataDir(dir) {
-  await rm(dir, { recursive: true, force: true });
+  // A program just ended may still be finishing a write in it: a file that appears meanwhile is removed on a retry.
+  await rm(dir, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
 }
 
 function freePort() {

@@ -81,6 +81,9 @@ describe('texts kept when the page went', () => {
       ['sceneFieldDef', project.id, 'label:f1', 'Thread', 'Plot thread'],
       ['sceneFieldDef', project.id, 'options:f1', 'A plot\nB plot', 'A plot\nB plot\nC plot'],
       ['copyLabel', copy, 'label', 'Before the storm', 'Before the storm broke'],
+      ['document', scene, 'scene', '', JSON.stringify({ type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: 'The tide turned.' }] }] })],
+      ['document', matter, 'matter', '', JSON.stringify({ type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: 'For R.' }] }] })],
+      ['document', note, 'note', '', JSON.stringify({ type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: 'An idea.' }] }] })],
     ];
     for (const [kind, id, key, was] of table) expect([kind, key, await liveTextKinds[kind].read(id, key)]).toEqual([kind, key, was]);
     keepUnsentTexts(table.map(([kind, id, key, base, text]) => ({ target: { kind, id, key }, text, base, project: project.id })));
@@ -93,5 +96,7 @@ describe('texts kept when the page went', () => {
       await liveTextKinds[kind].write(id, 'projectId', 'x');
     }
     expect((await repo.getScene(scene))!.projectId).toBe(project.id);
+    // A scene's text comes with its word count.
+    expect((await repo.getScene(scene))!.wordCount).toBe(3);
   });
 });

@@ -13,6 +13,7 @@ import { eventTexts } from '../timeline/repository';
 import { normaliseSceneField } from '../planning/fields';
 import { sceneFieldTexts } from '../planning/slice';
 import { relabelSnapshot } from '../snapshots/repository';
+import { sceneWords } from '../editor/content';
 
 /** Plain text columns of one table: `key` names the column, and only the columns listed are written. */
 function columns<Row extends object>(keys: readonly string[], get: (id: Id) => Promise<Row | undefined>, update: (id: Id, patch: Partial<Row>) => Promise<unknown>): TextKind {
@@ -89,6 +90,15 @@ export const liveTextKinds: Record<string, TextKind> = {
   project: columns(['title', 'author'], (id) => database().projects.get(id), repo.updateProject),
   bookContent: bookContentTexts,
   sceneFieldDef: sceneFieldDefTexts,
+  /** The text of a scene, matter page or note (the key names which) as the editor stores it. */
+  document: {
+    read: async (id, key) => (key === 'scene' ? await repo.getScene(id) : key === 'matter' ? await repo.getMatter(id) : key === 'note' ? await repo.getNote(id) : undefined)?.content,
+    write: async (id, key, text) => {
+      if (key === 'scene') await repo.updateScene(id, { content: text, wordCount: sceneWords(JSON.parse(text)) });
+      else if (key === 'matter') await updateMatter(id, { content: text });
+      else if (key === 'note') await updateNote(id, { content: text });
+    },
+  },
   copyLabel: {
     read: async (id) => (await database().snapshots.get(id))?.label,
     write: (id, _key, text) => relabelSnapshot(id, text.trim()),

@@ -172,7 +172,12 @@ export function SceneEditor({ typewriter }: { typewriter: boolean }) {
     // Ctrl+Z goes to the store's undo once the editor has no undo steps of its own.
     registerEditorUndo(() => undoDepth(editor.state));
     // A change to the same rows elsewhere, a project save, switch or close writes the waiting typing out first.
-    const unregisterFlush = registerPendingWrite(flushThis, 'editor');
+    // A page that goes keeps the text not yet stored for the next start, like every field's.
+    const unregisterFlush = registerPendingWrite(flushThis, 'editor', () => {
+      const s = session.current;
+      if (!s.shown || s.misfit?.id === s.shown.id || (s.edits === s.savedEdits && s.inFlight === null)) return undefined;
+      return { target: { kind: 'document', id: s.shown.id, key: s.shown.kind }, text: JSON.stringify(editor.getJSON()), base: s.loaded, sending: s.inFlight ?? undefined };
+    });
     return () => {
       unregisterFlush();
       rememberCaret(editor, session.current.shown);
