@@ -88,7 +88,8 @@ describe('print geometry', () => {
     // A heavy double rule needs more at the sides: its outer stroke, the inner line 4.5 pt in, and
     // half a body size of clearance from the text, past the safe edge.
     const heavy = effectiveMargins(low, 24, furniture('none', 'none', 'frameDouble', 2.5));
-    const side = 0.25 + (2.2 * 2.5 + 5.5 + 4.5 + 1.25) / 72;
+    // At this weight the second line stands 2.6 weights in, to keep one weight of white between the two.
+    const side = 0.25 + (2.2 * 2.5 + 5.5 + 2.6 * 2.5 + 1.25) / 72;
     expect(heavy.inside).toBeCloseTo(side, 10);
     expect(heavy.outside).toBeCloseTo(side, 10);
     expect(heavy.top).toBeCloseTo(0.43, 10);

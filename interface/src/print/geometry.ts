@@ -61,13 +61,21 @@ const FRAME_MINIMUM = 0.43;
 /** The least room a frame takes between the safe area and the text, as a thin one does. */
 const FRAME_ROOM = FRAME_MINIMUM - 0.25;
 
+/**
+ * Two strokes side by side keep at least one weight of white between them: the second line of a double
+ * rule and a corner's inner Ls stand further in as the weight grows, as the engine draws them.
+ */
+const doubleStep = (w: number) => Math.max(4.5, (2.2 / 2 + 1 + 0.5) * w);
+const innerInset = (w: number) => Math.max(4, (1 + 1 + 0.5) * w);
+const thirdInset = (w: number) => Math.max(7.5, innerInset(w) + 2 * w);
+
 /** What a frame around the text block draws inside its lines, in points, beyond its stroke. */
 const frameInnerReach: Record<string, (weight: number) => number> = {
   frame: (w) => w / 2,
-  frameDouble: (w) => 4.5 + w / 2,
+  frameDouble: (w) => doubleStep(w) + w / 2,
   frameDotted: (w) => 1.3 * w,
-  cornersBracket: (w) => Math.max(w, 4 + w / 2),
-  cornersStepped: (w) => 7.5 + w / 2,
+  cornersBracket: (w) => Math.max(w, innerInset(w) + w / 2),
+  cornersStepped: (w) => thirdInset(w) + w / 2,
 };
 
 /**
@@ -79,7 +87,8 @@ export function frameSideRoom(frame: { style: string; weight: number }, bodyPt: 
   if (!k.startsWith('frame') && !k.startsWith('corners')) return 0;
   const w = Number.isFinite(frame.weight) ? Math.max(frame.weight, 0) : 0;
   const clear = 0.5 * (Number.isFinite(bodyPt) ? Math.max(bodyPt, 0) : 0);
-  const stroke = k === 'frameDouble' ? 2.2 * w : k === 'frameDotted' ? 1.3 * w : w;
+  // A wedge's strips are never thinner than a point, and the first is centred on the box's line.
+  const stroke = k === 'frameDouble' ? 2.2 * w : k === 'frameDotted' ? 1.3 * w : k === 'cornersWedge' ? Math.max(w, Math.max(w, 1) / 2) : w;
   // A wedge's slope comes nearer the text the closer the text stands; this gap just keeps it clear.
   if (k === 'cornersWedge') return (stroke + clear + (20.8 + Math.max(w, 1) / 2) / 2) / 72;
   return (stroke + clear + (frameInnerReach[k]?.(w) ?? 0)) / 72;
