@@ -85,7 +85,7 @@ describe('print geometry', () => {
     const cornered = effectiveMargins(low, 24, furniture('none', 'none', 'cornersBracket'));
     for (const edge of ['inside', 'outside', 'top', 'bottom'] as const) expect(cornered[edge]).toBeCloseTo(0.43, 10);
     expect(effectiveMargins(low, 24, furniture('none', 'none', 'headBox'))).toEqual(low.margins);
-    // A heavy double rule needs more at the sides: its outer stroke, the inner line 4.5 pt in, and
+    // A heavy double rule needs more at the sides: its outer stroke, the inner line further in, and
     // half a body size of clearance from the text, past the safe edge.
     const heavy = effectiveMargins(low, 24, furniture('none', 'none', 'frameDouble', 2.5));
     // At this weight the second line stands 2.6 weights in, to keep one weight of white between the two.
