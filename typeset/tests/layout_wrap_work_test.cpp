@@ -4,11 +4,13 @@
 // handed over), never time.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "font/shaping.hh"
+#include "layout/fit_search.hh"
 #include "layout/heading.hh"
 #include "layout/running_heads.hh"
 #include "layout_support.hh"
@@ -113,6 +115,28 @@ std::string plain_cut(const FaceSet& faces, std::string words, double size, doub
         while (!words.empty() && std::string(" ,;:").find(words.back()) != std::string::npos) words.pop_back();
         if (words.empty()) return {};
         cut = true;
+    }
+}
+
+// The search finds the last index that fits from every guess, asking only indices in range and never
+// `lo`, in about twice as many calls as the doublings from the guess to the answer.
+TEST(LastFitting, EveryAnswerFromEveryGuess) {
+    for (std::size_t lo : {0u, 3u}) {
+        for (std::size_t hi = lo; hi < lo + 40; ++hi) {
+            for (std::size_t answer = lo; answer <= hi; ++answer) {
+                for (std::size_t guess = lo; guess <= hi + 2; ++guess) {
+                    int calls = 0;
+                    const std::size_t got = last_fitting(lo, hi, guess, [&](std::size_t i) {
+                        ++calls;
+                        EXPECT_TRUE(i > lo && i <= hi) << i;
+                        return i <= answer;
+                    });
+                    ASSERT_EQ(got, answer) << lo << ".." << hi << " from " << guess;
+                    const double off = std::abs(double(std::min(guess, hi)) - double(answer));
+                    EXPECT_LE(calls, 2 * std::ceil(std::log2(off + 1)) + 2) << lo << ".." << hi << " from " << guess;
+                }
+            }
+        }
     }
 }
 
