@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { budget } from '../testBudget';
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 // @ts-expect-error jsdom ships without types; its XML parser checks what this module writes.
@@ -173,7 +174,8 @@ describe('the web view is handed only SVG text written again from a strict readi
     expect('text' in cleanSvg(raw(`<svg ${NS}>${'<path d="M0 0"/>'.repeat(MOST_SVG_COPIES + 1)}</svg>`))).toBe(true);
     // A use of what was left out draws nothing.
     expect('text' in cleanSvg(raw(`<svg ${NS}><script id="s"/>${'<use href="#s"/>'.repeat(1000)}</svg>`))).toBe(true);
-  });
+    // Four drawings of 200,000 elements: seconds alone, far longer beside the rest of the suite.
+  }, budget(120_000));
 
   it('never hands a raster type bytes that are markup', async () => {
     for (const bytes of [raw(laughs), raw(bom8, laughs), raw([0xff, 0xfe], u16le(laughs)), raw(' \n', drawing(''))]) {
