@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #if defined(__GLIBC__)
@@ -122,6 +123,9 @@ int main(int argc, char** argv) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (host == 0 || getppid() != host) return 0;  // started by someone else, or the host already ended
   signal(SIGPIPE, SIG_IGN);
+  // An abort here is a job's error, answered to the page; it leaves no core file of a whole book behind.
+  rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
 
   // The host closing its end, or ending, ends this process at once, also in the middle of a job: the
   // watcher asks only for the hang-up, so requests stay for the loop below to read.
