@@ -77,7 +77,9 @@ function usePictureSize(projectId: string | null, folder: string | null, name: s
 
 function Thumbnail({ projectId, folder, name }: { projectId: string | null; folder: string | null; name: string }) {
   const url = usePictureUrl(projectId, folder, name);
-  return url ? <img className="ps-thumb" src={url} alt="" /> : <span className="ps-thumb-wait">Loading…</span>;
+  if (url) return <img className="ps-thumb" src={url} alt="" />;
+  // Null while it is read; none at all for a file that is gone or a drawing the window will not show.
+  return <span className="ps-thumb-wait">{url === null ? 'Loading…' : 'No preview'}</span>;
 }
 
 /** A named picture with Choose or Replace (and Remove where offered), or the place's empty text. */
