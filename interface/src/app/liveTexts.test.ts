@@ -8,7 +8,8 @@ import { keepUnsentTexts } from '../db/unsent';
 import * as matterRepo from '../matter/repository';
 import * as notesRepo from '../notes/repository';
 import { keepSnapshot } from '../snapshots/repository';
-import { liveTextKinds, storeLastPageTexts } from './liveTexts';
+import { liveTextKinds, loadWithLastPageTexts, storeLastPageTexts } from './liveTexts';
+import { createAppStore } from './appStore';
 
 const kept = () => Object.keys(localStorage).filter((k) => k.startsWith('novel-app:unsent:'));
 
@@ -99,4 +100,24 @@ describe('texts kept when the page went', () => {
     // A scene's text comes with its word count.
     expect((await repo.getScene(scene))!.wordCount).toBe(3);
   });
+
+  it('at the first load, mark unsaved the projects the kept texts went into, and show the open one unsaved only when it is one of them', async () => {
+    const open = await repo.createProject('Open book');
+    const other = await repo.createProject('Other book');
+    const openNote = await notesRepo.createNote(open.id, 'Plan');
+    const otherNote = await notesRepo.createNote(other.id, 'Plan');
+    for (const [records, dirty] of [
+      [[{ target: { kind: 'note', id: otherNote, key: 'title' }, text: 'Plan for the sequel', base: 'Plan', project: other.id }], false],
+      [[{ target: { kind: 'note', id: openNote, key: 'title' }, text: 'Plan for the ending', base: 'Plan', project: open.id }], true],
+    ] as const) {
+      localStorage.setItem('novel-app:projectId', open.id);
+      const store = createAppStore();
+      const marked: string[] = [];
+      keepUnsentTexts([...records]);
+      await loadWithLastPageTexts(store.getState, (id) => marked.push(id));
+      expect([store.getState().currentProjectId, marked, store.getState().dirty]).toEqual([open.id, records.map((r) => r.project), dirty]);
+      expect(store.getState().notes.map((n) => n.title)).toEqual([records[0].project === open.id ? 'Plan for the ending' : 'Plan']);
+    }
+  });
 });
+

@@ -4,6 +4,7 @@ import { database } from '../db/database';
 import * as repo from '../db/repository';
 import { storeUnsentTexts, type TextKind } from '../db/unsent';
 import type { Id, SceneFieldDef } from '../db/types';
+import type { AppState } from '../store/state';
 import { captionTexts, entryFieldTexts } from '../bible/actions';
 import { updateEntity } from '../bible/rows';
 import { normaliseBookContent } from '../compile/settings';
@@ -107,3 +108,16 @@ export const liveTextKinds: Record<string, TextKind> = {
 
 /** Stores the texts the last page kept for the next start; gives the projects they went into (never fails). */
 export const storeLastPageTexts = (): Promise<Id[]> => storeUnsentTexts(liveTextKinds).catch(() => []);
+
+/**
+ * The first load: texts the last page kept go in first, so the writer sees them; each project they went
+ * into is marked as holding changes its folder does not (`markUnsaved`), and the open project shows it
+ * only when it is one of them.
+ */
+export async function loadWithLastPageTexts(app: () => Pick<AppState, 'load' | 'markDirty' | 'currentProjectId'>, markUnsaved: (projectId: Id) => void): Promise<void> {
+  const projects = await storeLastPageTexts();
+  for (const id of projects) markUnsaved(id);
+  await app().load();
+  const open = app().currentProjectId;
+  if (open && projects.includes(open)) app().markDirty();
+}

@@ -12,7 +12,7 @@ import { flushAll, followUnsavedChanges, setUnsavedChanges } from '../project/fo
 import { getApp } from '../store';
 import { failureNotice } from '../text/failure';
 import { sendPendingWritesOnLeaving } from '../db/pending';
-import { storeLastPageTexts } from '../app/liveTexts';
+import { loadWithLastPageTexts } from '../app/liveTexts';
 
 export const AUTOSAVE_MS = 120000;
 
@@ -34,12 +34,7 @@ export function useStartup(loading: boolean) {
     // Texts the last page could not store go in first, so the writer sees them; the projects they went
     // into then have unsaved changes, and the open one shows it. A failing load is left to the
     // unhandled-rejection report; the splash deadline still runs.
-    void storeLastPageTexts().then(async (projects) => {
-      for (const id of projects) setUnsavedChanges(id, true);
-      await getApp().load();
-      const open = getApp().currentProjectId;
-      if (open && projects.includes(open)) getApp().markDirty();
-    });
+    void loadWithLastPageTexts(getApp, (id) => setUnsavedChanges(id, true));
   }, []);
 
   useEffect(() => {
