@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -67,13 +69,17 @@ inline void heading_without_text(const Page& page, double text_bottom, std::vect
 }
 
 // A sunken initial's top on its first line's cap height and its baseline on the baseline of the last
-// line it spans; a raised one on its first line's baseline.
+// line it spans; a raised one on its first line's baseline. Where a block ends the lines beside the
+// initial early, the last spanned line stands where it would have followed them, a pitch apart.
 inline void initial_off_its_lines(const Page& page, const FaceSet& faces, const PrintStyle& style,
                                   double text_bottom, std::vector<std::string>& faults) {
     const double body_cap = cap_height_ratio(faces) * body_size(faces);
-    std::set<double> baselines;
-    for (const GlyphRun& r : page.runs)
-        if (r.style.role == Role::Body && r.y <= text_bottom + 0.01) baselines.insert(r.y);
+    std::map<double, double> lines;  // baseline → the line's left edge
+    for (const GlyphRun& r : page.runs) {
+        if (r.style.role != Role::Body || r.y > text_bottom + 0.01) continue;
+        auto [at, added] = lines.emplace(r.y, r.x);
+        if (!added) at->second = std::min(at->second, r.x);
+    }
     for (std::size_t i = 0; i < page.runs.size(); ++i) {
         const GlyphRun& initial = page.runs[i];
         if (initial.style.role != Role::Initial) continue;
@@ -85,11 +91,29 @@ inline void initial_off_its_lines(const Page& page, const FaceSet& faces, const 
         const double first = page.runs[i + 1].y;
         const bool sunken = style.look.chapter.drop_cap == "sunken";
         const std::size_t span = sunken ? std::max<std::uint64_t>(style.look.chapter.drop_cap_lines, 2) : 1;
-        auto at = baselines.find(first);
-        for (std::size_t k = 1; at != baselines.end() && k < span; ++k) ++at;
-        if (at == baselines.end()) {
-            faults.push_back("the lines of initial '" + initial.text + "' run off its page");
+        auto at = lines.find(first);
+        if (at == lines.end()) {
+            faults.push_back("the first line of initial '" + initial.text + "' is not on its page");
             continue;
+        }
+        // The lines beside the initial start where the first does, or an indent further; the count ends
+        // at the first that does not (a line of the measure, a centred scene break).
+        const double start = at->second, indent = style.indent_em * body_size(faces);
+        auto beside = [&](double x) {
+            return std::fabs(x - start) < kInitialTolerance || std::fabs(x - start - indent) < kInitialTolerance;
+        };
+        std::size_t k = 1;
+        double foot = first;
+        for (auto next = std::next(at); k < span && next != lines.end() && beside(next->second); ++next, ++k)
+            foot = next->first;
+        if (k < span) {
+            const bool ends_early = std::next(at, std::ptrdiff_t(k)) != lines.end() ||
+                                    !page.ornaments.empty() || !page.pictures.empty();
+            if (!ends_early) {
+                faults.push_back("the lines of initial '" + initial.text + "' run off its page");
+                continue;
+            }
+            foot += double(span - k) * style.leading * body_size(faces);
         }
         // A raised initial stands on its line and rises above it; a sunken one meets its cap height.
         const double top = initial.y - initial_top(faces, initial);
@@ -97,9 +121,9 @@ inline void initial_off_its_lines(const Page& page, const FaceSet& faces, const 
         if (sunken && std::fabs(top - cap_line) > kInitialTolerance)
             faults.push_back("initial '" + initial.text + "' top " + std::to_string(top) + " vs the cap line " +
                              std::to_string(cap_line));
-        if (std::fabs(initial.y - *at) > kInitialTolerance)
+        if (std::fabs(initial.y - foot) > kInitialTolerance)
             faults.push_back("initial '" + initial.text + "' baseline " + std::to_string(initial.y) +
-                             " vs its last line's " + std::to_string(*at));
+                             " vs its last line's " + std::to_string(foot));
     }
 }
 

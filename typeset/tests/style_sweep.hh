@@ -146,8 +146,9 @@ inline Block paragraph(std::string text) {
     return b;
 }
 
-// A title page, a part, two chapters (one opening on a whole quoted word, one with a long heading)
-// with a scene break each: every kind of opener and ornament on a dozen pages.
+// A title page, a part, three chapters (one opening on a whole quoted word, one with a long heading,
+// one whose first paragraph is a quoted word alone) with a scene break each: every kind of opener and
+// ornament on a dozen or so pages.
 inline Document manuscript(const std::string& title = "Persuasion", const std::string& author = "Jane Austen") {
     static const char* kText[] = {
         "Sir Walter Elliot, of Kellynch Hall, in Somersetshire, was a man who, for his own amusement, never "
@@ -185,7 +186,15 @@ inline Document manuscript(const std::string& title = "Persuasion", const std::s
     for (int i = 0; i < 4; ++i) doc.blocks.push_back(paragraph(kText[(i + 2) % 4]));
     add(Block::SceneBreak{"* * *"});
     for (int i = 0; i < 2; ++i) doc.blocks.push_back(paragraph(kText[i % 4]));
-    doc.word_count = 900;
+    // A quoted word alone on the first line, and a scene break before the initial's foot.
+    Block::ChapterBreak three;
+    three.id = "c3";
+    three.heading = "Chapter 3";
+    add(Indirect<Block::ChapterBreak>(three));
+    doc.blocks.push_back(paragraph("\u201CYes.\u201D"));
+    add(Block::SceneBreak{"* * *"});
+    for (int i = 0; i < 2; ++i) doc.blocks.push_back(paragraph(kText[(i + 3) % 4]));
+    doc.word_count = 1000;
     return doc;
 }
 
@@ -419,6 +428,34 @@ inline void check_initial_on_its_lines(const Book& book, const PageView& v, std:
     testing::initial_off_its_lines(v.page, book.faces, v.section.style, v.text_block.y1, found);
     report("initial on its lines", v, found, out);
 }
+// Nothing but body lines beside an initial: from its top to its foot no ornament or picture crosses
+// the measure, and no text stands in the initial's own column.
+inline void check_initial_column_clear(const Book& book, const PageView& v, std::vector<Fault>& out) {
+    for (const GlyphRun& initial : v.page.runs) {
+        if (initial.style.role != Role::Initial) continue;
+        if (v.section.style.look.chapter.drop_cap != "sunken") continue;
+        Box band;
+        band.add(v.text_block.x0, initial.y - cap_height_ratio(book.faces, Role::Initial) * initial.size);
+        band.add(v.text_block.x1, initial.y);
+        Box column = band;
+        column.x0 = initial.x;
+        column.x1 = initial.x + initial.width;
+        for (const OrnamentPlacement& o : v.page.ornaments)
+            if (crosses(ornament_ink(o), band, kTolerance))
+                out.push_back({"initial column clear", at_page(v) + "an ornament beside initial '" + initial.text + "'"});
+        for (const PicturePlacement& p : v.page.pictures) {
+            Box box;
+            box.add(p.x, p.y);
+            box.add(p.x + p.width, p.y + p.height);
+            if (crosses(box, band, kTolerance))
+                out.push_back({"initial column clear", at_page(v) + "a picture beside initial '" + initial.text + "'"});
+        }
+        for (const GlyphRun& r : v.page.runs)
+            if (&r != &initial && r.style.role != Role::Initial && crosses(run_ink(r, book.faces), column, kTolerance))
+                out.push_back({"initial column clear", at_page(v) + "'" + r.text + "' in the column of initial '" +
+                                                           initial.text + "'"});
+    }
+}
 // Every word space of a line kept between the words it parts.
 inline void check_word_spaces(const Book& book, const PageView& v, std::vector<Fault>& out) {
     std::vector<std::string> found;
@@ -441,6 +478,7 @@ inline std::vector<NamedCheck> all_checks() {
         {"heading measure", check_heading_measure},
         {"heading has text", check_heading_has_text},
         {"initial on its lines", check_initial_on_its_lines},
+        {"initial column clear", check_initial_column_clear},
         {"word spaces", check_word_spaces},
     };
 }

@@ -85,7 +85,7 @@ public:
         }
         OpenSection& o = *open_;
 
-        const std::vector<Measure> measures = measure_items(s, o.placed, o.initial_span);
+        const std::vector<Measure> measures = measure_items(s, o.placed, o.initial);
         // An opener that fills its page has its text begin on the next one.
         const bool opener_page = o.pages == 0 && o.opener.alone;
         std::vector<PageRange> spans = paginate(s, measures, o.pages == 0 && !o.opener.alone ? o.first_capacity
@@ -107,12 +107,11 @@ public:
             const double capacity = i == 0 && !o.opener.alone ? std::max(o.first_capacity, f_.pitch) : o.other_capacity;
             Page page;
             const double left = left_edge(out_.pages.size());
-            const double fill = fill_extra(s, o.placed, o.initial_span, spans[k], measures, capacity, last);
+            const double fill = fill_extra(s, o.placed, o.initial, spans[k], measures, capacity, last);
             const PagePlace place{left, out_.pages.size() % 2 == 0, i == 0, body_started_, folio_, chapter_text_};
             if (i == 0) draw_chapter_frame(page, s, place, f_);
             const double flow_top = i == 0 ? draw_opener(page, s, left, f_) : f_.geometry.top;
-            place_items(page, s, handed_over, o.placed, o.initial_whole ? o.initial_span : 0, o.initial_span, spans[k],
-                        measures, left, flow_top, fill);
+            place_items(page, s, handed_over, o.placed, o.initial, spans[k], measures, left, flow_top, fill);
             set_running_head_and_folio(page, s, place, f_);
             append(std::move(page), false);
             ++o.pages;
@@ -126,6 +125,13 @@ public:
     Composition finish() { return std::move(out_); }
 
 private:
+    // The lines an initial spans (`depth`) and how many of them are body lines that stand beside it:
+    // fewer where a scene break or a picture comes first.
+    struct InitialSpan {
+        std::size_t depth = 0;
+        std::size_t beside = 0;
+    };
+
     // A section whose pages are being placed.
     struct OpenSection {
         OpenerSpace opener;
@@ -133,8 +139,7 @@ private:
         double other_capacity = 0;
         std::size_t pages = 0;   // placed so far
         std::size_t placed = 0;  // items placed and let go: the section's items now start at this one
-        std::size_t initial_span = 0;  // the section's first lines that stand beside its initial
-        bool initial_whole = false;    // those lines reach its foot: no scene break or picture cuts them
+        InitialSpan initial;
     };
 
     // Everything that comes before a section's first page: a right-hand start, the folio, the
@@ -151,14 +156,14 @@ private:
         // How much each page holds: the first line needs only its tallest letters above the
         // baseline, and the opener takes its sink and its estimated height from the first page.
         OpenSection o;
-        o.initial_span = initial_lines(s, f_);
-        // A scene break or a picture ends the lines beside the initial and keeps its own space.
-        o.initial_whole = o.initial_span > 0;
-        for (std::size_t j = 1; j < std::min(o.initial_span, s.items.size()); ++j) {
+        o.initial.depth = initial_lines(s, f_);
+        o.initial.beside = o.initial.depth;
+        // Only body lines stand beside the initial: a scene break or a picture among its lines ends them
+        // and goes below the initial's foot.
+        for (std::size_t j = 1; j < std::min(o.initial.depth, s.items.size()); ++j) {
             const FlowItem& item = s.items[j];
             if (item.gap_em || item.ornament || item.picture) {
-                o.initial_span = j;
-                o.initial_whole = false;
+                o.initial.beside = j;
                 break;
             }
         }
@@ -201,9 +206,12 @@ private:
     // paragraphs, so its first page's break is already the final one.
     bool holds_opening(const Section& s, const OpenSection& o) const {
         if (s.items.empty()) return true;
-        const std::vector<Measure> measures = measure_items(s, 0, o.initial_span);
+        const std::vector<Measure> measures = measure_items(s, 0, o.initial);
         if (measures.front().height > o.first_capacity + kFitTolerance) return false;
-        const std::size_t keep = std::min(s.items.size(), o.initial_span);
+        // A block that ends the lines beside the initial stays on the page too: it holds the initial's
+        // column clear to its foot.
+        const std::size_t keep =
+            std::min(s.items.size(), o.initial.beside < o.initial.depth ? o.initial.beside + 1 : o.initial.depth);
         if (keep <= 1) return true;
         return paginate(s, measures, o.first_capacity, o.other_capacity).front().end >= keep;
     }
@@ -274,9 +282,9 @@ private:
         page.pictures.push_back(PicturePlacement{v.file, bx + (bw - w) / 2, by + (bh - h) / 2, w, h});
     }
 
-    // `placed` items of the section come before s.items[0]; its first `span` lines stand beside an
-    // initial, one line pitch apart, as the initial was sized for them.
-    std::vector<Measure> measure_items(const Section& s, std::size_t placed, std::size_t span) const {
+    // `placed` items of the section come before s.items[0]; its first lines beside an initial follow one
+    // another a line pitch apart, and a block that ends them starts below the initial's foot.
+    std::vector<Measure> measure_items(const Section& s, std::size_t placed, InitialSpan initial) const {
         std::vector<Measure> out;
         out.reserve(s.items.size());
         for (std::size_t j = 0; j < s.items.size(); ++j) {
@@ -284,9 +292,13 @@ private:
             const LineKey& key = checked_at(s.line_keys, j, "line keys");
             Measure m;
             double base = f_.pitch;
-            if (placed + j > 0 && placed + j >= span && key.line == 0) {
+            const std::size_t at = placed + j;
+            if (at > 0 && at >= initial.beside && key.line == 0) {
                 base = item.gap_em ? std::max((*item.gap_em + f_.cap_ratio) * f_.body, f_.pitch) : paragraph_start_;
             }
+            // As if the initial's lines that are missing stood in its column.
+            if (at == initial.beside && initial.beside < initial.depth)
+                base += double(initial.depth - initial.beside) * f_.pitch;
             m.first_line = base;
             if (item.picture) {
                 m.height = base + item.picture->height;
@@ -316,19 +328,19 @@ private:
 
     // Whether the space after item j (of the section's items from `placed`) stays one line pitch:
     // the lines beside an initial keep the pitch the initial was sized for.
-    static bool fixed_gap(std::size_t placed, std::size_t initial_span, std::size_t j) {
-        return placed + j + 1 < initial_span;
+    static bool fixed_gap(std::size_t placed, InitialSpan initial, std::size_t j) {
+        return placed + j + 1 < initial.beside;
     }
 
     // Pages of a chapter or plain text, but the last, may be spread to fill their capacity; the room
     // is shared among the spaces between lines, but those beside an initial.
-    double fill_extra(const Section& s, std::size_t placed, std::size_t initial_span, PageRange span,
+    double fill_extra(const Section& s, std::size_t placed, InitialSpan initial, PageRange span,
                       const std::vector<Measure>& measures, double capacity, bool last) const {
         const bool fillable = head_as<SectionHead::Chapter>(s) || head_as<SectionHead::Plain>(s);
         const std::size_t count = span.end - span.first;
         if (!fillable || !s.style.fill_pages || last || count < 2) return 0;
         std::size_t gaps = 0;
-        for (std::size_t j = span.first; j + 1 < span.end; ++j) gaps += fixed_gap(placed, initial_span, j) ? 0 : 1;
+        for (std::size_t j = span.first; j + 1 < span.end; ++j) gaps += fixed_gap(placed, initial, j) ? 0 : 1;
         if (gaps == 0) return 0;
         double used = 0;
         for (std::size_t j = span.first; j < span.end; ++j) used += measures[j].height;
@@ -338,10 +350,8 @@ private:
         return used < capacity ? (capacity - used) / double(gaps) : 0;
     }
 
-    // `initial_foot`, when not 0, is the count of the section's first lines whose last the initial
-    // stands on.
     void place_items(Page& page, const Section& s, std::vector<FlowItem>* handed_over, std::size_t placed,
-                     std::size_t initial_foot, std::size_t initial_span, PageRange span, const std::vector<Measure>& measures, double left,
+                     InitialSpan initial_lines, PageRange span, const std::vector<Measure>& measures, double left,
                      double flow_top, double fill) const {
         const double body = f_.body;
         std::size_t runs = 0;
@@ -370,9 +380,11 @@ private:
                     initial = page.runs.size();
                 place_line(page, item, handed_over ? &(*handed_over)[j] : nullptr, left, cursor);
             }
-            // The initial stands on the last line it spans, wherever the page's lines have settled.
-            if (initial && placed + j + 1 == initial_foot) page.runs[*initial].y = cursor;
-            cursor += f_.pitch + (fixed_gap(placed, initial_span, j) ? 0 : fill);
+            // The initial stands on the last line it spans, wherever the page's lines have settled; where
+            // a block ends its lines early, a pitch lower for each line missing.
+            if (initial && placed + j + 1 == initial_lines.beside)
+                page.runs[*initial].y = cursor + double(initial_lines.depth - initial_lines.beside) * f_.pitch;
+            cursor += f_.pitch + (fixed_gap(placed, initial_lines, j) ? 0 : fill);
         }
     }
 

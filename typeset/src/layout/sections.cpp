@@ -255,6 +255,8 @@ private:
         std::vector<FlowItem> items;
         items.push_back(std::move(item));
         append_block(std::move(items));
+        // The picture goes below an initial it meets, so the lines after it take the whole measure.
+        first_lines_.scene_break();
     }
 
     // ---- helpers
