@@ -163,7 +163,9 @@ TEST(InitialLines, ASceneBreakBeforeTheInitialsFootGoesBelowIt) {
         const Placed sunken = place("sunken", fill), plain = place("none", fill);
         EXPECT_GT(sunken.break_top, sunken.initial_foot) << fill;
         // Three lines of the initial's four are missing.
-        if (!fill) EXPECT_NEAR(sunken.break_top, plain.break_top + 3 * sunken.pitch, 1e-6);
+        if (!fill) {
+            EXPECT_NEAR(sunken.break_top, plain.break_top + 3 * sunken.pitch, 1e-6);
+        }
     }
 }
 

@@ -40,16 +40,10 @@ inline std::string leading_marks(const std::string& text) {
     return text.substr(0, at);
 }
 
-// How far an initial's top stands above its baseline: its face's capitals, or the ink of the
-// quotation marks it carries where they reach higher.
+// How far an initial's top stands above its baseline: its letter's, its face's capitals; the
+// quotation marks it carries may hang higher.
 inline double initial_top(const FaceSet& faces, const GlyphRun& run) {
-    double top = cap_height_ratio(faces, Role::Initial) * run.size;
-    const std::string marks = leading_marks(run.text);
-    if (!marks.empty()) {
-        const ShapedRun shaped = shape_text(faces, marks, run.style, run.size);
-        top = std::max(top, glyph_ink(faces, run.style, run.size, shaped.glyphs).above);
-    }
-    return top;
+    return cap_height_ratio(faces, Role::Initial) * run.size;
 }
 
 // Each check reads one page laid out in `style` with `faces` and reports its faults, one line each.

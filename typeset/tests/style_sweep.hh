@@ -523,6 +523,16 @@ inline Result<Swept> check_style(const Document& document, const PrintStyle& sty
         v.safe.add(trim_left + g.trim_width - (v.right_hand ? safe : spine), g.height - head - safe);
         for (const NamedCheck& c : checks) c.check(book, v, swept.faults);
     }
+    // Every initial of the book has one size, whatever quotation marks it carries.
+    std::optional<double> initial_size;
+    for (const Page& page : layout.composition.pages)
+        for (const GlyphRun& r : page.runs) {
+            if (r.style.role != Role::Initial) continue;
+            if (!initial_size) initial_size = r.size;
+            if (std::fabs(r.size - *initial_size) > kTolerance)
+                swept.faults.push_back({"initials one size", "initial '" + r.text + "' at " + num(r.size) +
+                                                                 " pt, another at " + num(*initial_size) + " pt"});
+        }
     return swept;
 }
 

@@ -67,19 +67,6 @@ std::string first_code_points(const std::string& text, std::size_t count) {
     return text.substr(0, end);
 }
 
-// The top of an initial as a share of its size: the cap height of the Initial face, or the ink of the
-// quotation marks before its letter (the first `marks_end` bytes) where they reach higher.
-double initial_top_ratio(const FaceSet& faces, const std::string& initial, std::size_t marks_end) {
-    const Style face{false, false, Role::Initial};
-    double top = cap_height_ratio(faces, Role::Initial);
-    if (marks_end == 0) return top;
-    const ShapedRun shaped = shape_text(faces, initial, face, 1.0);
-    std::vector<std::uint16_t> marks;
-    for (std::size_t i = 0; i < shaped.glyphs.size() && i < shaped.clusters.size(); ++i)
-        if (shaped.clusters[i] < marks_end) marks.push_back(shaped.glyphs[i]);
-    return std::max(top, glyph_ink(faces, face, 1.0, marks).above);
-}
-
 }  // namespace
 
 std::optional<DropCap> make_drop_cap(const RunList& runs, const PrintStyle& style, const FaceSet& faces) {
@@ -110,10 +97,11 @@ std::optional<DropCap> make_drop_cap(const RunList& runs, const PrintStyle& styl
     const unsigned n = unsigned(std::min<std::uint64_t>(std::max<std::uint64_t>(chapter.drop_cap_lines, kMinimumLines),
                                                         std::numeric_limits<unsigned>::max()));
     const Style face{false, false, Role::Initial};
-    // The initial's top, as a share of its size: its own face's capitals, or the quotation marks it
-    // carries where they stand higher. The first line's top is the body's capitals.
+    // The initial's top, as a share of its size: its letter's, the capitals of its own face. Quotation
+    // marks it carries hang above the cap line as they would, so every initial of a book has one size.
+    // The first line's top is the body's capitals.
     const double body_cap = cap_height_ratio(faces) * body;
-    double top = initial_top_ratio(faces, cap.initial, cap.initial.size() - (first.end - first.start));
+    double top = cap_height_ratio(faces, Role::Initial);
     if (!(top > 0)) top = cap_height_ratio(faces);
     const double pitch = style.leading * body;
     if (chapter.drop_cap == "sunken") {
