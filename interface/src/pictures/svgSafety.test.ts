@@ -82,7 +82,9 @@ describe('the web view is handed only SVG text written again from a strict readi
   // Each trick with the exact text the page is handed: the drawing written again, or a refusal (nothing).
   const tricks: [string, Uint8Array, { text: string } | { refusal: string }][] = [
     ['UTF-7 escapes before the drawing', raw(`+ADw-!DOCTYPE svg+AD4-${drawing('')}`), { refusal: NOT_SVG }],
-    ['UTF-7 escapes inside text', raw(drawing('<text>+ADw-script+AD4-</text>')), { text: `<svg ${NS} viewBox="0 0 10 10"><text>+ADw-script+AD4-</text></svg>` }],
+    ['UTF-7 escapes in a value', raw(drawing('<path id="+ADw-script+AD4-" d="M0 0"/>')), { text: `<svg ${NS} viewBox="0 0 10 10"><path id="+ADw-script+AD4-" d="M0 0"/></svg>` }],
+    // Text is left out whole: the typesetter draws none, and the web view lays out a long run of it slowly.
+    ['text, a run of marks in it and a long line', raw(drawing(`<text y="5">a${'\u0301'.repeat(3000)}</text><text>${'word '.repeat(20000)}<tspan>b</tspan></text><path d="M0 0"/>`)), { text: `<svg ${NS} viewBox="0 0 10 10"><path d="M0 0"/></svg>` }],
     ['a declaration naming UTF-7', raw(`<?xml version="1.0" encoding="UTF-7"?>${drawing('')}`), { refusal: svgEncodingRefusal('UTF-7') }],
     ['a declaration naming ISO-2022-JP', raw(`<?xml version="1.0" encoding="ISO-2022-JP"?>${drawing('')}`), { refusal: svgEncodingRefusal('ISO-2022-JP') }],
     ['UTF-16LE with a mark', raw([0xff, 0xfe], u16le(laughs)), { refusal: svgEncodingRefusal('UTF-16') }],
@@ -113,7 +115,7 @@ describe('the web view is handed only SVG text written again from a strict readi
     ['an XInclude', raw(drawing('<xi:include xmlns:xi="http://www.w3.org/2001/XInclude" href="file:///etc/passwd" parse="text"/><path d="M0 0"/>')), { text: `<svg ${NS} viewBox="0 0 10 10"><path d="M0 0"/></svg>` }],
     ['a stylesheet instruction inside the drawing', raw(drawing('<?xml-stylesheet href="x.xsl"?>')), { refusal: PI('xml-stylesheet') }],
     ['a second declaration', raw(`${drawing('<?xml version="1.0"?>')}`), { refusal: PI('xml') }],
-    ['CDATA holding markup in text', raw(drawing('<text><![CDATA[<script>alert(1)</script>&b;]]></text>')), { text: `<svg ${NS} viewBox="0 0 10 10"><text>&lt;script&gt;alert(1)&lt;/script&gt;&amp;b;</text></svg>` }],
+    ['CDATA holding markup in a style', raw(drawing('<style><![CDATA[<script>alert(1)</script>&b; .a{fill:red}]]></style>')), { text: `<svg ${NS} viewBox="0 0 10 10"><style>.a{fill:red}</style></svg>` }],
     ['CDATA holding markup in a group', raw(drawing('<g><![CDATA[<script>alert(1)</script>]]></g>')), { text: `<svg ${NS} viewBox="0 0 10 10"><g/></svg>` }],
     ['CDATA before the drawing', raw(`<![CDATA[x]]>${drawing('')}`), { refusal: svgUnreadable('it holds a CDATA section outside the drawing') }],
     ['a script', raw(drawing('<script>alert(1)</script><script href="http://x/a.js"/><path d="M0 0"/>')), { text: `<svg ${NS} viewBox="0 0 10 10"><path d="M0 0"/></svg>` }],
@@ -143,8 +145,8 @@ describe('the web view is handed only SVG text written again from a strict readi
     ['an overlong three-byte <', raw('<svg>', [0xe0, 0x80, 0xbc], '</svg>'), { refusal: SVG_NOT_UTF8 }],
     ['an encoded surrogate', raw('<svg><text>', [0xed, 0xa0, 0x80], '</text></svg>'), { refusal: SVG_NOT_UTF8 }],
     ['Latin-1 bytes', raw('<svg><text>', [0xe9], '</text></svg>'), { refusal: SVG_NOT_UTF8 }],
-    ['letters beyond ASCII and line ends', raw(`<svg ${NS}>\r\n<text id="caf\u00e9\u{1f600}" x="1\r\n2">\u00e9\r\n\u{1f600}</text></svg>`), { text: `<svg ${NS}><text id="caf&#xe9;&#x1f600;" x="1 2">&#xe9;\n&#x1f600;</text></svg>` }],
-    ['quotes and markup in values', raw(`<svg ${NS}><text font-family='"Old Style" &amp; Co' id="a&lt;b">1 &lt; 2 &gt; 0</text></svg>`), { text: `<svg ${NS}><text font-family="&quot;Old Style&quot; &amp; Co">1 &lt; 2 &gt; 0</text></svg>` }],
+    ['letters beyond ASCII and line ends', raw(`<svg ${NS}>\r\n<path id="caf\u00e9\u{1f600}" d="M1\r\n2"/></svg>`), { text: `<svg ${NS}><path id="caf&#xe9;&#x1f600;" d="M1 2"/></svg>` }],
+    ['quotes and markup in values', raw(`<svg ${NS}><g font-family='"Old Style" &amp; Co' id="a&lt;b"><path d="M0 0"/></g></svg>`), { text: `<svg ${NS}><g font-family="&quot;Old Style&quot; &amp; Co"><path d="M0 0"/></g></svg>` }],
   ];
 
   it.each(tricks)('%s', async (_, bytes, expected) => {
@@ -160,8 +162,19 @@ describe('the web view is handed only SVG text written again from a strict readi
   it('refuses a lone surrogate in text given as a string, and keeps a pair', () => {
     expect(rewriteSvg(`<svg ${NS}><text>a\ud800b</text></svg>`)).toEqual({ refusal: svgUnreadable('it holds a character XML does not allow (U+D800, line 1)') });
     expect(rewriteSvg(`<svg ${NS}>\n<text>\udc00</text></svg>`)).toEqual({ refusal: svgUnreadable('it holds a character XML does not allow (U+DC00, line 2)') });
-    expect(rewriteSvg(`<svg ${NS}><text>\u{1f600}</text></svg>`)).toEqual({ text: `<svg ${NS}><text>&#x1f600;</text></svg>` });
+    expect(rewriteSvg(`<svg ${NS}><g id="\u{1f600}"/></svg>`)).toEqual({ text: `<svg ${NS}><g id="&#x1f600;"/></svg>` });
   });
+
+  it('reads a value of one long run of letters, or of many urls, in one pass', () => {
+    // Read by a pattern that tried every start in the run, each of these took minutes and held the page.
+    const run = 'a'.repeat(400_000);
+    for (const value of [`(${run}`, `${run}(`, `url(#a) `.repeat(50_000), `translate(1) ${run}`]) {
+      const reading = cleanSvg(raw(`<svg ${NS}><rect width="1" height="1" fill="${value}"/><style>.a{fill:${value}}</style></svg>`));
+      expect('text' in reading).toBe(true);
+    }
+    const many = Array.from({ length: 80_000 }, (_, i) => `a${i}="1"`).join(' ');
+    expect('text' in cleanSvg(raw(`<svg ${NS}><path ${many} d="M0 0"/></svg>`))).toBe(true);
+  }, budget(120_000));
 
   it('counts what <use> draws, not what the file holds', () => {
     const symbol = `<symbol id="s"><path d="M0 0"/><path d="M1 1"/></symbol>`;

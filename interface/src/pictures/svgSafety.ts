@@ -22,9 +22,11 @@ export const MOST_SVG_NESTING = 256;
 
 /**
  * How many more elements <use> may draw than the file holds. Uses of groups that use groups multiply
- * (ten to a level, nine levels are a billion), so the copies are counted before the page draws them.
+ * (ten to a level, nine levels are a billion), so the copies are counted before the page draws them; and
+ * each copy of a curved, translucent path costs the web view kilobytes, so even a flat list of uses is held
+ * to what an ornament needs.
  */
-export const MOST_SVG_COPIES = 200000;
+export const MOST_SVG_COPIES = 20000;
 
 export type SvgReading = { text: string } | { refusal: string };
 
@@ -68,9 +70,10 @@ const ELEMENTS = new Set([
   'svg', 'g', 'defs', 'symbol', 'use', 'switch', 'a',
   'path', 'rect', 'circle', 'ellipse', 'line', 'polyline', 'polygon',
   'linearGradient', 'radialGradient', 'stop', 'clipPath', 'mask', 'pattern',
-  'text', 'tspan', 'textPath', 'style', 'image',
+  'style', 'image',
 ]);
-const TEXT_ELEMENTS = new Set(['text', 'tspan', 'textPath']);
+// Text is left out: the typesetter draws none, and the web view's text layout of a run of marks or of one
+// long line costs time that grows with its square, where a few kilobytes hold the page for minutes.
 
 /** Properties a drawing's style may set; each is also a presentation attribute. */
 const PROPERTIES = new Set([
@@ -95,7 +98,7 @@ const ATTRIBUTES = new Set([
 
 /** CSS functions a value may use; url() only to a part of the same drawing. */
 const FUNCTIONS = new Set(['rgb', 'rgba', 'hsl', 'hsla', 'url', 'translate', 'translatex', 'translatey', 'scale', 'scalex', 'scaley', 'rotate', 'matrix', 'skewx', 'skewy']);
-const LOCAL_URL = /^url\s*\(\s*(["']?)#[^"'()\s\\<>]*\1\s*\)/i;
+const LOCAL_URL_AT = /url\s*\(\s*(["']?)#[^"'()\s\\<>]*\1\s*\)/iy;
 const LOCAL_HREF = /^#[^"'()\s\\<>]*$/;
 const PICTURE_DATA = /^data:image\/(png|jpeg|gif|webp);base64,[A-Za-z0-9+/=\s]*$/;
 
@@ -104,10 +107,13 @@ function safeValue(value: string): boolean {
   // Escapes could spell a function name or url in a way no pattern here sees.
   if (/[\\@<>]/.test(value)) return false;
   if (!value.includes('(')) return true;
-  for (const m of value.matchAll(/([A-Za-z_-][\w-]*)\s*\(/g)) {
+  // Only a name that starts a word is tried, and a url is read where it stands: each character is looked
+  // at a bounded number of times, however long a run of letters a value holds.
+  for (const m of value.matchAll(/(?<![\w-])([A-Za-z_-][\w-]*)\s*\(/g)) {
     const name = m[1]!.toLowerCase();
     if (!FUNCTIONS.has(name)) return false;
-    if (name === 'url' && !LOCAL_URL.test(value.slice(m.index))) return false;
+    LOCAL_URL_AT.lastIndex = m.index;
+    if (name === 'url' && !LOCAL_URL_AT.test(value)) return false;
   }
   return true;
 }
@@ -333,10 +339,6 @@ function rewrite(source: string): string {
     }
     if (!t.kept) return;
     if (t.sheet) t.sheet.push(text);
-    else if (TEXT_ELEMENTS.has(t.local)) {
-      content();
-      out.push(escaped(text, false));
-    }
   };
 
   while (at < s.length) {
@@ -389,6 +391,7 @@ function rewrite(source: string): string {
     at++;
     const qname = name();
     const attributes: [string, string][] = [];
+    const named = new Set<string>();
     for (;;) {
       const spaced = space();
       if (s.startsWith('/>', at) || s[at] === '>') break;
@@ -406,7 +409,8 @@ function rewrite(source: string): string {
       const raw = s.slice(at + 1, end);
       if (raw.includes('<')) refuse(svgUnreadable(`the attribute ${attribute} of <${qname}> holds <`));
       at = end + 1;
-      if (attributes.some(([n]) => n === attribute)) refuse(svgUnreadable(`the attribute ${attribute} appears twice on <${qname}>`));
+      if (named.has(attribute)) refuse(svgUnreadable(`the attribute ${attribute} appears twice on <${qname}>`));
+      named.add(attribute);
       // Line breaks and tabs in a value read as spaces; references are then replaced.
       attributes.push([attribute, expand(raw.replace(/[\t\n\r]/g, ' '))]);
     }
