@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "app/application.h"
+#include "file_io.h"
 #include "core/files.h"
 
 using namespace tessalind;
@@ -25,14 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read(const fs::path& f) {
-  std::ifstream in(f, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void write(const fs::path& f, const std::string& text) { std::ofstream(f, std::ios::binary) << text; }
+using test_files::read;
+using test_files::write;
 
 // Every entry below `dir`, relative to it, sorted; links are listed and not followed.
 std::vector<std::string> tree(const fs::path& dir) {

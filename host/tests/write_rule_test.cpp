@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "app/application.h"
+#include "file_io.h"
 
 using namespace tessalind;
 using namespace std::chrono_literals;
@@ -19,14 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read(const fs::path& f) {
-  std::ifstream in(f, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void write(const fs::path& f, const std::string& text) { std::ofstream(f, std::ios::binary) << text; }
+using test_files::read;
+using test_files::write;
 
 bool is_link(const fs::path& p) {
   std::error_code ec;

@@ -8,6 +8,7 @@ import { emptyStore } from '../lib/app.mjs';
 import { installFakeDesktop } from '../lib/desktop-fake.mjs';
 import { logoPng } from '../lib/png.mjs';
 import { waitUntil } from '../lib/wait.mjs';
+import { deepScene, projectFile } from '../lib/deep-project.mjs';
 
 const app = useServedInterface();
 
@@ -232,17 +233,7 @@ describe('project folders in the desktop program (fake host)', { concurrency: fa
     const { page, fake, close } = await freshPage();
     try {
       // A scene that nests its words 50,000 quotes deep, generated here, inside an otherwise ordinary folder.
-      const levels = 50000;
-      const content = `{"type":"doc","content":[${'{"type":"blockquote","content":['.repeat(levels)}{"type":"paragraph","content":[{"type":"text","text":"Deep words."}]}${']}'.repeat(levels)}]}`;
-      const file = {
-        format: 'novel-app-backup',
-        version: 5,
-        exportedAt: '2026-01-01T00:00:00.000Z',
-        project: { id: 'deep', title: 'Deep', author: '', targetWords: 1000, createdAt: 1, updatedAt: 1 },
-        parts: [{ id: 'pa', projectId: 'deep', title: 'One', order: 0, targetWords: 0 }],
-        chapters: [{ id: 'ch', projectId: 'deep', partId: 'pa', title: 'Ch', order: 0, targetWords: 0, numbered: true }],
-        scenes: [{ id: 'sc', projectId: 'deep', chapterId: 'ch', title: 'Sc', synopsis: '', content, status: 'todo', pov: '', wordCount: 0, order: 0, updatedAt: 1 }],
-      };
+      const file = projectFile(deepScene(50000));
       await mkdir(join(fake.root, 'Deep.novel', 'images'), { recursive: true });
       await writeFile(join(fake.root, 'Deep.novel', 'project.json'), JSON.stringify(file));
       fake.answerNextDialog(join(fake.root, 'Deep.novel'));

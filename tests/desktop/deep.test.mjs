@@ -3,25 +3,10 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchDesktop, makeDataDir, removeDataDir } from '../lib/desktop.mjs';
+import { deepScene, projectFile } from '../lib/deep-project.mjs';
 
 const TOO_DEEP = 'That file nests its data deeper than any project does, so it was not opened.';
 const FLATTENED = 'Some stored text was nested deeper than any project does; its words are kept, as plain paragraphs.';
-
-/** A scene whose words sit inside `levels` quotes, as a received folder may hold it. */
-const deepScene = (levels) =>
-  `{"type":"doc","content":[${'{"type":"blockquote","content":['.repeat(levels)}{"type":"paragraph","content":[{"type":"text","text":"Deep words."}]}${']}'.repeat(levels)}]}`;
-
-function projectFile(content) {
-  return {
-    format: 'novel-app-backup',
-    version: 5,
-    exportedAt: '2026-01-01T00:00:00.000Z',
-    project: { id: 'deep', title: 'Deep', author: '', targetWords: 1000, createdAt: 1, updatedAt: 1 },
-    parts: [{ id: 'pa', projectId: 'deep', title: 'One', order: 0, targetWords: 0 }],
-    chapters: [{ id: 'ch', projectId: 'deep', partId: 'pa', title: 'Ch', order: 0, targetWords: 0, numbered: true }],
-    scenes: [{ id: 'sc', projectId: 'deep', chapterId: 'ch', title: 'Sc', synopsis: '', content, status: 'todo', pov: '', wordCount: 0, order: 0, updatedAt: 1 }],
-  };
-}
 
 const shows = (d, what) =>
   d.waitFor(
