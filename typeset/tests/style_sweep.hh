@@ -456,6 +456,47 @@ inline void check_initial_column_clear(const Book& book, const PageView& v, std:
                                                            initial.text + "'"});
     }
 }
+// A page that fills its depth spreads the room over its line gaps evenly: every gap between two lines
+// of one paragraph (the second starting where the first does, so neither indented nor centred) is as
+// wide as every other such gap, within half a point, those beside an initial included. Without an indent a
+// paragraph's first line cannot be told from its others, so only styles with one are read.
+inline void check_fill_spread(const Book&, const PageView& v, std::vector<Fault>& out) {
+    const PrintStyle& style = v.section.style;
+    if (!style.fill_pages || !(style.indent_em > 0)) return;
+    std::map<double, double> lines;  // baseline → left edge
+    for (const GlyphRun& r : v.page.runs) {
+        // The running head and the folio stand outside the text block.
+        if (r.style.role != Role::Body || r.y < v.text_block.y0 || r.y > v.text_block.y1 + 0.01) continue;
+        auto [at, added] = lines.emplace(r.y, r.x);
+        if (!added) at->second = std::min(at->second, r.x);
+    }
+    // An opener's subheading is set in the body face, a line of its own above the text.
+    const bool opener = std::any_of(v.page.runs.begin(), v.page.runs.end(),
+                                    [](const GlyphRun& r) { return is_heading_role(r.style.role); });
+    if (opener && !lines.empty()) lines.erase(lines.begin());
+    double least = std::numeric_limits<double>::max(), most = 0;
+    for (auto at = lines.begin(); at != lines.end() && std::next(at) != lines.end(); ++at) {
+        const auto next = std::next(at);
+        if (std::fabs(next->second - at->second) > kTolerance) continue;
+        // Lines with a drawing, a picture or a heading between them belong to different blocks.
+        const double y0 = at->first, y1 = next->first;
+        const bool parted =
+            std::any_of(v.page.ornaments.begin(), v.page.ornaments.end(),
+                        [&](const OrnamentPlacement& o) { const Box b = ornament_ink(o); return b.y1 > y0 && b.y0 < y1; }) ||
+            std::any_of(v.page.pictures.begin(), v.page.pictures.end(),
+                        [&](const PicturePlacement& p) { return p.y + p.height > y0 && p.y < y1; }) ||
+            std::any_of(v.page.runs.begin(), v.page.runs.end(), [&](const GlyphRun& r) {
+                return r.style.role != Role::Body && r.style.role != Role::Initial && r.y > y0 && r.y < y1;
+            });
+        if (parted) continue;
+        const double gap = y1 - y0;
+        least = std::min(least, gap);
+        most = std::max(most, gap);
+    }
+    if (most > least + 0.5)
+        out.push_back({"fill spread", at_page(v) + "lines of a paragraph " + num(most) + " pt apart, others " +
+                                          num(least) + " pt"});
+}
 // Every word space of a line kept between the words it parts.
 inline void check_word_spaces(const Book& book, const PageView& v, std::vector<Fault>& out) {
     std::vector<std::string> found;
@@ -479,6 +520,7 @@ inline std::vector<NamedCheck> all_checks() {
         {"heading has text", check_heading_has_text},
         {"initial on its lines", check_initial_on_its_lines},
         {"initial column clear", check_initial_column_clear},
+        {"fill spread", check_fill_spread},
         {"word spaces", check_word_spaces},
     };
 }
@@ -523,11 +565,12 @@ inline Result<Swept> check_style(const Document& document, const PrintStyle& sty
         v.safe.add(trim_left + g.trim_width - (v.right_hand ? safe : spine), g.height - head - safe);
         for (const NamedCheck& c : checks) c.check(book, v, swept.faults);
     }
-    // Every initial of the book has one size, whatever quotation marks it carries.
+    // Every initial of the book has one size, whatever quotation marks it carries; where pages are
+    // filled, each is sized to its lines as they stand.
     std::optional<double> initial_size;
     for (const Page& page : layout.composition.pages)
         for (const GlyphRun& r : page.runs) {
-            if (r.style.role != Role::Initial) continue;
+            if (r.style.role != Role::Initial || style.fill_pages) continue;
             if (!initial_size) initial_size = r.size;
             if (std::fabs(r.size - *initial_size) > kTolerance)
                 swept.faults.push_back({"initials one size", "initial '" + r.text + "' at " + num(r.size) +

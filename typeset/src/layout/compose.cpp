@@ -107,7 +107,7 @@ public:
             const double capacity = i == 0 && !o.opener.alone ? std::max(o.first_capacity, f_.pitch) : o.other_capacity;
             Page page;
             const double left = left_edge(out_.pages.size());
-            const double fill = fill_extra(s, o.placed, o.initial, spans[k], measures, capacity, last);
+            const double fill = fill_extra(s, o.placed, spans[k], measures, capacity, last);
             const PagePlace place{left, out_.pages.size() % 2 == 0, i == 0, body_started_, folio_, chapter_text_};
             if (i == 0) draw_chapter_frame(page, s, place, f_);
             const double flow_top = i == 0 ? draw_opener(page, s, left, f_) : f_.geometry.top;
@@ -326,22 +326,15 @@ private:
                               PageCapacity{first_capacity, f_.pitch, other_capacity});
     }
 
-    // Whether the space after item j (of the section's items from `placed`) stays one line pitch:
-    // the lines beside an initial keep the pitch the initial was sized for.
-    static bool fixed_gap(std::size_t placed, InitialSpan initial, std::size_t j) {
-        return placed + j + 1 < initial.beside;
-    }
-
     // Pages of a chapter or plain text, but the last, may be spread to fill their capacity; the room
-    // is shared among the spaces between lines, but those beside an initial.
-    double fill_extra(const Section& s, std::size_t placed, InitialSpan initial, PageRange span,
+    // is shared evenly among all the spaces between lines, those beside an initial too (the initial is
+    // sized to its lines where they finally stand).
+    double fill_extra(const Section& s, std::size_t placed, PageRange span,
                       const std::vector<Measure>& measures, double capacity, bool last) const {
         const bool fillable = head_as<SectionHead::Chapter>(s) || head_as<SectionHead::Plain>(s);
         const std::size_t count = span.end - span.first;
         if (!fillable || !s.style.fill_pages || last || count < 2) return 0;
-        std::size_t gaps = 0;
-        for (std::size_t j = span.first; j + 1 < span.end; ++j) gaps += fixed_gap(placed, initial, j) ? 0 : 1;
-        if (gaps == 0) return 0;
+        const std::size_t gaps = count - 1;
         double used = 0;
         for (std::size_t j = span.first; j < span.end; ++j) used += measures[j].height;
         // A block's first line at the head of a page does not take its space above.
@@ -359,6 +352,7 @@ private:
         page.runs.reserve(page.runs.size() + runs);
         double cursor = flow_top + f_.ascent;
         std::optional<std::size_t> initial;  // the initial's glyph run on this page
+        double initial_first = 0;            // the baseline of its first line
         for (std::size_t j = span.first; j < span.end; ++j) {
             const FlowItem& item = s.items[j];
             if (j != span.first && j != 0 && s.line_keys[j].line == 0) cursor += measures[j].first_line - f_.pitch;
@@ -376,16 +370,40 @@ private:
             } else if (item.ornament) {
                 place_ornament(page, item, left, cursor);
             } else {
-                if (placed + j == 0 && !item.runs.empty() && item.runs.front().style.role == Role::Initial)
+                if (placed + j == 0 && !item.runs.empty() && item.runs.front().style.role == Role::Initial) {
                     initial = page.runs.size();
+                    initial_first = cursor;
+                }
                 place_line(page, item, handed_over ? &(*handed_over)[j] : nullptr, left, cursor);
             }
             // The initial stands on the last line it spans, wherever the page's lines have settled; where
             // a block ends its lines early, a pitch lower for each line missing.
-            if (initial && placed + j + 1 == initial_lines.beside)
-                page.runs[*initial].y = cursor + double(initial_lines.depth - initial_lines.beside) * f_.pitch;
-            cursor += f_.pitch + (fixed_gap(placed, initial_lines, j) ? 0 : fill);
+            if (initial && placed + j + 1 == initial_lines.beside) {
+                GlyphRun& cap = page.runs[*initial];
+                cap.y = cursor + double(initial_lines.depth - initial_lines.beside) * f_.pitch;
+                if (initial_lines.depth > 1 && s.style.look.chapter.drop_cap == "sunken")
+                    fit_initial(cap, initial_first);
+            }
+            cursor += f_.pitch + fill;
         }
+    }
+
+    // A sunken initial sized to its lines as they stand: its letter's top on the cap line of the first
+    // (at `first`), its foot on the baseline of the last (at its own baseline). It keeps its distance
+    // from the text beside it, which was set for its first size, and grows out to the left.
+    void fit_initial(GlyphRun& cap, double first) const {
+        double ratio = cap_height_ratio(f_.faces, Role::Initial);
+        if (!(ratio > 0)) ratio = f_.cap_ratio;
+        const double size = (f_.cap_height + cap.y - first) / ratio;
+        if (!(size > 0) || !(cap.size > 0) || std::abs(size - cap.size) < 1e-9) return;
+        const double k = size / cap.size;
+        ShapedRun run = cap.shaped.copy();
+        for (double& a : run.advances) a *= k;
+        run.width *= k;
+        cap.shaped = GlyphSlice(std::move(run));
+        cap.x -= cap.width * (k - 1);
+        cap.width *= k;
+        cap.size = size;
     }
 
     // A missing drawing keeps the scene break's space and draws nothing.
