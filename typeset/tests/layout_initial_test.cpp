@@ -125,46 +125,60 @@ INSTANTIATE_TEST_SUITE_P(Pairings, Initials, ::testing::ValuesIn(kCases),
 
 // A scene break after a one-line first paragraph ends the lines beside a sunken initial and keeps its
 // own space above it, as it does without an initial.
-// Nothing but body lines stands beside an initial: a scene break after a one-line first paragraph
-// keeps its own space below the initial's foot, as if the missing lines stood beside it.
-TEST(InitialLines, ASceneBreakBeforeTheInitialsFootGoesBelowIt) {
-    Document d;
-    d.blocks.push_back(Block{Block::ChapterBreak{"id", "One", "", std::nullopt}});
-    d.blocks.push_back(paragraph("Once."));
-    d.blocks.push_back(Block{Block::SceneBreak{"* * *"}});
-    for (int i = 0; i < 6; ++i) d.blocks.push_back(paragraph(kText));
-    struct Placed {
-        double break_top = 0, initial_foot = 0, pitch = 0;
-    };
-    auto place = [&](const std::string& drop_cap, bool fill) {
-        PrintStyle style;
-        style.look.chapter.drop_cap = drop_cap;
-        style.look.chapter.drop_cap_lines = 4;
-        style.look.chapter.ornament = "none";  // the scene break's is the only drawing
-        style.fill_pages = fill;
-        Placed out;
-        out.pitch = style.leading * style.body_pt;
-        auto inputs = load_layout_inputs(d, style, TS_RESOURCES, std::nullopt);
-        EXPECT_TRUE(inputs);
-        auto laid = gutter_layout(d, style, inputs->faces, inputs->ornaments, inputs->pictures);
-        EXPECT_TRUE(laid);
-        for (const Page& page : laid->book.composition.pages) {
-            for (const GlyphRun& r : page.runs)
-                if (r.style.role == Role::Initial) out.initial_foot = r.y;
-            if (!page.ornaments.empty()) {
-                out.break_top = page.ornaments.front().y;
+// Nothing but body lines stands beside an initial: a scene break or a picture after a one-line first
+// paragraph keeps its own space below the initial's foot, as if the missing lines stood beside it, and
+// the paragraph after it takes the whole measure.
+TEST(InitialLines, ABlockBeforeTheInitialsFootGoesBelowIt) {
+    Block::Image image;
+    image.name = "wide.png";
+    image.placement = "full";
+    for (const Block& between : {Block{Block::SceneBreak{"* * *"}}, Block{Indirect<Block::Image>(image)}}) {
+        Document d;
+        d.blocks.push_back(Block{Block::ChapterBreak{"id", "One", "", std::nullopt}});
+        d.blocks.push_back(paragraph("Once."));
+        d.blocks.push_back(between);
+        for (int i = 0; i < 6; ++i) d.blocks.push_back(paragraph(kText));
+        const bool picture = std::holds_alternative<Indirect<Block::Image>>(between.value);
+        struct Placed {
+            double block_top = 0, block_bottom = 0, initial_foot = 0, pitch = 0, next_line = 0, next_x = 0;
+        };
+        auto place = [&](const std::string& drop_cap, bool fill) {
+            PrintStyle style;
+            style.look.chapter.drop_cap = drop_cap;
+            style.look.chapter.drop_cap_lines = 4;
+            style.look.chapter.ornament = "none";  // the scene break's is the only drawing
+            style.fill_pages = fill;
+            Placed out;
+            out.pitch = style.leading * style.body_pt;
+            auto inputs = load_layout_inputs(d, style, TS_RESOURCES, std::nullopt);
+            EXPECT_TRUE(inputs);
+            inputs->pictures.insert_or_assign("wide.png", PictureSize{1000, 300});
+            auto laid = gutter_layout(d, style, inputs->faces, inputs->ornaments, inputs->pictures);
+            EXPECT_TRUE(laid);
+            for (const Page& page : laid->book.composition.pages) {
+                for (const GlyphRun& r : page.runs)
+                    if (r.style.role == Role::Initial) out.initial_foot = r.y;
+                if (picture ? page.pictures.empty() : page.ornaments.empty()) continue;
+                out.block_top = picture ? page.pictures.front().y : page.ornaments.front().y;
+                out.block_bottom = picture ? out.block_top + page.pictures.front().height : out.block_top;
+                for (const GlyphRun& r : page.runs)
+                    if (r.style.role == Role::Body && r.y > out.block_bottom) {
+                        out.next_line = r.y, out.next_x = r.x;
+                        break;
+                    }
                 return out;
             }
-        }
-        ADD_FAILURE() << "no scene break ornament";
-        return out;
-    };
-    for (bool fill : {false, true}) {
-        const Placed sunken = place("sunken", fill), plain = place("none", fill);
-        EXPECT_GT(sunken.break_top, sunken.initial_foot) << fill;
-        // Three lines of the initial's four are missing.
-        if (!fill) {
-            EXPECT_NEAR(sunken.break_top, plain.break_top + 3 * sunken.pitch, 1e-6);
+            ADD_FAILURE() << "no scene break ornament or picture";
+            return out;
+        };
+        for (bool fill : {false, true}) {
+            const Placed sunken = place("sunken", fill), plain = place("none", fill);
+            EXPECT_GT(sunken.block_top, sunken.initial_foot) << picture << fill;
+            EXPECT_NEAR(sunken.next_x, plain.next_x, 1e-6) << picture << fill;
+            // Three lines of the initial's four are missing.
+            if (!fill) {
+                EXPECT_NEAR(sunken.block_top, plain.block_top + 3 * sunken.pitch, 1e-6) << picture;
+            }
         }
     }
 }
