@@ -37,6 +37,8 @@ test('every binder button takes a click at its centre, and a new chapter is scro
   try {
     await createProject(d, 'Binder', join(work, 'Binder'));
     await seedAndReload(d, chapters);
+    // The splash lies over the whole page until it has faded.
+    await d.waitFor(() => d.run(`return !document.getElementById('splash');`), 'the splash to go');
     for (const [width, height] of [[1024, 700], [1280, 820], [1600, 1000]]) {
       await d.setWindowRect({ width, height });
       await d.waitFor(async () => (await d.run('return innerWidth;')) === width, `a ${width} px window`);
