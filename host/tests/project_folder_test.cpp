@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "app/application.h"
+#include "bridge_call.h"
 #include "file_io.h"
 #include "core/files.h"
 
@@ -60,14 +61,7 @@ class ProjectFolder : public ::testing::TestWithParam<bool> {
   }
 
   // The answer of one call: empty on success, else the error text.
-  std::string call(const std::string& name, Json args) {
-    std::promise<BridgeReply> done;
-    app->invoke({name, std::move(args), std::nullopt, {}}, [&](BridgeReply r) { done.set_value(std::move(r)); });
-    auto answer = done.get_future();
-    EXPECT_EQ(answer.wait_for(10s), std::future_status::ready) << name;
-    BridgeReply r = answer.get();
-    return r.error ? *r.error : std::string();
-  }
+  std::string call(const std::string& name, Json args) { return test_bridge::call(*app, name, std::move(args)); }
 
   std::string save(const fs::path& path, const std::string& text, const fs::path& root) {
     return call("plugin:fs|write_text_file", {{"path", path.string()}, {"contents", text}, {"root", root.string()}});

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "app/application.h"
+#include "bridge_call.h"
 #include "file_io.h"
 
 using namespace tessalind;
@@ -47,14 +48,7 @@ class WriteRule : public ::testing::Test {
   }
 
   // The answer of one call: empty on success, else the error text.
-  std::string call(const std::string& name, Json args) {
-    std::promise<BridgeReply> done;
-    app->invoke({name, std::move(args), std::nullopt, {}}, [&](BridgeReply r) { done.set_value(std::move(r)); });
-    auto answer = done.get_future();
-    EXPECT_EQ(answer.wait_for(10s), std::future_status::ready) << name;
-    BridgeReply r = answer.get();
-    return r.error ? *r.error : std::string();
-  }
+  std::string call(const std::string& name, Json args) { return test_bridge::call(*app, name, std::move(args)); }
 
   // Names of the entries of `dir`, sorted.
   static std::vector<std::string> names(const fs::path& dir) {

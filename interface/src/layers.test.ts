@@ -150,10 +150,10 @@ function viewOrigin(path: string, name: string, seen = new Set<string>()): strin
       // `export { X }` of an imported X: where the import leads.
       for (const imp of file.statements) {
         if (!ts.isImportDeclaration(imp) || !imp.importClause || imp.importClause.isTypeOnly) continue;
-        const spec = literal(imp.moduleSpecifier);
+        const source = literal(imp.moduleSpecifier);
         const bindings = imp.importClause.namedBindings;
         const match = bindings && ts.isNamedImports(bindings) ? bindings.elements.find((b) => b.name.text === local) : undefined;
-        if (spec?.startsWith('.') && match) return viewOrigin(moduleFile(path, spec), (match.propertyName ?? match.name).text, seen);
+        if (source?.startsWith('.') && match) return viewOrigin(moduleFile(path, source), (match.propertyName ?? match.name).text, seen);
       }
     }
   }
@@ -175,19 +175,19 @@ function viewsImported(path: string, root = src): string[] {
     }
   };
   const visit = (node: ts.Node) => {
-    const spec = ts.isImportDeclaration(node) || ts.isExportDeclaration(node) ? literal(node.moduleSpecifier) : undefined;
-    if (ts.isImportDeclaration(node) && spec?.startsWith('.')) {
+    const source = ts.isImportDeclaration(node) || ts.isExportDeclaration(node) ? literal(node.moduleSpecifier) : undefined;
+    if (ts.isImportDeclaration(node) && source?.startsWith('.')) {
       const clause = node.importClause;
       if (clause && !clause.isTypeOnly) {
-        const target = moduleFile(path, spec);
+        const target = moduleFile(path, source);
         // A default import takes its name here: a view's file is named by its view.
         if (clause.name && target.endsWith('.tsx')) take(target, [clause.name.text], 'shows');
         const bindings = clause.namedBindings;
         if (bindings && ts.isNamedImports(bindings)) take(target, bindings.elements.filter((e) => !e.isTypeOnly).map((e) => (e.propertyName ?? e.name).text), 'shows');
         if (bindings && ts.isNamespaceImport(bindings) && target.endsWith('.tsx')) found.push(`${relative(root, path)} shows every view from ${relative(root, target)}`);
       }
-    } else if (ts.isExportDeclaration(node) && spec?.startsWith('.') && !node.isTypeOnly) {
-      const target = moduleFile(path, spec);
+    } else if (ts.isExportDeclaration(node) && source?.startsWith('.') && !node.isTypeOnly) {
+      const target = moduleFile(path, source);
       const clause = node.exportClause;
       if (clause && ts.isNamedExports(clause)) take(target, clause.elements.filter((e) => !e.isTypeOnly).map((e) => (e.propertyName ?? e.name).text), 're-exports');
       else if (target.endsWith('.tsx') && placeOf(target, root) !== placeOf(path, root)) found.push(`${relative(root, path)} re-exports every view from ${relative(root, target)}`);

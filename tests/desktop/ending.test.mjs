@@ -92,6 +92,17 @@ test('job folders go when the program ends, also during a long preview; stale on
   }
 });
 
+/** The processor time a process has used, in clock ticks (0 once it is gone). */
+function cpuTicks(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    return Number(fields[11]) + Number(fields[12]);
+  } catch {
+    return 0;
+  }
+}
+
 function childProcesses(pid) {
   const out = [];
   for (const name of readdirSync('/proc')) {
@@ -151,8 +162,10 @@ test('no page process outlives the program, also one busy when the program ends'
     const host = await d.invoke('test_process_id');
     const pages = childProcesses(host).filter((p) => p.comm.startsWith('WebKitWebProces'));
     assert.ok(pages.length, JSON.stringify(childProcesses(host)));
+    // Busy for good once its processes have spent a tenth of a second of processor time more than now.
+    const busySince = pages.reduce((n, p) => n + cpuTicks(p.pid), 0);
     await d.run('setTimeout(() => { for (;;); }, 100); return 1;');
-    await new Promise((r) => setTimeout(r, 500));
+    await waitUntil(() => pages.reduce((n, p) => n + cpuTicks(p.pid), 0) - busySince >= 10, 'the page to be busy', 30000, 20);
     process.kill(host, 'SIGTERM');
     const running = (pid) => {
       try {

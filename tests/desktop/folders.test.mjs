@@ -5,9 +5,9 @@ import { spawn } from 'node:child_process';
 import { join } from 'node:path';
 import { exitStatus, launchDesktop, makeDataDir, removeDataDir } from '../lib/desktop.mjs';
 import { waitUntil } from '../lib/wait.mjs';
+import { afterOpeningLooksAtPictures } from '../lib/desktop-project.mjs';
 
 // How long after a project is opened the page looks at its pictures again (the page's own setting).
-const RECONCILE_DELAY_MS = 5000;
 
 // Steps through the interface by its labels, as a writer would.
 const ui = (d) => ({
@@ -263,9 +263,7 @@ test('a received folder never writes outside itself through links', async () => 
     await u.wait(`return document.querySelector('[data-testid="save-state"]')?.textContent === 'Saved';`, 'the editor to save');
     await u.inSettings('Save');
     await notice('Saved Received');
-    // The page's timers run in order: one queued now with the same delay as the opening's own look at the
-    // pictures (queued earlier) runs after it has started, however slow the machine.
-    await d.run(`await new Promise((r) => setTimeout(r, ${RECONCILE_DELAY_MS}));`);
+    await afterOpeningLooksAtPictures(d);
     await u.inSettings('Save');
     await notice('No changes to save.');
     assert.equal(await u.notice(), 'No changes to save.');

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchDesktop, makeDataDir, removeDataDir } from '../lib/desktop.mjs';
-import { createProject, PAGE_HELPERS } from '../lib/desktop-project.mjs';
+import { afterOpeningLooksAtPictures, createProject, PAGE_HELPERS } from '../lib/desktop-project.mjs';
 
 /** Entities nested ten deep, ten to a level: the classic billion laughs, each declaration behind ESC ( B. */
 function hiddenLaughs() {
@@ -81,9 +81,8 @@ test('a drawing hiding a DOCTYPE behind ISO-2022-JP is refused inserted or recei
       if (!document.querySelector('.ProseMirror')) button('Write').click();`).catch(() => {});
     await d.waitFor(async () => (await strips(d))[0]?.name === hostile, 'the received scene');
     // After the opening's own look at the pictures, which keeps the drawing in the database.
-    await d.run('await new Promise((r) => setTimeout(r, 6000));');
-    assert.deepEqual(await strips(d), [{ name: hostile, width: 0, text: null }]);
-    const stored = await d.run(`return await new Promise((resolve, reject) => {
+    await afterOpeningLooksAtPictures(d);
+    const storedNames = () => d.run(`return await new Promise((resolve, reject) => {
       const req = indexedDB.open('novel-app');
       req.onsuccess = () => {
         const all = req.result.transaction('images').objectStore('images').getAllKeys();
@@ -92,7 +91,9 @@ test('a drawing hiding a DOCTYPE behind ISO-2022-JP is refused inserted or recei
       };
       req.onerror = () => reject(req.error);
     });`);
+    const stored = await d.waitFor(async () => ((await storedNames()).includes(hostile) ? await storedNames() : undefined), 'the received drawing in the database');
     assert.ok(stored.includes(hostile), 'the received drawing is in the database');
+    assert.deepEqual(await strips(d), [{ name: hostile, width: 0, text: null }]);
 
     // The next start opens the same project from the database, and still answers.
     await d.quit();

@@ -87,3 +87,12 @@ export async function reloadShell(d) {
   await d.run('window.__beforeReload = true; setTimeout(() => location.reload(), 0);');
   await d.waitFor(() => d.run(`return !window.__beforeReload && !!document.querySelector('[data-testid="main-layout"]');`), 'the reloaded page', 30000);
 }
+
+/** How long after opening a project folder the page looks at its pictures, as the interface waits. */
+export const RECONCILE_DELAY_MS = 5000;
+
+/**
+ * Waits until the opening's own look at the pictures has started: the page's timers run in order, so one
+ * queued now with the same delay runs after that one (queued earlier), however slow the machine.
+ */
+export const afterOpeningLooksAtPictures = (d) => d.run(`await new Promise((r) => setTimeout(r, ${RECONCILE_DELAY_MS}));`);
