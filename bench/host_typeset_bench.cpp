@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "commands/typesetter_processes.h"
+#include "typesetter/memory.h"
 
 namespace fs = std::filesystem;
 using namespace tessalind;
@@ -83,6 +84,8 @@ int main(int argc, char** argv) {
   const fs::path resources = res ? res : "build/resources/print";
   const fs::path root = fs::temp_directory_path() / ("host-typeset-bench-" + std::to_string(::getpid()));
 
+  // The same memory settings as the typesetting process, so the two ways differ only by the process.
+  keep_freed_memory_between_jobs();
   TypesetEngine here = linked_engine();
   TypesetterProcesses::Options o;
   o.program = TS_TYPESETTER;

@@ -8,10 +8,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +17,7 @@
 #include <thread>
 
 #include "typeset/book.h"
+#include "typesetter/memory.h"
 #include "typesetter/wire.h"
 
 using namespace tessalind;
@@ -31,12 +28,6 @@ namespace {
 std::mutex send_mutex;
 
 constexpr int kTrimAfterMs = 2000;
-
-void release_free_memory() {
-#if defined(__GLIBC__)
-  malloc_trim(0);
-#endif
-}
 
 void send_or_end(std::string_view bytes) {
   std::lock_guard<std::mutex> lock(send_mutex);
@@ -126,6 +117,7 @@ int main(int argc, char** argv) {
   // An abort here is a job's error, answered to the page; it leaves no core file of a whole book behind.
   rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
+  keep_freed_memory_between_jobs();
 
   // The host closing its end, or ending, ends this process at once, also in the middle of a job: the
   // watcher asks only for the hang-up, so requests stay for the loop below to read.
