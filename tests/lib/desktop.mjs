@@ -184,8 +184,18 @@ export async function launchDesktop(dataDir, options = {}) {
         throw new Error(`${e.message} (last refusal: ${refused})`);
       }
     },
-    // A call that fails (the page is reloading, say) counts as not yet.
-    waitFor: (fn, what, timeoutMs = 30000) => waitUntil(() => fn().catch(() => undefined), what, timeoutMs, 50),
+    // A call that fails (the page is reloading, say) counts as not yet; when time runs out, a failure of
+    // the last call is named with the wait.
+    async waitFor(fn, what, timeoutMs = 30000) {
+      let failure;
+      const attempt = () => fn().then((v) => ((failure = undefined), v), (e) => void (failure = e));
+      try {
+        return await waitUntil(attempt, what, timeoutMs, 50);
+      } catch (e) {
+        if (failure) e.message += ` (the last call failed: ${failure.message})`;
+        throw e;
+      }
+    },
     async quit() {
       try {
         await request(base, 'DELETE', `/session/${sid}`).catch(() => {});
