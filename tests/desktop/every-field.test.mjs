@@ -94,8 +94,14 @@ async function makeRows(d) {
     (await wait(() => [...document.querySelectorAll('[data-testid="timeline"] button')].find((b) => b.textContent.includes('New event')), 'the timeline')).click();
     await wait(() => document.querySelector('[data-testid="timeline-row"] input[aria-label="Event title"]'), 'the new event');
     rail('Manuscript');
-    (await wait(() => button('Front matter'), 'the front matter button')).click();
-    (await wait(() => document.querySelector('[role="menuitem"]'), 'the new page menu')).click();
+    // The view just shown may still hand the keyboard to its text, which closes a menu opened meanwhile:
+    // the button is pressed again while no menu shows.
+    const item = await wait(() => {
+      const found = document.querySelector('[role="menuitem"]');
+      if (!found && !document.querySelector('[role="menu"]')) button('Front matter')?.click();
+      return found;
+    }, 'the new page menu');
+    item.click();
     await wait(() => document.querySelector('input[aria-label="Page title"]'), 'the new page');`,
   );
 }

@@ -34,8 +34,18 @@ const ui = (d) => ({
    * the one from before them.
    */
   async type(text) {
-    const id = await d.click('.ProseMirror');
-    await d.call('POST', `/element/${id}/value`, { text });
+    const before = await this.text();
+    for (let attempt = 1; ; attempt++) {
+      const id = await d.click('.ProseMirror');
+      try {
+        await d.call('POST', `/element/${id}/value`, { text });
+        break;
+      } catch (e) {
+        // The driver now and then refuses keys with a bare "unknown error" while several windows start at
+        // once; keys it never delivered are sent again, and any that did arrive end the test.
+        if (attempt === 3 || (await this.text()) !== before) throw e;
+      }
+    }
     await d.waitFor(() => d.run(`return document.querySelector('.ProseMirror')?.textContent.includes(args[0]);`, text.trim()), 'the typed words in the editor');
   },
   /** Clicks a button of the Settings tab, opening the tab first when it is not open. */

@@ -2,11 +2,14 @@
 // picture warnings, page files and callbacks, chosen pages and the sheet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <thread>
 #include <zlib.h>
 
 #include "pdf_sample.hh"
@@ -173,6 +176,33 @@ TEST_F(BookEntries, WantedPagesAreFilteredKeepingOrderAndRepeats) {
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[1].page, 3u);
     EXPECT_EQ(messages[1].count, count);  // the whole book's count, not the rendered pages'
+}
+
+TEST_F(BookEntries, APageDrawnAgainWhileItIsReadIsWholeAtEveryRead) {
+    // The page opens a page file as soon as its message comes, and the same page may be drawn again in the
+    // same call: a reader at any moment finds no file yet or a whole one, and nothing else is left behind.
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0}, broken{0};
+    const fs::path file = root / "out" / "page-00001.png";
+    std::thread reader([&] {
+        while (!done) {
+            std::ifstream in(file, std::ios::binary);
+            if (!in) continue;
+            const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            ++reads;
+            if (bytes.size() < 60 || bytes.compare(1, 3, "PNG") != 0 || bytes.compare(bytes.size() - 8, 4, "IEND") != 0)
+                ++broken;
+        }
+    });
+    std::vector<Message> messages;
+    auto result = preview(style, std::vector<std::uint64_t>(40, 1), messages);
+    done = true;
+    reader.join();
+    ASSERT_TRUE(result.ok());
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(broken.load(), 0) << "of " << reads.load() << " reads";
+    EXPECT_TRUE(std::all_of(messages.begin(), messages.end(), [](const Message& m) { return m.complete; }));
+    EXPECT_EQ(std::distance(fs::directory_iterator(root / "out"), fs::directory_iterator()), 1);
 }
 
 TEST_F(BookEntries, MissingInitialFaceFallsBackInBothEntries) {

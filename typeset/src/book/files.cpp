@@ -1,9 +1,13 @@
 #include "book/files.hh"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace typeset {
 namespace {
@@ -33,15 +37,25 @@ Result<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& p
 }
 
 Status write_whole_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    // Written beside the file under a name of its own, then renamed over it: whoever opens the name, at
+    // any moment (the page reading a preview page that is being drawn again), finds a whole file.
+    static std::atomic<std::uint64_t> serial{0};
+    std::filesystem::path temporary = path;
+    temporary.replace_filename("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+                               std::to_string(serial.fetch_add(1)));
     errno = 0;
-    std::FILE* raw = std::fopen(path.c_str(), "wb");
+    std::FILE* raw = std::fopen(temporary.c_str(), "wbx");
     if (!raw) return system_error(errno);
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), raw) == bytes.size();
     const int write_errno = errno;
     const bool closed = std::fclose(raw) == 0;
-    if (!written) return system_error(write_errno ? write_errno : EIO);
-    if (!closed) return system_error(errno ? errno : EIO);
-    return ok_status();
+    const int close_errno = errno;
+    Status done = ok_status();
+    if (!written) done = system_error(write_errno ? write_errno : EIO);
+    else if (!closed) done = system_error(close_errno ? close_errno : EIO);
+    else if (std::rename(temporary.c_str(), path.c_str()) != 0) done = system_error(errno);
+    if (!done) std::remove(temporary.c_str());
+    return done;
 }
 
 }  // namespace typeset
