@@ -132,11 +132,12 @@ int main(int argc, char** argv) {
   bool trimmed = true;
   for (;;) {
     // A book frees hundreds of megabytes that glibc keeps mapped: they go back once no job has come for a
-    // while. Not after every job: the next one, often a moment later, would pay to fault them in again.
+    // while. Not after every job, nor what a live sample uses: the next job, often a moment later, would pay
+    // to fault them in again.
     if (!trimmed && !r.buffered()) {
       pollfd pfd{wire::kSocketFd, POLLIN, 0};
       if (::poll(&pfd, 1, kTrimAfterMs) == 0) {
-        release_free_memory();
+        release_free_memory_beyond_kept();
         trimmed = true;
       }
     }
