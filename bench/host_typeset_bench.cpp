@@ -1,10 +1,12 @@
-// The host's typesetting jobs in its own process and in a typesetting process, side by side on the same
-// inputs in one run: the live sample (the novel's first chapter, every page at 96 ppi) and Full book (the
-// whole novel, every page at 96 ppi), each through the commands' engine entry with a page callback. The two
-// ways take turns run by run, so both meet the machine in the same state; each time is a median, and the
-// ratio is the median over the pairs of the process's time to the end over the in-process one (within 1.1
-// is the aim).
-// Usage: build/bench/host_typeset_bench [SAMPLE_RUNS [BOOK_RUNS]]   (from the repository's top folder)
+// The host's typesetting jobs in its own process, as the host ran them before they moved out (on a job pool
+// worker, with glibc's own memory settings and the pool's give-back after each job), and in a typesetting
+// process, side by side on the same inputs in one run: the live sample (the novel's first chapter, every
+// page at 96 ppi), the live sample after the writer has paused longer than the process's idle give-back,
+// and Full book (the whole novel, every page at 96 ppi), each through the commands' engine entry with a page
+// callback. The two ways take turns run by run, so both meet the machine in the same state; each time is a
+// median, and the ratio is the median over the pairs of the process's time to the end over the in-process
+// one (within 1.1 is the aim).
+// Usage: build/bench/host_typeset_bench [SAMPLE_RUNS [BOOK_RUNS [PAUSED_RUNS]]]   (from the repository's top folder)
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,12 +15,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands/typesetter_processes.h"
-#include "typesetter/memory.h"
+#include "core/job_pool.h"
 
 namespace fs = std::filesystem;
 using namespace tessalind;
@@ -55,19 +59,25 @@ struct Timing {
   uint64_t pages = 0;
 };
 
-Timing run(const TypesetEngine& engine, const std::string& document, const std::string& style,
+// One job on a worker of `pool`, as the typesetting commands run it; timed from the submission.
+Timing run(JobPool& pool, const TypesetEngine& engine, const std::string& document, const std::string& style,
            const fs::path& resources, const fs::path& dir) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   Timing t;
+  std::promise<std::string> done;
   auto t0 = Clock::now();
   auto ms = [&] { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); };
-  auto r = engine.render_preview(std::string(document), style, resources, std::nullopt, 96, {}, dir,
-                                 [&](uint64_t, uint64_t, const std::string&) {
-                                   if (t.pages++ == 0) t.first_ms = ms();
-                                 });
-  t.total_ms = ms();
-  if (auto* message = std::get_if<std::string>(&r)) fail(*message);
+  pool.submit([&] {
+    auto r = engine.render_preview(std::string(document), style, resources, std::nullopt, 96, {}, dir,
+                                   [&](uint64_t, uint64_t, const std::string&) {
+                                     if (t.pages++ == 0) t.first_ms = ms();
+                                   });
+    t.total_ms = ms();
+    auto* message = std::get_if<std::string>(&r);
+    done.set_value(message ? *message : std::string());
+  });
+  if (std::string message = done.get_future().get(); !message.empty()) fail(message);
   return t;
 }
 
@@ -77,6 +87,7 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const int sample_runs = argc > 1 ? std::atoi(argv[1]) : 31;
   const int book_runs = argc > 2 ? std::atoi(argv[2]) : 5;
+  const int paused_runs = argc > 3 ? std::atoi(argv[3]) : 6;
   const std::string novel = slurp("bench/out/novel.json");
   const std::string style = slurp("bench/out/style.json");
   if (novel.empty() || style.empty()) fail("bench/out/novel.json is missing: run node bench/make-manuscript.mjs");
@@ -84,8 +95,7 @@ int main(int argc, char** argv) {
   const fs::path resources = res ? res : "build/resources/print";
   const fs::path root = fs::temp_directory_path() / ("host-typeset-bench-" + std::to_string(::getpid()));
 
-  // The same memory settings as the typesetting process, so the two ways differ only by the process.
-  keep_freed_memory_between_jobs();
+  JobPool pool;
   TypesetEngine here = linked_engine();
   TypesetterProcesses::Options o;
   o.program = TS_TYPESETTER;
@@ -96,8 +106,12 @@ int main(int argc, char** argv) {
     const char* name;
     std::string document, style;
     int runs;
+    std::chrono::milliseconds pause{0};
   } cases[] = {
       {"live sample (first chapter)", first_chapter(novel), R"({"chaptersRecto":false})", sample_runs},
+      // Longer than the typesetting process waits before it gives memory back.
+      {"live sample after 2.5 s", first_chapter(novel), R"({"chaptersRecto":false})", paused_runs,
+       std::chrono::milliseconds(2500)},
       {"Full book", novel, style, book_runs},
   };
   std::printf("%-28s %8s %22s %22s %7s\n", "", "pages", "in the host: first/end", "in a process: first/end",
@@ -105,14 +119,15 @@ int main(int argc, char** argv) {
   for (const Case& c : cases) {
     if (c.runs < 1) continue;
     // One warm-up each: the first run of a process is slower for both.
-    run(here, c.document, c.style, resources, root / "here");
-    run(apart, c.document, c.style, resources, root / "apart");
+    run(pool, here, c.document, c.style, resources, root / "here");
+    run(pool, apart, c.document, c.style, resources, root / "apart");
     std::vector<double> hf, ht, af, at, ratios;
     uint64_t pages = 0;
     for (int i = 0; i < c.runs; ++i) {
       for (int k = 0; k < 2; ++k) {
         bool in_host = (i + k) % 2 == 0;
-        Timing t = run(in_host ? here : apart, c.document, c.style, resources, root / (in_host ? "here" : "apart"));
+        std::this_thread::sleep_for(c.pause);
+        Timing t = run(pool, in_host ? here : apart, c.document, c.style, resources, root / (in_host ? "here" : "apart"));
         (in_host ? hf : af).push_back(t.first_ms);
         (in_host ? ht : at).push_back(t.total_ms);
         pages = t.pages;

@@ -130,6 +130,7 @@ int main(int argc, char** argv) {
 
   wire::Reader r(wire::kSocketFd);
   bool trimmed = true;
+  IdleGiveBack give_back;
   for (;;) {
     // A book frees hundreds of megabytes that glibc keeps mapped: they go back once no job has come for a
     // while. Not after every job, nor what a live sample uses: the next job, often a moment later, would pay
@@ -137,7 +138,7 @@ int main(int argc, char** argv) {
     if (!trimmed && !r.buffered()) {
       pollfd pfd{wire::kSocketFd, POLLIN, 0};
       if (::poll(&pfd, 1, kTrimAfterMs) == 0) {
-        release_free_memory_beyond_kept();
+        give_back.on_idle();
         trimmed = true;
       }
     }
