@@ -1,10 +1,15 @@
-// Helpers the benchmarks share: the novel, its paragraphs and the process's peak memory.
+// Helpers the benchmarks share: the novel, its paragraphs and first chapter, whole files, failing, and the
+// process's peak memory.
 #pragma once
 
 #include <sys/resource.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <istream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,6 +37,26 @@ inline std::vector<std::string> text_paragraphs(std::istream& in) {
     }
     if (!current.empty()) out.push_back(current);
     return out;
+}
+
+// The file's bytes; empty when it cannot be read.
+inline std::string slurp(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+[[noreturn]] inline void fail(const std::string& what) {
+    std::fprintf(stderr, "%s\n", what.c_str());
+    std::exit(1);
+}
+
+// The benchmark manuscript's first chapter on its own, as the print panel's live sample sends it.
+inline std::string first_chapter(const std::string& novel) {
+    const std::string mark = R"({"type":"chapterBreak")";
+    const std::size_t a = novel.find(mark);
+    const std::size_t b = novel.find(mark, a + 1);
+    if (a == std::string::npos || b == std::string::npos) fail("the novel has fewer than two chapters");
+    return R"({"title":"Northanger Abbey","author":"","blocks":[)" + novel.substr(a, b - 1 - a) + "]}";
 }
 
 // Peak resident memory of this process so far, in KiB.

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_support.hh"
 #include "commands/typesetter_processes.h"
 #include "core/job_pool.h"
 
@@ -30,24 +31,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-[[noreturn]] void fail(const std::string& what) {
-  std::fprintf(stderr, "%s\n", what.c_str());
-  std::exit(1);
-}
-
-// The novel's first chapter on its own, as the print panel's live sample sends it.
-std::string first_chapter(const std::string& novel) {
-  const std::string mark = R"({"type":"chapterBreak")";
-  const size_t a = novel.find(mark);
-  const size_t b = novel.find(mark, a + 1);
-  if (a == std::string::npos || b == std::string::npos) fail("the novel has fewer than two chapters");
-  return R"({"title":"Northanger Abbey","author":"","blocks":[)" + novel.substr(a, b - 1 - a) + "]}";
-}
+using bench::fail;
+using bench::first_chapter;
+using bench::slurp;
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());

@@ -29,16 +29,15 @@ using namespace typeset;
 
 namespace {
 
+using bench::fail;
+using bench::first_chapter;
+using bench::slurp;
+
 constexpr int kRuns = 5;
 // pdfLaTeX with memoir sets the same novel in about this long on this machine (measured once, the mark to
 // compare with).
 constexpr double kPdfLatexSeconds = 0.99;
 const unsigned kThreads[] = {1, 2, 4, 8};
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 double seconds_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -51,20 +50,6 @@ struct Spread {
 Spread spread(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return {v.front(), v[v.size() / 2], v.back()};
-}
-
-void fail(const std::string& what) {
-    std::fprintf(stderr, "%s\n", what.c_str());
-    std::exit(1);
-}
-
-// The novel's first chapter on its own, as the print panel's live sample sends it.
-std::string first_chapter(const std::string& novel) {
-    const std::string mark = R"({"type":"chapterBreak")";
-    const std::size_t a = novel.find(mark);
-    const std::size_t b = novel.find(mark, a + 1);
-    if (a == std::string::npos || b == std::string::npos) fail("the novel has fewer than two chapters");
-    return R"({"title":"Northanger Abbey","author":"","blocks":[)" + novel.substr(a, b - 1 - a) + "]}";
 }
 
 std::map<std::string, std::string> files_of(const fs::path& dir) {

@@ -39,6 +39,13 @@ std::string reap(int pid) {
   return "the typesetting process stopped unexpectedly (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
 }
 
+// Ends a process that is not (or no longer) running a job, closes its socket and answers how it ended.
+std::string retire(const TypesetterProcesses::Process& p) {
+  end_now(p.pid);
+  ::close(p.fd);
+  return reap(p.pid);
+}
+
 }  // namespace
 
 fs::path typesetter_program() {
@@ -68,11 +75,7 @@ void TypesetterProcesses::stop() {
     wake_.notify_all();
     started_.notify_all();
   }
-  for (Process& p : idle) {
-    end_now(p.pid);
-    ::close(p.fd);
-    reap(p.pid);
-  }
+  for (const Process& p : idle) retire(p);
 }
 
 size_t TypesetterProcesses::alive() const {
@@ -159,10 +162,8 @@ void TypesetterProcesses::keep() {
       }
       spares_held_ = false;
       if (stopped_) {
-        end_now(p.pid);
-        ::close(p.fd);
         lock.unlock();
-        reap(p.pid);
+        retire(p);
         lock.lock();
         break;
       }
@@ -177,9 +178,7 @@ void TypesetterProcesses::keep() {
         Process p = idle_.front();
         idle_.erase(idle_.begin());
         lock.unlock();
-        end_now(p.pid);
-        ::close(p.fd);
-        reap(p.pid);
+        retire(p);
         lock.lock();
         continue;
       }
@@ -205,9 +204,7 @@ TypesetterProcesses::Process TypesetterProcesses::take() {
       if (::poll(&pfd, 1, 0) == 0) break;
       Process gone = idle_.back();
       idle_.pop_back();
-      end_now(gone.pid);
-      ::close(gone.fd);
-      std::string reason = reap(gone.pid);
+      std::string reason = retire(gone);
       if (options_.log) options_.log(reason + ", while it waited for a job");
     }
     if (!idle_.empty()) {
@@ -238,9 +235,7 @@ void TypesetterProcesses::give_back(Process p) {
   busy_.erase(p.pid);
   if (stopped_) {
     lock.unlock();
-    end_now(p.pid);
-    ::close(p.fd);
-    reap(p.pid);
+    retire(p);
     return;
   }
   p.idle_since = Clock::now();
@@ -256,9 +251,7 @@ std::string TypesetterProcesses::end_busy(Process p, bool in_job) {
     busy_.erase(p.pid);
     closing = stopped_;
   }
-  end_now(p.pid);  // still running when its answer could not be read
-  ::close(p.fd);
-  std::string reason = reap(p.pid);
+  std::string reason = retire(p);  // still running when its answer could not be read
   if (closing) return kClosing;
   if (options_.log) options_.log(reason + (in_job ? ", in the middle of a job" : ", before it took a job"));
   return reason;

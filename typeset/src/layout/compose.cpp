@@ -172,6 +172,8 @@ private:
         // lines together would move a line beside the initial to the next page, the opener leaves room
         // for more lines (giving up its sink, then shrinking its heading) until they stay; only an
         // opener that cannot leave room for them has its text begin on the next page.
+        // The lines' heights do not depend on the room the opener leaves: measured once for every round.
+        const std::vector<Measure> measures = measure_items(s, 0, o.initial);
         for (f_.more_lines = 0;; ++f_.more_lines) {
             o.opener = opener_space(s, f_);
             o.first_capacity =
@@ -179,7 +181,7 @@ private:
             // The estimate never gives the text more room than the opener, as drawn, leaves it: no line
             // stands below the text block.
             o.first_capacity = std::min(o.first_capacity, room_below_opener(s));
-            if (o.opener.alone || holds_opening(s, o)) break;
+            if (o.opener.alone || holds_opening(s, measures, o)) break;
             if (f_.more_lines == kMostMoreLines) {
                 o.opener.alone = true;
                 break;
@@ -191,6 +193,12 @@ private:
         if (first_body) folio_ = 1;
         add_contents_entry(s);
     }
+
+    struct Measure {
+        double height = 0;
+        double extra = 0;       // room a wrapped picture needs beside the line
+        double first_line = 0;  // for a block's first line: its height before pictures and initials
+    };
 
     // The room the first page's lines have below the opener as it is drawn (art, ornament, heading,
     // subheading), less what a frame around the text block takes from the foot.
@@ -204,9 +212,8 @@ private:
     // Whether the first page holds the section's first line, and the lines beside its initial, as the
     // lines will be paginated. A section is first handed over with all its lines or with many whole
     // paragraphs, so its first page's break is already the final one.
-    bool holds_opening(const Section& s, const OpenSection& o) const {
+    bool holds_opening(const Section& s, const std::vector<Measure>& measures, const OpenSection& o) const {
         if (s.items.empty()) return true;
-        const std::vector<Measure> measures = measure_items(s, 0, o.initial);
         if (measures.front().height > o.first_capacity + kFitTolerance) return false;
         // A block that ends the lines beside the initial stays on the page too: it holds the initial's
         // column clear to its foot.
@@ -225,12 +232,6 @@ private:
         while (settled > 0 && spans[settled - 1].end + kUnsettledLines > items) --settled;
         return settled;
     }
-
-    struct Measure {
-        double height = 0;
-        double extra = 0;       // room a wrapped picture needs beside the line
-        double first_line = 0;  // for a block's first line: its height before pictures and initials
-    };
 
     // Even positions are right-hand pages, whose text block starts at the inside margin.
     double left_edge(std::size_t position) const {
@@ -303,7 +304,7 @@ private:
             if (item.picture) {
                 m.height = base + item.picture->height;
             } else if (item.initial_size) {
-                m.height = std::max(base, base + item_lift(item, f_.faces, f_.body));
+                m.height = std::max(base, base + item_lift(item, f_.cap_ratio, f_.body));
             } else {
                 m.height = base;
             }
@@ -356,7 +357,7 @@ private:
         for (std::size_t j = span.first; j < span.end; ++j) {
             const FlowItem& item = s.items[j];
             if (j != span.first && j != 0 && s.line_keys[j].line == 0) cursor += measures[j].first_line - f_.pitch;
-            if (item.initial_size) cursor += item_lift(item, f_.faces, body);
+            if (item.initial_size) cursor += item_lift(item, f_.cap_ratio, body);
             if (item.picture) cursor += item.picture->height;
 
             if (item.wrap) {

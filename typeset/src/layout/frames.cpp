@@ -76,7 +76,7 @@ double stroke_of(const ChapterFrame& frame) {
 // far as its slope comes within the text's clearance of it.
 double inner_reach(const ChapterFrame& frame, double side_gap, double clear) {
     const std::string& k = frame.style;
-    const double w = std::isfinite(frame.weight) ? std::max(frame.weight, 0.0) : 0.0;
+    const double w = finite_weight(frame.weight);
     if (k == "frameDouble") return double_frame_step(w) + w / 2;
     if (k == "frameDotted") return kDotSide * w;
     if (k == "cornersBracket") return std::max(w, inner_inset(w) + w / 2);
@@ -164,7 +164,7 @@ bool frames_heading(const ChapterFrame& frame) {
 }
 
 double head_frame_outset(const ChapterFrame& frame) {
-    const double w = std::isfinite(frame.weight) ? std::max(frame.weight, 0.0) : 0.0;
+    const double w = finite_weight(frame.weight);
     if (frame.style == "headDouble") return double_head_step(w) + kDoubleStroke * w / 2;
     if (frame.style == "headCorners") return w;  // the outer arms are two weights thick
     if (frame.style == "headDotted") return kDotSide * w;  // dots stand right of and below their place
@@ -172,7 +172,7 @@ double head_frame_outset(const ChapterFrame& frame) {
 }
 
 double head_frame_inner_reach(const ChapterFrame& frame) {
-    const double w = std::isfinite(frame.weight) ? std::max(frame.weight, 0.0) : 0.0;
+    const double w = finite_weight(frame.weight);
     if (frame.style == "headCorners") return inner_inset(w) + w / 2;  // the inner L of each corner
     return w / 2;
 }
@@ -188,7 +188,7 @@ double head_frame_side(const ChapterFrame& frame, double body) {
 
 double frame_side_room(const ChapterFrame& frame, double body) {
     if (!frames_text_block(frame.style)) return 0;
-    const double w = std::isfinite(frame.weight) ? std::max(frame.weight, 0.0) : 0.0;
+    const double w = finite_weight(frame.weight);
     const double clear = kTextClearEm * (std::isfinite(body) ? std::max(body, 0.0) : 0.0);
     const double stroke = stroke_of(ChapterFrame{frame.style, w, ""});
     // A wedge's slope comes nearer the column the closer the column stands: the gap g where it just

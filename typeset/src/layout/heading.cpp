@@ -151,6 +151,9 @@ Overhang overhang(const std::vector<ShapedSpan>& spans, double width, Role role,
 struct HeadingMeasure {
     double width = 0;
     Overhang ink;
+
+    // From the ink's left end to its right, wherever it passes the advances.
+    double extent() const { return width + ink.left + ink.right; }
 };
 
 HeadingMeasure measure_heading(std::string_view text, std::string_view case_name, double size, Role role,
@@ -164,10 +167,7 @@ HeadingMeasure measure_heading(std::string_view text, std::string_view case_name
 
 double heading_extent(std::string_view text, std::string_view case_name, double size, Role role,
                       const FaceSet& faces) {
-    const std::vector<ShapedSpan> spans = shape_heading(text, case_name, size, role, faces);
-    const double width = spans_width(spans, heading_tracking(case_name, size));
-    const Overhang o = overhang(spans, width, role, faces);
-    return width + o.left + o.right;
+    return measure_heading(text, case_name, size, role, faces).extent();
 }
 
 std::vector<CaseSpan> case_pieces(std::string_view text, std::string_view case_name) {
@@ -211,7 +211,7 @@ WrappedHeading wrap_heading(std::string_view text, std::string_view case_name, d
     double widest = 0;
     for (const std::string& w : words) {
         const HeadingMeasure& m = measures.emplace_back(measure_heading(w, case_name, size, role, faces));
-        widest = std::max(widest, m.width + m.ink.left + m.ink.right);
+        widest = std::max(widest, m.extent());
     }
     // A text block narrower than nothing sets no heading rather than one of negative size.
     out.size = max_width < widest && widest > 0 ? std::max(0.0, max_width / widest * size) : size;
@@ -385,9 +385,9 @@ double chapter_ornament_height(const PrintStyle& style, double body, double text
     return drawing->height * width / drawing->width;
 }
 
-double item_lift(const FlowItem& item, const FaceSet& faces, double body) {
+double item_lift(const FlowItem& item, double cap_ratio, double body) {
     if (item.initial_lift) return *item.initial_lift;
-    return item.initial_size ? cap_height_ratio(faces) * (*item.initial_size - body) : 0;
+    return item.initial_size ? cap_ratio * (*item.initial_size - body) : 0;
 }
 
 ChapterHeadMetrics chapter_head_metrics(const std::vector<FlowItem>& items, const FaceSet& faces, double body,
@@ -395,7 +395,7 @@ ChapterHeadMetrics chapter_head_metrics(const std::vector<FlowItem>& items, cons
     const ChapterStyle& chapter = style.look.chapter;
     ChapterHeadMetrics m;
     m.subheading_gap = has_subheading ? descender_ratio(faces) * body * kSubheadingSizeEm : 0;
-    if (!items.empty()) m.initial_lift = item_lift(items.front(), faces, body);
+    if (!items.empty()) m.initial_lift = item_lift(items.front(), cap_height_ratio(faces), body);
     if (chapter.drop_cap != "raised") m.drop_rise = m.initial_lift;
     return m;
 }

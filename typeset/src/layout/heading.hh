@@ -96,8 +96,9 @@ Ink glyph_ink(const FaceSet& faces, const Style& style, double size, std::span<c
 // The ink of a heading line as set_heading_line sets it.
 Ink heading_line_ink(std::string_view text, std::string_view case_name, double size, Role role, const FaceSet& faces);
 
-// How far an item stands above the body's cap height on its line: an initial or a scene ornament.
-double item_lift(const FlowItem& item, const FaceSet& faces, double body);
+// How far an item stands above the body's cap height on its line (an initial or a scene ornament), with
+// `cap_ratio` the body face's cap height over its size.
+double item_lift(const FlowItem& item, double cap_ratio, double body);
 
 struct ChapterHeadMetrics {
     double subheading_gap = 0;
