@@ -64,11 +64,17 @@ GlyphRun furniture_run(ShapedRun shaped, std::string_view text, double x, double
     return glyph_run(std::move(shaped), text, x, baseline, size, kFurnitureStyle);
 }
 
+// A running head as set, with its glyphs; no text when the page has none.
+struct FittedHead {
+    std::string text;
+    ShapedRun shaped;
+};
+
 // A running head wider than the text block is cut after a whole word and ends in an ellipsis; a
 // first word that alone is too wide leaves the page without a running head.
-std::string fitted_head(const FaceSet& faces, std::string_view text, double size, double width) {
-    const ShapedRun whole = shape(faces, text, kFurnitureStyle, size);
-    if (whole.width <= width) return std::string(text);
+FittedHead fitted_head(const FaceSet& faces, std::string_view text, double size, double width) {
+    ShapedRun whole = shape(faces, text, kFurnitureStyle, size);
+    if (whole.width <= width) return {std::string(text), std::move(whole)};
     // The cuts, each after a space with the commas, colons, semicolons and spaces before it let go,
     // from the longest to the shortest; the text is left out when a cut keeps nothing.
     std::vector<std::size_t> cuts;
@@ -96,7 +102,9 @@ std::string fitted_head(const FaceSet& faces, std::string_view text, double size
     std::size_t guess = 0;
     for (double sum = before[0]; guess + 1 < cuts.size() && sum + before[guess + 1] + ellipsis <= width;)
         sum += before[++guess];
-    return head(last_fitting(0, cuts.size() - 1, guess, fits));
+    std::string cut = head(last_fitting(0, cuts.size() - 1, guess, fits));
+    ShapedRun shaped = shape(faces, cut, kFurnitureStyle, size);
+    return {std::move(cut), std::move(shaped)};
 }
 
 }  // namespace
@@ -160,9 +168,10 @@ void set_running_head_and_folio(Page& page, const Section& s, const PagePlace& p
     const PrintStyle& style = s.style;
     const double size = kFurnitureSizeEm * f.body;
     if (carries.head) {
-        const std::string text = fitted_head(f.faces, running_head_text(style, f.document, place), size, f.text_width);
-        if (!text.empty()) {
-            ShapedRun shaped = shape(f.faces, text, kFurnitureStyle, size);
+        FittedHead head = fitted_head(f.faces, running_head_text(style, f.document, place), size, f.text_width);
+        if (!head.text.empty()) {
+            ShapedRun& shaped = head.shaped;
+            const std::string& text = head.text;
             double x = 0;
             if (style.folio == "top-outside") x = place.left + (f.text_width - shaped.width) / 2;  // folio takes the edge
             else if (place.right_hand) x = place.left + f.text_width - shaped.width;
