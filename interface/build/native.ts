@@ -80,13 +80,14 @@ export function debianLicences(copyright: string, common: (name: string) => stri
     const own = stanzas.find((s) => !field(s, 'Files') && field(s, 'License') === id);
     return own ? fieldText(own) : '';
   };
+  const general = fileStanzas.some((f) => field(f, 'Files') === '*');
   const found = new Map<string, string>();
   for (const stanza of fileStanzas) {
     const named = field(stanza, 'License')!;
     const parts = named.split(/\s+(?:or|and)\s+|\s*,\s*/i).filter(Boolean);
     // Beyond the licence of every file, only the Lesser GPL of parts of the library itself counts: the
     // other stanzas cover build scripts, tests and sample files that the program does not contain.
-    const every = field(stanza, 'Files') === '*' || !fileStanzas.some((f) => field(f, 'Files') === '*');
+    const every = field(stanza, 'Files') === '*' || !general;
     for (const part of parts) {
       if (!every && !/^LGPL-/i.test(part)) continue;
       const name = licenceName(part);
@@ -97,11 +98,6 @@ export function debianLicences(copyright: string, common: (name: string) => stri
   }
   // A licence without a text here is told by the text it has elsewhere in the table.
   return [...found].map(([licence, body]) => ({ licence, body: body || undefined }));
-}
-
-/** The licence of the stanza that covers every file with its text: the first of `debianLicences`. */
-export function debianLicence(copyright: string): { licence: string; body?: string } {
-  return debianLicences(copyright, () => undefined)[0];
 }
 
 function run(cmd: string, args: string[]): string | undefined {

@@ -10,6 +10,11 @@ function firstNonBlank(s: string): string {
   return m ? m[0] : '';
 }
 
+/** Whether a node ends a line of a document's plain text: every node but text and the document itself. */
+export function endsLine(node: DocNode): boolean {
+  return node.type !== 'text' && node.type !== 'doc';
+}
+
 /**
  * A document's plain text: every block ends a line, and a line break, a picture or a rule is one too,
  * so words either side of them never run together (in word counts and wherever the text is shown).
@@ -22,7 +27,7 @@ export function documentText(doc: DocNode): string {
       return;
     }
     if (Array.isArray(node.content)) for (const child of node.content) walk(child);
-    if (node.type !== 'doc') out += '\n';
+    if (endsLine(node)) out += '\n';
   };
   walk(doc);
   return out;

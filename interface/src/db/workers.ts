@@ -167,7 +167,8 @@ interface WorkerScope {
   postMessage(message: Answer | typeof READY, transfer?: Transferable[]): void;
 }
 
-const reason = (err: unknown) => (err instanceof Error ? err.message : String(err));
+/** What went wrong, as text that crosses to the page (an Error does not keep its class there). */
+export const reason = (err: unknown) => (err instanceof Error ? err.message : String(err));
 
 /**
  * The worker's side: answers each request with `handle`, one after another in the order they came, and

@@ -4,6 +4,8 @@
 // at all, cut down to the elements and attributes a drawing needs, and written out again as plain ASCII
 // text with every value escaped. What that reader cannot take is refused with the reason.
 
+import { LONE } from '../text/wellFormed';
+
 export const SVG_DECLARATIONS =
   'That SVG declares a DOCTYPE or entities, which a drawing never needs and which can stop the program answering. Export it again as plain SVG without them.';
 
@@ -161,8 +163,9 @@ function cleanStyleSheet(sheet: string): string {
 /**
  * A character XML does not allow in a document (ESC, NUL, U+FFFE, a lone surrogate). Written as what is
  * left out rather than what is let in: a negated class over all of Unicode is slow on a large drawing.
+ * Without the global flag, so `test` and `exec` keep no position between calls.
  */
-const NOT_XML_CHAR = /[\x00-\x08\x0b\x0c\x0e-\x1f\ufffe\uffff]|[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/;
+const NOT_XML_CHAR = new RegExp(`[\\x00-\\x08\\x0b\\x0c\\x0e-\\x1f\\ufffe\\uffff]|${LONE.source}`);
 const NAME = /[:A-Z_a-z\u00C0-\u00D6\u00D8-\u00F6\u00F8-\u02FF\u0370-\u037D\u037F-\u1FFF\u200C\u200D\u2070-\u218F\u2C00-\u2FEF\u3001-\uD7FF\uF900-\uFDCF\uFDF0-\uFFFD\u{10000}-\u{EFFFF}][-.0-9:A-Z_a-z\u00B7\u00C0-\u00D6\u00D8-\u00F6\u00F8-\u037D\u037F-\u1FFF\u200C\u200D\u203F\u2040\u2070-\u218F\u2C00-\u2FEF\u3001-\uD7FF\uF900-\uFDCF\uFDF0-\uFFFD\u{10000}-\u{EFFFF}]*/uy;
 const SPACE = /[ \t\n\r]*/y;
 const DECLARATION = /<\?xml[ \t\n]+version[ \t\n]*=[ \t\n]*(["'])1\.[0-9]+\1(?:[ \t\n]+encoding[ \t\n]*=[ \t\n]*(["'])([A-Za-z][A-Za-z0-9._-]*)\2)?(?:[ \t\n]+standalone[ \t\n]*=[ \t\n]*(["'])(?:yes|no)\4)?[ \t\n]*\?>/y;
@@ -446,20 +449,19 @@ function rewrite(source: string): string {
         out.push(` xmlns="${SVG_NS}"`);
         rootStart = out.length;
       }
+      frame.node = nodes.length;
+      const node: Node = { parent: parent?.node ?? -1 };
       for (const [n, v] of attributes) {
+        // An id counts for <use> even when the attribute itself is not written out.
+        if (n === 'id') node.id = v;
         const written = keptAttribute(n, v, local, scope);
         if (!written) continue;
+        if (local === 'use' && written[0].endsWith('href')) node.uses = v.trim().slice(1);
         if (written[0] === 'xlink:href') usesXlink = true;
         out.push(` ${written[0]}="${escaped(written[1], true)}"`);
       }
       frame.open = true;
       if (local === 'style') frame.sheet = [];
-      frame.node = nodes.length;
-      const node: Node = { parent: parent?.node ?? -1 };
-      for (const [n, v] of attributes) {
-        if (n === 'id') node.id = v;
-        else if (local === 'use' && keptAttribute(n, v, local, scope)?.[0].endsWith('href')) node.uses = v.trim().slice(1);
-      }
       nodes.push(node);
     }
     stack.push(frame);

@@ -87,8 +87,9 @@ export function frameSideRoom(frame: { style: string; weight: number }, bodyPt: 
   if (!k.startsWith('frame') && !k.startsWith('corners')) return 0;
   const w = Number.isFinite(frame.weight) ? Math.max(frame.weight, 0) : 0;
   const clear = 0.5 * (Number.isFinite(bodyPt) ? Math.max(bodyPt, 0) : 0);
-  // A wedge's strips are never thinner than a point, and the first is centred on the box's line.
-  const stroke = k === 'frameDouble' ? 2.2 * w : k === 'frameDotted' ? 1.3 * w : k === 'cornersWedge' ? Math.max(w, Math.max(w, 1) / 2) : w;
+  // A wedge's strips are never thinner than a point, and the first is centred on the box's line, so
+  // it reaches at least half a point.
+  const stroke = k === 'frameDouble' ? 2.2 * w : k === 'frameDotted' ? 1.3 * w : k === 'cornersWedge' ? Math.max(w, 0.5) : w;
   // A wedge's slope comes nearer the text the closer the text stands; this gap just keeps it clear.
   if (k === 'cornersWedge') return (stroke + clear + (20.8 + Math.max(w, 1) / 2) / 2) / 72;
   return (stroke + clear + (frameInnerReach[k]?.(w) ?? 0)) / 72;

@@ -1,5 +1,6 @@
 // Literal search patterns and the plain-text view of stored rich text that search, snippets and
 // replacing all read.
+import { endsLine } from '../db/text';
 import type { DocNode } from '../db/types';
 
 /** Counting stops here for one text, so a pathological query cannot stall the page. */
@@ -61,7 +62,7 @@ export function documentView(doc: DocNode): PlainTextView {
     if (Array.isArray(node.content)) for (const child of node.content) if (child && typeof child === 'object') walk(child);
     // Every block ends a line, and so does a line break, a picture or a rule: a snippet shows a space
     // there rather than running two lines together. Matches stay within text nodes either way.
-    if (node.type !== 'text' && node.type !== 'doc') text += '\n';
+    if (endsLine(node)) text += '\n';
   };
   walk(doc);
   return { text, nodes };

@@ -4,7 +4,7 @@
 // page keeps and hands back without reading their text into its own heap. The same jobs run on the
 // page where no worker can.
 import { closeDatabase, database } from '../db/database';
-import { answerRequests } from '../db/workers';
+import { answerRequests, reason } from '../db/workers';
 import type { Touched, TouchedRows } from '../db/repository';
 import type { Id } from '../db/types';
 import { captureBuffers, decodeCapture, encodeCapture, type CaptureBytes } from './captureBytes';
@@ -46,8 +46,6 @@ export async function runJob(job: ReplaceJob): Promise<unknown> {
       return sameCapture(await captureReplaceScope(job.projectId, job.scope), decodeCapture(job.written));
   }
 }
-
-const reason = (err: unknown) => (err instanceof Error ? err.message : String(err));
 
 /**
  * One job. The connection stays open between jobs while the worker lives (opening it costs more than

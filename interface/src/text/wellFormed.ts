@@ -2,7 +2,7 @@
 // character at all) becomes U+FFFD. Past this point nothing meets one: not the typesetter's reader, not
 // the host's bridge, not a file written as XML or UTF-8.
 
-const LONE = /[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/g;
+export const LONE = /[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/g;
 
 type Native = { isWellFormed?: () => boolean; toWellFormed?: () => string };
 
